@@ -9,6 +9,20 @@
 
 namespace zelvan::test {
 
+// A desktop that records the documents it was asked to open.
+class RecordingDesktop final : public Desktop {
+public:
+    bool openDocument(const QString& path) override {
+        opened << path;
+        return true;
+    }
+    QStringList opened;
+};
+
+}  // namespace zelvan::test
+
+namespace zelvan::test {
+
 // A prompter that records every text it is shown and answers questions from a
 // script; a question with no scripted answer fails the test.
 class ScriptedPrompter final : public Prompter {
@@ -18,10 +32,16 @@ public:
         QString text;
         QString caption;
         bool isQuestion;
+        bool isStyled = false;
+        TMsgDlgType styledType = TMsgDlgType::mtCustom;
+        QChar styleLanguage;
     };
 
     void message(MessageKind kind, const QString& text) override;
     bool question(MessageKind kind, const QString& text, const QString& caption = {}) override;
+    // Styled dialogs take their results from the same script: true gives Yes (6), false No (7).
+    int styledMessage(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons,
+                      const TMsgDlgStyle& style) override;
 
     // Queues the answers to the next questions, in order.
     void answer(std::initializer_list<bool> answers) { answers_.insert(answers_.end(), answers); }
@@ -30,6 +50,7 @@ public:
     QStringList texts() const;
 
 private:
+    bool nextAnswer(const QString& text);
     std::vector<Shown> shown_;
     std::deque<bool> answers_;
 };
