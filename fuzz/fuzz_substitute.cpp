@@ -28,7 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The first byte chooses the report type and the decimal separator.
     const int reportType = (data[0] & 1) ? 1 : 2;
     const QChar separator = (data[0] & 2) ? QChar(u',') : QChar(u'.');
-    const QString formula = QString::fromUtf8(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
+    QString formula = QString::fromUtf8(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
+    // A short formula whose first byte asks for it is repeated to some 60,000
+    // characters: nesting far deeper than any formula, as a hostile update could bring.
+    if ((data[0] & 4) && !formula.isEmpty() && formula.size() < 64) formula = formula.repeated(60000 / formula.size());
     QString output;
     try {
         zelvan::SubstituteReferences(formula, output, values(), reportType, separator);

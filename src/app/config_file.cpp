@@ -71,9 +71,25 @@ QString ConfigFile::value(const QString& key) const {
     return line.mid(line.indexOf(u'=') + 1);
 }
 
+void ConfigFile::removeKey(const QString& key) {
+    for (int i = indexOf(key); i >= 0; i = indexOf(key)) lines_.removeAt(i);
+}
+
 bool ConfigFile::contains(const QString& key) const { return indexOf(key) >= 0; }
 
+QString ConfigFile::valueProblem(const QString& key, const QString& value) {
+    if (!value.contains(u'\r') && !value.contains(u'\n') && !value.contains(QChar(u'\0'))) return {};
+    QString shown = value;
+    shown.replace(u'\r', QStringLiteral("\\r")).replace(u'\n', QStringLiteral("\\n")).replace(QChar(u'\0'), QStringLiteral("\\0"));
+    return QStringLiteral("Значення \"%1\" для %2 містить знак кінця рядка або нульовий символ; у файл налаштувань "
+                          "його записати не можна, і налаштування не змінено.")
+        .arg(shown, key);
+}
+
 void ConfigFile::setValue(const QString& key, const QString& value) {
+    // A line break in a value would add a line of its own to the file: a key that
+    // nobody wrote, such as another server for the FTP account.
+    if (const QString problem = valueProblem(key, value); !problem.isEmpty()) throw ConfigError(problem);
     const int i = indexOf(key);
     if (value.isEmpty()) {
         if (i >= 0) lines_.removeAt(i);
@@ -104,7 +120,10 @@ QByteArray ConfigFile::toBytes() const {
     return *bytes;
 }
 
-void ConfigFile::save(const QString& path) const { writeFileAtomically(path, toBytes()); }
+void ConfigFile::save(const QString& path) const {
+    // The file may hold the FTP password: its owner alone reads it.
+    writeFileAtomically(path, toBytes(), {.permissions = kPrivateFile});
+}
 
 QString resolveConfigPath(const QString& programDir, const QString& userConfigDir) {
     const QString inProgramDir = QDir(programDir).filePath(kConfigFileName);

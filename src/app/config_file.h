@@ -28,8 +28,16 @@ public:
     QString value(const QString& key) const;
 
     // A non-empty value replaces the value of the first line with the key, or adds a
-    // line at the end; an empty value deletes the first line with the key.
+    // line at the end; an empty value deletes the first line with the key. A value that
+    // holds CR, LF or NUL is refused with ConfigError, and nothing changes.
     void setValue(const QString& key, const QString& value);
+
+    // Empty when the value may be written for the key; otherwise the message that says
+    // why not.
+    static QString valueProblem(const QString& key, const QString& value);
+
+    // Deletes every line with the key.
+    void removeKey(const QString& key);
 
     // True when some line holds the key.
     bool contains(const QString& key) const;
@@ -40,7 +48,8 @@ public:
     // when a value holds a character that code page 1251 cannot carry.
     QByteArray toBytes() const;
 
-    // Writes the file whole or not at all; throws ZelvanError on failure.
+    // Writes the file whole or not at all, readable by its owner only; throws
+    // ZelvanError on failure.
     void save(const QString& path) const;
 
 private:

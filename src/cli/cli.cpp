@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -204,23 +205,40 @@ void noReportNote(QTextStream& err, const QString& path) {
     err << QStringLiteral("Відхилень немає; файл \"%1\" не створено.").arg(QDir::toNativeSeparators(path)) << '\n';
 }
 
-// The four classifier codes of the options ("0" when not given), looked up as the main
-// window's panel looks them up: their keys into `keys`, the codes and names as the
-// reports and templates print them.
-void lookupClassifiers(TDM& dm, const Options& options, const QDate& periodStart, ValueKeys& keys, QString codes[4],
-                       QString names[4]) {
+// The four classifier codes of the options ("0" when not given, which stands for no
+// code), looked up as the main window's panel looks them up: their keys into `keys`, the
+// codes and names as the reports and templates print them. A code that is not a number
+// or that the dictionary does not hold would silently select other values (those of no
+// code): the text that says so is returned instead, empty when all four are known.
+QString lookupClassifiers(TDM& dm, const Options& options, const QDate& periodStart, ValueKeys& keys, QString codes[4],
+                          QString names[4]) {
     const std::pair<QString, ClassifierGroup> groups[] = {{QStringLiteral("--expense"), ClassifierGroup::Expense},
                                                           {QStringLiteral("--fund"), ClassifierGroup::Fund},
                                                           {QStringLiteral("--order"), ClassifierGroup::Order},
                                                           {QStringLiteral("--funds-kind"), ClassifierGroup::Funds}};
     int* keySlots[] = {&keys.kodK, &keys.kodF, &keys.kodZ, &keys.kodG};
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
     for (int i = 0; i < 4; ++i) {
         const QString code = options.values.value(groups[i].first, QStringLiteral("0"));
+        if (!digits.match(code).hasMatch())
+            return QStringLiteral("Параметр %1: код \"%2\" має складатися лише з цифр.").arg(groups[i].first, code);
         const auto entry = lookupCode(dm, groups[i].second, code, periodStart);
+        if (!entry && code.toInt() != 0)
+            return QStringLiteral("Параметр %1: коду \"%2\" немає в словнику \"%3\"%4.")
+                .arg(groups[i].first, code, dictionaryTitle(groups[i].second),
+                     groups[i].second == ClassifierGroup::Expense ? QStringLiteral(" на початок періоду") : QString());
         *keySlots[i] = entry ? entry->kod : 0;
         codes[i] = code;
         names[i] = entry ? entry->name : QString();
     }
+    return {};
+}
+
+// Prints the problem of a command's arguments found only once the database was read.
+int badArgument(QTextStream& err, const QString& problem) {
+    err << problem << '\n';
+    err.flush();
+    return cli_exit::Usage;
 }
 
 int runControl(const QStringList& args, QTextStream& out, QTextStream& err) {
@@ -243,7 +261,9 @@ int runControl(const QStringList& args, QTextStream& out, QTextStream& err) {
     const CliSelection selection = defaultSelection(dm);
     ValueKeys keys{*form, selection.kodDanper, org.value_or(selection.kodObj), stan.value_or(selection.kodStan), 0, 0, 0, 0};
     ReportContext report;
-    lookupClassifiers(dm, options, selection.start, keys, report.codes, report.names);
+    if (const QString bad = lookupClassifiers(dm, options, selection.start, keys, report.codes, report.names);
+        !bad.isEmpty())
+        return badArgument(err, bad);
     const FormControlResult result = runFormControl(dm, keys, separator.front());
     const bool json = options.flags.contains(QStringLiteral("--json"));
     const QString pdf = options.values.value(QStringLiteral("--pdf"));
@@ -298,7 +318,9 @@ int runFillTemplate(const QStringList& args, QTextStream& out, QTextStream& err)
     TemplateContext context;
     context.kodForm = *form;
     context.periodText = options.values.value(QStringLiteral("--date"), selection.periodText);
-    lookupClassifiers(dm, options, selection.start, keys, context.codes, context.names);
+    if (const QString bad = lookupClassifiers(dm, options, selection.start, keys, context.codes, context.names);
+        !bad.isEmpty())
+        return badArgument(err, bad);
     QSqlQuery title = dm.db().exec(QStringLiteral("select NOMER_FORM, NAME_FORM from S_FORM where KOD_FORM = :form"),
                                    {{QStringLiteral(":form"), *form}});
     if (!title.next()) {

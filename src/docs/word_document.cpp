@@ -9,6 +9,7 @@
 #include <optional>
 #include <pugixml.hpp>
 
+#include "platform/archive_extract.h"
 #include "platform/zip_archive.h"
 
 namespace zelvan {
@@ -150,8 +151,29 @@ void appendText(const pugi::xml_node& parent, QString& text) {
     }
 }
 
+// The characters XML 1.0 allows in a document: tab, line feed, carriage return, and
+// everything from the blank on but unpaired surrogates and U+FFFE, U+FFFF. Any other
+// would make Word refuse the whole file, and a NUL would cut the text short.
+QString xmlAllowed(const QString& value) {
+    QString clean;
+    clean.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const char16_t c = value.at(i).unicode();
+        if (QChar::isHighSurrogate(c)) {
+            if (i + 1 < value.size() && QChar::isLowSurrogate(value.at(i + 1).unicode())) {
+                clean += value.at(i);
+                clean += value.at(++i);
+            }
+            continue;
+        }
+        const bool allowed = c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && !QChar::isLowSurrogate(c) && c != 0xFFFE && c != 0xFFFF);
+        if (allowed) clean += value.at(i);
+    }
+    return clean;
+}
+
 void setText(pugi::xml_node t, const QString& value) {
-    t.text().set(value.toUtf8().constData());
+    t.text().set(xmlAllowed(value).toUtf8().constData());
     // Leading and trailing blanks are kept only when the element says so.
     pugi::xml_attribute space = t.attribute("xml:space");
     if (!space) space = t.append_attribute("xml:space");
@@ -342,6 +364,8 @@ WordDocument WordDocument::fromBytes(const QByteArray& bytes, const QString& sho
     parts.shownName = shownName;
     try {
         parts.entries = readZip(bytes, shownName);
+    } catch (const ArchiveRefusedError& error) {
+        throw notWord(error.message());
     } catch (const ZelvanError&) {
         throw notWord(QStringLiteral("це не архів документа."));
     }

@@ -211,18 +211,22 @@ void TFTP_Main_Form::Timer1Timer() {
                                "знаходяться у Вашій базі даних будуть перезаписані отриманими даними, тобто будуть знищені. "
                                "Якщо ви помилково відправили цю заявку, то натисніть \"No\".")))
             continue;
+        ExchangeOutcome outcome;
         try {
             const SystemClock systemClock;
             const Clock& clock = state_.clock ? *state_.clock : systemClock;
-            applyUpdateArchive(state_.dm, {state_.dm.dbDir(), state_.settings.ftpDirectory, state_.settings.dir, state_.configPath},
-                               answer.localPath, clock.now(), state_.locale, keepResponsive);
+            outcome = applyUpdateArchive(state_.dm,
+                                         {state_.dm.dbDir(), state_.settings.ftpDirectory, state_.settings.dir, state_.configPath},
+                                         answer.localPath, clock.now(), state_.locale, keepResponsive);
         } catch (const ZelvanError& error) {
             prompter_.message(MessageKind::Error, error.message());
             continue;
         }
-        prompter_.message(MessageKind::Information,
-                          QStringLiteral("Копіювання даних завершилося. Для того щоб користуватися новими даними, потрібно "
-                                         "перезапустити програму."));
+        const QString done = QStringLiteral(
+            "Копіювання даних завершилося. Для того щоб користуватися новими даними, потрібно перезапустити програму.");
+        // Files of the answer that could not be written are named, never passed over.
+        if (outcome.failedFiles.isEmpty()) prompter_.message(MessageKind::Information, done);
+        else prompter_.message(MessageKind::Warning, failedFilesMessage(done, outcome.failedFiles));
         Timer1->stop();
         if (endProgram_) endProgram_();
         return;

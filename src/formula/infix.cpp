@@ -74,6 +74,13 @@ private:
         failed_ = true;
         failure_ = failure;
     }
+    // One more level of parentheses at the current "(": false, with the failure set
+    // there, when the text nests deeper than allowed.
+    bool enter() {
+        if (++depth_ <= kMaxNesting) return true;
+        fail(EvalFailure::NestingTooDeep);
+        return false;
+    }
 
     double simpleExpression() {
         skipBlanks();
@@ -128,8 +135,10 @@ private:
         }
         const char c = cur();
         if (c == '(') {
+            if (!enter()) return 0;
             ++pos_;
             const double value = simpleExpression();
+            --depth_;
             if (failed_) return value;
             skipBlanks();
             if (atEnd()) {
@@ -284,6 +293,7 @@ private:
         double last = 0;
         int count = 0;
         if (!atEnd() && cur() == '(') {
+            if (!enter()) return 0;
             ++pos_;
             for (;;) {
                 const double argument = simpleExpression();
@@ -306,6 +316,7 @@ private:
                 fail(EvalFailure::CommaMissing);
                 return 0;
             }
+            --depth_;
         }
         return callFunction(name, length, last, count);
     }
@@ -371,6 +382,7 @@ private:
     EvalFailure failure_ = EvalFailure::None;
     size_t nameStart_ = 0;
     size_t nameLength_ = 0;
+    int depth_ = 0;
 };
 
 }  // namespace
@@ -409,6 +421,7 @@ std::string Evaluation::message() const {
         case EvalFailure::MulOverflow: text = "overflow detected during multiplication"; break;
         case EvalFailure::DivOverflow: text = "overflow detected during division"; break;
         case EvalFailure::DivisionByZero: text = "division by zero attempted"; break;
+        case EvalFailure::NestingTooDeep: text = "expression nested too deeply"; break;
     }
     return "Error:  " + text + ".";
 }

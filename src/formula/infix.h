@@ -37,7 +37,12 @@ enum class EvalFailure : unsigned char {
     MulOverflow,
     DivOverflow,
     DivisionByZero,
+    NestingTooDeep,  // more parentheses and function calls inside each other than allowed
 };
+
+// How many parentheses and function arguments may stand inside each other. No real
+// formula comes close; a deeper text is a failure of the text, not a crash.
+inline constexpr int kMaxNesting = 1000;
 
 // The outcome of one evaluation.
 struct Evaluation {

@@ -5,11 +5,14 @@
 
 #include "app/error.h"
 #include "platform/database.h"
+#include "platform/files.h"
 
 namespace zelvan {
 
+QString backupFolder(const QString& dbDir) { return QDir(dbDir).filePath(QStringLiteral("backup")); }
+
 QString writeBackup(const Database& db, const QString& dbDir, const QDateTime& now) {
-    const QString folder = QDir(dbDir).filePath(QStringLiteral("backup"));
+    const QString folder = backupFolder(dbDir);
     if (!QDir().mkpath(folder)) {
         throw ZelvanError(QStringLiteral("Не вдалося створити папку резервних копій \"%1\"; дані не змінено.")
                               .arg(QDir::toNativeSeparators(folder)));
@@ -19,7 +22,10 @@ QString writeBackup(const Database& db, const QString& dbDir, const QDateTime& n
     for (int n = 2; QFileInfo::exists(path); ++n)
         path = QDir(folder).filePath(QStringLiteral("%1-%2.sqlite").arg(stem).arg(n));
     try {
-        db.copyTo(path);
+        // A backup holds all the data: readable by its owner only, and never written
+        // over an earlier one.
+        writeAtomically(path, [&](const QString& partial) { db.copyTo(partial); },
+                        {.permissions = kPrivateFile, .sync = false, .keepExisting = true});
     } catch (const ZelvanError& error) {
         throw ZelvanError(QStringLiteral("Не вдалося записати резервну копію бази даних \"%1\"; дані не змінено.\n%2")
                               .arg(QDir::toNativeSeparators(path), error.message()));

@@ -13,4 +13,7 @@ class Database;
 // operation does not go on without it.
 QString writeBackup(const Database& db, const QString& dbDir, const QDateTime& now);
 
+// The folder of the backups in a database folder.
+QString backupFolder(const QString& dbDir);
+
 }  // namespace zelvan

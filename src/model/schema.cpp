@@ -157,4 +157,28 @@ QString schemaProblems(const Database& db) {
     return problems.join(QStringLiteral("; "));
 }
 
+QStringList foreignSchemaProblems(const Database& db) {
+    QStringList problems;
+    QStringList tables;
+    QSqlQuery objects = db.exec(QStringLiteral("select type, name, coalesce(sql, '') from sqlite_master"));
+    while (objects.next()) {
+        const QString type = objects.value(0).toString();
+        const QString name = objects.value(1).toString();
+        if (type == QStringLiteral("view")) problems << QStringLiteral("подання (view) %1").arg(name);
+        else if (type == QStringLiteral("trigger")) problems << QStringLiteral("тригер %1").arg(name);
+        else if (type == QStringLiteral("table") &&
+                 objects.value(2).toString().simplified().startsWith(QStringLiteral("create virtual"), Qt::CaseInsensitive))
+            problems << QStringLiteral("віртуальна таблиця %1").arg(name);
+        else if (type == QStringLiteral("table")) tables << name;
+    }
+    objects.finish();
+    // Computed columns (stored or not) of the plain tables.
+    for (const QString& table : tables) {
+        QSqlQuery columns = db.exec(QStringLiteral("select name from pragma_table_xinfo(:t) where hidden <> 0"),
+                                    {{QStringLiteral(":t"), table}});
+        while (columns.next()) problems << QStringLiteral("обчислюваний стовпець %1.%2").arg(table, columns.value(0).toString());
+    }
+    return problems;
+}
+
 }  // namespace zelvan

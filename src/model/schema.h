@@ -41,4 +41,10 @@ void ensureIndexes(const Database& db);
 // names what is missing.
 QString schemaProblems(const Database& db);
 
+// What a database from outside (an update archive, a medium) holds besides plain tables
+// and their indexes: views, triggers, virtual tables and computed columns, each of which
+// could run work of its own, without end, when its rows are read or written. Empty when
+// there is nothing of the kind; otherwise one item for each, named.
+QStringList foreignSchemaProblems(const Database& db);
+
 }  // namespace zelvan

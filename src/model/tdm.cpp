@@ -1,6 +1,10 @@
 #include "model/tdm.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <sys/stat.h>
 
 #include "app/error.h"
 #include "model/schema.h"
@@ -99,18 +103,46 @@ void TDM::pointAt(const QString& dbDir) {
         openError_ = QStringLiteral("Папку з БД не вказано.");
         return;
     }
-    if (!QDir(dbDir).exists()) {
-        openError_ = QStringLiteral("Папки з БД \"%1\" не існує.").arg(QDir::toNativeSeparators(dbDir));
+    const QString shownDir = QDir::toNativeSeparators(dbDir);
+    struct stat status {};
+    const bool reached = ::stat(QFile::encodeName(dbDir).constData(), &status) == 0;
+    if (!reached && errno == EACCES) {
+        openError_ = QStringLiteral("Немає прав доступу до папки з БД \"%1\": її не можна прочитати.").arg(shownDir);
+        return;
+    }
+    const QFileInfo folder(dbDir);
+    if (!reached || !folder.isDir()) {
+        openError_ = QStringLiteral("Папки з БД \"%1\" не існує.").arg(shownDir);
+        return;
+    }
+    if (!folder.isReadable() || !folder.isExecutable()) {
+        openError_ = QStringLiteral("Немає прав доступу до папки з БД \"%1\": її не можна прочитати.").arg(shownDir);
         return;
     }
     if (!fileExistsIgnoringCase(dbDir, kDatabaseFileName)) {
-        openError_ = QStringLiteral("У папці \"%1\" немає файлу бази даних %2.")
-                         .arg(QDir::toNativeSeparators(dbDir), kDatabaseFileName);
+        openError_ = QStringLiteral("У папці \"%1\" немає файлу бази даних %2.").arg(shownDir, kDatabaseFileName);
+        return;
+    }
+    const QString path = findFileIgnoringCase(dbDir, kDatabaseFileName);
+    const QFileInfo file(path);
+    if (!file.isReadable() || !file.isWritable()) {
+        openError_ = QStringLiteral("Немає прав на читання й запис файлу бази даних \"%1\".")
+                         .arg(QDir::toNativeSeparators(path));
         return;
     }
     try {
-        db_ = std::make_unique<Database>(findFileIgnoringCase(dbDir, kDatabaseFileName),
-                                         Database::Mode::OpenExisting);
+        // The file is first only read and checked: a database of another program (or
+        // no database at all) is left exactly as it was, journal mode and size included.
+        {
+            const Database check(path, Database::Mode::ReadOnly);
+            const QString problems = schemaProblems(check);
+            if (!problems.isEmpty()) {
+                openError_ = QStringLiteral("База даних \"%1\" не відповідає програмі: %2.")
+                                 .arg(QDir::toNativeSeparators(path), problems);
+                return;
+            }
+        }
+        db_ = std::make_unique<Database>(path, Database::Mode::OpenExisting);
     } catch (const ZelvanError& error) {
         openError_ = error.message();
     }

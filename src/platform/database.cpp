@@ -1,6 +1,7 @@
 #include "platform/database.h"
 
 #include <QAtomicInteger>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +11,7 @@
 #include <sqlite3.h>
 
 #include "app/error.h"
+#include "platform/files.h"
 
 namespace zelvan {
 
@@ -20,11 +22,34 @@ QString nextConnectionName() {
     return QStringLiteral("zelvan-%1").arg(counter.fetchAndAddRelaxed(1));
 }
 
+// The engine's own words for a full or read-only disk are English; these say it in the
+// program's language, the engine's text following.
+QString engineReason(int code) {
+    switch (code & 0xFF) {
+        case SQLITE_FULL: return QStringLiteral("на диску немає вільного місця");
+        case SQLITE_READONLY: return QStringLiteral("файл бази даних доступний лише для читання");
+        case SQLITE_PERM: return QStringLiteral("немає прав доступу до файлу бази даних");
+        case SQLITE_CANTOPEN: return QStringLiteral("файл бази даних не вдалося відкрити");
+        case SQLITE_NOTADB: return QStringLiteral("файл не є базою даних");
+        case SQLITE_CORRUPT: return QStringLiteral("файл бази даних пошкоджено");
+        case SQLITE_IOERR: return QStringLiteral("помилка читання або запису диска");
+        case SQLITE_INTERRUPT: return QStringLiteral("роботу перервано");
+        default: return {};
+    }
+}
+
+QString withReason(int code, const QString& text) {
+    const QString reason = engineReason(code);
+    return reason.isEmpty() ? text : QStringLiteral("%1 (%2)").arg(reason, text);
+}
+
 QString errorText(const QSqlError& error) {
+    bool numeric = false;
+    const int code = error.nativeErrorCode().toInt(&numeric);
     QString text = error.databaseText();
     if (text.isEmpty()) text = error.driverText();
     if (text.isEmpty()) text = error.text();
-    return text;
+    return numeric ? withReason(code, text) : text;
 }
 
 [[noreturn]] void fail(const QString& what) {
@@ -38,7 +63,7 @@ QString databaseErrorText(const QSqlQuery& query) { return errorText(query.lastE
 Database::Database(const QString& filePath, Mode mode)
     : connectionName_(nextConnectionName()), filePath_(filePath) {
     const bool exists = QFileInfo::exists(filePath);
-    if (mode == Mode::OpenExisting && !exists) {
+    if (mode != Mode::Create && !exists) {
         throw DatabaseError(QStringLiteral("Файл бази даних \"%1\" не знайдено.")
                                 .arg(QDir::toNativeSeparators(filePath)));
     }
@@ -48,6 +73,7 @@ Database::Database(const QString& filePath, Mode mode)
     }
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
     db.setDatabaseName(filePath);
+    if (mode == Mode::ReadOnly) db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
     if (!db.open()) {
         const QString text = errorText(db.lastError());
         db = QSqlDatabase();
@@ -59,7 +85,17 @@ Database::Database(const QString& filePath, Mode mode)
         // the first statement also tells whether the file is a database at all.
         // New databases take larger pages: a large database then copies and checks in
         // far fewer steps. (An existing file keeps the page size it was made with.)
+        if (mode == Mode::ReadOnly) {
+            // Functions named in a foreign schema (views, triggers, defaults) are not
+            // run, and the first statement tells whether the file is a database at all.
+            exec(QStringLiteral("PRAGMA trusted_schema=OFF"));
+            exec(QStringLiteral("select count(*) from sqlite_master"));
+            return;
+        }
         if (mode == Mode::Create) exec(QStringLiteral("PRAGMA page_size=16384"));
+        // Databases from outside are attached to this connection to be copied from:
+        // functions named in their schema are never run.
+        exec(QStringLiteral("PRAGMA trusted_schema=OFF"));
         exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
         // Reads through a memory map: no system call per page for large reads and copies.
@@ -135,7 +171,7 @@ void copyPages(sqlite3* destination, sqlite3* source, const std::function<void()
         if (rc != SQLITE_OK) sqlite3_sleep(20);
     }
     sqlite3_backup_finish(backup);
-    if (rc != SQLITE_DONE) fail(QString::fromUtf8(sqlite3_errstr(rc)));
+    if (rc != SQLITE_DONE) fail(withReason(rc, QString::fromUtf8(sqlite3_errstr(rc))));
 }
 
 struct Connection {
@@ -146,32 +182,18 @@ struct Connection {
 }  // namespace
 
 void Database::backupTo(const QString& path, const std::function<void()>& tick) const {
-    const QString partial = path + QStringLiteral(".part");
-    QFile::remove(partial);
-    {
+    writeAtomically(path, [&](const QString& partial) {
         Connection target;
         if (sqlite3_open_v2(partial.toUtf8().constData(), &target.handle,
                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
             const QString why = QString::fromUtf8(sqlite3_errmsg(target.handle));
             fail(QStringLiteral("не вдалося створити файл \"%1\": %2").arg(QDir::toNativeSeparators(partial), why));
         }
-        try {
-            // The copy is a new file under a temporary name: it needs no journal of its
-            // own. (Whoever needs it on the disk at once syncs it.)
-            sqlite3_exec(target.handle, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
-            copyPages(target.handle, engineConnection(*this), tick);
-        } catch (...) {
-            sqlite3_close_v2(target.handle);
-            target.handle = nullptr;
-            QFile::remove(partial);
-            throw;
-        }
-    }
-    QFile::remove(path);
-    if (!QFile::rename(partial, path)) {
-        QFile::remove(partial);
-        fail(QStringLiteral("не вдалося записати файл \"%1\"").arg(QDir::toNativeSeparators(path)));
-    }
+        // The copy is a new file under a temporary name: it needs no journal of its
+        // own. (Whoever needs it on the disk at once syncs it.)
+        sqlite3_exec(target.handle, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+        copyPages(target.handle, engineConnection(*this), tick);
+    });
 }
 
 void Database::restoreFrom(const QString& path, const std::function<void()>& tick) const {
@@ -182,9 +204,20 @@ void Database::restoreFrom(const QString& path, const std::function<void()>& tic
     copyPages(engineConnection(*this), source.handle, tick);
 }
 
+void Database::withTimeLimit(int seconds, const std::function<void()>& work) const {
+    sqlite3* connection = engineConnection(*this);
+    QDeadlineTimer deadline{std::chrono::seconds(seconds)};
+    // Asked every few thousand steps of the engine: a non-zero answer stops the statement.
+    sqlite3_progress_handler(
+        connection, 10000, [](void* timer) { return static_cast<QDeadlineTimer*>(timer)->hasExpired() ? 1 : 0; },
+        &deadline);
+    const auto restore = qScopeGuard([&] { sqlite3_progress_handler(connection, 0, nullptr, nullptr); });
+    work();
+}
+
 bool Database::hasTable(const QString& name) const {
     QSqlQuery query = exec(
-        QStringLiteral("select 1 from sqlite_master where type in ('table', 'view') "
+        QStringLiteral("select 1 from sqlite_master where type = 'table' "
                        "and name = :name collate nocase"),
         {{QStringLiteral(":name"), name}});
     return query.next();

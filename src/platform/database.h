@@ -20,6 +20,10 @@ public:
     enum class Mode {
         OpenExisting,  // the file must exist; it is never created by accident
         Create,        // the file must not exist yet
+        // The file must exist and is only read: nothing is written to it or beside
+        // it, not even a journal, and its schema is not trusted to run functions. For
+        // a file from elsewhere, checked before the program takes it for its own.
+        ReadOnly,
     };
 
     Database(const QString& filePath, Mode mode);
@@ -53,6 +57,10 @@ public:
     // Replaces the whole content of this database by that of the database file at `path`
     // in one step: all or nothing. No statement of this connection may be running.
     void restoreFrom(const QString& path, const std::function<void()>& tick = {}) const;
+
+    // Runs `work` with a bound on the time it may take: a statement still running
+    // `seconds` after the start is stopped and fails (DatabaseError).
+    void withTimeLimit(int seconds, const std::function<void()>& work) const;
 
     // True when the database has a table of this name (any letter case).
     bool hasTable(const QString& name) const;

@@ -7,14 +7,12 @@
 #include <memory>
 
 #include "app/error.h"
+#include "platform/archive_extract.h"
 
 namespace zelvan {
 
 namespace {
 
-struct ReadCloser {
-    void operator()(archive* a) const { archive_read_free(a); }
-};
 struct WriteCloser {
     void operator()(archive* a) const { archive_write_free(a); }
 };
@@ -22,32 +20,10 @@ struct WriteCloser {
 }  // namespace
 
 std::vector<ZipEntry> readZip(const QByteArray& bytes, const QString& shownName) {
-    const auto broken = [&](const QString& why) {
-        return ZelvanError(QStringLiteral("Файл \"%1\" не є архівом zip: %2")
-                               .arg(QDir::toNativeSeparators(shownName), why));
-    };
-    std::unique_ptr<archive, ReadCloser> reader(archive_read_new());
-    archive_read_support_format_zip(reader.get());
-    if (archive_read_open_memory(reader.get(), bytes.constData(), size_t(bytes.size())) != ARCHIVE_OK)
-        throw broken(QString::fromUtf8(archive_error_string(reader.get())));
     std::vector<ZipEntry> entries;
-    archive_entry* entry = nullptr;
-    int rc;
-    while ((rc = archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK || rc == ARCHIVE_WARN) {
-        if (archive_entry_filetype(entry) == AE_IFDIR) continue;
-        const char* utf8 = archive_entry_pathname_utf8(entry);
-        ZipEntry file{QString::fromUtf8(utf8 ? utf8 : archive_entry_pathname(entry)), {}};
-        const la_int64_t size = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : -1;
-        if (size > 0 && size < (la_int64_t(1) << 31)) file.data.reserve(qsizetype(size));
-        char buffer[65536];
-        la_ssize_t got;
-        while ((got = archive_read_data(reader.get(), buffer, sizeof buffer)) > 0) file.data.append(buffer, got);
-        if (got < 0) throw broken(QString::fromUtf8(archive_error_string(reader.get())));
-        if (size >= 0 && file.data.size() != size)
-            throw broken(QStringLiteral("запис \"%1\" прочитано не повністю").arg(file.name));
-        entries.push_back(std::move(file));
-    }
-    if (rc != ARCHIVE_EOF) throw broken(QString::fromUtf8(archive_error_string(reader.get())));
+    readArchiveFiles(bytes, shownName, {}, [&](const QString& name, QByteArray&& data) {
+        entries.emplace_back(name, std::move(data));
+    });
     return entries;
 }
 

@@ -21,8 +21,9 @@ struct ZipEntry {
 
 enum class ArchiveFormat { Zip, SevenZip };
 
-// Reads every file of a zip archive (folders are skipped), in archive order. Throws
-// ZelvanError naming `shownName` when the bytes are not a readable zip archive.
+// Reads every file of a zip archive (folders are skipped), in archive order, with the
+// checks and limits of an archive from outside. Throws ArchiveError naming `shownName`
+// when the bytes are not a readable archive or must not be unpacked.
 std::vector<ZipEntry> readZip(const QByteArray& archive, const QString& shownName);
 
 // A zip archive of the entries, deflated, names in UTF-8.

@@ -101,9 +101,9 @@ TEST(ExtractArchive, HostileAndBrokenArchivesAreRefusedAndWriteNothingOutside) {
                          QStringLiteral("пошкоджений або неповний")});
     }
     cases.push_back({"zip link", [] { return writeZip({{QStringLiteral("l"), {}, QStringLiteral("../../etc/passwd")}}); },
-                     QStringLiteral("посилання \"l\" вказує за межі папки розпакування")});
+                     QStringLiteral("запис \"l\" є посиланням")});
     cases.push_back({"zip absolute link", [] { return writeZip({{QStringLiteral("d/l"), {}, QStringLiteral("/etc")}}); },
-                     QStringLiteral("посилання \"d/l\" вказує за межі")});
+                     QStringLiteral("запис \"d/l\" є посиланням")});
     cases.push_back({"text", [] { return QByteArrayLiteral("just some text, not an archive"); },
                      QStringLiteral("не вдалося відкрити")});
 
@@ -132,13 +132,13 @@ TEST(ExtractArchive, LimitsStopAnArchiveThatGrowsTooLarge) {
                                   writeZip({{QStringLiteral("a"), QByteArray(3 << 20, '\0')}, {QStringLiteral("b"), QByteArray(10, 'b')}}));
     QDir().mkpath(dir.filePath(QStringLiteral("s")));
     try {
-        extractArchive(archive, dir.filePath(QStringLiteral("s")), {1 << 20, 100});
+        extractArchive(archive, dir.filePath(QStringLiteral("s")), {.maxEntries = 100, .maxTotalBytes = 1 << 20});
         FAIL();
     } catch (const ArchiveError& e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("понад 1 МБ"))) << e.message().toStdString();
     }
     try {
-        extractArchive(archive, dir.filePath(QStringLiteral("s")), {qint64(1) << 30, 1});
+        extractArchive(archive, dir.filePath(QStringLiteral("s")), {.maxEntries = 1});
         FAIL();
     } catch (const ArchiveError& e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("більше 1 файлів"))) << e.message().toStdString();

@@ -167,7 +167,9 @@ TEST_F(Exchange, ExportReportsWhatCouldNotBeCopied) {
     QFile::remove(QDir(places.ftpDirectory).filePath(QStringLiteral("Local_Zelvan.ini")));
     const ExchangeOutcome out = exportDataSet(dm, places, dataFolder());
     ASSERT_EQ(out.failedFiles.size(), 1);
-    EXPECT_TRUE(out.failedFiles[0].startsWith(QStringLiteral("Local_Zelvan.ini: немає файлу"))) << out.failedFiles[0].toStdString();
+    EXPECT_TRUE(out.failedFiles[0].startsWith(QStringLiteral("Local_Zelvan.ini: Файл налаштувань")) &&
+                out.failedFiles[0].endsWith(QStringLiteral("не знайдено.")))
+        << out.failedFiles[0].toStdString();
 
     // A medium that cannot be written: nothing is claimed.
     write(dir.filePath(QStringLiteral("ro/LZelvan_Data")), "a file where the folder should be");
