@@ -6,14 +6,23 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace zelvan::test {
 
 struct RarEntry {
+    RarEntry(QString name, QByteArray data, bool directory = false, int redirection = 0, QString linkTarget = {})
+        : name(std::move(name)), data(std::move(data)), directory(directory), redirection(redirection),
+          linkTarget(std::move(linkTarget)) {}
+
     QString name;  // "/" between folders
     QByteArray data;
     bool directory = false;
+    // RAR 5 only: a link instead of a file, of the redirection kind (1 Unix symbolic
+    // link, 4 hard link), pointing at `linkTarget`.
+    int redirection = 0;
+    QString linkTarget;
 };
 
 inline quint32 crc32Of(const QByteArray& bytes) {
@@ -108,9 +117,22 @@ inline QByteArray makeRar5(const std::vector<RarEntry>& entries) {
     out += block(main);
     for (const RarEntry& e : entries) {
         const QByteArray name = e.name.toUtf8();
+        QByteArray extra;
+        if (e.redirection) {
+            QByteArray record;
+            putVint(record, 5);  // file system redirection
+            putVint(record, quint64(e.redirection));
+            putVint(record, 0);
+            const QByteArray target = e.linkTarget.toUtf8();
+            putVint(record, quint64(target.size()));
+            record += target;
+            putVint(extra, quint64(record.size()));
+            extra += record;
+        }
         QByteArray head;
         putVint(head, 2);                          // file header
-        putVint(head, 0x0002);                     // a data area follows
+        putVint(head, extra.isEmpty() ? 0x0002 : 0x0003);  // a data area follows, and an extra area
+        if (!extra.isEmpty()) putVint(head, quint64(extra.size()));
         putVint(head, quint64(e.data.size()));     // its size
         putVint(head, e.directory ? 0x0001 : 0x0004);  // directory, or data CRC32 present
         putVint(head, quint64(e.data.size()));     // unpacked size
@@ -120,6 +142,7 @@ inline QByteArray makeRar5(const std::vector<RarEntry>& entries) {
         putVint(head, 0);                          // Windows
         putVint(head, quint64(name.size()));
         head += name;
+        head += extra;
         out += block(head);
         out += e.data;
     }
@@ -128,6 +151,72 @@ inline QByteArray makeRar5(const std::vector<RarEntry>& entries) {
     putVint(end, 0);
     putVint(end, 0);
     out += block(end);
+    return out;
+}
+
+// A hand-made zip entry, stored (not compressed): names as raw bytes with or without the
+// UTF-8 flag, as Windows archivers write them, and sizes that may lie.
+struct RawZipEntry {
+    RawZipEntry(QByteArray name, QByteArray data, bool utf8Flag = false, qint64 declaredSize = -1)
+        : name(std::move(name)), data(std::move(data)), utf8Flag(utf8Flag), declaredSize(declaredSize) {}
+
+    QByteArray name;  // the bytes of the name as they stand in the archive
+    QByteArray data;
+    bool utf8Flag = false;
+    qint64 declaredSize = -1;  // the unpacked size the headers claim; -1: the real one
+};
+
+inline QByteArray makeRawZip(const std::vector<RawZipEntry>& entries) {
+    QByteArray out;
+    QByteArray central;
+    for (const RawZipEntry& e : entries) {
+        const quint32 offset = quint32(out.size());
+        const quint32 crc = crc32Of(e.data);
+        const quint32 declared = quint32(e.declaredSize >= 0 ? e.declaredSize : e.data.size());
+        const int flags = e.utf8Flag ? 0x0800 : 0;
+        putLE(out, 0x04034b50u, 4);
+        putLE(out, 20, 2);
+        putLE(out, flags, 2);
+        putLE(out, 0, 2);  // stored
+        putLE(out, 0, 2);  // time
+        putLE(out, 0x5A21, 2);  // date
+        putLE(out, crc, 4);
+        putLE(out, e.data.size(), 4);
+        putLE(out, declared, 4);
+        putLE(out, e.name.size(), 2);
+        putLE(out, 0, 2);
+        out += e.name;
+        out += e.data;
+
+        putLE(central, 0x02014b50u, 4);
+        putLE(central, 20, 2);  // made by: MS-DOS
+        putLE(central, 20, 2);
+        putLE(central, flags, 2);
+        putLE(central, 0, 2);
+        putLE(central, 0, 2);
+        putLE(central, 0x5A21, 2);
+        putLE(central, crc, 4);
+        putLE(central, e.data.size(), 4);
+        putLE(central, declared, 4);
+        putLE(central, e.name.size(), 2);
+        putLE(central, 0, 2);
+        putLE(central, 0, 2);
+        putLE(central, 0, 2);
+        putLE(central, 0, 2);
+        putLE(central, 0x20, 4);
+        putLE(central, offset, 4);
+        central += e.name;
+    }
+    const quint32 centralOffset = quint32(out.size());
+    out += central;
+    putLE(out, 0x06054b50u, 4);
+    putLE(out, 0, 2);
+    putLE(out, 0, 2);
+    putLE(out, entries.size(), 2);
+    putLE(out, entries.size(), 2);
+    putLE(out, central.size(), 4);
+    putLE(out, centralOffset, 4);
+    putLE(out, 0, 2);
     return out;
 }
 
