@@ -5,6 +5,9 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QThread>
 #include <QFile>
 #include <QMap>
 #include <QProcess>
@@ -292,4 +295,79 @@ TEST(HostileUpdate, TheCommandLineRefusesEveryHostileArchiveWithExitCodeOne) {
         const auto after = treeOf(place.root.path());
         EXPECT_TRUE(before == after) << c.what << ":" << differences(before, after);
     }
+}
+
+namespace {
+
+// The part of the tables an update changes: how many values, and the first form's name.
+std::pair<int, QString> tablesState(const QString& dbDir) {
+    Database db(QDir(dbDir).filePath(kDatabaseFileName), Database::Mode::OpenExisting);
+    QSqlQuery check = db.exec(QStringLiteral("PRAGMA integrity_check"));
+    EXPECT_TRUE(check.next() && check.value(0).toString() == QStringLiteral("ok"));
+    check.finish();
+    QSqlQuery q = db.exec(QStringLiteral("select (select count(*) from ZNACHENIE), "
+                                         "(select NAME_FORM from S_FORM where KOD_FORM = 101)"));
+    q.next();
+    return {q.value(0).toInt(), q.value(1).toString()};
+}
+
+void copyFolder(const QString& from, const QString& to) {
+    QDir(to).removeRecursively();
+    QDirIterator it(from, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString target = QDir(to).filePath(QDir(from).relativeFilePath(path));
+        QDir().mkpath(QFileInfo(target).path());
+        ASSERT_TRUE(QFile::copy(path, target));
+    }
+}
+
+}  // namespace
+
+TEST(HostileUpdate, AnUpdateKilledAtAnyMomentLeavesTheOldOrTheNewTables) {
+    Workplace place;
+    // An update large enough to be caught in every step: unpacking, checking, the
+    // backup, and the copy of its rows.
+    write(QDir(place.updateFolder()).filePath(QStringLiteral("update.zip")),
+          zipOf({{QStringLiteral("zelvan.sqlite"), databaseBytes([](const Database& db) {
+                      db.exec(QStringLiteral("update S_FORM set NAME_FORM = 'Нова' where KOD_FORM = 101"));
+                      db.exec(QStringLiteral(
+                          "insert into ZNACHENIE (KOD_FORM, KOD_OBJ, KOD_STAN, KOD_DANPER, KOD_K, KOD_F, KOD_Z, KOD_G, "
+                          "NOMER_COL, NOMER_ROW, ZNACHENIE, CHECK_KONTROL) "
+                          "with recursive n(i) as (select 1 union all select i + 1 from n where i < 300000) "
+                          "select 101, 31245, 1, 41, 0, 0, 0, 0, i % 50, i / 50, i * 1.5, 1 from n"));
+                  })}}));
+    const QString pristine = place.root.filePath(QStringLiteral("pristine"));
+    copyFolder(place.places.dbDir, pristine);
+    const auto old = tablesState(place.places.dbDir);
+    const QStringList args{QStringLiteral("update"), QStringLiteral("--db"), place.places.dbDir, QStringLiteral("--medium"),
+                           place.medium(), QStringLiteral("--yes"), QStringLiteral("--config"), place.places.configPath};
+
+    // One run to the end: what the new tables are, and how long a run takes.
+    QElapsedTimer timer;
+    timer.start();
+    QProcess whole;
+    whole.start(QStringLiteral(ZELVAN_CLI_PATH), args);
+    ASSERT_TRUE(whole.waitForFinished(120000));
+    ASSERT_EQ(whole.exitCode(), 0) << whole.readAllStandardError().toStdString();
+    const qint64 duration = timer.elapsed();
+    const auto updated = tablesState(place.places.dbDir);
+    ASSERT_NE(updated, old);
+
+    QRandomGenerator random(20261212);
+    bool sawOld = false;
+    for (int round = 0; round < 8; ++round) {
+        copyFolder(pristine, place.places.dbDir);
+        QProcess cli;
+        cli.start(QStringLiteral(ZELVAN_CLI_PATH), args);
+        ASSERT_TRUE(cli.waitForStarted());
+        QThread::msleep(random.bounded(quint32(duration + 1)));
+        cli.kill();
+        cli.waitForFinished(10000);
+        const auto state = tablesState(place.places.dbDir);
+        EXPECT_TRUE(state == old || state == updated) << "round " << round << ": " << state.first << " values";
+        sawOld = sawOld || state == old;
+    }
+    // The moments spread over the whole run, so some fall before the commit.
+    EXPECT_TRUE(sawOld);
 }

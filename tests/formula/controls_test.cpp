@@ -114,6 +114,19 @@ TEST_F(FormControl, NoFormulasAndAllAgreeing) {
     EXPECT_EQ(off.lines[0].row, 3);
 }
 
+TEST_F(FormControl, AFormulaNestedFiftyThousandDeepIsADeviationNotACrash) {
+    // Such a text arrives with an update archive; it must not take the program down.
+    form(1, 1);
+    value(3, 30);
+    for (const QString& open : {QStringLiteral("("), QStringLiteral("ABS("), QStringLiteral("-(")}) {
+        dm.db().exec(QStringLiteral("delete from FORMULA_NEW"));
+        formula(1, 3, open.repeated(50000) + QStringLiteral("5,1,4,"));
+        const FormControlResult result = run();
+        ASSERT_EQ(result.outcome, ControlOutcome::Deviations) << open.toStdString();
+        EXPECT_EQ(result.lines.at(0).columns[4], QStringLiteral("0")) << open.toStdString();
+    }
+}
+
 TEST_F(FormControl, RelationSignsAndSignHandling) {
     struct Case {
         const char* name;

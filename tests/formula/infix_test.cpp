@@ -185,6 +185,28 @@ TEST(EvaluateExpression, LongTextsAreEvaluatedWhole) {
     EXPECT_EQ(EvaluateExpression(std::string_view(deep)).value, 2);
 }
 
+TEST(EvaluateExpression, NestingDeeperThanAThousandLevelsFailsInTheTextNotTheStack) {
+    // A thousand levels are fine, of each kind of nesting.
+    for (const std::string& open : {std::string("("), std::string("ABS("), std::string("-(")}) {
+        std::string fine;
+        for (int i = 0; i < kMaxNesting; ++i) fine += open;
+        fine += "2";
+        fine += std::string(kMaxNesting, ')');
+        const Evaluation e = EvaluateExpression(std::string_view(fine));
+        EXPECT_EQ(e.failurePosition, 0) << open;
+        EXPECT_EQ(std::fabs(e.value), 2) << open;
+    }
+    // Fifty thousand, as a hostile formula brings them, fail at the first "(" too many.
+    for (const std::string& open : {std::string("("), std::string("ABS("), std::string("-("), std::string("SQRT(1+")}) {
+        std::string deep;
+        for (int i = 0; i < 50000; ++i) deep += open;
+        const Evaluation e = EvaluateExpression(std::string_view(deep));
+        const int tooDeep = int(open.size()) * kMaxNesting + int(open.find('(')) + 1;
+        EXPECT_EQ(e.failurePosition, tooDeep) << open;
+        EXPECT_EQ(e.message(), "Error:  expression nested too deeply.") << open;
+    }
+}
+
 TEST(EvaluateExpression, QStringTextsNonLatinCharactersFailWhereTheyStand) {
     EXPECT_EQ(EvaluateExpression(QStringLiteral("(1500)+(-200)")).value, 1300);
     const Evaluation e = EvaluateExpression(QStringLiteral("2+ж"));
