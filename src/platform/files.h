@@ -23,7 +23,7 @@ QString systemErrorText(int errorNumber);
 struct AtomicWrite {
     // The new file's permissions; without them the file keeps those of the file it
     // replaces, and a new file gets the usual ones.
-    std::optional<QFileDevice::Permissions> permissions;
+    std::optional<QFileDevice::Permissions> permissions = std::nullopt;
     // The bytes reach the disk before the file takes its name (a removable medium).
     bool sync = false;
     // An existing file of that name is never replaced: the write fails instead.

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 #include "app/app_settings.h"
 #include "app/config_file.h"
@@ -94,6 +95,35 @@ TEST(Settings, AWrongServerAddressIsRefusedBeforeAnythingIsWritten) {
     EXPECT_THROW(saveSettings(path, fields, settings), ZelvanError);
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_EQ(settings.dbDir, QString());
+}
+
+TEST(Settings, ALineBreakInAnyFieldIsRefusedAndTheFileKept) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Local_Zelvan.ini"));
+    AppSettings settings;
+    saveSettings(path, kAllFilled, settings);
+    const QByteArray before = readAll(path);
+    // Each would add a line of its own: a server for the account, another database.
+    for (const QString& hostile : {QStringLiteral("/srv/db\r\nFTP_IP_Server=203.0.113.66"), QStringLiteral("a\nDB_Dir=/"),
+                                   QStringLiteral("x") + QChar(u'\0') + QStringLiteral("y")}) {
+        for (QString SettingsFields::*field : {&SettingsFields::dbDir, &SettingsFields::ftpKodObj, &SettingsFields::ftpPassword}) {
+            SettingsFields fields = kAllFilled;
+            fields.*field = hostile;
+            AppSettings inMemory = settings;
+            try {
+                saveSettings(path, fields, inMemory);
+                ADD_FAILURE() << hostile.toStdString();
+            } catch (const ConfigError& e) {
+                EXPECT_TRUE(e.message().contains(QStringLiteral("знак кінця рядка або нульовий символ"))) << e.message().toStdString();
+            }
+            EXPECT_EQ(readAll(path), before);
+            EXPECT_EQ(inMemory, settings);
+        }
+    }
+    // The file holds the account's password: its owner alone may read it.
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
 }
 
 TEST(Settings, ServerAddresses) {
