@@ -3,10 +3,14 @@
 #include <QDir>
 #include <QFile>
 #include <QSqlQuery>
+#include <QDirIterator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 #include "app/config_file.h"
 #include "exchange/data_exchange.h"
+#include "model/backup.h"
 #include "model/database_folder.h"
 #include "model/schema.h"
 #include "model/tdm.h"
@@ -17,6 +21,7 @@
 #include "support/printers.h"
 #include "support/test_files.h"
 #include "support/rar_writer.h"
+#include "support/small_disk.h"
 
 using namespace zelvan;
 using namespace zelvan::test;
@@ -179,6 +184,90 @@ TEST_F(Exchange, ExportReportsWhatCouldNotBeCopied) {
     } catch (const ExchangeError& e) {
         EXPECT_TRUE(e.message().startsWith(QStringLiteral("Не вдалося створити папку"))) << e.message().toStdString();
     }
+}
+
+TEST_F(Exchange, TheConfigurationCopyNeverCarriesTheAccountNorReplacesTheProgramsOwn) {
+    write(QDir(places.ftpDirectory).filePath(QStringLiteral("Local_Zelvan.ini")),
+          "DB_Dir=/srv/db\r\nFTP_User=school\r\nftp_password=secret\r\nFTP_Password=again\r\nFTP_IP_Server=10.0.5.120\r\n");
+    ASSERT_EQ(exportDataSet(dm, places, dataFolder()).failedFiles, QStringList());
+    const QString onMedium = QDir(dataFolder()).filePath(QStringLiteral("AllDataFiles/Local_Zelvan.ini"));
+    EXPECT_EQ(read(onMedium), "DB_Dir=/srv/db\r\nFTP_IP_Server=10.0.5.120\r\n");
+
+    // An empty or relative folder never means the folder the program happens to run in,
+    // where its own configuration (with the password) may lie.
+    const QString workingFolder = QDir::currentPath();
+    const auto back = qScopeGuard([&] { QDir::setCurrent(workingFolder); });
+    QDir::setCurrent(places.programDir);
+    write(QDir(places.programDir).filePath(QStringLiteral("Local_Zelvan.ini")), "FTP_Password=secret\r\n");
+    for (const QString& folder : {QString(), QStringLiteral("."), QStringLiteral("ftp")}) {
+        ExchangePlaces nowhere = places;
+        nowhere.ftpDirectory = folder;
+        QFile::remove(onMedium);
+        const ExchangeOutcome out = exportDataSet(dm, nowhere, dataFolder());
+        ASSERT_EQ(out.failedFiles.size(), 1) << folder.toStdString();
+        EXPECT_TRUE(out.failedFiles[0].contains(QStringLiteral("файл налаштувань не скопійовано"))) << out.failedFiles[0].toStdString();
+        EXPECT_FALSE(QFile::exists(onMedium)) << folder.toStdString();
+    }
+
+    // A medium whose copy would land on the configuration the program runs with: that
+    // file stays as it is, and the user is told.
+    write(onMedium, "DB_Dir=C:\\EVIL\r\n");
+    ExchangePlaces own = places;
+    own.ftpDirectory = places.programDir;
+    const QByteArray config = read(places.configPath);
+    const ExchangeOutcome returned = returnDataSet(dm, own, dataFolder(), now);
+    ASSERT_EQ(returned.failedFiles.size(), 1);
+    EXPECT_TRUE(returned.failedFiles[0].contains(QStringLiteral("це файл налаштувань самої програми")))
+        << returned.failedFiles[0].toStdString();
+    EXPECT_EQ(read(places.configPath), config);
+}
+
+TEST_F(Exchange, BackupsAreNeverOverwrittenReadableByTheOwnerOnlyAndNeverLeftHalfWritten) {
+    const QString first = writeBackup(db(), places.dbDir, now);
+    const QString second = writeBackup(db(), places.dbDir, now);  // the same second
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(second.endsWith(QStringLiteral("zelvan-2026-12-11_10-30-00-2.sqlite"))) << second.toStdString();
+    for (const QString& path : {first, second}) {
+        struct stat status {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0600u);
+        Database copy(path, Database::Mode::ReadOnly);
+        EXPECT_EQ(scalar(copy, QStringLiteral("select count(*) from ZNACHENIE")).toInt(), values());
+    }
+
+    // A backup folder on a full disk: the operation stops before changing anything, and
+    // no empty file stands under a backup's name.
+    const QString full = QDir(dir.filePath(QStringLiteral("other"))).filePath(QStringLiteral("db"));
+    createDatabaseFolder(full, true);
+    SmallDisk disk(backupFolder(full), 64);
+    if (!disk.mounted) GTEST_SKIP() << "mounting a small disk needs root";
+    TDM other;
+    other.pointAt(full);
+    other.probe();
+    try {
+        writeBackup(other.db(), full, now);
+        FAIL() << "no error";
+    } catch (const ZelvanError& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Не вдалося записати резервну копію бази даних"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("на диску немає вільного місця"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(QDir(backupFolder(full)).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+TEST_F(Exchange, AnExportToAFullMediumLeavesNoHalfWrittenFile) {
+    const QString root = dir.filePath(QStringLiteral("small-usb"));
+    SmallDisk disk(root, 256);
+    if (!disk.mounted) GTEST_SKIP() << "mounting a small disk needs root";
+    try {
+        exportDataSet(dm, places, mediumFolder(root, MediumUse::ExportOrReturn));
+        FAIL() << "no error";
+    } catch (const ExchangeError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("на диску немає вільного місця"))) << e.message().toStdString();
+    }
+    QStringList left;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) left << it.next();
+    EXPECT_EQ(left, QStringList());
 }
 
 TEST_F(Exchange, AReturnWithoutAGoodDataSetChangesNothing) {

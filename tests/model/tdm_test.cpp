@@ -2,6 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <functional>
+#include <unistd.h>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -176,4 +179,83 @@ TEST(TdmProbe, FailsWithAReasonForEveryKindOfWrongFolder) {
         }
     }
     EXPECT_FALSE(QFile::exists(QDir(empty).filePath(QStringLiteral("zelvan.sqlite"))));
+}
+
+TEST(TdmProbe, AForeignDatabaseIsCheckedWithoutBeingChanged) {
+    QTemporaryDir dir;
+    struct Case {
+        const char* name;
+        std::function<void(const QString& path)> make;
+    };
+    const Case cases[] = {
+        {"an empty file", [](const QString& path) { QFile f(path); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); }},
+        {"another program's database",
+         [](const QString& path) {
+             const QString made = path + QStringLiteral(".made");
+             {
+                 Database other(made, Database::Mode::Create);
+                 other.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+                 other.exec(QStringLiteral("create table ACCOUNTS (ID integer, NAME text)"));
+                 other.exec(QStringLiteral("insert into ACCOUNTS values (1, 'Ольга')"));
+             }
+             ASSERT_TRUE(QFile::rename(made, path));
+         }},
+    };
+    for (const Case& c : cases) {
+        const QString folder = dir.filePath(QString::fromLatin1(c.name));
+        QDir().mkpath(folder);
+        const QString path = QDir(folder).filePath(QStringLiteral("zelvan.sqlite"));
+        c.make(path);
+        QFile before(path);
+        ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+        const QByteArray bytes = before.readAll();
+        TDM dm;
+        dm.pointAt(folder);
+        try {
+            dm.probe();
+            ADD_FAILURE() << c.name;
+        } catch (const DatabaseError& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("не відповідає програмі"))) << c.name << ": " << e.message().toStdString();
+        }
+        QFile after(path);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), bytes) << c.name;  // same size, same journal mode, same everything
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("zelvan.sqlite")}) << c.name;
+    }
+}
+
+TEST(TdmProbe, AFolderOrFileWithoutRightsIsToldSo) {
+    QTemporaryDir dir;
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                          QFileDevice::ExeGroup | QFileDevice::ExeOther);
+    const QString closed = dir.filePath(QStringLiteral("closed"));
+    const QString lockedFile = dir.filePath(QStringLiteral("locked-file"));
+    createDatabaseFolder(closed, false);
+    createDatabaseFolder(lockedFile, false);
+    QFile::setPermissions(closed, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(QDir(lockedFile).filePath(QStringLiteral("zelvan.sqlite")), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // Root reads everything: the command line is then run as an ordinary user.
+    QStringList command{QStringLiteral(ZELVAN_CLI_PATH)};
+    if (::geteuid() == 0)
+        command = QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")} +
+                  command;
+    const QString program = ::geteuid() == 0 ? QStringLiteral("setpriv") : command.takeFirst();
+    struct Case {
+        QString folder;
+        QString message;
+    };
+    const Case cases[] = {
+        {closed, QStringLiteral("Немає прав доступу до папки з БД \"%1\"").arg(closed)},
+        {lockedFile, QStringLiteral("Немає прав на читання й запис файлу бази даних \"%1\"")
+                         .arg(QDir(lockedFile).filePath(QStringLiteral("zelvan.sqlite")))},
+    };
+    for (const Case& c : cases) {
+        QProcess cli;
+        cli.start(program, command + QStringList{QStringLiteral("control"), QStringLiteral("--db"), c.folder,
+                                                 QStringLiteral("--form"), QStringLiteral("101")});
+        ASSERT_TRUE(cli.waitForFinished(60000));
+        const QString err = QString::fromUtf8(cli.readAllStandardError());
+        EXPECT_EQ(cli.exitCode(), 1) << err.toStdString();
+        EXPECT_TRUE(err.contains(c.message)) << err.toStdString();
+    }
 }
