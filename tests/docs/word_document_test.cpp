@@ -107,6 +107,41 @@ TEST(WordDocument, BadFilesAreNamed) {
     }
 }
 
+TEST(WordDocument, CharactersXmlForbidsNeverReachTheDocument) {
+    // A card value from outside with control characters, a NUL, a lone surrogate half
+    // and U+FFFF: Word refuses a document that holds any of them.
+    QString value = QStringLiteral("ТОВ\x01 \"Сонце\"\x0B\tкінець");
+    value += QChar(u'\0');
+    value += QStringLiteral("після нуля");
+    value += QChar(0xD800);
+    value += QChar(0xFFFF);
+    value += QStringLiteral("😀");
+    WordDocument document =
+        documentOf(paragraph({QStringLiteral("@name@")}) + table({{QStringLiteral("x"), QStringLiteral("y")}}));
+    EXPECT_EQ(document.replaceAll(QStringLiteral("@name@"), value), 1);
+    ASSERT_TRUE(document.findWholeWord(QStringLiteral("x")));
+    ASSERT_TRUE(document.moveToNextCell());
+    document.typeText(QStringLiteral("1\x02") + QChar(u'\0') + QStringLiteral("2"));
+    const QByteArray xml = part(document.toBytes(), QStringLiteral("word/document.xml"));
+    EXPECT_FALSE(xml.contains("&#")) << xml.toStdString();
+    EXPECT_FALSE(xml.contains('\0'));
+    // Well-formed: read again, with the allowed characters all kept.
+    EXPECT_EQ(reread(document).plainText(), QStringLiteral("ТОВ \"Сонце\"\tкінецьпісля нуля😀\nx\n12"));
+}
+
+TEST(WordDocument, ADocumentThatUnpacksToFarMoreThanItHoldsIsRefused) {
+    // Forty megabytes of blanks deflate to some forty kilobytes: a template that would
+    // take a thousand times the memory it takes on the disk.
+    const QByteArray bomb = writeZip({{QStringLiteral("word/document.xml"), QByteArray(40 << 20, ' ')}});
+    ASSERT_LT(bomb.size(), 100 << 10);
+    try {
+        WordDocument::fromBytes(bomb, QStringLiteral("/db/F1.docx"));
+        FAIL();
+    } catch (const DocumentError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("стиснуто понад 1000 разів"))) << e.message().toStdString();
+    }
+}
+
 TEST(WordDocument, FindMoveAndTypeWalkTheCellsInWordOrder) {
     WordDocument document = documentOf(
         paragraph({QStringLiteral("Вступ @10@0 і @10@")}) +

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include "platform/archive_extract.h"
@@ -9,6 +10,7 @@
 #include "support/printers.h"
 #include "support/test_files.h"
 #include "support/rar_writer.h"
+#include "support/small_disk.h"
 
 using namespace zelvan;
 using namespace zelvan::test;
@@ -138,9 +140,45 @@ TEST(ExtractArchive, LimitsStopAnArchiveThatGrowsTooLarge) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("понад 1 МБ"))) << e.message().toStdString();
     }
     try {
-        extractArchive(archive, dir.filePath(QStringLiteral("s")), {.maxEntries = 1});
+        extractArchive(archive, dir.filePath(QStringLiteral("s")), {.maxEntries = 1, .maxRatio = 1 << 20});
         FAIL();
     } catch (const ArchiveError& e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("більше 1 файлів"))) << e.message().toStdString();
+    }
+}
+
+TEST(ExtractArchive, WindowsNamesAreReadInTheirCodePage) {
+    // Names not marked as UTF-8 are in code page 866 (as Windows archivers write them);
+    // marked ones stay UTF-8. Before, "Ф1" and "Я1" both became one mangled name.
+    QStringEncoder dos("IBM866");
+    const QByteArray f1 = dos.encode(QStringLiteral("Форми/Ф1.docx"));
+    const QByteArray ya1 = dos.encode(QStringLiteral("Форми/Я1.docx"));
+    QTemporaryDir dir;
+    const QString archive = stored(dir.filePath(QStringLiteral("update.zip")),
+                                   makeRawZip({{f1, "ef"}, {ya1, "ya"}, {QStringLiteral("Звіт.docx").toUtf8(), "zvit", true}}));
+    const QString staging = dir.filePath(QStringLiteral("s"));
+    QDir().mkpath(staging);
+    QStringList written = extractArchive(archive, staging);
+    written.sort();
+    EXPECT_EQ(written, (QStringList{QStringLiteral("Звіт.docx"), QStringLiteral("Форми/Ф1.docx"), QStringLiteral("Форми/Я1.docx")}));
+    EXPECT_EQ(read(staging + QStringLiteral("/Форми/Ф1.docx")), "ef");
+    EXPECT_EQ(read(staging + QStringLiteral("/Форми/Я1.docx")), "ya");
+    EXPECT_EQ(read(staging + QStringLiteral("/Звіт.docx")), "zvit");
+}
+
+TEST(ExtractArchive, AFullDiskNamesTheFileAndTheReason) {
+    QTemporaryDir dir;
+    const QString staging = dir.filePath(QStringLiteral("s"));
+    test::SmallDisk disk(staging, 128);
+    if (!disk.mounted) GTEST_SKIP() << "mounting a small disk needs root";
+    QByteArray noise(1 << 20, Qt::Uninitialized);
+    for (qsizetype i = 0; i < noise.size(); ++i) noise[i] = char((i * 7919) ^ (i >> 7));
+    const QString archive = stored(dir.filePath(QStringLiteral("update.zip")), writeZip({{QStringLiteral("F1.docx"), noise}}));
+    try {
+        extractArchive(archive, staging);
+        FAIL();
+    } catch (const ArchiveError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Не вдалося записати файл \"%1/F1.docx\" з архіву \"%2\": на диску немає вільного місця")
+                                   .arg(staging, archive));
     }
 }

@@ -69,3 +69,18 @@ TEST(Database, BoundTextIsNeverReadAsSql) {
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), hostile);
 }
+
+TEST(Database, AStatementPastItsTimeIsStopped) {
+    QTemporaryDir dir;
+    Database db(dir.filePath(QStringLiteral("t.sqlite")), Database::Mode::Create);
+    try {
+        db.withTimeLimit(1, [&] {
+            db.exec(QStringLiteral("with recursive n(x) as (select 1 union all select x + 1 from n) select count(*) from n"));
+        });
+        FAIL() << "never stopped";
+    } catch (const DatabaseError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("роботу перервано"))) << e.message().toStdString();
+    }
+    // Afterwards statements run without a limit again.
+    EXPECT_NO_THROW(db.exec(QStringLiteral("select 1")));
+}
