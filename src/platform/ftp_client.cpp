@@ -2,12 +2,16 @@
 
 #include <curl/curl.h>
 
+#include <cerrno>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QUrl>
+
+#include "platform/files.h"
 
 namespace zelvan {
 
@@ -244,39 +248,34 @@ QStringList FtpClient::list(const QString& folder, const QString& mask) {
 
 void FtpClient::download(const QString& remotePath, const QString& localPath) {
     checkIdle(remotePath);
-    const QString partial = localPath + QStringLiteral(".part");
-    QFile file(partial);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw FtpError(FtpError::Kind::Transfer, QStringLiteral("Файл \"%1\" не вдалося записати: %2")
-                                                     .arg(QDir::toNativeSeparators(partial), file.errorString()));
-    CURL* c = handle_->curl;
-    curl_easy_reset(c);
-    curl_easy_setopt(c, CURLOPT_URL, url(remotePath).toUtf8().constData());
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* target) -> size_t {
-        return size_t(static_cast<QFile*>(target)->write(data, qint64(size * count)));
-    });
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &file);
-    try {
+    // The file takes its name only when it has arrived whole.
+    const auto receive = [&](const QString& partial) {
+        QFile file(partial);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            throw FtpError(FtpError::Kind::Transfer, QStringLiteral("Файл \"%1\" не вдалося записати: %2")
+                                                         .arg(QDir::toNativeSeparators(localPath), systemErrorText(errno)));
+        CURL* c = handle_->curl;
+        curl_easy_reset(c);
+        curl_easy_setopt(c, CURLOPT_URL, url(remotePath).toUtf8().constData());
+        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* target) -> size_t {
+            return size_t(static_cast<QFile*>(target)->write(data, qint64(size * count)));
+        });
+        curl_easy_setopt(c, CURLOPT_WRITEDATA, &file);
         perform(QStringLiteral("прийом файлу \"%1\"").arg(remotePath));
-    } catch (...) {
+        // The size the server announced must have arrived whole.
+        curl_off_t expected = -1;
+        curl_easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected);
+        const bool complete = file.flush() && (expected < 0 || file.size() == expected);
         file.close();
-        QFile::remove(partial);
+        if (!complete)
+            throw FtpError(FtpError::Kind::Transfer, QStringLiteral("Файл \"%1\" отримано не повністю.").arg(remotePath));
+    };
+    try {
+        writeAtomically(localPath, receive);
+    } catch (const FtpError&) {
         throw;
-    }
-    // The size the server announced must have arrived whole.
-    curl_off_t expected = -1;
-    curl_easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected);
-    const bool complete = file.flush() && (expected < 0 || file.size() == expected);
-    file.close();
-    if (!complete) {
-        QFile::remove(partial);
-        throw FtpError(FtpError::Kind::Transfer, QStringLiteral("Файл \"%1\" отримано не повністю.").arg(remotePath));
-    }
-    QFile::remove(localPath);
-    if (!QFile::rename(partial, localPath)) {
-        QFile::remove(partial);
-        throw FtpError(FtpError::Kind::Transfer,
-                       QStringLiteral("Файл \"%1\" не вдалося записати.").arg(QDir::toNativeSeparators(localPath)));
+    } catch (const ZelvanError& error) {
+        throw FtpError(FtpError::Kind::Transfer, error.message());
     }
 }
 
