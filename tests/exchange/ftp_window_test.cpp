@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QDir>
 #include <QFile>
 #include <QProgressBar>
@@ -62,17 +64,20 @@ protected:
         form->setEndProgram([this] { ++ended; });
     }
 
-    // An answer archive on the server: the demo database with form 101 renamed.
-    void putAnswer(const QString& name, const QString& formName) {
+    // An answer archive on the server: the demo database with form 101 renamed (and
+    // whatever `change` does more), with other files beside it.
+    void putAnswer(const QString& name, const QString& formName, const std::function<void(const Database&)>& change = {},
+                   std::vector<ZipEntry> files = {}) {
         QTemporaryDir source;
         createDatabaseFolder(source.path(), true);
         {
             Database answer(QDir(source.path()).filePath(kDatabaseFileName), Database::Mode::OpenExisting);
             answer.exec(QStringLiteral("update S_FORM set NAME_FORM = :n where KOD_FORM = 101"), {{QStringLiteral(":n"), formName}});
+            if (change) change(answer);
             answer.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
         }
-        write(server.path(QStringLiteral("Otpravka/rar/123/") + name),
-              writeZip({{QStringLiteral("zelvan.sqlite"), read(QDir(source.path()).filePath(kDatabaseFileName))}}));
+        files.insert(files.begin(), {QStringLiteral("zelvan.sqlite"), read(QDir(source.path()).filePath(kDatabaseFileName))});
+        write(server.path(QStringLiteral("Otpravka/rar/123/") + name), writeZip(files));
     }
     QString formName() {
         QSqlQuery q = state.dm.db().exec(QStringLiteral("select NAME_FORM from S_FORM where KOD_FORM = 101"));
@@ -183,6 +188,32 @@ TEST_F(FtpWindow, ADamagedAnswerChangesNothing) {
     EXPECT_EQ(prompter.shown().back().kind, MessageKind::Error);
     EXPECT_EQ(formName(), before);
     EXPECT_EQ(ended, 0);
+}
+
+TEST_F(FtpWindow, AHostileAnswerIsRefusedAndAPartlyCopiedOneSaysWhatFailed) {
+    form->BitBtn1Click();
+    const QString before = formName();
+    putAnswer(QStringLiteral("004.zip"), QStringLiteral("Чужа"), [](const Database& answer) {
+        answer.exec(QStringLiteral("create trigger wipe after insert on S_FORM begin delete from ZNACHENIE; end"));
+    });
+    prompter.answer({true});
+    form->Timer1Timer();
+    EXPECT_TRUE(prompter.texts().last().contains(QStringLiteral("тригер wipe"))) << prompter.texts().last().toStdString();
+    EXPECT_EQ(prompter.shown().back().kind, MessageKind::Error);
+    EXPECT_EQ(formName(), before);
+    EXPECT_EQ(ended, 0);
+
+    // A file of the answer that cannot be written (a file stands where its folder should)
+    // is named: the answer is not reported as copied whole.
+    write(dir.filePath(QStringLiteral("db/forms")), "a file, not a folder");
+    putAnswer(QStringLiteral("005.zip"), QStringLiteral("З відповіді"), {}, {{QStringLiteral("forms/F9.docx"), "template"}});
+    prompter.answer({true});
+    form->Timer1Timer();
+    EXPECT_EQ(prompter.shown().back().kind, MessageKind::Warning);
+    EXPECT_TRUE(prompter.texts().last().startsWith(QStringLiteral("Копіювання даних завершилося.")));
+    EXPECT_TRUE(prompter.texts().last().contains(QStringLiteral("Не вдалося скопіювати:\nforms/F9.docx: не вдалося створити папку")))
+        << prompter.texts().last().toStdString();
+    EXPECT_EQ(formName(), QStringLiteral("З відповіді"));
 }
 
 TEST(FtpWindowTls, ConnectsAndSendsOverExplicitTls) {
