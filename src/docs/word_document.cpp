@@ -86,6 +86,19 @@ struct Piece {
     qsizetype length = 0;
 };
 
+// Word's own documents nest elements a few dozen levels deep. The walks over a document
+// go down into its elements, so a deeper one (from a hostile template) is refused when
+// it is read rather than let exhaust the stack.
+constexpr int kMaxXmlDepth = 512;
+
+bool tooDeep(pugi::xml_document& xml) {
+    struct Depth : pugi::xml_tree_walker {
+        bool for_each(pugi::xml_node&) override { return depth() <= kMaxXmlDepth; }
+    } walker;
+    // The walk itself goes node by node without recursion; it stops at the first node too deep.
+    return !xml.traverse(walker);
+}
+
 // The visible text of one paragraph and where each character comes from. Paragraphs
 // nested inside it (text boxes) are paragraphs of their own.
 struct ParagraphText {
@@ -383,6 +396,10 @@ WordDocument WordDocument::fromBytes(const QByteArray& bytes, const QString& sho
             xml->load_buffer_inplace(source.data(), size_t(source.size()), kParseOptions, pugi::encoding_utf8);
         if (!parsed)
             throw notWord(QStringLiteral("частина %1 пошкоджена (%2).").arg(name, utf8(parsed.description())));
+        if (tooDeep(*xml))
+            throw notWord(QStringLiteral("частина %1 вкладена глибше за %2 рівнів, як не буває в документах Word.")
+                              .arg(name)
+                              .arg(kMaxXmlDepth));
         if (isMain) {
             main = parts.xml.size();
             parts.body = xml->child("w:document").child("w:body");

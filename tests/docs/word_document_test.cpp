@@ -129,6 +129,19 @@ TEST(WordDocument, CharactersXmlForbidsNeverReachTheDocument) {
     EXPECT_EQ(reread(document).plainText(), QStringLiteral("ТОВ \"Сонце\"\tкінецьпісля нуля😀\nx\n12"));
 }
 
+TEST(WordDocument, ATemplateNestedAHundredThousandDeepIsRefusedNotACrash) {
+    QByteArray body = "<?xml version=\"1.0\"?><w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+                      "<w:body><w:p>";
+    body += QByteArray("<w:r>").repeated(100000) + "<w:t>@name@</w:t>" + QByteArray("</w:r>").repeated(100000);
+    body += "</w:p></w:body></w:document>";
+    try {
+        WordDocument::fromBytes(writeZip({{QStringLiteral("word/document.xml"), body}}), QStringLiteral("/db/F1.docx"));
+        FAIL();
+    } catch (const DocumentError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("вкладена глибше за 512 рівнів"))) << e.message().toStdString();
+    }
+}
+
 TEST(WordDocument, ADocumentThatUnpacksToFarMoreThanItHoldsIsRefused) {
     // Forty megabytes of blanks deflate to some forty kilobytes: a template that would
     // take a thousand times the memory it takes on the disk.
