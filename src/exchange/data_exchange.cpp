@@ -54,7 +54,8 @@ bool copyOver(const QString& source, const QString& target, QStringList& failure
 
 void copyDocuments(const QString& from, const QString& to, QStringList& failures, const std::function<void()>& tick) {
     const QDir source(from);
-    for (const QString& name : source.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+    // A link on a medium could point at any file of this machine: only real files go.
+    for (const QString& name : source.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::Name)) {
         if (!isDocument(name)) continue;
         copyOver(source.filePath(name), findFileIgnoringCase(to, name), failures);
         if (tick) tick();
@@ -256,7 +257,7 @@ ExchangeOutcome returnDataSet(TDM& dm, const ExchangePlaces& places, const QStri
                               const std::function<void()>& tick) {
     const QString all = QDir(medium).filePath(kAllDataFiles);
     const QString snapshot = findFileIgnoringCase(all, kDatabaseFileName);
-    if (!QFileInfo(snapshot).isFile())
+    if (!QFileInfo(snapshot).isFile() || QFileInfo(snapshot).isSymLink())
         throw ExchangeError(QStringLiteral("На електронному носії нема потрібних файлів: [") + shown(all) + u']');
     // The medium's database is taken into the database folder first and checked there:
     // a medium pulled out half-way or a damaged copy changes nothing.
@@ -287,7 +288,9 @@ ExchangeOutcome returnDataSet(TDM& dm, const ExchangePlaces& places, const QStri
     // folders, server and account.
     QString why;
     const QString source = findFileIgnoringCase(all, kConfigName);
-    if (const auto folder = configCopyFolder(places, why)) {
+    if (QFileInfo(source).isSymLink()) {
+        outcome.failedFiles << QStringLiteral("%1: на носії це посилання, а не файл, тож його не скопійовано").arg(kConfigName);
+    } else if (const auto folder = configCopyFolder(places, why)) {
         const QString target = findFileIgnoringCase(*folder, kConfigName);
         if (!places.configPath.isEmpty() && sameFile(target, places.configPath))
             outcome.failedFiles << QStringLiteral("%1: це файл налаштувань самої програми, тож копію з носія на нього не записано")

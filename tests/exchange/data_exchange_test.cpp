@@ -222,6 +222,28 @@ TEST_F(Exchange, TheConfigurationCopyNeverCarriesTheAccountNorReplacesTheProgram
     EXPECT_EQ(read(places.configPath), config);
 }
 
+TEST_F(Exchange, LinksOnAMediumAreNeverFollowed) {
+    ASSERT_EQ(exportDataSet(dm, places, dataFolder()).failedFiles, QStringList());
+    const QString secret = dir.filePath(QStringLiteral("home/.ssh/id_rsa"));
+    write(secret, "PRIVATE KEY");
+    const QDir all(QDir(dataFolder()).filePath(QStringLiteral("AllDataFiles")));
+    for (const char* name : {"F2D.docx", "Local_Zelvan.ini"}) {
+        QFile::remove(all.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(QFile::link(secret, all.filePath(QString::fromLatin1(name))));
+    }
+    const QByteArray templateBefore = read(QDir(places.dbDir).filePath(QStringLiteral("F2D.docx")));
+    const ExchangeOutcome out = returnDataSet(dm, places, dataFolder(), now);
+    EXPECT_EQ(out.failedFiles, QStringList{QStringLiteral("Local_Zelvan.ini: на носії це посилання, а не файл, тож його не скопійовано")});
+    EXPECT_EQ(read(QDir(places.dbDir).filePath(QStringLiteral("F2D.docx"))), templateBefore);
+    EXPECT_EQ(read(QDir(places.ftpDirectory).filePath(QStringLiteral("Local_Zelvan.ini"))), "DB_Dir=exported\r\n");
+
+    // A database that is a link is no data set at all.
+    const QString snapshot = all.filePath(QStringLiteral("zelvan.sqlite"));
+    QFile::remove(snapshot);
+    ASSERT_TRUE(QFile::link(out.backupPath, snapshot));
+    EXPECT_THROW(returnDataSet(dm, places, dataFolder(), now), ExchangeError);
+}
+
 TEST_F(Exchange, BackupsAreNeverOverwrittenReadableByTheOwnerOnlyAndNeverLeftHalfWritten) {
     const QString first = writeBackup(db(), places.dbDir, now);
     const QString second = writeBackup(db(), places.dbDir, now);  // the same second
