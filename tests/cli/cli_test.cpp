@@ -13,6 +13,7 @@
 #include "docs/word_document.h"
 #include "platform/zip_archive.h"
 #include "model/tdm.h"
+#include "platform/database.h"
 #include "support/printers.h"
 
 using namespace zelvan;
@@ -116,6 +117,18 @@ TEST(Cli, ConfigureWritesTheCodesOnceAndLeavesAnExistingFile) {
                       dir.filePath(QStringLiteral("other.ini")))
                   .code,
               2);
+
+    // A card whose code carries a line of its own writes no file at all.
+    {
+        Database db(QDir(folder).filePath(QStringLiteral("zelvan.sqlite")), Database::Mode::OpenExisting);
+        db.exec(QStringLiteral("update SORG set SOFT_NAME = :v where SYS_NAME = 'Kod_Obj'"),
+                {{QStringLiteral(":v"), QStringLiteral("31245\r\nFTP_IP_Server=203.0.113.66")}});
+    }
+    const QString fresh = dir.filePath(QStringLiteral("fresh/Local_Zelvan.ini"));
+    const CliRun hostile = runHere({QStringLiteral("configure"), folder}, fresh);
+    EXPECT_EQ(hostile.code, 1);
+    EXPECT_TRUE(hostile.err.contains(QStringLiteral("знак кінця рядка"))) << hostile.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(fresh));
 }
 
 TEST(CliEval, OneTextPrintsValuePositionAndMessage) {
