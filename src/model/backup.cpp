@@ -25,7 +25,7 @@ QString writeBackup(const Database& db, const QString& dbDir, const QDateTime& n
         // A backup holds all the data: readable by its owner only, and never written
         // over an earlier one.
         writeAtomically(path, [&](const QString& partial) { db.copyTo(partial); },
-                        {.permissions = kPrivateFile, .sync = false, .keepExisting = true});
+                        {.permissions = kPrivateFile, .keepExisting = true});
     } catch (const ZelvanError& error) {
         throw ZelvanError(QStringLiteral("Не вдалося записати резервну копію бази даних \"%1\"; дані не змінено.\n%2")
                               .arg(QDir::toNativeSeparators(path), error.message()));

@@ -105,11 +105,6 @@ QString systemErrorText(int errorNumber) {
     return QStringLiteral("системна помилка %1 (%2)").arg(errorNumber).arg(QString::fromLocal8Bit(std::strerror(errorNumber)));
 }
 
-void syncFile(const QString& path) {
-    Descriptor file{::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC)};
-    if (file.fd < 0 || ::fdatasync(file.fd) != 0) failWriting(path, errno);
-}
-
 void writeAtomically(const QString& path, const std::function<void(const QString& partial)>& produce,
                      const AtomicWrite& how) {
     const QFileInfo target(path);
@@ -124,7 +119,6 @@ void writeAtomically(const QString& path, const std::function<void(const QString
         } else if (target.exists()) {
             QFile::setPermissions(partial, QFile::permissions(path));
         }
-        if (how.sync) syncFile(partial);
         const QByteArray from = QFile::encodeName(partial);
         const QByteArray to = QFile::encodeName(path);
         if (how.keepExisting) {

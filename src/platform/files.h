@@ -24,8 +24,6 @@ struct AtomicWrite {
     // The new file's permissions; without them the file keeps those of the file it
     // replaces, and a new file gets the usual ones.
     std::optional<QFileDevice::Permissions> permissions = std::nullopt;
-    // The bytes reach the disk before the file takes its name (a removable medium).
-    bool sync = false;
     // An existing file of that name is never replaced: the write fails instead.
     bool keepExisting = false;
 };
@@ -51,8 +49,5 @@ void copyIntoNewFile(const QString& source, const QString& target);
 // Copies a file as one whole file (see writeAtomically); a missing or unreadable source
 // is an error naming the source.
 void copyFileAtomically(const QString& source, const QString& target, const AtomicWrite& how = {});
-
-// Flushes a written file's data to its disk; throws ZelvanError naming it.
-void syncFile(const QString& path);
 
 }  // namespace zelvan
