@@ -49,12 +49,22 @@ FtpClient::FtpClient(FtpAccount account) : account_(std::move(account)), handle_
 
 FtpClient::~FtpClient() = default;
 
-QString FtpClient::url(const QString& path) const {
-    // Every folder and file name is percent-encoded: a name may hold blanks or Cyrillic.
+QString FtpClient::absolute(const QString& path) {
+    if (home_.isEmpty()) connect();
+    QStringList parts = home_.split(u'/', Qt::SkipEmptyParts);
+    parts += path.split(u'/', Qt::SkipEmptyParts);
+    return u'/' + parts.join(u'/');
+}
+
+QString FtpClient::url(const QString& path) {
+    // The path from the root ("%2F" is the leading "/"), every folder and file name
+    // percent-encoded: a name may hold blanks or Cyrillic.
     QStringList parts;
-    for (const QString& part : path.split(u'/', Qt::KeepEmptyParts))
+    for (const QString& part : absolute(path).split(u'/', Qt::SkipEmptyParts))
         parts << QString::fromLatin1(QUrl::toPercentEncoding(part));
-    return QStringLiteral("ftp://%1/%2").arg(account_.server, parts.join(u'/'));
+    QString text = QStringLiteral("ftp://") + account_.server + QStringLiteral("/%2F") + parts.join(u'/');
+    if (path.endsWith(u'/') || path.isEmpty()) text += u'/';
+    return text;
 }
 
 void FtpClient::perform(const QString& what) {
@@ -69,6 +79,7 @@ void FtpClient::perform(const QString& what) {
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 15L);
     curl_easy_setopt(c, CURLOPT_TRANSFERTEXT, 0L);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    if (qEnvironmentVariableIsSet("ZELVAN_FTP_TRACE")) curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
     if (account_.activeMode) curl_easy_setopt(c, CURLOPT_FTPPORT, "-");
     else curl_easy_setopt(c, CURLOPT_FTPPORT, nullptr);
     if (account_.tls) {
@@ -76,15 +87,18 @@ void FtpClient::perform(const QString& what) {
         curl_easy_setopt(c, CURLOPT_FTPSSLAUTH, long(CURLFTPAUTH_TLS));
         if (!account_.caFile.isEmpty()) curl_easy_setopt(c, CURLOPT_CAINFO, QFile::encodeName(account_.caFile).constData());
     }
-    if (tick_) {
+    if (tick_ || cancel_) {
         curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(c, CURLOPT_XFERINFODATA, &tick_);
+        curl_easy_setopt(c, CURLOPT_XFERINFODATA, this);
         curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION,
                          +[](void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
-                             (*static_cast<std::function<void()>*>(data))();
-                             return 0;
+                             auto* self = static_cast<FtpClient*>(data);
+                             if (self->tick_) self->tick_();
+                             return self->cancel_ && self->cancel_->load() ? 1 : 0;
                          });
     }
+    if (cancel_ && cancel_->load())
+        throw FtpError(FtpError::Kind::Transfer, QStringLiteral("Обмін з сервером зупинено: %1.").arg(what));
     handle_->error[0] = 0;
     const CURLcode rc = curl_easy_perform(c);
     if (rc == CURLE_OK) return;
@@ -122,19 +136,40 @@ void FtpClient::checkIdle(const QString& what) const {
 }
 
 void FtpClient::connect() {
-    list(QString());
+    // The login lands in the account's home; the server names it (PWD), and every path
+    // is sent from it from now on.
+    checkIdle(QString());
+    CURL* c = handle_->curl;
+    curl_easy_reset(c);
+    QByteArray ignored;
+    curl_easy_setopt(c, CURLOPT_URL, QStringLiteral("ftp://%1/").arg(account_.server).toUtf8().constData());
+    curl_easy_setopt(c, CURLOPT_DIRLISTONLY, 1L);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* target) {
+        static_cast<QByteArray*>(target)->append(data, qsizetype(size * count));
+        return size * count;
+    });
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &ignored);
+    perform(QStringLiteral("вхід на сервер"));
+    const char* entry = nullptr;
+    curl_easy_getinfo(c, CURLINFO_FTP_ENTRY_PATH, &entry);
+    home_ = entry && *entry ? QString::fromUtf8(entry) : QStringLiteral("/");
 }
 
 void FtpClient::makeFolder(const QString& folder) {
     checkIdle(folder);
+    if (home_.isEmpty()) connect();
     CURL* c = handle_->curl;
     curl_easy_reset(c);
     // Each level in turn; "*" lets a level that exists already pass.
     curl_slist* commands = nullptr;
     QString path;
+    // From the home folder down, not from wherever the connection stands now.
+    const QString home = absolute(QString());
     for (const QString& part : folder.split(u'/', Qt::SkipEmptyParts)) {
-        path += (path.isEmpty() ? QString() : QStringLiteral("/")) + part;
-        commands = curl_slist_append(commands, (QStringLiteral("*MKD ") + path).toUtf8().constData());
+        path += u'/' + part;
+        commands = curl_slist_append(commands, (QStringLiteral("*MKD ") + (home == QStringLiteral("/") ? QString() : home) + path)
+                                                   .toUtf8()
+                                                   .constData());
     }
     curl_easy_setopt(c, CURLOPT_URL, url(QString()).toUtf8().constData());
     curl_easy_setopt(c, CURLOPT_QUOTE, commands);
@@ -163,6 +198,7 @@ void FtpClient::makeFolder(const QString& folder) {
 void FtpClient::uploadFile(const QString& localPath, const QString& remotePath,
                            const std::function<void(qint64, qint64)>& progress) {
     checkIdle(remotePath);
+    if (home_.isEmpty()) connect();
     QFile file(localPath);
     if (!file.open(QIODevice::ReadOnly))
         throw FtpError(FtpError::Kind::Transfer, QStringLiteral("Файл \"%1\" не вдалося прочитати: %2")
@@ -217,6 +253,7 @@ void FtpClient::uploadFile(const QString& localPath, const QString& remotePath,
 
 QStringList FtpClient::list(const QString& folder, const QString& mask) {
     checkIdle(folder);
+    if (home_.isEmpty()) connect();
     CURL* c = handle_->curl;
     curl_easy_reset(c);
     QByteArray listing;
@@ -248,6 +285,7 @@ QStringList FtpClient::list(const QString& folder, const QString& mask) {
 
 void FtpClient::download(const QString& remotePath, const QString& localPath) {
     checkIdle(remotePath);
+    if (home_.isEmpty()) connect();
     // The file takes its name only when it has arrived whole.
     const auto receive = [&](const QString& partial) {
         QFile file(partial);

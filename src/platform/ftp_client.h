@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -32,7 +33,9 @@ struct FtpAccount {
 };
 
 // An FTP connection over libcurl: binary transfers, one connection reused for every
-// command. Server paths use "/" between folders and are relative to the account's home.
+// command. Server paths use "/" between folders and are relative to the folder the
+// account starts in (its home), whatever folder an earlier command left the connection
+// in: the home is asked once (PWD at login) and every path is sent from it.
 class FtpClient {
 public:
     explicit FtpClient(FtpAccount account);
@@ -40,11 +43,19 @@ public:
     FtpClient(const FtpClient&) = delete;
     FtpClient& operator=(const FtpClient&) = delete;
 
-    // Called now and then during every transfer, so that a window can stay responsive.
+    // Called now and then during every transfer.
     void setTick(std::function<void()> tick) { tick_ = std::move(tick); }
 
-    // Logs in and lists the home folder; throws FtpError (Connection or Login).
+    // A flag another thread may raise to stop the transfer under way (it then fails
+    // with FtpError Transfer) and every one after it.
+    void setCancel(const std::atomic_bool* cancel) { cancel_ = cancel; }
+
+    // Logs in, learns the home folder and lists it; throws FtpError (Connection or
+    // Login). The other commands log in first when this was not called.
     void connect();
+
+    // The folder the account starts in, as the server named it ("/" for most).
+    const QString& home() const { return home_; }
 
     // Creates the folder and every missing parent.
     void makeFolder(const QString& folder);
@@ -65,13 +76,16 @@ public:
 
 private:
     struct Handle;
-    QString url(const QString& path) const;
+    QString url(const QString& path);
+    QString absolute(const QString& path);
     void perform(const QString& what);
     void checkIdle(const QString& what) const;
 
     FtpAccount account_;
     std::unique_ptr<Handle> handle_;
     std::function<void()> tick_;
+    const std::atomic_bool* cancel_ = nullptr;
+    QString home_;  // empty until learnt
     bool busy_ = false;  // a request is under way (a window's timer may ask meanwhile)
 };
 
