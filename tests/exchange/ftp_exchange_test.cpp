@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -144,4 +146,24 @@ TEST_F(FtpExchange, AnswersAreDownloadedOnceAndApplyLikeAnUpdate) {
     QSqlQuery name = dm.db().exec(QStringLiteral("select NAME_FORM from S_FORM where KOD_FORM = 101"));
     ASSERT_TRUE(name.next());
     EXPECT_EQ(name.value(0).toString(), QStringLiteral("З відповіді"));
+}
+
+TEST_F(FtpExchange, EveryPathStartsAtTheHomeFolderWhateverTheLastCommandDid) {
+    // The answer folder exists and was polled: the connection last stood in it.
+    QDir().mkpath(server.path(QStringLiteral("Otpravka/rar/") + ws));
+    EXPECT_EQ(pendingAnswers(client, settings, ws), QStringList());
+    const QString archive = sendValues(client, dm, settings, ws);
+    const QString sent = QStringLiteral("Priyom/") + ws + QStringLiteral("/31245_1_41.zip");
+    EXPECT_EQ(read(server.path(sent)), read(archive));
+    // Nothing anywhere else on the server.
+    QStringList files;
+    QDirIterator it(server.home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) files << QDir(server.home.path()).relativeFilePath(it.next());
+    EXPECT_EQ(files, QStringList{sent});
+
+    // A request after a listing deep down, and a selection request after that.
+    EXPECT_EQ(sendDataRequest(client, settings, ws), QStringLiteral("001"));
+    EXPECT_TRUE(QFileInfo::exists(server.path(QStringLiteral("Otpravka/IN/") + ws + QStringLiteral("/001.ftp"))));
+    EXPECT_EQ(sendSelectionRequest(&client, settings, ws, {QStringLiteral("Ліцей"), {}, {}, {}, {}, {}}), QStringLiteral("001"));
+    EXPECT_TRUE(QFileInfo::exists(server.path(QStringLiteral("Zamov/IN/") + ws + QStringLiteral("/001.ftp"))));
 }
