@@ -16,6 +16,13 @@ namespace zelvan {
 
 namespace {
 
+// The same failure in the words the windows show, the client's own account kept as the
+// detail.
+FtpError withMessage(const FtpError& error, const QString& message) {
+    return FtpError(error.kind(), message,
+                    error.detail().isEmpty() ? error.message() : error.message() + QStringLiteral(" ") + error.detail());
+}
+
 QString serverPath(std::initializer_list<QString> parts) {
     QStringList kept;
     for (const QString& part : parts)
@@ -44,8 +51,7 @@ QString sendDataRequest(FtpClient& client, const AppSettings& settings, const QS
                         const UploadProgress& progress) {
     const QString local = QDir(settings.ftpDirectory).filePath(QStringLiteral("Otpravka"));
     if (!QDir().mkpath(local))
-        throw FtpError(FtpError::Kind::Transfer,
-                       QStringLiteral("Не вдалося створити папку \"%1\".").arg(QDir::toNativeSeparators(local)));
+        throw ZelvanError(QStringLiteral("Не вдалося створити папку \"%1\".").arg(QDir::toNativeSeparators(local)));
     int n = 1;
     while (QFileInfo::exists(QDir(local).filePath(requestNumberText(n) + QStringLiteral(".ftp")))) ++n;
     const QString number = requestNumberText(n);
@@ -53,9 +59,7 @@ QString sendDataRequest(FtpClient& client, const AppSettings& settings, const QS
     const QString text = QStringLiteral("Kod_Obj=%1\r\nKod_Stan=%2\r\nKod_Danper=%3\r\n")
                              .arg(settings.ftpKodObj, settings.ftpKodStan, settings.ftpKodDanper);
     const auto bytes = encodeCp1251(text);
-    if (!bytes)
-        throw FtpError(FtpError::Kind::Transfer,
-                       QStringLiteral("Коди організації, стану чи періоду містять символи, яких немає в кодуванні 1251."));
+    if (!bytes) throw ZelvanError(QStringLiteral("Коди організації, стану чи періоду містять символи, яких немає в кодуванні 1251."));
     writeFileAtomically(file, *bytes);
     try {
         client.makeFolder(requestFolder(workstationId));
@@ -63,37 +67,39 @@ QString sendDataRequest(FtpClient& client, const AppSettings& settings, const QS
     } catch (const FtpError& error) {
         // The number is free again for the next request.
         QFile::remove(file);
-        if (error.kind() == FtpError::Kind::Refused)
-            throw FtpError(FtpError::Kind::Refused, QStringLiteral("Помилка при передачі заявки на сервер"));
-        throw;
+        throw withMessage(error, QStringLiteral("Помилка при передачі заявки на сервер"));
     }
     return number;
 }
 
-QString sendValues(FtpClient& client, TDM& dm, const AppSettings& settings, const QString& workstationId,
-                   const UploadProgress& progress) {
+QString packValues(TDM& dm, const AppSettings& settings) {
     const QString name = QStringLiteral("%1_%2_%3.zip").arg(settings.ftpKodObj, settings.ftpKodStan, settings.ftpKodDanper);
     const QString archive = QDir(dm.dbDir()).filePath(name);
-    {
-        QTemporaryDir work(QDir(dm.dbDir()).filePath(QStringLiteral(".send-XXXXXX")));
-        if (!work.isValid())
-            throw FtpError(FtpError::Kind::Transfer, QStringLiteral("Не вдалося створити тимчасову папку в \"%1\".")
-                                                         .arg(QDir::toNativeSeparators(dm.dbDir())));
-        const QString values = work.filePath(QStringLiteral("Znachenie.DB"));
-        writeValuesDatabase(dm, values);
-        QFile file(values);
-        if (!file.open(QIODevice::ReadOnly))
-            throw FtpError(FtpError::Kind::Transfer, QStringLiteral("Не вдалося прочитати \"%1\".").arg(values));
-        writeFileAtomically(archive, writeZip({{QStringLiteral("Znachenie.DB"), file.readAll()}}));
-    }
+    QTemporaryDir work(QDir(dm.dbDir()).filePath(QStringLiteral(".send-XXXXXX")));
+    if (!work.isValid())
+        throw ZelvanError(QStringLiteral("Не вдалося створити тимчасову папку в \"%1\".").arg(QDir::toNativeSeparators(dm.dbDir())));
+    const QString values = work.filePath(QStringLiteral("Znachenie.DB"));
+    writeValuesDatabase(dm, values);
+    QFile file(values);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ZelvanError(QStringLiteral("Не вдалося прочитати \"%1\".").arg(values));
+    writeFileAtomically(archive, writeZip({{QStringLiteral("Znachenie.DB"), file.readAll()}}));
+    return archive;
+}
+
+void uploadValues(FtpClient& client, const QString& archive, const QString& workstationId, const UploadProgress& progress) {
     try {
         client.makeFolder(valuesFolder(workstationId));
-        client.uploadFile(archive, serverPath({valuesFolder(workstationId), name}), progress);
+        client.uploadFile(archive, serverPath({valuesFolder(workstationId), QFileInfo(archive).fileName()}), progress);
     } catch (const FtpError& error) {
-        if (error.kind() == FtpError::Kind::Refused)
-            throw FtpError(FtpError::Kind::Refused, QStringLiteral("Помилка при передачі даних на сервер"));
-        throw;
+        throw withMessage(error, QStringLiteral("Помилка при передачі даних на сервер"));
     }
+}
+
+QString sendValues(FtpClient& client, TDM& dm, const AppSettings& settings, const QString& workstationId,
+                   const UploadProgress& progress) {
+    const QString archive = packValues(dm, settings);
+    uploadValues(client, archive, workstationId, progress);
     return archive;
 }
 
@@ -227,9 +233,9 @@ QString sendSelectionRequest(FtpClient* client, const AppSettings& settings, con
         if (!client) throw FtpError(FtpError::Kind::Connection, {});
         client->makeFolder(selectionRequestFolder(workstationId));
         client->uploadFile(file, serverPath({selectionRequestFolder(workstationId), number + QStringLiteral(".ftp")}), progress);
-    } catch (const FtpError&) {
+    } catch (const FtpError& error) {
         QFile::remove(file);
-        throw FtpError(FtpError::Kind::Refused, QStringLiteral("Помилка при передачі заявки на сервер"));
+        throw withMessage(error, QStringLiteral("Помилка при передачі заявки на сервер"));
     }
     return number;
 }

@@ -31,16 +31,24 @@ QString valuesFolder(const QString& workstationId);
 using UploadProgress = std::function<void(qint64 sent, qint64 total)>;
 
 // Writes the next data request into FTP_Directory/Otpravka (the first number whose file
-// is not there), creates the server folder and uploads it. Returns the number. When
-// the server refuses the file, the local file is deleted (its number is free again)
-// and FtpError says "Помилка при передачі заявки на сервер".
+// is not there), creates the server folder and uploads it. Returns the number. When the
+// upload fails, the local file is deleted (its number is free again) and FtpError says
+// "Помилка при передачі заявки на сервер", the client's own text in its detail.
 QString sendDataRequest(FtpClient& client, const AppSettings& settings, const QString& workstationId,
                         const UploadProgress& progress = {});
 
 // Packs the table of stored values as a stand-alone "Znachenie.DB" into the zip archive
-// <obj>_<stan>_<danper>.zip in the database folder and uploads it to the values folder.
-// Returns the archive's path. A refused upload: FtpError "Помилка при передачі даних на
-// сервер"; the archive stays.
+// <obj>_<stan>_<danper>.zip in the database folder; returns its path. Reads the
+// database: on the thread that owns its connection.
+QString packValues(TDM& dm, const AppSettings& settings);
+
+// Uploads a packed values archive to the values folder. A failed upload: FtpError
+// "Помилка при передачі даних на сервер" (the client's text in its detail); the
+// archive stays.
+void uploadValues(FtpClient& client, const QString& archive, const QString& workstationId,
+                  const UploadProgress& progress = {});
+
+// Both steps in one.
 QString sendValues(FtpClient& client, TDM& dm, const AppSettings& settings, const QString& workstationId,
                    const UploadProgress& progress = {});
 

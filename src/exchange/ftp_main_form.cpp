@@ -1,7 +1,5 @@
 #include "exchange/ftp_main_form.h"
 
-#include <QApplication>
-#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QProgressBar>
 #include <QPushButton>
@@ -18,6 +16,7 @@
 #include "exchange/ftp_exchange.h"
 #include "exchange/ftp_zapros_form.h"
 #include "platform/ftp_client.h"
+#include "platform/ftp_line.h"
 
 namespace zelvan {
 
@@ -28,9 +27,6 @@ QPushButton* button(const QString& name, const QString& caption, QWidget* parent
     b->setObjectName(name);
     return b;
 }
-
-// Lets the windows repaint while a transfer runs; what the user types waits.
-void keepResponsive() { QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
 
 }  // namespace
 
@@ -70,9 +66,45 @@ TFTP_Main_Form::TFTP_Main_Form(AppState& state, Prompter& prompter, Windows& win
     connect(Timer1, &QTimer::timeout, this, &TFTP_Main_Form::Timer1Timer);
 }
 
-TFTP_Main_Form::~TFTP_Main_Form() = default;
+TFTP_Main_Form::~TFTP_Main_Form() {
+    // The requests window's commands go with the line: it is closed first.
+    zapros_.reset();
+    line_.reset();
+}
+
+bool TFTP_Main_Form::busy() const { return connecting_ || (line_ && line_->pending() > 0); }
+
+namespace {
+
+// The client's own words go to the log, never to the user.
+void logDetail(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const FtpError& e) {
+        qWarning("FTP: %s %s", qUtf8Printable(e.message()), qUtf8Printable(e.detail()));
+    } catch (...) {
+    }
+}
+
+// The message for the user: the window's own for a failed transfer, the error's own
+// text for anything else (a folder that cannot be made, the database).
+QString userMessage(std::exception_ptr error, const QString& transferFailed) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const FtpError&) {
+        logDetail(error);
+        return transferFailed;
+    } catch (const ZelvanError& e) {
+        return e.message();
+    } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what());
+    }
+}
+
+}  // namespace
 
 void TFTP_Main_Form::BitBtn1Click() {
+    if (connecting_ || line_) return;
     // The server's address is read from the file at each attempt.
     QString server;
     try {
@@ -80,29 +112,41 @@ void TFTP_Main_Form::BitBtn1Click() {
     } catch (const ZelvanError&) {
         server = state_.settings.ftpIpServer;
     }
-    FtpAccount account = ftpAccountFrom(state_.settings, server);
-    account.caFile = state_.ftpCaFile;
-    auto client = std::make_unique<FtpClient>(account);
-    client->setTick(keepResponsive);
-    try {
-        if (server.isEmpty()) throw FtpError(FtpError::Kind::Connection, {});
-        client->connect();
-    } catch (const FtpError&) {
+    if (server.isEmpty()) {
         prompter_.message(MessageKind::Error, QStringLiteral("Зв'язку з сервером нема."));
         return;
     }
-    client_ = std::move(client);
-    BitBtn5->setEnabled(true);
-    BitBtn7->setEnabled(true);
+    FtpAccount account = ftpAccountFrom(state_.settings, server);
+    account.caFile = state_.ftpCaFile;
+    // Owned by the window until it connects, so that a window that goes first takes it along.
+    auto* line = new FtpLine(account, this);
+    connecting_ = true;
     BitBtn1->setEnabled(false);
-    // The selection requests need the connection: offered once there is one.
-    BitBtn2->setEnabled(true);
-    BitBtn2->show();
-    prompter_.message(MessageKind::Information, QStringLiteral("Встановлено зв'язок з сервером."));
-    if (state_.ftpPollMs > 0) {
-        Timer1->setInterval(state_.ftpPollMs);
-        Timer1->start();
-    }
+    line->run([](FtpClient& client) { client.connect(); },
+              [this, line](std::exception_ptr error) {
+                  connecting_ = false;
+                  if (error) {
+                      logDetail(error);
+                      // Each attempt has a line of its own; a failed one goes.
+                      line->deleteLater();
+                      BitBtn1->setEnabled(true);
+                      prompter_.message(MessageKind::Error, QStringLiteral("Зв'язку з сервером нема."));
+                      return;
+                  }
+                  line->setParent(nullptr);
+                  line_.reset(line);
+                  connect(line, &FtpLine::progress, this, &TFTP_Main_Form::showProgress);
+                  BitBtn5->setEnabled(true);
+                  BitBtn7->setEnabled(true);
+                  // The selection requests need the connection: offered once there is one.
+                  BitBtn2->setEnabled(true);
+                  BitBtn2->show();
+                  prompter_.message(MessageKind::Information, QStringLiteral("Встановлено зв'язок з сервером."));
+                  if (state_.ftpPollMs > 0) {
+                      Timer1->setInterval(state_.ftpPollMs);
+                      Timer1->start();
+                  }
+              });
 }
 
 bool TFTP_Main_Form::codesFilled() {
@@ -117,90 +161,100 @@ void TFTP_Main_Form::showProgress(qint64 sent, qint64 total) {
     ProgressBar1->setValue(total > 0 ? int(sent * 100 / total) : 100);
 }
 
-void TFTP_Main_Form::pause(int ms) {
-    if (ms <= 0) return;
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-}
-
 void TFTP_Main_Form::BitBtn5Click() {
-    if (!client_ || !codesFilled()) return;
+    if (!line_ || !codesFilled()) return;
+    BitBtn5->setEnabled(false);
     const int answersBefore = answersReceived_;
-    QString number;
-    try {
-        number = sendDataRequest(*client_, state_.settings, state_.workstationId,
-                                 [this](qint64 sent, qint64 total) { showProgress(sent, total); });
-    } catch (const FtpError& error) {
-        ProgressBar1->setValue(0);
-        prompter_.message(MessageKind::Error, error.kind() == FtpError::Kind::Refused
-                                                  ? QStringLiteral("Помилка при передачі заявки на сервер")
-                                                  : error.message());
-        return;
-    }
-    prompter_.message(MessageKind::Plain, QStringLiteral("Відправлення заявки завершилося. Номер заявки ") + number +
-                                              QStringLiteral(". Чекайте відповіді."));
-    // The wait window stays until an answer arrives (or the user closes it with Esc);
-    // an answer that came while the request was sent needs no waiting.
-    if (answersReceived_ != answersBefore) {
-        ProgressBar1->setValue(0);
-        return;
-    }
-    TWaitForm& wait = windows_.waitForm();
-    wait.setWindowModality(Qt::ApplicationModal);
-    wait.show();
-    QEventLoop loop;
-    const auto closed = connect(&wait, &TWaitForm::closed, &loop, &QEventLoop::quit);
-    if (wait.isVisible()) loop.exec();
-    disconnect(closed);
-    wait.setWindowModality(Qt::NonModal);
-    ProgressBar1->setValue(0);
+    auto number = std::make_shared<QString>();
+    line_->run(
+        [number, settings = state_.settings, id = state_.workstationId, progress = line_->progressReporter()](FtpClient& c) {
+            *number = sendDataRequest(c, settings, id, progress);
+        },
+        [this, number, answersBefore](std::exception_ptr error) {
+            BitBtn5->setEnabled(true);
+            if (error) {
+                ProgressBar1->setValue(0);
+                prompter_.message(MessageKind::Error, userMessage(error, QStringLiteral("Помилка при передачі заявки на сервер")));
+                return;
+            }
+            prompter_.message(MessageKind::Plain, QStringLiteral("Відправлення заявки завершилося. Номер заявки ") + *number +
+                                                      QStringLiteral(". Чекайте відповіді."));
+            // An answer that came while the request was sent needs no waiting.
+            if (answersReceived_ != answersBefore) {
+                ProgressBar1->setValue(0);
+                return;
+            }
+            // The wait window stays until an answer arrives (or the user closes it with
+            // Esc); the polling goes on meanwhile.
+            TWaitForm& wait = windows_.waitForm();
+            wait.setWindowModality(Qt::ApplicationModal);
+            connect(&wait, &TWaitForm::closed, this, [this, &wait] {
+                wait.setWindowModality(Qt::NonModal);
+                ProgressBar1->setValue(0);
+            }, Qt::SingleShotConnection);
+            wait.show();
+        });
 }
 
 void TFTP_Main_Form::BitBtn7Click() {
-    if (!client_ || !codesFilled()) return;
+    if (!line_ || !codesFilled()) return;
+    QString archive;
     try {
-        sendValues(*client_, state_.dm, state_.settings, state_.workstationId,
-                   [this](qint64 sent, qint64 total) { showProgress(sent, total); });
-    } catch (const FtpError& error) {
-        prompter_.message(MessageKind::Error, error.kind() == FtpError::Kind::Refused
-                                                  ? QStringLiteral("Помилка при передачі даних на сервер")
-                                                  : error.message());
-        return;
+        archive = packValues(state_.dm, state_.settings);
     } catch (const ZelvanError& error) {
         prompter_.message(MessageKind::Error, error.message());
         return;
     }
-    prompter_.message(MessageKind::Plain, QStringLiteral("Відправлення даних завершилося."));
-    ProgressBar1->setValue(0);
+    BitBtn7->setEnabled(false);
+    line_->run(
+        [archive, id = state_.workstationId, progress = line_->progressReporter()](FtpClient& c) {
+            uploadValues(c, archive, id, progress);
+        },
+        [this](std::exception_ptr error) {
+            BitBtn7->setEnabled(true);
+            if (error) {
+                prompter_.message(MessageKind::Error, userMessage(error, QStringLiteral("Помилка при передачі даних на сервер")));
+                return;
+            }
+            prompter_.message(MessageKind::Plain, QStringLiteral("Відправлення даних завершилося."));
+            ProgressBar1->setValue(0);
+        });
 }
 
 void TFTP_Main_Form::BitBtn8Click() { windows_.showSettingsDialog(); }
 
 void TFTP_Main_Form::BitBtn2Click() {
-    if (!zapros_) zapros_ = std::make_unique<TFTP_Zapros_Form>(state_, prompter_, [this] { return client_.get(); }, this);
+    if (!zapros_) zapros_ = std::make_unique<TFTP_Zapros_Form>(state_, prompter_, [this] { return line_.get(); }, this);
     zapros_->exec();
 }
 
 void TFTP_Main_Form::Timer1Timer() {
-    // A tick that is still asking its questions is not overtaken by the next one.
-    if (!client_ || polling_) return;
+    // A poll still under way (or still asking its questions) is not overtaken: this tick
+    // passes and the next one asks the server again.
+    if (!line_ || polling_) return;
     polling_ = true;
-    const auto done = qScopeGuard([this] { polling_ = false; });
-    QStringList names;
-    try {
-        names = pendingAnswers(*client_, state_.settings, state_.workstationId);
-    } catch (const FtpError&) {
-        return;  // the server is asked again at the next tick
-    }
-    for (const QString& name : names) {
-        pause(state_.ftpAnswerDelayMs);
-        ReceivedAnswer answer;
-        try {
-            answer = fetchAnswer(*client_, state_.settings, state_.workstationId, name);
-        } catch (const FtpError&) {
-            continue;  // nothing was kept: the answer is offered again at the next tick
-        }
+    auto received = std::make_shared<std::vector<ReceivedAnswer>>();
+    FtpLine* line = line_.get();
+    line->run(
+        [line, received, settings = state_.settings, id = state_.workstationId, delay = state_.ftpAnswerDelayMs](FtpClient& c) {
+            for (const QString& name : pendingAnswers(c, settings, id)) {
+                if (!line->pause(delay)) return;
+                try {
+                    received->push_back(fetchAnswer(c, settings, id, name));
+                } catch (const FtpError&) {
+                    // Nothing was kept: the answer is offered again at the next tick.
+                }
+            }
+        },
+        [this, received](std::exception_ptr error) {
+            const auto done = qScopeGuard([this] { polling_ = false; });
+            if (error) logDetail(error);  // the server is asked again at the next tick
+            answersReceived(*received);
+        });
+}
+
+void TFTP_Main_Form::answersReceived(const std::vector<ReceivedAnswer>& answers) {
+    for (const ReceivedAnswer& answer : answers) {
         ++answersReceived_;
         windows_.waitForm().close();
         prompter_.message(MessageKind::Information,
@@ -217,7 +271,7 @@ void TFTP_Main_Form::Timer1Timer() {
             const Clock& clock = state_.clock ? *state_.clock : systemClock;
             outcome = applyUpdateArchive(state_.dm,
                                          {state_.dm.dbDir(), state_.settings.ftpDirectory, state_.settings.dir, state_.configPath},
-                                         answer.localPath, clock.now(), state_.locale, keepResponsive);
+                                         answer.localPath, clock.now(), state_.locale);
         } catch (const ZelvanError& error) {
             prompter_.message(MessageKind::Error, error.message());
             continue;

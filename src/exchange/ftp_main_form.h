@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QProgressBar;
 class QPushButton;
@@ -11,8 +12,9 @@ class QTimer;
 namespace zelvan {
 
 struct AppState;
-class FtpClient;
+class FtpLine;
 class Prompter;
+struct ReceivedAnswer;
 class TFTP_Zapros_Form;
 class Windows;
 
@@ -35,7 +37,10 @@ public:
     void Timer1Timer();   // polls for answers
 
     // The connection, shared with the requests window; empty until connected.
-    FtpClient* connection() const { return client_.get(); }
+    FtpLine* connection() const { return line_.get(); }
+
+    // True while a command of this window is under way or waiting (tests wait for it).
+    bool busy() const;
 
     QPushButton* BitBtn1;
     QPushButton* BitBtn5;
@@ -48,15 +53,16 @@ public:
 private:
     bool codesFilled();
     void showProgress(qint64 sent, qint64 total);
-    void pause(int ms);
+    void answersReceived(const std::vector<ReceivedAnswer>& answers);
 
     AppState& state_;
     Prompter& prompter_;
     Windows& windows_;
-    std::unique_ptr<FtpClient> client_;
+    std::unique_ptr<FtpLine> line_;
     std::unique_ptr<TFTP_Zapros_Form> zapros_;
     std::function<void()> endProgram_;
-    bool polling_ = false;  // a tick is under way: the next one waits for it
+    bool connecting_ = false;
+    bool polling_ = false;  // a poll is under way or its questions are open: ticks meanwhile pass
     int answersReceived_ = 0;
 };
 

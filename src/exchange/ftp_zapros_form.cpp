@@ -1,6 +1,5 @@
 #include "exchange/ftp_zapros_form.h"
 
-#include <QApplication>
 #include <QDateEdit>
 #include <QDir>
 #include <QFormLayout>
@@ -8,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -24,6 +24,7 @@
 #include "app/prompter.h"
 #include "exchange/ftp_exchange.h"
 #include "platform/ftp_client.h"
+#include "platform/ftp_line.h"
 
 namespace zelvan {
 
@@ -34,7 +35,7 @@ constexpr int kKindRole = Qt::UserRole + 1;
 
 }  // namespace
 
-TFTP_Zapros_Form::TFTP_Zapros_Form(AppState& state, Prompter& prompter, std::function<FtpClient*()> connection,
+TFTP_Zapros_Form::TFTP_Zapros_Form(AppState& state, Prompter& prompter, std::function<FtpLine*()> connection,
                                    QWidget* parent)
     : QDialog(parent), state_(state), prompter_(prompter), connection_(std::move(connection)) {
     setObjectName(QStringLiteral("FTP_Zapros_Form"));
@@ -97,6 +98,8 @@ TFTP_Zapros_Form::TFTP_Zapros_Form(AppState& state, Prompter& prompter, std::fun
     DateEdit1 = new QDateEdit(period);
     DateEdit1->setObjectName(QStringLiteral("DateEdit1"));
     DateEdit1->setCalendarPopup(true);
+    // The earliest date stands for "no date" and shows as an empty field.
+    DateEdit1->setSpecialValueText(QStringLiteral(" "));
     periodFields->addRow(QStringLiteral("Дата"), DateEdit1);
     BitBtn2 = new QPushButton(QStringLiteral("Відправити"), period);
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
@@ -138,7 +141,7 @@ QString TFTP_Zapros_Form::folder(const QString& name) const {
 
 void TFTP_Zapros_Form::FormShow() {
     for (QLineEdit* edit : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6}) edit->clear();
-    DateEdit1->setDate(QDate::currentDate());
+    DateEdit1->setDate(DateEdit1->minimumDate());
     if (state_.ftpPollMs > 0) {
         Timer1->setInterval(state_.ftpPollMs);
         Timer1->start();
@@ -222,41 +225,82 @@ void TFTP_Zapros_Form::TViewChanging(QTreeWidgetItem* item) {
 }
 
 void TFTP_Zapros_Form::BitBtn1Click() {
+    if (sending_) return;
     const SelectionRequest request{Edit1->text().trimmed(), Edit2->text().trimmed(), Edit3->text().trimmed(),
                                    Edit4->text().trimmed(), Edit5->text().trimmed(), Edit6->text().trimmed()};
-    try {
-        sendSelectionRequest(connection_ ? connection_() : nullptr, state_.settings, state_.workstationId, request,
-                             [this](qint64 sent, qint64 total) {
-                                 ProgressBar1->setValue(total > 0 ? int(sent * 100 / total) : 100);
-                             });
-        prompter_.message(MessageKind::Plain, QStringLiteral("Відправлення заявки завершилося"));
-    } catch (const ZelvanError& error) {
-        prompter_.message(MessageKind::Error, error.message());
+    const auto finished = [this](const QString& failure) {
+        if (failure.isEmpty()) prompter_.message(MessageKind::Plain, QStringLiteral("Відправлення заявки завершилося"));
+        else prompter_.message(MessageKind::Error, failure);
+        ProgressBar1->setValue(0);
+        if (state_.ftpPollMs > 0 && !Timer1->isActive()) Timer1->start(state_.ftpPollMs);
+    };
+    FtpLine* line = connection_ ? connection_() : nullptr;
+    if (!line) {
+        // Without a connection the request cannot go; its number is freed again.
+        try {
+            sendSelectionRequest(nullptr, state_.settings, state_.workstationId, request);
+            finished({});
+        } catch (const ZelvanError& error) {
+            finished(error.message());
+        }
+        return;
     }
-    ProgressBar1->setValue(0);
-    if (state_.ftpPollMs > 0 && !Timer1->isActive()) Timer1->start(state_.ftpPollMs);
+    sending_ = true;
+    const auto progress = connect(line, &FtpLine::progress, this, [this](qint64 sent, qint64 total) {
+        ProgressBar1->setValue(total > 0 ? int(sent * 100 / total) : 100);
+    });
+    const QPointer<TFTP_Zapros_Form> self(this);
+    line->run(
+        [request, settings = state_.settings, id = state_.workstationId, report = line->progressReporter()](FtpClient& c) {
+            sendSelectionRequest(&c, settings, id, request, report);
+        },
+        [self, finished, progress](std::exception_ptr error) {
+            if (!self) return;
+            self->sending_ = false;
+            QObject::disconnect(progress);
+            QString failure;
+            if (error) {
+                try {
+                    std::rethrow_exception(error);
+                } catch (const FtpError& e) {
+                    qWarning("FTP: %s %s", qUtf8Printable(e.message()), qUtf8Printable(e.detail()));
+                    failure = e.message();
+                } catch (const ZelvanError& e) {
+                    failure = e.message();
+                }
+            }
+            finished(failure);
+        });
 }
 
 void TFTP_Zapros_Form::Timer1Timer() {
-    FtpClient* client = connection_ ? connection_() : nullptr;
-    if (!client || polling_) return;
+    // A poll still under way (or still showing its messages) is not overtaken: this tick
+    // passes and the next one asks the server again.
+    FtpLine* line = connection_ ? connection_() : nullptr;
+    if (!line || polling_) return;
     polling_ = true;
-    const auto done = qScopeGuard([this] { polling_ = false; });
-    QStringList names;
-    try {
-        names = pendingSelectionAnswers(*client, state_.settings, state_.workstationId);
-    } catch (const FtpError&) {
-        return;
-    }
-    for (const QString& name : names) {
-        try {
-            fetchSelectionAnswer(*client, state_.settings, state_.workstationId, name);
-        } catch (const FtpError&) {
-            continue;  // nothing was kept: offered again at the next tick
-        }
-        SpeedButton1Click();
-        prompter_.message(MessageKind::Information, QStringLiteral("Отримана відповідь на заявку ") + name + u'.');
-    }
+    auto fetched = std::make_shared<QStringList>();
+    const QPointer<TFTP_Zapros_Form> self(this);
+    line->run(
+        [fetched, settings = state_.settings, id = state_.workstationId](FtpClient& c) {
+            for (const QString& name : pendingSelectionAnswers(c, settings, id)) {
+                try {
+                    fetchSelectionAnswer(c, settings, id, name);
+                    fetched->append(name);
+                } catch (const FtpError&) {
+                    // Nothing was kept: offered again at the next tick.
+                }
+            }
+        },
+        [self, fetched](std::exception_ptr) {
+            if (!self) return;
+            const auto done = qScopeGuard([&] { self->polling_ = false; });
+            for (const QString& name : *fetched) {
+                self->SpeedButton1Click();
+                self->prompter_.message(MessageKind::Information, QStringLiteral("Отримана відповідь на заявку ") + name + u'.');
+                if (!self) return;
+            }
+        });
 }
 
 }  // namespace zelvan

@@ -16,7 +16,7 @@ class QTreeWidgetItem;
 namespace zelvan {
 
 struct AppState;
-class FtpClient;
+class FtpLine;
 class Prompter;
 
 // "Заявки / відповіді на відбір даних": selection requests sent to the department's
@@ -27,8 +27,11 @@ public:
     // The kinds of tree node, kept as each node's state.
     enum NodeKind { RequestsRoot = 1, AnswersRoot = 2, SentRequest = 3, ReceivedAnswer = 4, Enterprise = 5 };
 
-    TFTP_Zapros_Form(AppState& state, Prompter& prompter, std::function<FtpClient*()> connection,
+    TFTP_Zapros_Form(AppState& state, Prompter& prompter, std::function<FtpLine*()> connection,
                      QWidget* parent = nullptr);
+
+    // True while a command of this window is under way or waiting (tests wait for it).
+    bool busy() const { return sending_ || polling_; }
 
     void FormShow();
     void BitBtn1Click();       // Відправити (both buttons)
@@ -65,8 +68,9 @@ private:
 
     AppState& state_;
     Prompter& prompter_;
-    std::function<FtpClient*()> connection_;
-    bool polling_ = false;
+    std::function<FtpLine*()> connection_;
+    bool sending_ = false;
+    bool polling_ = false;  // a poll is under way or its messages are open: ticks meanwhile pass
 };
 
 }  // namespace zelvan

@@ -114,18 +114,18 @@ void FtpClient::perform(const QString& what) {
         case CURLE_PEER_FAILED_VERIFICATION:
         case CURLE_USE_SSL_FAILED:
             throw FtpError(FtpError::Kind::Connection,
-                           QStringLiteral("Немає з'єднання з сервером %1 (%2).").arg(account_.server, detail));
+                           QStringLiteral("Немає з'єднання з сервером %1.").arg(account_.server), detail);
         case CURLE_LOGIN_DENIED:
             throw FtpError(FtpError::Kind::Login,
-                           QStringLiteral("Сервер %1 не прийняв ім'я користувача або пароль.").arg(account_.server));
+                           QStringLiteral("Сервер %1 не прийняв ім'я користувача або пароль.").arg(account_.server), detail);
         case CURLE_UPLOAD_FAILED:
         case CURLE_REMOTE_ACCESS_DENIED:
         case CURLE_REMOTE_FILE_NOT_FOUND:
         case CURLE_QUOTE_ERROR:
-            throw FtpError(FtpError::Kind::Refused, QStringLiteral("Сервер відмовив: %1 (%2).").arg(what, detail));
+            throw FtpError(FtpError::Kind::Refused, QStringLiteral("Сервер відмовив: %1.").arg(what), detail);
         default:
             throw FtpError(FtpError::Kind::Transfer,
-                           QStringLiteral("Обмін з сервером перервано: %1 (%2).").arg(what, detail));
+                           QStringLiteral("Обмін з сервером перервано: %1.").arg(what), detail);
     }
 }
 

@@ -12,14 +12,19 @@ namespace zelvan {
 
 // A transfer or command the server refused or that failed on the way; the message says
 // which file or folder and why, in the user's words.
+// `detail` keeps the library's own text (English) for a log or a details part: the
+// message is what the user reads.
 class FtpError : public ZelvanError {
 public:
     enum class Kind { Connection, Login, Refused, Transfer };
-    FtpError(Kind kind, const QString& message) : ZelvanError(message), kind_(kind) {}
+    FtpError(Kind kind, const QString& message, QString detail = {})
+        : ZelvanError(message), kind_(kind), detail_(std::move(detail)) {}
     Kind kind() const { return kind_; }
+    const QString& detail() const { return detail_; }
 
 private:
     Kind kind_;
+    QString detail_;
 };
 
 // Where and how to reach the server. The account comes from the configuration file.

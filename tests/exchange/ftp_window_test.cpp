@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include "app/app_state.h"
@@ -30,6 +31,9 @@ using namespace zelvan::test;
 namespace {
 
 
+
+// Until the window's commands on the line are done.
+void settle(const TFTP_Main_Form& window) { ASSERT_TRUE(QTest::qWaitFor([&] { return !window.busy(); }, 30000)); }
 
 const QString kQuestion = QStringLiteral(
     "Ви бажаєте ці дані внести до бази даних? Увага! Якщо ви натисните \"Yes\", то всі дані, які знаходяться у Вашій базі "
@@ -101,6 +105,7 @@ TEST_F(FtpWindow, ConnectsOnlyWithTheRightAccount) {
     EXPECT_FALSE(form->BitBtn2->isEnabled());
     state.settings.ftpPassword = QStringLiteral("wrong");
     form->BitBtn1Click();
+    settle(*form);
     EXPECT_EQ(prompter.texts(), QStringList{QStringLiteral("Зв'язку з сервером нема.")});
     EXPECT_EQ(prompter.shown().back().kind, MessageKind::Error);
     EXPECT_TRUE(form->BitBtn1->isEnabled());
@@ -108,6 +113,7 @@ TEST_F(FtpWindow, ConnectsOnlyWithTheRightAccount) {
 
     state.settings.ftpPassword = QStringLiteral("secret");
     form->BitBtn1Click();
+    settle(*form);
     EXPECT_EQ(prompter.texts().last(), QStringLiteral("Встановлено зв'язок з сервером."));
     EXPECT_EQ(prompter.shown().back().kind, MessageKind::Information);
     EXPECT_FALSE(form->BitBtn1->isEnabled());
@@ -117,29 +123,33 @@ TEST_F(FtpWindow, ConnectsOnlyWithTheRightAccount) {
 
 TEST_F(FtpWindow, ARequestWaitsForItsAnswerWhichIsApplied) {
     form->BitBtn1Click();
+    settle(*form);
     state.settings.ftpKodDanper.clear();
     form->BitBtn5Click();
+    settle(*form);
     EXPECT_TRUE(prompter.texts().last().startsWith(QStringLiteral("Не заповнено поле")));
     EXPECT_FALSE(QDir(dir.filePath(QStringLiteral("ftp/Otpravka"))).exists());
     state.settings.ftpKodDanper = QStringLiteral("41");
 
-    putAnswer(QStringLiteral("001.rar.zip"), QStringLiteral("З відповіді"));
-    prompter.answer({true});
-    // The answer arrives at the first tick while the wait window is shown.
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, form.get(), [&] {
-        if (windows->waitForm().isVisible()) form->Timer1Timer();
-    });
-    tick.start(5);
     const qsizetype before = prompter.texts().size();
     form->BitBtn5Click();
+    settle(*form);
     EXPECT_EQ(prompter.texts().mid(before),
-              (QStringList{QStringLiteral("Відправлення заявки завершилося. Номер заявки 001. Чекайте відповіді."),
-                           QStringLiteral("Отримані дані по заявці №001.zip на прийом даних."), kQuestion,
+              QStringList{QStringLiteral("Відправлення заявки завершилося. Номер заявки 001. Чекайте відповіді.")});
+    EXPECT_EQ(read(server.path(QStringLiteral("Otpravka/IN/123/001.ftp"))), "Kod_Obj=31245\r\nKod_Stan=1\r\nKod_Danper=41\r\n");
+    // The wait window stays, the window itself waits for nothing.
+    EXPECT_TRUE(windows->waitForm().isVisible());
+
+    putAnswer(QStringLiteral("001.rar.zip"), QStringLiteral("З відповіді"));
+    prompter.answer({true});
+    form->Timer1Timer();
+    settle(*form);
+    EXPECT_EQ(prompter.texts().mid(before + 1),
+              (QStringList{QStringLiteral("Отримані дані по заявці №001.zip на прийом даних."), kQuestion,
                            QStringLiteral("Копіювання даних завершилося. Для того щоб користуватися новими даними, потрібно "
                                           "перезапустити програму.")}));
-    EXPECT_EQ(read(server.path(QStringLiteral("Otpravka/IN/123/001.ftp"))), "Kod_Obj=31245\r\nKod_Stan=1\r\nKod_Danper=41\r\n");
     EXPECT_FALSE(windows->waitForm().isVisible());
+    EXPECT_EQ(form->ProgressBar1->value(), 0);
     EXPECT_EQ(formName(), QStringLiteral("З відповіді"));
     EXPECT_EQ(ended, 1);
     EXPECT_EQ(QDir(dir.filePath(QStringLiteral("db/backup"))).entryList(QDir::Files).size(), 1);
@@ -147,21 +157,26 @@ TEST_F(FtpWindow, ARequestWaitsForItsAnswerWhichIsApplied) {
 
 TEST_F(FtpWindow, AnAnswerDeclinedIsKeptButNotAskedAgain) {
     form->BitBtn1Click();
+    settle(*form);
     const QString before = formName();
     putAnswer(QStringLiteral("002.rar"), QStringLiteral("Інша"));
     prompter.answer({false});
     form->Timer1Timer();
+    settle(*form);
     EXPECT_EQ(prompter.texts().mid(1), (QStringList{QStringLiteral("Отримані дані по заявці №002 на прийом даних."), kQuestion}));
     EXPECT_EQ(formName(), before);
     EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("ftp/Otpravka/002.rar"))));
     form->Timer1Timer();
+    settle(*form);
     EXPECT_EQ(prompter.texts().size(), 3);
     EXPECT_EQ(ended, 0);
 }
 
 TEST_F(FtpWindow, TheValuesAreSentOrTheRefusalSaid) {
     form->BitBtn1Click();
+    settle(*form);
     form->BitBtn7Click();
+    settle(*form);
     EXPECT_EQ(prompter.texts().last(), QStringLiteral("Відправлення даних завершилося."));
     EXPECT_TRUE(read(server.path(QStringLiteral("Priyom/123/31245_1_41.zip"))).startsWith("PK"));
     EXPECT_EQ(form->ProgressBar1->value(), 0);
@@ -169,21 +184,26 @@ TEST_F(FtpWindow, TheValuesAreSentOrTheRefusalSaid) {
     state.settings.ftpUser = QStringLiteral("reader");
     TFTP_Main_Form readerForm(state, prompter, *windows);
     readerForm.BitBtn1Click();
+    settle(readerForm);
     QFile::remove(server.path(QStringLiteral("Priyom/123/31245_1_41.zip")));
     readerForm.BitBtn7Click();
+    settle(readerForm);
     EXPECT_EQ(prompter.texts().last(), QStringLiteral("Помилка при передачі даних на сервер"));
     EXPECT_EQ(prompter.shown().back().kind, MessageKind::Error);
     readerForm.BitBtn5Click();
+    settle(readerForm);
     EXPECT_EQ(prompter.texts().last(), QStringLiteral("Помилка при передачі заявки на сервер"));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("ftp/Otpravka/001.ftp"))));
 }
 
 TEST_F(FtpWindow, ADamagedAnswerChangesNothing) {
     form->BitBtn1Click();
+    settle(*form);
     const QString before = formName();
     write(server.path(QStringLiteral("Otpravka/rar/123/003.rar")), "Rar!\x1a\x07\x00 broken");
     prompter.answer({true});
     form->Timer1Timer();
+    settle(*form);
     EXPECT_TRUE(prompter.texts().last().contains(QStringLiteral("пошкоджений"))) << prompter.texts().last().toStdString();
     EXPECT_EQ(prompter.shown().back().kind, MessageKind::Error);
     EXPECT_EQ(formName(), before);
@@ -192,12 +212,14 @@ TEST_F(FtpWindow, ADamagedAnswerChangesNothing) {
 
 TEST_F(FtpWindow, AHostileAnswerIsRefusedAndAPartlyCopiedOneSaysWhatFailed) {
     form->BitBtn1Click();
+    settle(*form);
     const QString before = formName();
     putAnswer(QStringLiteral("004.zip"), QStringLiteral("Чужа"), [](const Database& answer) {
         answer.exec(QStringLiteral("create trigger wipe after insert on S_FORM begin delete from ZNACHENIE; end"));
     });
     prompter.answer({true});
     form->Timer1Timer();
+    settle(*form);
     EXPECT_TRUE(prompter.texts().last().contains(QStringLiteral("тригер wipe"))) << prompter.texts().last().toStdString();
     EXPECT_EQ(prompter.shown().back().kind, MessageKind::Error);
     EXPECT_EQ(formName(), before);
@@ -209,6 +231,7 @@ TEST_F(FtpWindow, AHostileAnswerIsRefusedAndAPartlyCopiedOneSaysWhatFailed) {
     putAnswer(QStringLiteral("005.zip"), QStringLiteral("З відповіді"), {}, {{QStringLiteral("forms/F9.docx"), "template"}});
     prompter.answer({true});
     form->Timer1Timer();
+    settle(*form);
     EXPECT_EQ(prompter.shown().back().kind, MessageKind::Warning);
     EXPECT_TRUE(prompter.texts().last().startsWith(QStringLiteral("Копіювання даних завершилося.")));
     EXPECT_TRUE(prompter.texts().last().contains(QStringLiteral("Не вдалося скопіювати:\nforms/F9.docx: не вдалося створити папку")))
@@ -246,8 +269,10 @@ TEST(FtpWindowTls, ConnectsAndSendsOverExplicitTls) {
     Windows windows(state, prompter);
     TFTP_Main_Form form(state, prompter, windows);
     form.BitBtn1Click();
+    settle(form);
     EXPECT_EQ(prompter.texts().last(), QStringLiteral("Встановлено зв'язок з сервером."));
     form.BitBtn7Click();
+    settle(form);
     EXPECT_EQ(prompter.texts().last(), QStringLiteral("Відправлення даних завершилося."));
     EXPECT_TRUE(read(server.path(QStringLiteral("Priyom/9/31245_1_41.zip"))).startsWith("PK"));
 }

@@ -5,12 +5,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <QDateEdit>
+#include <QTest>
 #include <QTreeWidget>
 
 #include "app/app_state.h"
 #include "exchange/ftp_exchange.h"
 #include "exchange/ftp_zapros_form.h"
 #include "platform/ftp_client.h"
+#include "platform/ftp_line.h"
 #include "platform/text_codec.h"
 #include "support/ftp_server.h"
 #include "support/printers.h"
@@ -32,9 +35,10 @@ protected:
         state.settings.ftpDirectory = local.filePath(QStringLiteral("ftp"));
         state.workstationId = QStringLiteral("77");
         state.ftpPollMs = 0;
-        client.connect();
-        form = std::make_unique<TFTP_Zapros_Form>(state, prompter, [this] { return connected ? &client : nullptr; });
+        form = std::make_unique<TFTP_Zapros_Form>(state, prompter, [this] { return connected ? &line : nullptr; });
     }
+    // Until the window's commands on the line are done.
+    void settle() { ASSERT_TRUE(QTest::qWaitFor([&] { return !form->busy(); }, 20000)); }
     QTreeWidgetItem* root(int i) const { return form->TView->topLevelItem(i); }
     QStringList listRows() const {
         QStringList rows;
@@ -47,7 +51,7 @@ protected:
     QTemporaryDir local;
     AppState state;
     ScriptedPrompter prompter;
-    FtpClient client{{server.address(), QStringLiteral("zelvan"), QStringLiteral("secret"), false, false, {}}};
+    FtpLine line{{server.address(), QStringLiteral("zelvan"), QStringLiteral("secret"), false, false, {}}};
     bool connected = true;
     std::unique_ptr<TFTP_Zapros_Form> form;
 };
@@ -56,10 +60,15 @@ protected:
 
 TEST_F(Zapros, ARequestWithSomeFieldsIsSentAndShown) {
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Заявки / відповіді на відбір даних"));
+    form->DateEdit1->setDate(QDate(2026, 7, 1));
     form->FormShow();
+    // Shown empty, as the edits are.
+    EXPECT_EQ(form->DateEdit1->date(), form->DateEdit1->minimumDate());
+    EXPECT_EQ(form->DateEdit1->text().trimmed(), QString());
     form->Edit1->setText(QStringLiteral("Ліцей № 7"));
     form->Edit3->setText(QStringLiteral("02145678"));
     form->BitBtn1Click();
+    settle();
     EXPECT_EQ(prompter.texts(), QStringList{QStringLiteral("Відправлення заявки завершилося")});
     const QByteArray expected = cp1251(QStringLiteral("Short_Name_Obj=Ліцей № 7\r\nKod_ZKPO=02145678\r\n"));
     EXPECT_EQ(read(state.settings.ftpDirectory + QStringLiteral("/ZAMOV/OUT/001.ftp")), expected);
@@ -107,12 +116,14 @@ TEST_F(Zapros, AnswersAreDownloadedOnceAndBrowsed) {
     write(server.path(QStringLiteral("Zamov/Out/77/notes.txt")), "not an answer");
 
     form->Timer1Timer();
+    settle();
     QStringList received = prompter.texts();
     received.sort();
     EXPECT_EQ(received, (QStringList{QStringLiteral("Отримана відповідь на заявку a0.ftp."),
                                      QStringLiteral("Отримана відповідь на заявку a3.ftp."),
                                      QStringLiteral("Отримана відповідь на заявку bad.ftp.")}));
     form->Timer1Timer();
+    settle();
     EXPECT_EQ(prompter.texts().size(), 3);  // never twice
 
     form->TViewExpanding(root(1));
