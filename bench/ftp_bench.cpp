@@ -21,11 +21,12 @@ struct Server {
     int port = 0;
     QString file;
     Server() {
+        // The server logs every command; unread, its pipe would fill and stop it.
+        process.setStandardErrorFile(QProcess::nullDevice());
         process.start(QStringLiteral("/usr/bin/python3"),
                       {QStringLiteral(ZELVAN_TEST_SUPPORT_DIR "/ftp_server.py"), home.path()});
         process.waitForReadyRead(20000);
         port = process.readLine().trimmed().toInt();
-        process.setReadChannel(QProcess::StandardError);
         file = local.filePath(QStringLiteral("values.zip"));
         QFile out(file);
         if (out.open(QIODevice::WriteOnly)) {
@@ -40,18 +41,22 @@ struct Server {
     }
 };
 
-Server& server() {
-    static Server s;
-    return s;
-}
+Server* running = nullptr;  // made and stopped by main, whatever the benchmarks do
+
+Server& server() { return *running; }
 
 void BM_UploadFile(benchmark::State& state) {
     Server& s = server();
     FtpClient client({QStringLiteral("127.0.0.1:%1").arg(s.port), QStringLiteral("zelvan"), QStringLiteral("secret"), false,
                       false, {}});
-    client.connect();
     qint64 reported = 0;
-    for (auto _ : state) client.uploadFile(s.file, QStringLiteral("values.zip"), [&](qint64 sent, qint64) { reported = sent; });
+    try {
+        client.connect();
+        for (auto _ : state) client.uploadFile(s.file, QStringLiteral("values.zip"), [&](qint64 sent, qint64) { reported = sent; });
+    } catch (const FtpError& error) {
+        state.SkipWithError(qUtf8Printable(error.message() + u' ' + error.detail()));
+        return;
+    }
     state.SetBytesProcessed(state.iterations() * reported);
 }
 
@@ -75,7 +80,8 @@ BENCHMARK(BM_CurlProgram)->Name("upload/curl")->Unit(benchmark::kMillisecond)->U
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    server();
+    Server s;
+    running = &s;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

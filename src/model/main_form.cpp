@@ -369,6 +369,12 @@ void TMain_Form::closeEvent(QCloseEvent* event) {
     for (const QString& copy : std::as_const(state_.madeDocuments)) QFile::remove(copy);
     state_.madeDocuments.clear();
     QMainWindow::closeEvent(event);
+    // Closing the main window ends the program: every other window goes with it. A
+    // window still open over it (the FTP window after an accepted answer, the wait
+    // window) would otherwise keep the program running with no main window.
+    if (event->isAccepted())
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window != this && window->isVisible()) window->close();
 }
 
 bool TMain_Form::eventFilter(QObject* watched, QEvent* event) {

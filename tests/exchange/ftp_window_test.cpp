@@ -16,6 +16,7 @@
 #include "app/windows.h"
 #include "app/zastavka_form.h"
 #include "exchange/ftp_main_form.h"
+#include "exchange/ftp_zapros_form.h"
 #include "model/database_folder.h"
 #include "model/schema.h"
 #include "platform/database.h"
@@ -237,6 +238,53 @@ TEST_F(FtpWindow, AHostileAnswerIsRefusedAndAPartlyCopiedOneSaysWhatFailed) {
     EXPECT_TRUE(prompter.texts().last().contains(QStringLiteral("Не вдалося скопіювати:\nforms/F9.docx: не вдалося створити папку")))
         << prompter.texts().last().toStdString();
     EXPECT_EQ(formName(), QStringLiteral("З відповіді"));
+}
+
+TEST_F(FtpWindow, BothWindowsPollingAtOnceFetchTheirAnswers) {
+    // Both windows' timers run at short intervals on the one connection.
+    state.ftpPollMs = 20;
+    form->BitBtn1Click();
+    settle(*form);
+    TFTP_Zapros_Form requests(state, prompter, [this] { return form->connection(); });
+    requests.FormShow();
+    ASSERT_TRUE(requests.Timer1->isActive());
+    ASSERT_TRUE(form->Timer1->isActive());
+
+    putAnswer(QStringLiteral("006.zip"), QStringLiteral("Не прийнята"));
+    write(server.path(QStringLiteral("Zamov/Out/123/015.ftp")), "Count_Predpr=0\r\n");
+    prompter.answer({false});
+    const QString dataAnswer = QStringLiteral("Отримані дані по заявці №006 на прийом даних.");
+    const QString selectionAnswer = QStringLiteral("Отримана відповідь на заявку 015.ftp.");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return prompter.texts().contains(dataAnswer) && prompter.texts().contains(selectionAnswer); }, 10000))
+        << prompter.texts().join(u'|').toStdString();
+    // Each once, however many ticks went by.
+    QTest::qWait(200);
+    EXPECT_EQ(prompter.texts().count(dataAnswer), 1);
+    EXPECT_EQ(prompter.texts().count(selectionAnswer), 1);
+    requests.Timer1->stop();
+    form->Timer1->stop();
+    settle(*form);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !requests.busy(); }, 10000));
+}
+
+TEST_F(FtpWindow, ALostServerIsToldInTheWindowsOwnWords) {
+    form->BitBtn1Click();
+    settle(*form);
+    server.process.kill();
+    server.process.waitForFinished();
+    form->BitBtn5Click();
+    settle(*form);
+    EXPECT_EQ(prompter.texts().last(), QStringLiteral("Помилка при передачі заявки на сервер"));
+    EXPECT_EQ(prompter.shown().back().kind, MessageKind::Error);
+    form->BitBtn7Click();
+    settle(*form);
+    EXPECT_EQ(prompter.texts().last(), QStringLiteral("Помилка при передачі даних на сервер"));
+    // A poll meanwhile says nothing: the server is asked again at the next tick.
+    const qsizetype said = prompter.texts().size();
+    form->Timer1Timer();
+    settle(*form);
+    EXPECT_EQ(prompter.texts().size(), said);
 }
 
 TEST(FtpWindowTls, ConnectsAndSendsOverExplicitTls) {

@@ -20,6 +20,7 @@
 #include "app/config_file.h"
 #include "app/error.h"
 #include "app/windows.h"
+#include "exchange/ftp_main_form.h"
 #include "dict/vidatki_forms.h"
 #include "entry/input_znach_form.h"
 #include "model/database_folder.h"
@@ -564,4 +565,22 @@ TEST_F(MainWindow, InstructionDocument) {
     doc.close();
     form->BitBtn8Click();
     EXPECT_EQ(desktop.opened, QStringList{doc.fileName()});
+}
+
+TEST_F(MainWindow, ClosingTheMainWindowClosesTheFtpWindowOverIt) {
+    // As after an accepted answer: the FTP window is open over the main window, which
+    // closes. The program must end, so the FTP window must go too.
+    show();
+    bool leftOpen = false;
+    QTimer::singleShot(0, form.get(), [&] { form->close(); });
+    QTimer::singleShot(10000, form.get(), [&] {
+        if (windows->ftpMainForm().isVisible()) {
+            leftOpen = true;
+            windows->ftpMainForm().reject();
+        }
+    });
+    form->BitBtn6Click();  // returns when the FTP window is closed
+    EXPECT_FALSE(leftOpen);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(windows->ftpMainForm().isVisible());
 }

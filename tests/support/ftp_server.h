@@ -17,9 +17,13 @@ public:
     explicit FtpServer(const QString& certificate = {}) {
         QStringList args{QStringLiteral(ZELVAN_TEST_SUPPORT_DIR "/ftp_server.py"), home.path()};
         if (!certificate.isEmpty()) args << certificate;
+        // The server logs every command: into a file, so that a full pipe never stops it.
+        process.setStandardErrorFile(log.filePath(QStringLiteral("server.log")));
         process.start(QStringLiteral("/usr/bin/python3"), args);
         if (!process.waitForStarted(10000) || !process.waitForReadyRead(20000)) {
-            ADD_FAILURE() << "the FTP server did not start: " << process.readAllStandardError().toStdString();
+            QFile errors(log.filePath(QStringLiteral("server.log")));
+            ADD_FAILURE() << "the FTP server did not start: "
+                          << (errors.open(QIODevice::ReadOnly) ? errors.readAll().toStdString() : std::string());
             return;
         }
         port = process.readLine().trimmed().toInt();
@@ -31,6 +35,7 @@ public:
     QString address() const { return QStringLiteral("127.0.0.1:%1").arg(port); }
     QString path(const QString& relative) const { return home.filePath(relative); }
 
+    QTemporaryDir log;
     QTemporaryDir home;
     QProcess process;
     int port = 0;
