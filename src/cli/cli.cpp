@@ -1,4 +1,6 @@
 #include "cli/cli.h"
+#include "cli/cli_ftp.h"
+#include "cli/cli_options.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -60,9 +62,12 @@ const QString kUsage = QStringLiteral(
     "                                оновити структури з архіву Департаменту на носії\n"
     "  НОСІЙ - корінь носія (папка з LZelvan_Data).\n");
 
+// The whole usage text: the commands above and the FTP exchange.
+QString fullUsage() { return kUsage + kFtpUsage; }
+
 int usage(QTextStream& err, const QString& problem = {}) {
     if (!problem.isEmpty()) err << problem << '\n';
-    err << kUsage;
+    err << fullUsage();
     err.flush();
     return cli_exit::Usage;
 }
@@ -120,28 +125,7 @@ int configure(const QString& folder, const CliContext& context, QTextStream& out
     return cli_exit::Ok;
 }
 
-// Options of the form --name VALUE, and flags.
-struct Options {
-    QHash<QString, QString> values;
-    QSet<QString> flags;
-    QString problem;
-};
-
-Options parseOptions(const QStringList& args, const QSet<QString>& valued, const QSet<QString>& flagNames) {
-    Options options;
-    for (qsizetype i = 1; i < args.size(); ++i) {
-        const QString& arg = args.at(i);
-        if (flagNames.contains(arg)) {
-            options.flags.insert(arg);
-        } else if (valued.contains(arg) && i + 1 < args.size()) {
-            options.values.insert(arg, args.at(++i));
-        } else {
-            options.problem = QStringLiteral("Невідомий або неповний параметр: %1").arg(arg);
-            break;
-        }
-    }
-    return options;
-}
+using Options = CliOptions;
 
 std::optional<int> intOption(const Options& options, const QString& name, QString& problem) {
     if (!options.values.contains(name)) return std::nullopt;
@@ -503,6 +487,8 @@ int runCli(const QStringList& args, QTextStream& out, QTextStream& err, const Cl
         } else if (command == QStringLiteral("export") || command == QStringLiteral("return") ||
                    command == QStringLiteral("update")) {
             code = runExchange(command, args, context, out, err);
+        } else if (command == QStringLiteral("ftp")) {
+            code = runFtpCommand(args, context, out, err);
         } else if (command == QStringLiteral("fill-template")) {
             code = runFillTemplate(args, out, err);
         } else if (command == QStringLiteral("cross-control")) {

@@ -1,0 +1,221 @@
+#include "cli/cli_ftp.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "app/app_settings.h"
+#include "app/config_file.h"
+#include "app/environment.h"
+#include "cli/cli_options.h"
+#include "exchange/data_exchange.h"
+#include "exchange/ftp_exchange.h"
+#include "model/tdm.h"
+#include "platform/ftp_client.h"
+#include "platform/volumes.h"
+
+namespace zelvan {
+
+const QString kFtpUsage = QStringLiteral(
+    "  zelvan-cli ftp request-data --db ПАПКА [СПІЛЬНЕ]\n"
+    "                                заявка на прийом даних; друкує її номер\n"
+    "  zelvan-cli ftp send-values --db ПАПКА [СПІЛЬНЕ]\n"
+    "                                передати на сервер архів значень\n"
+    "  zelvan-cli ftp fetch-answers --db ПАПКА [--apply --yes] [СПІЛЬНЕ]\n"
+    "                                отримати відповіді на заявки; з --apply --yes внести їх у базу\n"
+    "                                (спершу резервна копія)\n"
+    "  zelvan-cli ftp request-selection --db ПАПКА --name Т --number Т --code Т --street Т --house Т --block Т\n"
+    "                     [СПІЛЬНЕ]  заявка на відбір даних; друкує її номер\n"
+    "  zelvan-cli ftp fetch-selection-answers --db ПАПКА [СПІЛЬНЕ]\n"
+    "                                отримати відповіді на заявки на відбір і надрукувати їхні поля\n"
+    "  СПІЛЬНЕ: [--config ФАЙЛ] [--workstation ІД] [--ca-file ФАЙЛ]\n");
+
+namespace {
+
+// Everything an FTP command works with: the settings of the configuration file, the
+// database folder, the workstation and the connection.
+struct FtpCommand {
+    AppSettings settings;
+    QString configPath;
+    QString workstationId;
+    FtpAccount account;
+};
+
+// A transfer that failed: the window's message for the user, the client's own words
+// after it for whoever reads the job's log.
+int transferFailed(QTextStream& err, const FtpError& error, const QString& message) {
+    err << message << '\n';
+    const QString detail = error.detail().isEmpty() ? error.message() : error.detail();
+    if (!detail.isEmpty() && detail != message) err << QStringLiteral("Подробиці: ") << detail << '\n';
+    return cli_exit::Failure;
+}
+
+void connectOrThrow(FtpClient& client) {
+    try {
+        client.connect();
+    } catch (const FtpError& error) {
+        throw FtpError(error.kind(), QStringLiteral("Зв'язку з сервером нема."),
+                       error.detail().isEmpty() ? error.message() : error.message() + u' ' + error.detail());
+    }
+}
+
+}  // namespace
+
+int runFtpCommand(const QStringList& all, const CliContext& context, QTextStream& out, QTextStream& err) {
+    const auto usage = [&](const QString& problem) {
+        err << problem << '\n' << QStringLiteral("Використання:\n") << kFtpUsage;
+        return cli_exit::Usage;
+    };
+    if (all.size() < 2) return usage(QStringLiteral("Потрібна дія команди ftp."));
+    const QString action = all.at(1);
+    const QStringList args = all.mid(1);
+    QSet<QString> valued{QStringLiteral("--db"), QStringLiteral("--config"), QStringLiteral("--workstation"),
+                         QStringLiteral("--ca-file")};
+    QSet<QString> flags;
+    const QStringList selectionFields{QStringLiteral("--name"),   QStringLiteral("--number"), QStringLiteral("--code"),
+                                      QStringLiteral("--street"), QStringLiteral("--house"),  QStringLiteral("--block")};
+    if (action == QStringLiteral("request-selection"))
+        for (const QString& field : selectionFields) valued.insert(field);
+    if (action == QStringLiteral("fetch-answers")) flags = {QStringLiteral("--apply"), QStringLiteral("--yes")};
+    const QStringList actions{QStringLiteral("request-data"), QStringLiteral("send-values"), QStringLiteral("fetch-answers"),
+                              QStringLiteral("request-selection"), QStringLiteral("fetch-selection-answers")};
+    if (!actions.contains(action)) return usage(QStringLiteral("Невідома дія команди ftp: %1").arg(action));
+    const CliOptions options = parseOptions(args, valued, flags);
+    if (!options.problem.isEmpty()) return usage(options.problem);
+    if (!options.values.contains(QStringLiteral("--db"))) return usage(QStringLiteral("Потрібен параметр --db."));
+    if (options.flags.contains(QStringLiteral("--apply")) && !options.flags.contains(QStringLiteral("--yes")))
+        return usage(QStringLiteral("Відповіді перезаписують дані без запитань: підтвердіть це параметром --yes."));
+
+    FtpCommand command;
+    command.configPath = options.values.value(QStringLiteral("--config"), context.configPath);
+    command.settings = AppSettings::fromConfig(ConfigFile::load(command.configPath));
+    command.settings.dbDir = QFileInfo(options.values.value(QStringLiteral("--db"))).absoluteFilePath();
+    if (options.values.contains(QStringLiteral("--workstation"))) {
+        command.workstationId = options.values.value(QStringLiteral("--workstation"));
+    } else if (const auto id = rootFileSystemId()) {
+        command.workstationId = QString::number(*id);
+    } else {
+        err << QStringLiteral("Немає серійного номера HDD") << '\n';
+    }
+    // The local request and answer folders live there: never wherever the job happens to run.
+    if (command.settings.ftpDirectory.trimmed().isEmpty() || QDir::isRelativePath(command.settings.ftpDirectory)) {
+        err << QStringLiteral("У файлі налаштувань \"%1\" не вказано повним шляхом папку з FTP-файлами (FTP_Directory).")
+                   .arg(QDir::toNativeSeparators(command.configPath))
+            << '\n';
+        return cli_exit::Failure;
+    }
+    const QString server = command.settings.ftpIpServer.trimmed();
+    if (server.isEmpty()) {
+        err << QStringLiteral("У файлі налаштувань не вказано адресу сервера (FTP_IP_Server).") << '\n';
+        return cli_exit::Failure;
+    }
+    command.account = ftpAccountFrom(command.settings, server);
+    command.account.caFile = options.values.value(QStringLiteral("--ca-file"));
+    const AppSettings& settings = command.settings;
+    const QString& id = command.workstationId;
+
+    if (action == QStringLiteral("request-data") || action == QStringLiteral("send-values")) {
+        if (const QString missing = missingCodesMessage(settings); !missing.isEmpty()) {
+            err << missing << '\n';
+            return cli_exit::Failure;
+        }
+    }
+
+    FtpClient client(command.account);
+    try {
+        connectOrThrow(client);
+    } catch (const FtpError& error) {
+        return transferFailed(err, error, error.message());
+    }
+
+    if (action == QStringLiteral("request-data")) {
+        try {
+            out << sendDataRequest(client, settings, id) << '\n';
+        } catch (const FtpError& error) {
+            return transferFailed(err, error, QStringLiteral("Помилка при передачі заявки на сервер"));
+        }
+        return cli_exit::Ok;
+    }
+    if (action == QStringLiteral("request-selection")) {
+        SelectionRequest request;
+        for (qsizetype i = 0; i < selectionFields.size(); ++i)
+            request[size_t(i)] = options.values.value(selectionFields.at(i)).trimmed();
+        try {
+            out << sendSelectionRequest(&client, settings, id, request) << '\n';
+        } catch (const FtpError& error) {
+            return transferFailed(err, error, QStringLiteral("Помилка при передачі заявки на сервер"));
+        }
+        return cli_exit::Ok;
+    }
+    if (action == QStringLiteral("fetch-selection-answers")) {
+        QStringList names;
+        try {
+            names = pendingSelectionAnswers(client, settings, id);
+            for (const QString& name : names) fetchSelectionAnswer(client, settings, id, name);
+        } catch (const FtpError& error) {
+            return transferFailed(err, error, error.message());
+        }
+        int code = cli_exit::Ok;
+        for (const QString& name : names) {
+            out << QStringLiteral("Отримана відповідь на заявку ") << name << QStringLiteral(".\n");
+            try {
+                const KeyedText answer = KeyedText::load(QDir(settings.ftpDirectory).filePath(QStringLiteral("ZAMOV/IN/") + name));
+                const int count = enterpriseCount(answer, name);
+                for (int k = 1; k <= count; ++k) {
+                    const QString n = QString::number(k);
+                    out << QStringLiteral("  ") << answer.value(n + QStringLiteral("@Назва")) << QStringLiteral(" №")
+                        << answer.value(n + QStringLiteral("@Номер")) << '\n';
+                    for (const AnswerField& field : selectionAnswerFields())
+                        out << QStringLiteral("    ") << field.caption << '\t' << answer.value(n + field.key) << '\n';
+                }
+            } catch (const ZelvanError& error) {
+                err << error.message() << '\n';
+                code = cli_exit::Failure;
+            }
+        }
+        return code;
+    }
+
+    // The values, and the answers to the data requests: they need the database.
+    TDM dm;
+    dm.pointAt(settings.dbDir);
+    dm.probe();
+    if (action == QStringLiteral("send-values")) {
+        try {
+            sendValues(client, dm, settings, id);
+        } catch (const FtpError& error) {
+            return transferFailed(err, error, QStringLiteral("Помилка при передачі даних на сервер"));
+        }
+        out << QStringLiteral("Відправлення даних завершилося.") << '\n';
+        return cli_exit::Ok;
+    }
+
+    std::vector<ReceivedAnswer> answers;
+    try {
+        answers = fetchNewAnswers(client, settings, id);
+    } catch (const FtpError& error) {
+        return transferFailed(err, error, error.message());
+    }
+    int code = cli_exit::Ok;
+    for (const ReceivedAnswer& answer : answers) {
+        out << QStringLiteral("Отримані дані по заявці №") << answer.number << QStringLiteral(" на прийом даних.") << '\n';
+        if (!options.flags.contains(QStringLiteral("--apply"))) continue;
+        try {
+            const ExchangeOutcome outcome = applyUpdateArchive(
+                dm, {settings.dbDir, settings.ftpDirectory, settings.dir, command.configPath}, answer.localPath,
+                QDateTime::currentDateTime(), UserLocale());
+            out << QStringLiteral("Резервна копія бази даних: %1").arg(QDir::toNativeSeparators(outcome.backupPath)) << '\n';
+            if (outcome.failedFiles.isEmpty()) {
+                out << QStringLiteral("Копіювання даних завершилося.") << '\n';
+            } else {
+                err << failedFilesMessage(QStringLiteral("Копіювання даних завершилося."), outcome.failedFiles) << '\n';
+                code = cli_exit::Failure;
+            }
+        } catch (const ZelvanError& error) {
+            err << error.message() << '\n';
+            code = cli_exit::Failure;
+        }
+    }
+    return code;
+}
+
+}  // namespace zelvan
