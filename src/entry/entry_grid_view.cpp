@@ -61,13 +61,30 @@ QWidget* EntryCellDelegate::createEditor(QWidget* parent, const QStyleOptionView
     return editor;
 }
 
+bool typesCharacter(const QKeyEvent& key) {
+    if (key.key() == Qt::Key_Delete) return false;
+    return !key.text().isEmpty() && key.text() != QStringLiteral("\x7f");
+}
+
+bool EntryCellDelegate::eventFilter(QObject* editor, QEvent* event) {
+    // The delegate takes Esc for itself (it closes the editor), before the grid sees it.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) emit escapeTyped();
+    return QStyledItemDelegate::eventFilter(editor, event);
+}
+
 EntryGridView::EntryGridView(QWidget* parent)
     : QTableView(parent),
       frozenColumns_(new QTableView(this)),
       frozenRows_(new QTableView(this)),
       frozenCorner_(new QTableView(this)) {
     setObjectName(QStringLiteral("StringGrid1"));
-    setItemDelegate(new EntryCellDelegate(this));
+    auto* delegate = new EntryCellDelegate(this);
+    setItemDelegate(delegate);
+    connect(delegate, &EntryCellDelegate::escapeTyped, this, [this] {
+        if (!model_) return;
+        grid().setUnsaved(true);
+        emit typed();
+    });
     horizontalHeader()->hide();
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(FormGrid::kDefaultRowHeight);
@@ -228,13 +245,19 @@ void EntryGridView::keyPressEvent(QKeyEvent* event) {
         QTableView::keyPressEvent(event);
         return;
     }
-    if (!event->text().isEmpty()) {
+    if (typesCharacter(*event)) {
         grid().setUnsaved(true);
         emit typed();
     }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         grid().enterWalk();
         afterMove();
+        return;
+    }
+    // Esc is a typed key like any other: it never reaches the window, which would close
+    // and drop what was typed.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
         return;
     }
     if (event->modifiers() == Qt::ControlModifier) {
@@ -266,7 +289,7 @@ bool EntryGridView::eventFilter(QObject* watched, QEvent* event) {
     // editor and walks on.
     if (event->type() == QEvent::KeyPress && qobject_cast<QLineEdit*>(watched) && model_) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (!key->text().isEmpty()) {
+        if (typesCharacter(*key) && key->key() != Qt::Key_Escape) {  // Esc: the delegate tells
             grid().setUnsaved(true);
             emit typed();
         }

@@ -16,7 +16,19 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+signals:
+    // Esc was typed in the cell editor (which the delegate closes at once).
+    void escapeTyped();
+
+protected:
+    bool eventFilter(QObject* editor, QEvent* event) override;
 };
+
+// True for a key that types a character: the unsaved-changes flag counts it. Enter and Esc
+// do; arrows, function keys and Delete (which some systems report as the character 0x7F)
+// do not.
+bool typesCharacter(const QKeyEvent& key);
 
 // The entry grid `StringGrid1`: row 0 and column 0 hidden, the fixed rows and columns
 // kept in place while the rest scrolls (frozen views laid over the grid), every move of

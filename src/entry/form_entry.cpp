@@ -245,6 +245,7 @@ bool FormEntry::save(const ValueKeys& k, Prompter& prompter, const SaveProgress&
     const SaveCheck check = checkForSave(grid_, rules, progress.step);
     if (check.failure != SaveFailure::None) {
         resetProgress();
+        if (progress.stoppedAt) progress.stoppedAt();
         if (check.failure == SaveFailure::Invalid) prompter.message(MessageKind::Warning, check.message);
         else prompter.errorWithYesButton(check.message);
         return false;

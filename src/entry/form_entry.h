@@ -37,6 +37,9 @@ struct SaveProgress {
     std::function<void(int maximum)> start;
     std::function<void()> step;
     std::function<void()> reset;
+    // A check stopped the save: its cell is now the grid's current cell, and its
+    // message comes next.
+    std::function<void()> stoppedAt = {};
 };
 
 // The entry window's work without widgets: building the grid of a form from its

@@ -194,6 +194,14 @@ SaveCheck checkForSave(FormGrid& grid, const SaveRules& rules, const std::functi
                                                "Виправте помилку."));
                 }
                 const int decimals = typedDecimals(text, rules.decimalSeparator);
+                // A double holds 15 significant digits exactly: a longer number would be
+                // stored as another one, off in its last digits or cents.
+                const int integerDigits = std::fabs(*number) >= 1 ? int(std::floor(std::log10(std::fabs(*number)))) + 1 : 0;
+                if (integerDigits + decimals > 15) {
+                    return stop(SaveFailure::Invalid, c, r,
+                                QStringLiteral("Число у цій ячейці має понад 15 значущих цифр, і база даних не збереже його "
+                                               "точно. Збереження даних припинено. Виправте помилку."));
+                }
                 if (rules.nonNegativeRows.contains(r) && *number < 0) {
                     return stop(SaveFailure::Negative, c, r,
                                 QStringLiteral("Рядок \"%1\" заповнюється без знака \"мінус\" !").arg(grid.text(1, r)) +

@@ -1,5 +1,7 @@
 #include "entry/input_znach_form.h"
 
+#include <QKeyEvent>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QSplitter>
@@ -307,6 +309,14 @@ void TInput_Znach_Form::dblFormChange(int index) {
     StringGrid1->setFocus();
 }
 
+void TInput_Znach_Form::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void TInput_Znach_Form::BitBtn1Click() {
     // The code fields of the main window decide the keys the values are stored under.
     if (provider_) {
@@ -318,7 +328,15 @@ void TInput_Znach_Form::BitBtn1Click() {
         context_.selection.locPeriod = period;
     }
     StringGrid1->commitEditing();
-    const SaveProgress progress = barProgress();
+    SaveProgress progress = barProgress();
+    // The cell a check stops at is shown current, with the keyboard in the grid, before
+    // its message: the user reads the message beside the cell and types at once.
+    progress.stoppedAt = [this] {
+        model_->textsChanged();
+        StringGrid1->syncCurrent();
+        updateStatus();
+        StringGrid1->setFocus();
+    };
     const bool saved = [&] {
         try {
             return entry_->save(keys(), prompter_, progress);
@@ -405,8 +423,13 @@ void TInput_Znach_Form::BitBtn4Click() {
 void TInput_Znach_Form::deviationChosen() {
     QTreeWidgetItem* item = lvDeviations->currentItem();
     if (!item) return;
-    entry_->grid().placeCurrent(item->data(0, Qt::UserRole).toInt(), item->data(0, Qt::UserRole + 1).toInt());
+    const int col = item->data(0, Qt::UserRole).toInt();
+    const int row = item->data(0, Qt::UserRole + 1).toInt();
+    // The move check names the cell in the status bar, as any other move does.
+    entry_->grid().canMoveTo(col, row);
+    entry_->grid().placeCurrent(col, row);
     StringGrid1->syncCurrent();
+    updateStatus();
     StringGrid1->setFocus();
 }
 

@@ -77,6 +77,10 @@ public:
     QLabel* statusPanels[3];
     QTreeWidget* lvDeviations;
 
+protected:
+    // Esc never closes the window: only "Закрити" does, so nothing typed is lost.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void showGrid();
     // The window's progress bar as the progress of a save or a template fill.

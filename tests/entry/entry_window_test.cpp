@@ -129,10 +129,34 @@ TEST_F(EntryWindow, KeysWalkTheOpenCellsAndMarkTheFormChanged) {
     QTest::keyClick(view(), Qt::Key_Left, Qt::ControlModifier);
     EXPECT_EQ(current(), std::make_pair(3, 3));
 
-    // Esc too marks the form changed.
+    // Esc too marks the form changed, and never closes the window.
     grid().setUnsaved(false);
     QTest::keyClick(view(), Qt::Key_Escape);
     EXPECT_TRUE(grid().unsaved());
+    EXPECT_TRUE(window->isVisible());
+
+    // Keys that type no character leave the flag alone: Delete among them.
+    grid().setUnsaved(false);
+    for (const Qt::Key key : {Qt::Key_Delete, Qt::Key_F5, Qt::Key_Down, Qt::Key_Home})
+        QTest::keyClick(view(), key);
+    EXPECT_FALSE(grid().unsaved());
+}
+
+TEST_F(EntryWindow, EscInTheCellEditorMarksTheFormAndKeepsTheWindowAndTheOtherValues) {
+    open(101, QStringLiteral("2"), kGeneralFund);
+    grid().setText(3, 4, QStringLiteral("typed before"));
+    grid().setUnsaved(false);
+    QTest::keyClick(view(), Qt::Key_7);  // opens the editor on the current cell
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Delete);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_TRUE(grid().unsaved());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(grid().text(3, 4), QStringLiteral("typed before"));
+    // And again with the grid itself focused.
+    QTest::keyClick(view(), Qt::Key_Escape);
+    EXPECT_TRUE(window->isVisible());
 }
 
 TEST_F(EntryWindow, ClickingAClosedCellDoesNotMoveButNamesIt) {
@@ -167,13 +191,55 @@ TEST_F(EntryWindow, TypedValuesAreSavedAndShownAgain) {
     EXPECT_EQ(grid().text(3, 10), QStringLiteral("1200,5"));
 }
 
-TEST_F(EntryWindow, AFailedSaveSelectsTheCell) {
+TEST_F(EntryWindow, AFailedSaveSelectsTheCellBeforeItsMessage) {
     open(102, QStringLiteral("4.1"), {1000, 2002, 3000, 4002});
     grid().setText(4, 6, QStringLiteral("1,25"));  // the form allows one decimal
+    window->BitBtn4->setFocus();  // the keyboard elsewhere, as after a click on "Зберегти"
+    std::pair<int, int> shownAt;
+    QWidget* focusedAt = nullptr;
+    QString statusAt;
+    prompter.onShown = [&](const QString&) {
+        shownAt = current();
+        focusedAt = QApplication::focusWidget();
+        statusAt = window->statusPanels[1]->text();
+    };
     window->BitBtn1Click();
     EXPECT_TRUE(prompter.shown().back().yesOnly);
+    EXPECT_EQ(shownAt, std::make_pair(4, 6));
+    EXPECT_EQ(focusedAt, view());
+    EXPECT_EQ(statusAt, QStringLiteral("Рядок: ") + grid().text(2, 6));
     EXPECT_EQ(current(), std::make_pair(4, 6));
     EXPECT_EQ(window->ProgressBar1->value(), 0);
+}
+
+TEST_F(EntryWindow, ANumberLongerThanADoubleHoldsIsRefused) {
+    struct Case {
+        const char* text;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"123456789012345678901234567890", true},  // would be stored as 1.2345678901234568e+29
+        {"1234567890123456", true},
+        {"99999999999999,99", true},
+        {"1234567890123,45", false},
+        {"0,000000000000001", false},
+    };
+    open(101, QStringLiteral("2"), kGeneralFund);
+    for (const Case& c : cases) {
+        grid().setText(3, 4, QString::fromLatin1(c.text));
+        const qsizetype before = prompter.texts().size();
+        window->BitBtn1Click();
+        ASSERT_EQ(prompter.texts().size(), before + 1) << c.text;
+        if (c.refused) {
+            EXPECT_EQ(prompter.texts().last(), QStringLiteral("Число у цій ячейці має понад 15 значущих цифр, і база даних не "
+                                                              "збереже його точно. Збереження даних припинено. Виправте помилку."))
+                << c.text;
+            EXPECT_EQ(prompter.shown().back().kind, MessageKind::Warning);
+            EXPECT_EQ(current(), std::make_pair(3, 4)) << c.text;
+        } else {
+            EXPECT_EQ(prompter.texts().last(), QStringLiteral("Ведені дані збережені.")) << c.text;
+        }
+    }
 }
 
 TEST_F(EntryWindow, SheetsOfAMultiSheetFormSwitchKeepingTheUnsavedFlag) {
@@ -295,6 +361,9 @@ TEST_F(EntryControl, DeviationsAreReportedListedMarkedAndGoneAfterTheFix) {
     window->lvDeviations->setCurrentItem(line);
     emit window->lvDeviations->itemActivated(line, 0);
     EXPECT_EQ(current(), std::make_pair(5, 3));
+    // The status bar names the cell jumped to.
+    EXPECT_EQ(window->statusPanels[0]->text(), QStringLiteral("Колонка: ") + grid().text(5, 2));
+    EXPECT_EQ(window->statusPanels[1]->text(), QStringLiteral("Рядок: ") + grid().text(2, 3));
     QTest::keyClick(view(), Qt::Key_1);
     auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     ASSERT_NE(editor, nullptr);

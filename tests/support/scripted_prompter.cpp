@@ -3,14 +3,17 @@
 namespace zelvan::test {
 
 void ScriptedPrompter::message(MessageKind kind, const QString& text) {
+    if (onShown) onShown(text);
     shown_.push_back({kind, text, {}, false, false, false, TMsgDlgType::mtCustom, QChar()});
 }
 
 void ScriptedPrompter::errorWithYesButton(const QString& text) {
+    if (onShown) onShown(text);
     shown_.push_back({MessageKind::Error, text, {}, false, false, true, TMsgDlgType::mtCustom, QChar()});
 }
 
 bool ScriptedPrompter::question(MessageKind kind, const QString& text, const QString& caption) {
+    if (onShown) onShown(text);
     shown_.push_back({kind, text, caption, true, false, false, TMsgDlgType::mtCustom, QChar()});
     return nextAnswer(text);
 }

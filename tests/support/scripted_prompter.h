@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "app/prompter.h"
@@ -56,6 +57,10 @@ public:
 
     // Queues the answers to the next questions, in order.
     void answer(std::initializer_list<bool> answers) { answers_.insert(answers_.end(), answers); }
+
+    // Called as each message or question is shown, before it is recorded: what a user
+    // sees around the box at that moment can be looked at.
+    std::function<void(const QString& text)> onShown;
 
     const std::vector<Shown>& shown() const { return shown_; }
     QStringList texts() const;
