@@ -251,10 +251,13 @@ int runControl(const QStringList& args, QTextStream& out, QTextStream& err) {
     const FormControlResult result = runFormControl(dm, keys, separator.front());
     const bool json = options.flags.contains(QStringLiteral("--json"));
     const QString pdf = options.values.value(QStringLiteral("--pdf"));
+    // With --json the standard output holds the JSON lines alone: the message goes to the
+    // standard error, so that a script still tells "no formulas" from "no deviations".
+    QTextStream& said = json ? err : out;
     if (result.outcome == ControlOutcome::NoFormulas) {
-        if (!json) out << QStringLiteral("Для даної форми немає контрольних формул") << '\n';
+        said << QStringLiteral("Для даної форми немає контрольних формул") << '\n';
     } else if (result.outcome == ControlOutcome::NoDeviations) {
-        if (!json) out << QStringLiteral("Обробка даних закінчена. Помилок не виявлено.") << '\n';
+        said << QStringLiteral("Обробка даних закінчена. Помилок не виявлено.") << '\n';
     } else {
         std::vector<QStringList> lines;
         for (const FormDeviation& line : result.lines) lines.push_back(QStringList(line.columns.begin(), line.columns.end()));
@@ -392,10 +395,11 @@ int runCrossControlCommand(const QStringList& args, QTextStream& out, QTextStrea
         err << result.stopMessage << '\n';
         return cli_exit::Failure;
     }
+    QTextStream& said = json ? err : out;
     if (result.outcome == ControlOutcome::NoFormulas) {
-        if (!json) out << QStringLiteral("Немає формул в контрольних формах на данний період") << '\n';
+        said << QStringLiteral("Немає формул в контрольних формах на данний період") << '\n';
     } else if (result.outcome == ControlOutcome::NoDeviations) {
-        if (!json) out << QStringLiteral("Немає відхилень!") << '\n';
+        said << QStringLiteral("Немає відхилень!") << '\n';
     } else {
         std::vector<QStringList> lines;
         for (const auto& line : result.lines) lines.push_back(QStringList(line.begin(), line.end()));

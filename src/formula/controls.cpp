@@ -205,6 +205,9 @@ FormControlResult runFormControl(TDM& dm, const ValueKeys& k, QChar separator, c
         QString expression;
         SubstituteReferences(f.name, expression, values, result.reportType, separator);
         double computed = evaluate(expression, separator);
+        // Under a comma separator every "." of the expression becomes "," once it has
+        // been evaluated: the literal numbers of the formula read like the values.
+        if (separator == u',') expression.replace(u'.', u',');
         double stored = result.reportType == 1 ? f.stored : f.stored / 1000;
 
         bool inverted = false;

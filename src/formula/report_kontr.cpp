@@ -51,6 +51,10 @@ void TfmReportKontr::bbKontrolClick() {
     report.selectionReportType = context_.typeCode;
     report.typeBoxCode = context_.typeCode;
     report.decimalSeparator = state_.locale.decimalSeparator;
+    for (int k = 0; k < 4; ++k) {
+        report.codes[k] = context_.codes[k];
+        report.names[k] = context_.names[k];
+    }
     const ControlReportData data = ControlReportData::crossForm(result_, report);
     // A template that cannot be read is named; the deviations stay where they are shown.
     showControlReport(state_, prompter_, QStringLiteral("SaveExtAll.frf"), data);

@@ -16,6 +16,9 @@ public:
         int kodObj = 0;
         int typeCode = 0;      // the report type the main window's type box carries
         QString periodText;
+        // The main window's classifier codes and names, as the report prints them.
+        QString codes[4];
+        QString names[4];
     };
 
     TfmReportKontr(AppState& state, Prompter& prompter, Context context);

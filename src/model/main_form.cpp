@@ -573,7 +573,13 @@ void TMain_Form::BitBtn7Click() {
         prompter_.message(MessageKind::Plain, QStringLiteral("Введить форму звітності!"));
         return;
     }
-    TfmReportKontr control(state_, prompter_, {kodDanper_, kodObj_, kodTypeZvitnost_, ComboBox1->currentText()});
+    TfmReportKontr::Context context{kodDanper_, kodObj_, kodTypeZvitnost_, ComboBox1->currentText(), {}, {}};
+    // The report prints the selection's classifier codes and names, as the one-form report does.
+    for (int k = 0; k < 4; ++k) {
+        context.codes[k] = classifiers_[size_t(k)].code->text();
+        context.names[k] = classifiers_[size_t(k)].name->text();
+    }
+    TfmReportKontr control(state_, prompter_, context);
     control.rbExtKontr = true;
     control.bbKontrolClick();
 }

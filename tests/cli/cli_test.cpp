@@ -254,6 +254,13 @@ TEST_F(CliControl, OneFormDeviationAsJsonAndAsTable) {
                                          QStringLiteral("101"), QStringLiteral("--json")});
     EXPECT_EQ(cleanJson.code, 0);
     EXPECT_EQ(cleanJson.out, QString());
+    // The message on the standard error tells a script which of the two it was.
+    EXPECT_EQ(cleanJson.err, QStringLiteral("Обробка даних закінчена. Помилок не виявлено.\n"));
+    const CliRun noFormulas = runProgram({QStringLiteral("control"), QStringLiteral("--db"), db(), QStringLiteral("--form"),
+                                          QStringLiteral("999"), QStringLiteral("--json")});
+    EXPECT_EQ(noFormulas.code, 0);
+    EXPECT_EQ(noFormulas.out, QString());
+    EXPECT_EQ(noFormulas.err, QStringLiteral("Для даної форми немає контрольних формул\n"));
 }
 
 TEST_F(CliControl, CrossFormDeviationOfTypeOneOnly) {
@@ -272,6 +279,10 @@ TEST_F(CliControl, CrossFormDeviationOfTypeOneOnly) {
                                    QStringLiteral("2")});
     EXPECT_EQ(two.code, 0);
     EXPECT_EQ(two.out, QStringLiteral("Немає відхилень!\n"));
+    const CliRun twoJson = runProgram({QStringLiteral("cross-control"), QStringLiteral("--db"), db(), QStringLiteral("--type"),
+                                       QStringLiteral("2"), QStringLiteral("--json")});
+    EXPECT_EQ(twoJson.out, QString());
+    EXPECT_EQ(twoJson.err, QStringLiteral("Немає відхилень!\n"));
 }
 
 TEST_F(CliControl, PdfIsWrittenOnlyForDeviations) {

@@ -114,6 +114,20 @@ TEST_F(FormControl, NoFormulasAndAllAgreeing) {
     EXPECT_EQ(off.lines[0].row, 3);
 }
 
+TEST_F(FormControl, UnderACommaSeparatorTheLiteralNumbersOfAFormulaShowWithACommaToo) {
+    form(1, 1);
+    value(3, 31);
+    value(4, 20, 1);
+    formula(1, 3, QStringLiteral("5,1,4,*#1.5@"));
+    const FormControlResult comma = run(u',');
+    ASSERT_EQ(comma.lines.size(), 1u);
+    EXPECT_EQ(comma.lines[0].columns[3], QStringLiteral("(20)*1,5="));
+    EXPECT_EQ(comma.lines[0].columns[4], QStringLiteral("30"));
+    const FormControlResult point = run(u'.');
+    ASSERT_EQ(point.lines.size(), 1u);
+    EXPECT_EQ(point.lines[0].columns[3], QStringLiteral("(20)*1.5="));
+}
+
 TEST_F(FormControl, AFormulaNestedFiftyThousandDeepIsADeviationNotACrash) {
     // Such a text arrives with an update archive; it must not take the program down.
     form(1, 1);

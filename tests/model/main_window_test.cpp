@@ -477,6 +477,34 @@ TEST_F(MainWindow, CrossFormControlReportsTheDemoDeviation) {
     EXPECT_EQ(prompter.texts().last(), QStringLiteral("Розрахувати та прокотролювати данні між формами по об\"єкту?"));
 }
 
+TEST_F(MainWindow, TheCrossFormReportPrintsTheSelectionsClassifiers) {
+    // A template that shows the classifier objects, as the department's own may.
+    QFile layout(QDir(dbDir).filePath(QStringLiteral("SaveExtAll.frf")));
+    ASSERT_TRUE(layout.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    layout.write(R"(<report><band type="title">
+        <memo name="MemoKlasifik">Код класифікації видатків:</memo><memo name="meKlasifik"></memo>
+        <memo name="meFond">Вид фонду:</memo><memo name="MemoZamov">Вид замовлення:</memo>
+        <memo name="meKosht">Вид коштів:</memo></band>
+        <band type="data"><memo name="d">[NOMER]</memo></band></report>)");
+    layout.close();
+    test::RecordingViewer viewer;
+    state.reportViewer = &viewer;
+    show();
+    form->ComboBox2->setEditText(QStringLiteral("Бюджетна"));
+    form->Edit3->setText(QStringLiteral("2111"));
+    form->Edit5->setText(QStringLiteral("2"));
+    form->Edit7->setText(QStringLiteral("0"));
+    form->Edit1->setText(QStringLiteral("1"));
+    prompter.answer({true});
+    form->BitBtn7Click();
+    ASSERT_EQ(viewer.reports.size(), 1u);
+    const QString report = viewer.reports[0].plainText();
+    // The order kind "0" hides its memo, as in the one-form report.
+    EXPECT_TRUE(report.startsWith(QStringLiteral("Код класифікації видатків: | 02111 | Вид фонду: / Спеціальний фонд | "
+                                                 "Вид коштів: / Кошти державного бюджету\n")))
+        << report.toStdString();
+}
+
 TEST_F(MainWindow, OrganisationCardEditsArePosted) {
     show();
     OrganisationCardModel* card = form->cardModel();
