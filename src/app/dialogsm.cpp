@@ -149,7 +149,8 @@ StyledMessageDialog* CreateStyledMessageDialog(const QString& msg, const QString
 
     QString title = caption;
     if (title.isEmpty() && titleKey(dlgType) >= 0) title = DialogText(static_cast<std::uint16_t>(titleKey(dlgType)), language);
-    dialog->setWindowTitle(title);
+    // An empty title would be shown as the program's name; a blank shows as nothing.
+    dialog->setWindowTitle(title.isEmpty() ? QStringLiteral(" ") : title);
     dialog->setFixedSize(layout.clientWidth, layout.clientHeight);
     dialog->move(screen.left() + layout.windowLeft, screen.top() + layout.windowTop);
     return dialog.release();

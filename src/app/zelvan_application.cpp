@@ -1,5 +1,9 @@
 #include "app/zelvan_application.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
 #include "app/error.h"
 #include "app/widget_prompter.h"
 
@@ -36,11 +40,24 @@ bool run(const std::function<void()>& work) {
 
 }  // namespace general_handler
 
-ZelvanApplication::ZelvanApplication(int& argc, char** argv) : QApplication(argc, argv) {
-    setApplicationName(QStringLiteral("zelvan"));
-    setApplicationDisplayName(kApplicationTitle);
-    setApplicationVersion(QStringLiteral(ZELVAN_VERSION));
+QTranslator* installQtTranslations(QCoreApplication& application) {
+    auto* translator = new QTranslator(&application);
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (!translator->load(QLocale(QLocale::Ukrainian, QLocale::Ukraine), QStringLiteral("qtbase"), QStringLiteral("_"), folder) ||
+        !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        return nullptr;
+    }
+    return translator;
 }
+
+void setUpApplication(QCoreApplication& application) {
+    QCoreApplication::setApplicationName(QStringLiteral("zelvan"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ZELVAN_VERSION));
+    installQtTranslations(application);
+}
+
+ZelvanApplication::ZelvanApplication(int& argc, char** argv) : QApplication(argc, argv) { setUpApplication(*this); }
 
 bool ZelvanApplication::notify(QObject* receiver, QEvent* event) {
     bool handled = true;

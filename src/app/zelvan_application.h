@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <functional>
 
+class QTranslator;
+
 namespace zelvan {
 
 // The general handler of unexpected errors. An exception that leaves an event handler
@@ -19,6 +21,16 @@ void report(const QString& text);
 bool run(const std::function<void()>& work);
 
 }  // namespace general_handler
+
+// Loads Qt's own Ukrainian texts (standard buttons and dialogs: "Скасувати", the print
+// and file dialogs) from the system's Qt translations. Returns the installed translator
+// (owned by the application), or nothing when the translations are not installed.
+QTranslator* installQtTranslations(QCoreApplication& application);
+
+// What the program sets on its application object: its name (the folder of its own
+// files), its version and Qt's Ukrainian texts. No display name: the system would append
+// it to every window title, and the titles are exactly the windows' captions.
+void setUpApplication(QCoreApplication& application);
 
 // The application object: every event is delivered under the general handler.
 class ZelvanApplication : public QApplication {

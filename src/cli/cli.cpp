@@ -121,6 +121,10 @@ int configure(const QString& folder, const CliContext& context, QTextStream& out
     config.setValue(key::FTP_Directory, ftp);
     QDir().mkpath(QFileInfo(context.configPath).absolutePath());
     config.save(context.configPath);
+    // The copy a data set carries is taken from the FTP folder, and a return puts the
+    // medium's copy back there: the FTP folder holds a configuration of its own.
+    const QString travelling = QDir(ftp).filePath(kConfigFileName);
+    if (!QFileInfo::exists(travelling)) config.save(travelling);
     out << QStringLiteral("Створено файл налаштувань: %1\n").arg(context.configPath);
     return cli_exit::Ok;
 }

@@ -94,7 +94,8 @@ TEST(StyledMessageDialog, CustomDialogHasNoIconAndAnEmptyTitle) {
     std::unique_ptr<StyledMessageDialog> d(
         CreateStyledMessageDialog(QStringLiteral("Текст"), QString(), TMsgDlgType::mtCustom, {B::mbOK}, StyleRus));
     EXPECT_EQ(d->findChild<QLabel*>(QStringLiteral("Image")), nullptr);
-    EXPECT_EQ(d->windowTitle(), QString());
+    // Shown empty: a blank, since an empty title would show the program's name instead.
+    EXPECT_EQ(d->windowTitle(), QStringLiteral(" "));
     EXPECT_GE(d->width(), 150);
     EXPECT_EQ(d->findChild<QPushButton*>(QStringLiteral("OK"))->text(), QStringLiteral("Готово"));
 }

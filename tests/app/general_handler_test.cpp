@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QDialogButtonBox>
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QTranslator>
 #include <QStringList>
 
 #include "app/error.h"
@@ -42,4 +45,20 @@ TEST(GeneralHandler, ForeignExceptionsAreReportedToo) {
     general_handler::run([] { throw std::runtime_error("disk full"); });
     general_handler::run([] { throw 42; });
     EXPECT_EQ(recording.texts, (QStringList{QStringLiteral("disk full"), QStringLiteral("Невідома помилка.")}));
+}
+
+TEST(Application, TitlesAreTheCaptionsAndQtsOwnTextsAreUkrainian) {
+    const QString testName = QCoreApplication::applicationName();
+    setUpApplication(*QCoreApplication::instance());
+    // No display name of its own: the system then adds nothing to the windows' titles.
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+    EXPECT_NE(QGuiApplication::applicationDisplayName(), QStringLiteral("ЗЕЛВАН"));
+    // The standard buttons of Qt's own dialogs (the print and file dialogs among them).
+    QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Save);
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Скасувати"));
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Save)->text(), QStringLiteral("Зберегти"));
+    // Back as the other tests of this program expect it.
+    for (QTranslator* translator : QCoreApplication::instance()->findChildren<QTranslator*>())
+        QCoreApplication::removeTranslator(translator);
+    QCoreApplication::setApplicationName(testName);
 }

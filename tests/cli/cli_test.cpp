@@ -391,6 +391,22 @@ TEST_F(CliControl, FillTemplateWritesTheFilledDocument) {
     EXPECT_EQ(noForm.err, QStringLiteral("Форми з кодом 4040 немає в базі даних.\n"));
 }
 
+TEST(CliExchange, AConfigurationMadeByConfigureExportsAndReturnsCleanly) {
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("db"));
+    ASSERT_EQ(runProgram({QStringLiteral("demo"), db}).code, 0);
+    const QString config = dir.filePath(QStringLiteral("program/Local_Zelvan.ini"));
+    ASSERT_EQ(runHere({QStringLiteral("configure"), db}, config).code, 0);
+    const QString usb = dir.filePath(QStringLiteral("usb"));
+    for (const QString& command : {QStringLiteral("export"), QStringLiteral("return")}) {
+        const CliRun r = runProgram({command, QStringLiteral("--db"), db, QStringLiteral("--medium"), usb,
+                                     QStringLiteral("--config"), config, QStringLiteral("--yes")});
+        EXPECT_EQ(r.code, 0) << command.toStdString() << ": " << r.err.toStdString();
+        EXPECT_EQ(r.err, QString()) << command.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo::exists(usb + QStringLiteral("/LZelvan_Data/In_Zelvan_Files/AllDataFiles/Local_Zelvan.ini")));
+}
+
 TEST(CliExchange, ExportReturnAndUpdateWithoutQuestions) {
     QTemporaryDir dir;
     const QString db = dir.filePath(QStringLiteral("db"));
