@@ -128,7 +128,9 @@ TMain_Form::TMain_Form(AppState& state, Prompter& prompter, Windows& windows, De
     connect(ComboBox1, &QComboBox::editTextChanged, this, &TMain_Form::ComboBox1Change);
     ComboBox1->onDropDown = [this] { ComboBox1DropDown(); };
     connect(ListView1, &QTreeWidget::itemSelectionChanged, this, &TMain_Form::ListView1Change);
-    connect(ListView1, &QTreeWidget::itemDoubleClicked, this, &TMain_Form::BitBtn3Click);
+    // A double click anywhere on the list, on an item or beside them, opens the form
+    // selected (or says that none is).
+    ListView1->viewport()->installEventFilter(this);
     connect(Edit3, &QLineEdit::textChanged, this, &TMain_Form::Edit3Change);
     connect(Edit5, &QLineEdit::textChanged, this, &TMain_Form::Edit5Change);
     connect(Edit7, &QLineEdit::textChanged, this, &TMain_Form::Edit7Change);
@@ -139,6 +141,9 @@ TMain_Form::TMain_Form(AppState& state, Prompter& prompter, Windows& windows, De
     connect(Button6, &QPushButton::clicked, this, &TMain_Form::Button6Click);
     for (QLineEdit* name : {Edit4, Edit6, Edit8, Edit2}) name->installEventFilter(this);
     dbgSorg->installEventFilter(this);
+    // The columns are fitted to the inner area once it has its new size (a scroll bar
+    // that comes or goes changes it too).
+    dbgSorg->viewport()->installEventFilter(this);
 
     // The card's pending change is posted when the focus leaves the grid and its editors.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
@@ -395,7 +400,11 @@ bool TMain_Form::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    if (watched == dbgSorg && event->type() == QEvent::Resize) fitCardColumns();
+    if (watched == dbgSorg->viewport() && event->type() == QEvent::Resize) fitCardColumns();
+    if (watched == ListView1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        BitBtn3Click();
+        return true;
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 

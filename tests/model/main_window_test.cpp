@@ -13,6 +13,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -503,6 +504,42 @@ TEST_F(MainWindow, TheCrossFormReportPrintsTheSelectionsClassifiers) {
     EXPECT_TRUE(report.startsWith(QStringLiteral("Код класифікації видатків: | 02111 | Вид фонду: / Спеціальний фонд | "
                                                  "Вид коштів: / Кошти державного бюджету\n")))
         << report.toStdString();
+}
+
+TEST_F(MainWindow, ADoubleClickAnywhereOnTheFormListOpensTheSelectedForm) {
+    show();
+    // Beside the items, with none selected: the warning.
+    form->ListView1->clearSelection();
+    const QPoint empty(10, form->ListView1->viewport()->height() - 5);
+    ASSERT_EQ(form->ListView1->itemAt(empty), nullptr);
+    QTest::mouseDClick(form->ListView1->viewport(), Qt::LeftButton, {}, empty);
+    EXPECT_EQ(prompter.texts().last(), QStringLiteral("Не вибрана форма."));
+
+    // Beside the items, with one selected: it opens, once.
+    selectForm(QStringLiteral("101"));
+    for (QLineEdit* code : {form->Edit3, form->Edit5, form->Edit7, form->Edit1}) code->setText(QStringLiteral("0"));
+    int opened = 0;
+    onNextModal([&](QWidget* modal) {
+        if (qobject_cast<TInput_Znach_Form*>(modal)) ++opened;
+        modal->close();
+    });
+    QTest::mouseDClick(form->ListView1->viewport(), Qt::LeftButton, {}, empty);
+    EXPECT_EQ(opened, 1);
+}
+
+TEST_F(MainWindow, TheCardColumnsAlwaysFitTheVisibleWidth) {
+    show();
+    for (const QSize size : {QSize(1200, 760), QSize(640, 520), QSize(1000, 700)}) {
+        form->resize(size);
+        QApplication::processEvents();
+        QTableView* card = form->dbgSorg;
+        int used = 0;
+        for (int c = 0; c < 4; ++c) used += card->columnWidth(c);
+        EXPECT_LE(used, card->viewport()->width()) << size.width();
+        EXPECT_GE(used, card->viewport()->width() - 4) << size.width();
+        // The last column, the code, ends inside what is seen.
+        EXPECT_LE(card->columnViewportPosition(3) + card->columnWidth(3), card->viewport()->width()) << size.width();
+    }
 }
 
 TEST_F(MainWindow, OrganisationCardEditsArePosted) {
