@@ -1,6 +1,7 @@
 #include "entry/input_znach_form.h"
 
 #include <QKeyEvent>
+#include <QScreen>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -218,6 +219,8 @@ bool TInput_Znach_Form::FormShow() {
         dblForm->setCurrentIndex(entry_->groupIndex());
     }
     showGrid();
+    // The whole form is seen when the screen allows it.
+    if (const QScreen* shown = screen()) fitToGrid(shown->availableGeometry().width());
     StringGrid1->setFocus();
     return true;
 }
@@ -231,6 +234,16 @@ void TInput_Znach_Form::showGrid() {
     CheckBox1->setChecked(entry_->controlMark());
     model_->refresh();
     StringGrid1->gridRebuilt();
+}
+
+void TInput_Znach_Form::fitToGrid(int availableWidth) {
+    int columns = 0;
+    for (int c = 0; c < StringGrid1->model()->columnCount(); ++c)
+        if (!StringGrid1->isColumnHidden(c)) columns += StringGrid1->columnWidth(c);
+    // Everything of the window around the grid's columns: frames, margins, the scroll bar.
+    const int around = width() - StringGrid1->viewport()->width() + 2;
+    const int wanted = std::min(columns + around, availableWidth);
+    if (wanted > width()) resize(wanted, height());
 }
 
 void TInput_Znach_Form::updateStatus() {

@@ -77,6 +77,9 @@ public:
     QLabel* statusPanels[3];
     QTreeWidget* lvDeviations;
 
+    // Widens the window, up to `availableWidth`, until every column of the grid is seen.
+    void fitToGrid(int availableWidth);
+
 protected:
     // Esc never closes the window: only "Закрити" does, so nothing typed is lost.
     void keyPressEvent(QKeyEvent* event) override;

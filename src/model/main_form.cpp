@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <QApplication>
+#include <QScreen>
 #include <QCloseEvent>
 #include <QDir>
 #include <QEventLoop>
@@ -176,6 +177,8 @@ QWidget* TMain_Form::buildClassifierGroup(const QString& caption, Classifier& c)
         c.second->setPalette(palette);
         row->addWidget(c.second);
     }
+    // The names read whole at the window's default size.
+    c.name->setMinimumWidth(c.name->fontMetrics().horizontalAdvance(QStringLiteral("Кошти місцевого бюджету")) + 12);
     row->addWidget(c.name, 1);
     c.pick->setMaximumWidth(28);
     row->addWidget(c.pick);
@@ -341,7 +344,11 @@ void TMain_Form::buildLayout() {
     layout->addWidget(splitter, 1);
     layout->addWidget(Panel4);
     layout->addLayout(bottom);
-    resize(1000, 720);
+    // Wide enough for the forms' long names and the classifier names on a 1366×768
+    // screen; never larger than the screen it opens on.
+    QSize size = kDefaultSize;
+    if (const QScreen* shown = screen()) size = size.boundedTo(shown->availableGeometry().size());
+    resize(size);
 }
 
 void TMain_Form::setListMode(bool filledForms) {
@@ -401,6 +408,7 @@ bool TMain_Form::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     if (watched == dbgSorg->viewport() && event->type() == QEvent::Resize) fitCardColumns();
+    if (watched == ListView1->viewport() && event->type() == QEvent::Resize) fitNameColumn();
     if (watched == ListView1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         BitBtn3Click();
         return true;
@@ -477,6 +485,22 @@ void TMain_Form::ComboBox2Change() {
     const QSignalBlocker block(ListView1);
     ListView1->clear();
     for (const FormListItem& form : forms) addListItem(form.name, form.number, form.kodForm, form.codes);
+    fitNameColumn();
+}
+
+void TMain_Form::fitNameColumn() {
+    // The names read whole: the column takes what its longest name needs, as far as the
+    // list's width allows beside the other columns.
+    // The other columns at their own widths (the last one stretches over what is left).
+    const int* widths = filledFormsMode_ ? kFilledModeWidths : kTypeModeWidths;
+    int others = 0;
+    for (int c = 1; c < 7; ++c) others += widths[c];
+    const int room = ListView1->viewport()->width() - others;
+    int wanted = 0;
+    for (int i = 0; i < ListView1->topLevelItemCount(); ++i)
+        wanted = std::max(wanted, ListView1->fontMetrics().horizontalAdvance(ListView1->topLevelItem(i)->text(0)));
+    wanted += 16;
+    ListView1->setColumnWidth(0, std::max(widths[0], std::min(wanted, room)));
 }
 
 void TMain_Form::ComboBox1DropDown() {
@@ -629,6 +653,7 @@ void TMain_Form::BitBtn9Click() {
     ListView1->clear();
     for (const FormListItem& form : filledForms(state_.dm, kodObj_, kodStan_, kodDanper_))
         addListItem(form.name, form.number, form.kodForm, form.codes);
+    fitNameColumn();
 }
 
 void TMain_Form::setCode(Classifier& c, const QString& code) {

@@ -43,6 +43,10 @@ public:
     TMain_Form(AppState& state, Prompter& prompter, Windows& windows, Desktop& desktop, QWidget* parent = nullptr);
     ~TMain_Form() override;
 
+    // The window's size when it opens (within the screen): room for the forms' names on
+    // a 1366×768 screen.
+    static constexpr QSize kDefaultSize{1340, 690};
+
     // Fills the whole window from the database.
     void FormShow();
     // The report type box changed: type code, panels and form list.
@@ -125,6 +129,8 @@ private:
     void buildLayout();
     QWidget* buildClassifierGroup(const QString& caption, Classifier& c);
     void setListMode(bool filledForms);
+    // The name column as wide as its longest name, within the list.
+    void fitNameColumn();
     void addListItem(const QString& name, const QString& number, const QString& kodForm, const QString (&codes)[4]);
     void codeLookup(Classifier& c);
     void nameLookup(Classifier& c);

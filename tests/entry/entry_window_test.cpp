@@ -458,3 +458,14 @@ TEST_F(EntryWindow, TheTemplateIsFilledIntoAProgramCopyAndOpened) {
     EXPECT_EQ(prompter.shown().back().kind, MessageKind::Error);
     EXPECT_EQ(desktop.opened.size(), 2);
 }
+
+TEST_F(EntryWindow, OnA1366ScreenEveryColumnOfTheDemoFormsIsSeen) {
+    for (const auto& [kodForm, number] : {std::pair{101, QStringLiteral("2")}, std::pair{102, QStringLiteral("4.1")}}) {
+        open(kodForm, number, kGeneralFund);
+        window->fitToGrid(1366);
+        QApplication::processEvents();
+        const int last = view()->model()->columnCount() - 1;
+        EXPECT_LE(view()->columnViewportPosition(last) + view()->columnWidth(last), view()->viewport()->width()) << kodForm;
+        EXPECT_LE(window->width(), 1366);
+    }
+}

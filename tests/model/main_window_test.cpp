@@ -649,3 +649,26 @@ TEST_F(MainWindow, ClosingTheMainWindowClosesTheFtpWindowOverIt) {
     EXPECT_FALSE(form->isVisible());
     EXPECT_FALSE(windows->ftpMainForm().isVisible());
 }
+
+TEST_F(MainWindow, OnA1366ScreenFormAndClassifierNamesReadWhole) {
+    show();
+    form->resize(TMain_Form::kDefaultSize);
+    form->Edit5->setText(QStringLiteral("1"));
+    form->Edit1->setText(QStringLiteral("2"));
+    form->Edit3->setText(QStringLiteral("2111"));
+    form->ComboBox2->setEditText(QStringLiteral("Бюджетна"));
+    QApplication::processEvents();
+    ASSERT_GT(form->ListView1->topLevelItemCount(), 0);
+    for (int i = 0; i < form->ListView1->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = form->ListView1->topLevelItem(i);
+        const int needed = form->ListView1->fontMetrics().horizontalAdvance(item->text(0));
+        EXPECT_LT(needed, form->ListView1->columnWidth(0) - 4) << item->text(0).toStdString();
+    }
+    // The number column is still there to read.
+    EXPECT_LE(form->ListView1->columnViewportPosition(1) + form->ListView1->columnWidth(1),
+              form->ListView1->viewport()->width());
+    for (QLineEdit* name : {form->Edit4, form->Edit6, form->Edit2}) {
+        EXPECT_FALSE(name->text().isEmpty());
+        EXPECT_LT(name->fontMetrics().horizontalAdvance(name->text()), name->width() - 6) << name->text().toStdString();
+    }
+}
