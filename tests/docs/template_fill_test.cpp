@@ -347,6 +347,22 @@ TEST_F(TemplateFill, AGroupOfTwoSheetsIsFilledSheetBySheet) {
     EXPECT_EQ(filled.cellText(2, 3, 3), QStringLiteral("3000,00"));   // sheet 2, row 010
 }
 
+TEST_F(TemplateFill, EachSheetOfAGroupTakesItsOwnWholeNumberCells) {
+    // The second sheet's row 010 takes whole numbers; the first sheet has no such cell
+    // there. The walked sheet's own description decides, not the first sheet's.
+    dm.db().exec(QStringLiteral("insert into DISABLE_CELL (KOD_FORM, NOMER_COL, NOMER_ROW, NAME_CELL, KOD_PRIZN, KOD_KOORD) "
+                                "values (104, 3, 3, 'IntegerCell', 0, 0)"));
+    const ValueKeys keys{103, 41, 31245, 1, 1000, 2002, 3000, 4001};
+    auto entry = std::make_unique<FormEntry>(dm, locale, [](const QString& t) { return int(t.size()) * 7; });
+    entry->build({103, QStringLiteral("4.2"), QStringLiteral("Форма")}, keys);
+    TemplateFiller filler(dm, locale);
+    const QString path = filler.fill(*entry, keys, context(103), dir.filePath(QStringLiteral("filled")), {},
+                                     [&](int index) { entry->switchSheet(index, keys); });
+    const WordDocument filled = WordDocument::load(path);
+    EXPECT_EQ(filled.cellText(1, 3, 3), QStringLiteral("65000,00"));
+    EXPECT_EQ(filled.cellText(2, 3, 3), QStringLiteral("3000"));
+}
+
 TEST_F(TemplateFill, BadInputGivesAMessageAndNoCopy) {
     auto entry = openForm(101, QStringLiteral("2"));
     const QString out = dir.filePath(QStringLiteral("filled"));
