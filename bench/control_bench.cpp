@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "formula/controls.h"
-#include "formula/infix.h"
-#include "formula/substitution.h"
-#include "model/database_folder.h"
-#include "model/tdm.h"
+#include "core/formula/controls.h"
+#include "core/formula/infix.h"
+#include "core/formula/substitution.h"
+#include "core/model/database_folder.h"
+#include "core/model/tdm.h"
 
 using namespace zelvan;
 

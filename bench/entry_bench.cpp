@@ -15,15 +15,15 @@
 #include <QTableView>
 #include <QTemporaryDir>
 
-#include "app/environment.h"
-#include "app/prompter.h"
-#include "entry/form_entry.h"
-#include "entry/input_znach_form.h"
-#include "app/app_state.h"
-#include "model/database_folder.h"
-#include "model/schema.h"
-#include "model/tdm.h"
-#include "platform/database.h"
+#include "core/base/clock_and_locale.h"
+#include "core/base/prompter.h"
+#include "core/entry/form_entry.h"
+#include "ui/entry/input_znach_form.h"
+#include "core/app/app_state.h"
+#include "core/model/database_folder.h"
+#include "core/model/schema.h"
+#include "core/model/tdm.h"
+#include "core/platform/database.h"
 
 using namespace zelvan;
 

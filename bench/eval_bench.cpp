@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "formula/infix.h"
+#include "core/formula/infix.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "exchange/data_exchange.h"
-#include "model/database_folder.h"
-#include "model/schema.h"
-#include "model/tdm.h"
+#include "core/exchange/data_exchange.h"
+#include "core/model/database_folder.h"
+#include "core/model/schema.h"
+#include "core/model/tdm.h"
 
 using namespace zelvan;
 

@@ -8,7 +8,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "platform/ftp_client.h"
+#include "core/platform/ftp_client.h"
 
 using namespace zelvan;
 

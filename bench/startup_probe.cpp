@@ -7,8 +7,8 @@
 #include <QTreeWidget>
 #include <cstring>
 
-#include "app/program.h"
-#include "app/zelvan_application.h"
+#include "ui/main/program.h"
+#include "ui/app/zelvan_application.h"
 
 namespace {
 

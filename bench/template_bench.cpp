@@ -5,12 +5,12 @@
 
 #include <QTemporaryDir>
 
-#include "docs/template_fill.h"
-#include "docs/word_document.h"
-#include "entry/form_grid.h"
-#include "model/database_folder.h"
-#include "model/tdm.h"
-#include "platform/zip_archive.h"
+#include "core/docs/template_fill.h"
+#include "core/docs/word_document.h"
+#include "core/entry/form_grid.h"
+#include "core/model/database_folder.h"
+#include "core/model/tdm.h"
+#include "core/platform/zip_archive.h"
 
 using namespace zelvan;
 

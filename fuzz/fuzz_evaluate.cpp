@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "formula/infix.h"
+#include "core/formula/infix.h"
 
 namespace {
 

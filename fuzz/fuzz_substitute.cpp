@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "formula/infix.h"
-#include "formula/substitution.h"
+#include "core/formula/infix.h"
+#include "core/formula/substitution.h"
 
 namespace {
 

@@ -3,15 +3,15 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "app/app_settings.h"
-#include "app/config_file.h"
-#include "app/environment.h"
+#include "core/config/app_settings.h"
+#include "core/config/config_file.h"
+#include "core/base/clock_and_locale.h"
 #include "cli/cli_options.h"
-#include "exchange/data_exchange.h"
-#include "exchange/ftp_exchange.h"
-#include "model/tdm.h"
-#include "platform/ftp_client.h"
-#include "platform/volumes.h"
+#include "core/exchange/data_exchange.h"
+#include "core/exchange/ftp_exchange.h"
+#include "core/model/tdm.h"
+#include "core/platform/ftp_client.h"
+#include "core/platform/volumes.h"
 
 namespace zelvan {
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string_view>
 
-#include "app/config_file.h"
+#include "core/config/config_file.h"
 #include "cli/cli.h"
-#include "platform/locale_setup.h"
+#include "core/platform/locale_setup.h"
 
 int main(int argc, char* argv[]) {
     zelvan::ensureUtf8Locale();

@@ -9,12 +9,12 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
-#include "app/config_file.h"
-#include "model/database_folder.h"
-#include "model/schema.h"
-#include "platform/database.h"
-#include "platform/text_codec.h"
-#include "platform/zip_archive.h"
+#include "core/config/config_file.h"
+#include "core/model/database_folder.h"
+#include "core/model/schema.h"
+#include "core/platform/database.h"
+#include "core/platform/text_codec.h"
+#include "core/platform/zip_archive.h"
 #include "support/ftp_server.h"
 #include "support/printers.h"
 #include "support/test_files.h"

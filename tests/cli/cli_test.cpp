@@ -8,12 +8,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "app/config_file.h"
+#include "core/config/config_file.h"
 #include "cli/cli.h"
-#include "docs/word_document.h"
-#include "platform/zip_archive.h"
-#include "model/tdm.h"
-#include "platform/database.h"
+#include "core/docs/word_document.h"
+#include "core/platform/zip_archive.h"
+#include "core/model/tdm.h"
+#include "core/platform/database.h"
 #include "support/printers.h"
 
 using namespace zelvan;

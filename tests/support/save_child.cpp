@@ -5,10 +5,10 @@
 #include <QThread>
 #include <cstdio>
 
-#include "app/environment.h"
-#include "app/prompter.h"
-#include "entry/form_entry.h"
-#include "model/tdm.h"
+#include "core/base/clock_and_locale.h"
+#include "core/base/prompter.h"
+#include "core/entry/form_entry.h"
+#include "core/model/tdm.h"
 
 namespace {
 

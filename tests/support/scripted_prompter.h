@@ -6,8 +6,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-#include "app/prompter.h"
-#include "platform/report_engine.h"
+#include "core/base/prompter.h"
+#include "core/platform/report_engine.h"
 
 namespace zelvan::test {
 

@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-#include "platform/locale_setup.h"
+#include "core/platform/locale_setup.h"
 
 // Every test program runs with an application object, so that widget tests work
 // headless (QT_QPA_PLATFORM=offscreen) and the SQL driver plugins load.

@@ -1,0 +1,541 @@
+#include "core/exchange/data_exchange.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "core/config/app_settings.h"
+#include "core/config/config_file.h"
+#include "core/model/backup.h"
+#include "core/model/schema.h"
+#include "core/model/tdm.h"
+#include "core/platform/archive_extract.h"
+#include "core/platform/database.h"
+#include "core/platform/files.h"
+
+namespace zelvan {
+
+namespace {
+
+const QString kAllDataFiles = QStringLiteral("AllDataFiles");
+const QString kConfigName = QStringLiteral("Local_Zelvan.ini");
+const QString kInstruction = QStringLiteral("Instrukcia_ROBOTA.doc");
+// The staging folders of an update and a return inside the database folder.
+const QString kUpdateStaging = QStringLiteral(".update-");
+const QString kReturnStaging = QStringLiteral(".return-");
+// How long copying an archive's tables into ours may take at the most.
+constexpr int kCopySeconds = 600;
+
+// The templates and documents that travel with the database.
+bool isDocument(const QString& name) {
+    for (const char* suffix : {".doc", ".docx", ".frf"})
+        if (name.endsWith(QLatin1String(suffix), Qt::CaseInsensitive)) return true;
+    return false;
+}
+
+QString shown(const QString& path) { return QDir::toNativeSeparators(path); }
+
+// Copies a file over its target, whole or not at all; a failure is added to `failures`.
+bool copyOver(const QString& source, const QString& target, QStringList& failures, const AtomicWrite& how = {}) {
+    try {
+        copyFileAtomically(source, target, how);
+        return true;
+    } catch (const ZelvanError& error) {
+        failures << QStringLiteral("%1: %2").arg(QFileInfo(target).fileName(), error.message());
+        return false;
+    }
+}
+
+void copyDocuments(const QString& from, const QString& to, QStringList& failures, const std::function<void()>& tick) {
+    const QDir source(from);
+    // A link on a medium could point at any file of this machine: only real files go.
+    for (const QString& name : source.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::Name)) {
+        if (!isDocument(name)) continue;
+        copyOver(source.filePath(name), findFileIgnoringCase(to, name), failures);
+        if (tick) tick();
+    }
+}
+
+// A database file that stands alone: written without a journal beside it.
+void closeStandAlone(const Database& db) { db.exec(QStringLiteral("PRAGMA journal_mode=DELETE")); }
+
+// A database file holding one table of ours with its rows, filled through a connection
+// of its own that reads the live database: nothing is attached to the program's own
+// connection, which may have statements running.
+void writeSingleTable(const Database& live, const QString& table, const QString& path) {
+    const TableDef* def = findTable(table);
+    QStringList columns;
+    for (const ColumnDef& column : def->columns) {
+        QString definition = column.name + u' ' + column.type;
+        if (column.name == def->primaryKey) definition += QStringLiteral(" PRIMARY KEY");
+        columns << definition;
+    }
+    writeAtomically(path, [&](const QString& partial) {
+        Database single(partial, Database::Mode::Create);
+        single.exec(QStringLiteral("attach database :file as live"), {{QStringLiteral(":file"), live.filePath()}});
+        single.transaction([&] {
+            // The names come from the program's own table list.
+            single.exec(QStringLiteral("create table main.%1 (%2)").arg(def->name, columns.join(QStringLiteral(", "))));
+            single.exec(QStringLiteral("insert into main.%1 (%2) select %2 from live.%1")
+                            .arg(def->name, def->columnNames().join(QStringLiteral(", "))));
+        });
+        single.exec(QStringLiteral("detach database live"));
+        closeStandAlone(single);
+    });
+}
+
+// The values table alone: a copy of the snapshot without the other tables. Copying the
+// snapshot is far quicker than copying a million rows through SQL.
+void writeValuesTable(const QString& snapshot, const QString& path) {
+    writeAtomically(path, [&](const QString& partial) {
+        copyIntoNewFile(snapshot, partial);
+        Database single(partial, Database::Mode::OpenExisting);
+        single.transaction([&] {
+            for (const TableDef& table : reportingTables())
+                if (table.name != QStringLiteral("ZNACHENIE") && single.hasTable(table.name))
+                    single.exec(QStringLiteral("drop table %1").arg(table.name));
+        });
+        closeStandAlone(single);
+    });
+}
+
+// Checks a database file from outside, only reading it: intact, of this program's
+// schema (every table when `allTables`, else at least one), and holding nothing but
+// plain tables. The text says what is wrong and that nothing was changed.
+void checkDatabaseFile(const QString& path, const QString& what, bool allTables) {
+    try {
+        Database db(path, Database::Mode::ReadOnly);
+        db.withTimeLimit(kCopySeconds, [&] {
+            QSqlQuery check = db.exec(QStringLiteral("PRAGMA quick_check"));
+            if (!check.next() || check.value(0).toString() != QStringLiteral("ok"))
+                throw ExchangeError(QStringLiteral("%1 пошкоджена; нічого не змінено.").arg(what));
+        });
+        const QStringList foreign = foreignSchemaProblems(db);
+        if (!foreign.isEmpty())
+            throw ExchangeError(QStringLiteral("%1 містить те, чого в базі даних програми бути не може (%2); нічого не змінено.")
+                                    .arg(what, foreign.join(QStringLiteral(", "))));
+        QStringList problems;
+        int present = 0;
+        for (const TableDef& table : reportingTables()) {
+            QSqlQuery info = db.exec(QStringLiteral("select p.name from sqlite_master m join pragma_table_info(m.name) p "
+                                                    "where m.type = 'table' and m.name = :t collate nocase"),
+                                     {{QStringLiteral(":t"), table.name}});
+            QStringList columns;
+            while (info.next()) columns << info.value(0).toString();
+            if (columns.isEmpty()) {
+                if (allTables) problems << QStringLiteral("немає таблиці %1").arg(table.name);
+                continue;
+            }
+            ++present;
+            for (const QString& column : table.columnNames())
+                if (!columns.contains(column, Qt::CaseInsensitive)) problems << table.name + u'.' + column;
+        }
+        if (present == 0) problems << QStringLiteral("немає жодної таблиці звітності");
+        if (!problems.isEmpty())
+            throw ExchangeError(QStringLiteral("%1 не відповідає програмі (%2); нічого не змінено.")
+                                    .arg(what, problems.join(QStringLiteral(", "))));
+    } catch (const ExchangeError&) {
+        throw;
+    } catch (const ZelvanError& error) {
+        throw ExchangeError(QStringLiteral("%1 не читається (%2); нічого не змінено.").arg(what, error.message()));
+    }
+}
+
+// The device and node of a file, to tell whether two paths are one file.
+std::optional<std::pair<dev_t, ino_t>> fileIdentity(const QString& path) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0) return std::nullopt;
+    return std::pair{status.st_dev, status.st_ino};
+}
+
+bool sameFile(const QString& a, const QString& b) {
+    const auto first = fileIdentity(a);
+    if (first) return first == fileIdentity(b);
+    return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
+}
+
+// The folder of the configuration copy that travels with a data set, or the reason why
+// there is none: a relative or empty setting would name the folder the program happens
+// to run in.
+std::optional<QString> configCopyFolder(const ExchangePlaces& places, QString& why) {
+    const QString folder = places.ftpDirectory.trimmed();
+    if (folder.isEmpty()) {
+        why = QStringLiteral("%1: у налаштуваннях не вказано папку з FTP-файлами, тож файл налаштувань не скопійовано")
+                  .arg(kConfigName);
+        return std::nullopt;
+    }
+    if (QDir::isRelativePath(folder)) {
+        why = QStringLiteral("%1: папку з FTP-файлами \"%2\" вказано не повним шляхом, тож файл налаштувань не скопійовано")
+                  .arg(kConfigName, folder);
+        return std::nullopt;
+    }
+    return folder;
+}
+
+// Folders of updates and returns that a stopped program left behind.
+void removeStaleStaging(const QString& dbDir) {
+    const QDir dir(dbDir);
+    for (const QString& name : dir.entryList({kUpdateStaging + u'*', kReturnStaging + u'*'}, QDir::Dirs | QDir::Hidden))
+        QDir(dir.filePath(name)).removeRecursively();
+}
+
+// What was written reaches the medium before the user is told to take it out.
+void flushToMedium(const QString& folder) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::syncfs(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+void writeValuesDatabase(TDM& dm, const QString& path) { writeSingleTable(dm.db(), QStringLiteral("ZNACHENIE"), path); }
+
+QString mediumFolder(const QString& root, MediumUse use) {
+    return QDir(root).filePath(use == MediumUse::Update ? QStringLiteral("LZelvan_Data/Out_Zelvan_Files")
+                                                        : QStringLiteral("LZelvan_Data/In_Zelvan_Files"));
+}
+
+QString failedFilesMessage(const QString& firstLine, const QStringList& failedFiles) {
+    return firstLine + QStringLiteral("\nНе вдалося скопіювати:\n") + failedFiles.join(u'\n');
+}
+
+ExchangeOutcome exportDataSet(TDM& dm, const ExchangePlaces& places, const QString& medium,
+                              const std::function<void()>& tick) {
+    const QString all = QDir(medium).filePath(kAllDataFiles);
+    if (!QDir().mkpath(all))
+        throw ExchangeError(QStringLiteral("Не вдалося створити папку \"%1\". Перевірте, чи вставлено носій і чи можна на "
+                                           "нього записувати; дані не записано.")
+                                .arg(shown(all)));
+    ExchangeOutcome outcome;
+    const Database& db = dm.db();
+    // The database as one consistent snapshot, never a copy of the live file; the same
+    // snapshot becomes the stand-alone values table.
+    const QString snapshot = QDir(all).filePath(kDatabaseFileName);
+    try {
+        db.backupTo(snapshot, tick);
+    } catch (const ZelvanError& error) {
+        throw ExchangeError(QStringLiteral("Не вдалося записати копію бази даних на носій: %1").arg(error.message()));
+    }
+    copyDocuments(places.dbDir, all, outcome.failedFiles, tick);
+    // The configuration copy leaves the machine: never with the FTP account.
+    QString why;
+    if (const auto folder = configCopyFolder(places, why)) {
+        try {
+            ConfigFile copy = ConfigFile::load(findFileIgnoringCase(*folder, kConfigName));
+            copy.removeKey(key::FTP_Password);
+            copy.removeKey(key::FTP_User);
+            writeFileAtomically(QDir(all).filePath(kConfigName), copy.toBytes());
+        } catch (const ZelvanError& error) {
+            outcome.failedFiles << QStringLiteral("%1: %2").arg(kConfigName, error.message());
+        }
+    } else {
+        outcome.failedFiles << why;
+    }
+    try {
+        writeValuesTable(snapshot, QDir(medium).filePath(QStringLiteral("Znachenie.DB")));
+    } catch (const ZelvanError& error) {
+        outcome.failedFiles << QStringLiteral("Znachenie.DB: %1").arg(error.message());
+    }
+    if (tick) tick();
+    try {
+        writeSingleTable(db, QStringLiteral("SORG"), QDir(medium).filePath(QStringLiteral("SORG.DB")));
+    } catch (const ZelvanError& error) {
+        outcome.failedFiles << QStringLiteral("SORG.DB: %1").arg(error.message());
+    }
+    flushToMedium(medium);
+    return outcome;
+}
+
+ExchangeOutcome returnDataSet(TDM& dm, const ExchangePlaces& places, const QString& medium, const QDateTime& now,
+                              const std::function<void()>& tick) {
+    const QString all = QDir(medium).filePath(kAllDataFiles);
+    const QString snapshot = findFileIgnoringCase(all, kDatabaseFileName);
+    if (!QFileInfo(snapshot).isFile() || QFileInfo(snapshot).isSymLink())
+        throw ExchangeError(QStringLiteral("На електронному носії нема потрібних файлів: [") + shown(all) + u']');
+    // The medium's database is taken into the database folder first and checked there:
+    // a medium pulled out half-way or a damaged copy changes nothing.
+    removeStaleStaging(places.dbDir);
+    QTemporaryDir staging(QDir(places.dbDir).filePath(kReturnStaging + QStringLiteral("XXXXXX")));
+    if (!staging.isValid())
+        throw ExchangeError(QStringLiteral("Не вдалося створити тимчасову папку в \"%1\"; нічого не змінено.").arg(shown(places.dbDir)));
+    const QString copy = staging.filePath(kDatabaseFileName);
+    try {
+        copyIntoNewFile(snapshot, copy);
+    } catch (const ZelvanError& error) {
+        throw ExchangeError(QStringLiteral("Базу даних не вдалося взяти з носія (%1); нічого не змінено.").arg(error.message()));
+    }
+    checkDatabaseFile(copy, QStringLiteral("База даних на носії"), true);
+
+    ExchangeOutcome outcome;
+    const Database& db = dm.db();
+    outcome.backupPath = writeBackup(db, places.dbDir, now);
+    try {
+        db.restoreFrom(copy, tick);
+    } catch (const ZelvanError& error) {
+        throw ExchangeError(QStringLiteral("Базу даних не вдалося замінити (%1); дані не змінено.").arg(error.message()));
+    }
+    dm.probe();
+    copyDocuments(all, places.dbDir, outcome.failedFiles, tick);
+    // The medium's configuration copy goes back to its folder, but never over the
+    // configuration the program runs with: that would hand the medium the program's
+    // folders, server and account.
+    QString why;
+    const QString source = findFileIgnoringCase(all, kConfigName);
+    if (QFileInfo(source).isSymLink()) {
+        outcome.failedFiles << QStringLiteral("%1: на носії це посилання, а не файл, тож його не скопійовано").arg(kConfigName);
+    } else if (const auto folder = configCopyFolder(places, why)) {
+        const QString target = findFileIgnoringCase(*folder, kConfigName);
+        if (!places.configPath.isEmpty() && sameFile(target, places.configPath))
+            outcome.failedFiles << QStringLiteral("%1: це файл налаштувань самої програми, тож копію з носія на нього не записано")
+                                       .arg(kConfigName);
+        else
+            copyOver(source, target, outcome.failedFiles, {.permissions = kPrivateFile});
+    } else if (QFileInfo::exists(source)) {
+        outcome.failedFiles << why;
+    }
+    return outcome;
+}
+
+std::optional<QString> findUpdateArchive(const QString& folder) {
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
+        for (const char* suffix : {".rar", ".zip", ".7z"})
+            if (name.endsWith(QLatin1String(suffix), Qt::CaseInsensitive)) return dir.filePath(name);
+    }
+    return std::nullopt;
+}
+
+ExchangeOutcome applyStructureUpdate(TDM& dm, const ExchangePlaces& places, const QString& medium,
+                                     const QDateTime& now, const UserLocale& locale,
+                                     const std::function<void()>& tick) {
+    const auto archive = findUpdateArchive(medium);
+    if (!archive) throw ExchangeError(QStringLiteral("На електронному носії немає потрібного файла!"));
+    return applyUpdateArchive(dm, places, *archive, now, locale, tick);
+}
+
+namespace {
+
+// The card's code of the organisation and of its state (rows "Kod_Obj", "Kod_Stan").
+struct CardCodes {
+    QString obj;
+    QString stan;
+};
+
+CardCodes readCardCodes(const Database& db) {
+    CardCodes codes;
+    QSqlQuery card = db.exec(QStringLiteral("select sys_name, soft_name from sorg"));
+    bool objSeen = false, stanSeen = false;
+    while (card.next()) {
+        // The first row of each counts, as a lookup by the name finds it.
+        if (card.value(0).toString() == QStringLiteral("Kod_Obj") && !objSeen) {
+            codes.obj = card.value(1).toString();
+            objSeen = true;
+        }
+        if (card.value(0).toString() == QStringLiteral("Kod_Stan") && !stanSeen) {
+            codes.stan = card.value(1).toString();
+            stanSeen = true;
+        }
+    }
+    return codes;
+}
+
+bool sameNumber(const QString& a, const QString& b) {
+    bool okA = false, okB = false;
+    const double x = a.trimmed().toDouble(&okA);
+    const double y = b.trimmed().toDouble(&okB);
+    return okA && okB && x == y;
+}
+
+// Why an entry of an update archive must not be written into the database folder, or
+// empty when it may: the database and its journals (which would replace the live
+// data), the backups and the staging folders, and the configuration file the program
+// runs with.
+QString reservedEntry(const QString& relative, const ExchangePlaces& places) {
+    const QString name = QFileInfo(relative).fileName();
+    for (const QString& suffix : {QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
+        if (name.compare(kDatabaseFileName + suffix, Qt::CaseInsensitive) == 0)
+            return QStringLiteral("файл \"%1\" - це журнал бази даних").arg(relative);
+    const QStringList parts = relative.split(u'/');
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i)
+        if (parts.at(i).compare(QStringLiteral("backup"), Qt::CaseInsensitive) == 0)
+            return QStringLiteral("файл \"%1\" лежить у папці резервних копій").arg(relative);
+    if (parts.first().startsWith(kUpdateStaging, Qt::CaseInsensitive) ||
+        parts.first().startsWith(kReturnStaging, Qt::CaseInsensitive))
+        return QStringLiteral("файл \"%1\" лежить у тимчасовій папці програми").arg(relative);
+    if (!places.configPath.isEmpty() && name.compare(kConfigName, Qt::CaseInsensitive) == 0 &&
+        QFileInfo(QDir(places.dbDir).filePath(relative)).absolutePath().compare(
+            QFileInfo(places.configPath).absolutePath(), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("файл \"%1\" замінив би файл налаштувань програми").arg(relative);
+    return {};
+}
+
+}  // namespace
+
+ExchangeOutcome applyUpdateArchive(TDM& dm, const ExchangePlaces& places, const QString& archivePath,
+                                   const QDateTime& now, const UserLocale& locale, const std::function<void()>& tick) {
+    const QString archiveName = QFileInfo(archivePath).fileName();
+    const auto refused = [&](const QString& why) {
+        return ExchangeError(QStringLiteral("Архів \"%1\" відхилено: %2; нічого не змінено.").arg(archiveName, why));
+    };
+
+    // The archive is unpacked into a staging folder of the database folder straight from
+    // where it lies; nothing of it reaches the database folder until it is all checked.
+    removeStaleStaging(places.dbDir);
+    QTemporaryDir staging(QDir(places.dbDir).filePath(kUpdateStaging + QStringLiteral("XXXXXX")));
+    if (!staging.isValid())
+        throw ExchangeError(QStringLiteral("Не вдалося створити тимчасову папку в \"%1\"; нічого не змінено.").arg(shown(places.dbDir)));
+    const QDir unpacked(staging.filePath(QStringLiteral("files")));
+    QDir().mkpath(unpacked.path());
+    QStringList files = extractArchive(archivePath, unpacked.path(), {}, tick);
+    files.sort();
+
+    // Exactly one database, wherever it lies and however its name is written.
+    QStringList databases;
+    for (const QString& file : files)
+        if (QFileInfo(file).fileName().compare(kDatabaseFileName, Qt::CaseInsensitive) == 0) databases << file;
+    if (databases.isEmpty())
+        throw ExchangeError(QStringLiteral("В архіві \"%1\" немає бази даних %2; нічого не змінено.").arg(archiveName, kDatabaseFileName));
+    if (databases.size() > 1)
+        throw refused(QStringLiteral("у ньому кілька баз даних (\"%1\"), а має бути одна").arg(databases.join(QStringLiteral("\", \""))));
+    const QString staged = unpacked.filePath(databases.first());
+    for (const QString& file : files)
+        if (file != databases.first())
+            if (const QString why = reservedEntry(file, places); !why.isEmpty()) throw refused(why);
+
+    const QString what = QStringLiteral("База даних в архіві \"%1\"").arg(archiveName);
+    checkDatabaseFile(staged, what, false);
+
+    // What the archive brings, read from it alone.
+    std::vector<const TableDef*> tables;
+    bool archiveHasCard = false;
+    CardCodes archiveCard;
+    std::optional<std::pair<QString, QString>> archivePeriod;  // KOD_DANPER and NACHALO of its first row
+    try {
+        Database update(staged, Database::Mode::ReadOnly);
+        for (const TableDef& table : reportingTables())
+            if (update.hasTable(table.name)) tables.push_back(&table);
+        archiveHasCard = update.hasTable(QStringLiteral("SORG"));
+        if (archiveHasCard) archiveCard = readCardCodes(update);
+        if (update.hasTable(QStringLiteral("DANPER"))) {
+            QSqlQuery period = update.exec(QStringLiteral("Select KOD_DANPER, NACHALO From Danper"));
+            if (period.next()) archivePeriod = std::pair{period.value(0).toString(), period.value(1).toString()};
+        }
+    } catch (const ZelvanError& error) {
+        throw ExchangeError(QStringLiteral("%1 не читається (%2); нічого не змінено.").arg(what, error.message()));
+    }
+
+    const Database& db = dm.db();
+    // The user's card stays when the archive's is for the same organisation and state.
+    const CardCodes userCard = readCardCodes(db);
+    ExchangeOutcome outcome;
+    outcome.cardKept = !archiveHasCard || (sameNumber(archiveCard.obj, userCard.obj) && sameNumber(archiveCard.stan, userCard.stan));
+
+    // The configuration file as the update will leave it: the codes of the card that
+    // stays, the period of the new structure. Made (and refused) before anything changes.
+    QByteArray configBytes;
+    try {
+        ConfigFile config = QFileInfo::exists(places.configPath) ? ConfigFile::load(places.configPath) : ConfigFile();
+        const CardCodes& card = outcome.cardKept ? userCard : archiveCard;
+        config.setValue(key::FTP_KOD_OBJ, card.obj);
+        config.setValue(key::FTP_KOD_STAN, card.stan);
+        std::optional<std::pair<QString, QString>> period = archivePeriod;
+        if (!period) {
+            QSqlQuery ours = db.exec(QStringLiteral("Select KOD_DANPER, NACHALO From Danper"));
+            if (ours.next()) period = std::pair{ours.value(0).toString(), ours.value(1).toString()};
+        }
+        if (period) {
+            const QDate start = fromIsoDate(period->second);
+            if (!start.isValid())
+                throw refused(QStringLiteral("дата початку періоду \"%1\" у таблиці DANPER не є датою").arg(period->second));
+            config.setValue(key::FTP_KOD_DANPER, period->first);
+            config.setValue(key::LocPeriod, locale.formatDate(start));
+        }
+        configBytes = config.toBytes();
+    } catch (const ExchangeError&) {
+        throw;
+    } catch (const ZelvanError& error) {
+        throw refused(error.message());
+    }
+
+    outcome.backupPath = writeBackup(db, places.dbDir, now);
+    // The archive's rows are copied into our tables, column by column of ours: nothing
+    // else of its database (its schema, its settings) is taken over. The copy may take
+    // only so long and grow the database only by a few times the archive's database.
+    {
+        db.exec(QStringLiteral("attach database :file as upd"), {{QStringLiteral(":file"), staged}});
+        QSqlQuery sizes = db.exec(QStringLiteral("select page_size, page_count, max_page_count "
+                                                 "from pragma_page_size, pragma_page_count, pragma_max_page_count"));
+        sizes.next();
+        const qint64 pageBytes = std::max<qint64>(sizes.value(0).toLongLong(), 512);
+        const qint64 allowed = sizes.value(1).toLongLong() + 4 * (QFileInfo(staged).size() / pageBytes) + 1024;
+        const qint64 previousMax = sizes.value(2).toLongLong();
+        sizes.finish();
+        // Numbers of the program's own making, not text from the archive.
+        db.exec(QStringLiteral("PRAGMA main.max_page_count=%1").arg(allowed));
+        const auto restore = qScopeGuard([&] {
+            try {
+                db.exec(QStringLiteral("PRAGMA main.max_page_count=%1").arg(previousMax));
+                db.exec(QStringLiteral("detach database upd"));
+            } catch (const ZelvanError&) {
+                // The connection is closed with the program; nothing to tell the user.
+            }
+        });
+        try {
+            db.withTimeLimit(kCopySeconds, [&] {
+                db.transaction([&] {
+                    for (const TableDef* table : tables) {
+                        if (table->name == QStringLiteral("SORG") && outcome.cardKept) continue;
+                        // Table and column names come from the program's own table list.
+                        const QString columns = table->columnNames().join(QStringLiteral(", "));
+                        db.exec(QStringLiteral("delete from main.%1").arg(table->name));
+                        db.exec(QStringLiteral("insert into main.%1 (%2) select %2 from upd.%1").arg(table->name, columns));
+                        if (tick) tick();
+                    }
+                });
+            });
+        } catch (const ZelvanError& error) {
+            throw ExchangeError(QStringLiteral("Таблиці з архіву \"%1\" не вдалося записати (%2); дані не змінено.")
+                                    .arg(archiveName, error.message()));
+        }
+    }
+    dm.probe();
+
+    // The other files of the archive into the database folder, with their inner paths,
+    // each replacing the file of that name whatever its letter case.
+    for (const QString& file : files) {
+        if (file == databases.first()) continue;
+        const QString folder = QDir(places.dbDir).filePath(QFileInfo(file).path());
+        if (!QDir().mkpath(folder)) {
+            outcome.failedFiles << QStringLiteral("%1: не вдалося створити папку \"%2\"").arg(file, shown(folder));
+            continue;
+        }
+        copyOver(unpacked.filePath(file), findFileIgnoringCase(folder, QFileInfo(file).fileName()), outcome.failedFiles);
+    }
+    // The archive itself is kept beside the database, as the department expects.
+    if (!sameFile(archivePath, QDir(places.dbDir).filePath(archiveName)))
+        copyOver(archivePath, findFileIgnoringCase(places.dbDir, archiveName), outcome.failedFiles);
+    // The instruction document also into the program's folder, read-only there.
+    for (const QString& file : files) {
+        if (QFileInfo(file).fileName().compare(kInstruction, Qt::CaseInsensitive) != 0) continue;
+        if (!places.programDir.isEmpty() && QFileInfo(places.programDir).isWritable())
+            copyOver(unpacked.filePath(file), findFileIgnoringCase(places.programDir, kInstruction), outcome.failedFiles,
+                     {.permissions = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther});
+        break;
+    }
+
+    try {
+        writeFileAtomically(places.configPath, configBytes, {.permissions = kPrivateFile});
+    } catch (const ZelvanError& error) {
+        outcome.failedFiles << QStringLiteral("%1: %2").arg(QFileInfo(places.configPath).fileName(), error.message());
+    }
+    return outcome;
+}
+
+}  // namespace zelvan

@@ -1,0 +1,289 @@
+#include "ui/exchange/ftp_main_form.h"
+
+#include <QHBoxLayout>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "core/app/app_state.h"
+#include "core/config/config_file.h"
+#include "core/base/prompter.h"
+#include "ui/app/zastavka_form.h"
+#include "core/exchange/data_exchange.h"
+#include "core/exchange/ftp_exchange.h"
+#include "ui/exchange/ftp_zapros_form.h"
+#include "core/platform/ftp_client.h"
+#include "core/platform/ftp_line.h"
+
+namespace zelvan {
+
+namespace {
+
+QPushButton* button(const QString& name, const QString& caption, QWidget* parent) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    return b;
+}
+
+}  // namespace
+
+TFTP_Main_Form::TFTP_Main_Form(AppState& state, Prompter& prompter, FtpWindowHost& windows, QWidget* parent)
+    : QDialog(parent), state_(state), prompter_(prompter), windows_(windows) {
+    setObjectName(QStringLiteral("FTP_Main_Form"));
+    setWindowTitle(QStringLiteral("Робота через FTP"));
+    BitBtn1 = button(QStringLiteral("BitBtn1"), QStringLiteral("Підключитися"), this);
+    BitBtn5 = button(QStringLiteral("BitBtn5"), QStringLiteral("Прийом даних"), this);
+    BitBtn7 = button(QStringLiteral("BitBtn7"), QStringLiteral("Передача даних"), this);
+    BitBtn8 = button(QStringLiteral("BitBtn8"), QStringLiteral("Настройки"), this);
+    BitBtn2 = button(QStringLiteral("BitBtn2"), QStringLiteral("Заявка на відбір"), this);
+    BitBtn5->setEnabled(false);
+    BitBtn7->setEnabled(false);
+    BitBtn2->setEnabled(false);
+    BitBtn2->hide();
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(3000);
+
+    auto* buttons = new QVBoxLayout;
+    for (QPushButton* b : {BitBtn1, BitBtn5, BitBtn7, BitBtn8, BitBtn2}) buttons->addWidget(b);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(buttons);
+    layout->addWidget(ProgressBar1);
+    setMinimumWidth(320);
+
+    connect(BitBtn1, &QPushButton::clicked, this, &TFTP_Main_Form::BitBtn1Click);
+    connect(BitBtn5, &QPushButton::clicked, this, &TFTP_Main_Form::BitBtn5Click);
+    connect(BitBtn7, &QPushButton::clicked, this, &TFTP_Main_Form::BitBtn7Click);
+    connect(BitBtn8, &QPushButton::clicked, this, &TFTP_Main_Form::BitBtn8Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &TFTP_Main_Form::BitBtn2Click);
+    connect(Timer1, &QTimer::timeout, this, &TFTP_Main_Form::Timer1Timer);
+}
+
+TFTP_Main_Form::~TFTP_Main_Form() {
+    // The requests window's commands go with the line: it is closed first.
+    zapros_.reset();
+    line_.reset();
+}
+
+bool TFTP_Main_Form::busy() const { return connecting_ || (line_ && line_->pending() > 0); }
+
+namespace {
+
+// The client's own words go to the log, never to the user.
+void logDetail(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const FtpError& e) {
+        qWarning("FTP: %s %s", qUtf8Printable(e.message()), qUtf8Printable(e.detail()));
+    } catch (...) {
+    }
+}
+
+// The message for the user: the window's own for a failed transfer, the error's own
+// text for anything else (a folder that cannot be made, the database).
+QString userMessage(std::exception_ptr error, const QString& transferFailed) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const FtpError&) {
+        logDetail(error);
+        return transferFailed;
+    } catch (const ZelvanError& e) {
+        return e.message();
+    } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what());
+    }
+}
+
+}  // namespace
+
+void TFTP_Main_Form::BitBtn1Click() {
+    if (connecting_ || line_) return;
+    // The server's address is read from the file at each attempt.
+    QString server;
+    try {
+        server = ConfigFile::load(state_.configPath).value(key::FTP_IP_Server).trimmed();
+    } catch (const ZelvanError&) {
+        server = state_.settings.ftpIpServer;
+    }
+    if (server.isEmpty()) {
+        prompter_.message(MessageKind::Error, QStringLiteral("Зв'язку з сервером нема."));
+        return;
+    }
+    FtpAccount account = ftpAccountFrom(state_.settings, server);
+    account.caFile = state_.ftpCaFile;
+    // Owned by the window until it connects, so that a window that goes first takes it along.
+    auto* line = new FtpLine(account, this);
+    connecting_ = true;
+    BitBtn1->setEnabled(false);
+    line->run([](FtpClient& client) { client.connect(); },
+              [this, line](std::exception_ptr error) {
+                  connecting_ = false;
+                  if (error) {
+                      logDetail(error);
+                      // Each attempt has a line of its own; a failed one goes.
+                      line->deleteLater();
+                      BitBtn1->setEnabled(true);
+                      prompter_.message(MessageKind::Error, QStringLiteral("Зв'язку з сервером нема."));
+                      return;
+                  }
+                  line->setParent(nullptr);
+                  line_.reset(line);
+                  connect(line, &FtpLine::progress, this, &TFTP_Main_Form::showProgress);
+                  BitBtn5->setEnabled(true);
+                  BitBtn7->setEnabled(true);
+                  // The selection requests need the connection: offered once there is one.
+                  BitBtn2->setEnabled(true);
+                  BitBtn2->show();
+                  prompter_.message(MessageKind::Information, QStringLiteral("Встановлено зв'язок з сервером."));
+                  if (state_.ftpPollMs > 0) {
+                      Timer1->setInterval(state_.ftpPollMs);
+                      Timer1->start();
+                  }
+              });
+}
+
+bool TFTP_Main_Form::codesFilled() {
+    const QString missing = missingCodesMessage(state_.settings);
+    if (missing.isEmpty()) return true;
+    prompter_.message(MessageKind::Warning, missing);
+    return false;
+}
+
+void TFTP_Main_Form::showProgress(qint64 sent, qint64 total) {
+    // The bar counts in per cent of the file: sizes beyond the range of an int fit too.
+    ProgressBar1->setValue(total > 0 ? int(sent * 100 / total) : 100);
+}
+
+void TFTP_Main_Form::BitBtn5Click() {
+    if (!line_ || !codesFilled()) return;
+    BitBtn5->setEnabled(false);
+    const int answersBefore = answersReceived_;
+    auto number = std::make_shared<QString>();
+    line_->run(
+        [number, settings = state_.settings, id = state_.workstationId, progress = line_->progressReporter()](FtpClient& c) {
+            *number = sendDataRequest(c, settings, id, progress);
+        },
+        [this, number, answersBefore](std::exception_ptr error) {
+            BitBtn5->setEnabled(true);
+            if (error) {
+                ProgressBar1->setValue(0);
+                prompter_.message(MessageKind::Error, userMessage(error, QStringLiteral("Помилка при передачі заявки на сервер")));
+                return;
+            }
+            prompter_.message(MessageKind::Plain, QStringLiteral("Відправлення заявки завершилося. Номер заявки ") + *number +
+                                                      QStringLiteral(". Чекайте відповіді."));
+            // An answer that came while the request was sent needs no waiting.
+            if (answersReceived_ != answersBefore) {
+                ProgressBar1->setValue(0);
+                return;
+            }
+            // The wait window stays until an answer arrives (or the user closes it with
+            // Esc); the polling goes on meanwhile.
+            TWaitForm& wait = windows_.waitForm();
+            wait.setWindowModality(Qt::ApplicationModal);
+            connect(&wait, &TWaitForm::closed, this, [this, &wait] {
+                wait.setWindowModality(Qt::NonModal);
+                ProgressBar1->setValue(0);
+            }, Qt::SingleShotConnection);
+            wait.show();
+        });
+}
+
+void TFTP_Main_Form::BitBtn7Click() {
+    if (!line_ || !codesFilled()) return;
+    QString archive;
+    try {
+        archive = packValues(state_.dm, state_.settings);
+    } catch (const ZelvanError& error) {
+        prompter_.message(MessageKind::Error, error.message());
+        return;
+    }
+    BitBtn7->setEnabled(false);
+    line_->run(
+        [archive, id = state_.workstationId, progress = line_->progressReporter()](FtpClient& c) {
+            uploadValues(c, archive, id, progress);
+        },
+        [this](std::exception_ptr error) {
+            BitBtn7->setEnabled(true);
+            if (error) {
+                prompter_.message(MessageKind::Error, userMessage(error, QStringLiteral("Помилка при передачі даних на сервер")));
+                return;
+            }
+            prompter_.message(MessageKind::Plain, QStringLiteral("Відправлення даних завершилося."));
+            ProgressBar1->setValue(0);
+        });
+}
+
+void TFTP_Main_Form::BitBtn8Click() { windows_.showSettingsDialog(); }
+
+void TFTP_Main_Form::BitBtn2Click() {
+    if (!zapros_) zapros_ = std::make_unique<TFTP_Zapros_Form>(state_, prompter_, [this] { return line_.get(); }, this);
+    zapros_->exec();
+}
+
+void TFTP_Main_Form::Timer1Timer() {
+    // A poll still under way (or still asking its questions) is not overtaken: this tick
+    // passes and the next one asks the server again.
+    if (!line_ || polling_) return;
+    polling_ = true;
+    auto received = std::make_shared<std::vector<ReceivedAnswer>>();
+    FtpLine* line = line_.get();
+    line->run(
+        [line, received, settings = state_.settings, id = state_.workstationId, delay = state_.ftpAnswerDelayMs](FtpClient& c) {
+            for (const QString& name : pendingAnswers(c, settings, id)) {
+                if (!line->pause(delay)) return;
+                try {
+                    received->push_back(fetchAnswer(c, settings, id, name));
+                } catch (const FtpError&) {
+                    // Nothing was kept: the answer is offered again at the next tick.
+                }
+            }
+        },
+        [this, received](std::exception_ptr error) {
+            const auto done = qScopeGuard([this] { polling_ = false; });
+            if (error) logDetail(error);  // the server is asked again at the next tick
+            answersReceived(*received);
+        });
+}
+
+void TFTP_Main_Form::answersReceived(const std::vector<ReceivedAnswer>& answers) {
+    for (const ReceivedAnswer& answer : answers) {
+        ++answersReceived_;
+        windows_.waitForm().close();
+        prompter_.message(MessageKind::Information,
+                          QStringLiteral("Отримані дані по заявці №") + answer.number + QStringLiteral(" на прийом даних."));
+        if (!prompter_.question(
+                MessageKind::Confirmation,
+                QStringLiteral("Ви бажаєте ці дані внести до бази даних? Увага! Якщо ви натисните \"Yes\", то всі дані, які "
+                               "знаходяться у Вашій базі даних будуть перезаписані отриманими даними, тобто будуть знищені. "
+                               "Якщо ви помилково відправили цю заявку, то натисніть \"No\".")))
+            continue;
+        ExchangeOutcome outcome;
+        try {
+            const SystemClock systemClock;
+            const Clock& clock = state_.clock ? *state_.clock : systemClock;
+            outcome = applyUpdateArchive(state_.dm,
+                                         {state_.dm.dbDir(), state_.settings.ftpDirectory, state_.settings.dir, state_.configPath},
+                                         answer.localPath, clock.now(), state_.locale);
+        } catch (const ZelvanError& error) {
+            prompter_.message(MessageKind::Error, error.message());
+            continue;
+        }
+        const QString done = QStringLiteral(
+            "Копіювання даних завершилося. Для того щоб користуватися новими даними, потрібно перезапустити програму.");
+        // Files of the answer that could not be written are named, never passed over.
+        if (outcome.failedFiles.isEmpty()) prompter_.message(MessageKind::Information, done);
+        else prompter_.message(MessageKind::Warning, failedFilesMessage(done, outcome.failedFiles));
+        Timer1->stop();
+        if (endProgram_) endProgram_();
+        return;
+    }
+}
+
+}  // namespace zelvan

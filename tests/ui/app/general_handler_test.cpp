@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QTranslator>
+#include <QStringList>
+
+#include "core/base/error.h"
+#include "ui/app/zelvan_application.h"
+#include "support/printers.h"
+
+using namespace zelvan;
+
+namespace {
+
+struct Recording {
+    QStringList texts;
+    Recording() {
+        general_handler::setReporter([this](const QString& text) { texts << text; });
+    }
+    ~Recording() { general_handler::setReporter([](const QString&) {}); }
+};
+
+}  // namespace
+
+TEST(GeneralHandler, ShowsTheTextAndStopsOnlyTheFailingHandler) {
+    Recording recording;
+    QStringList steps;
+    const bool ok = general_handler::run([&] {
+        steps << QStringLiteral("before");
+        throw DatabaseError(QStringLiteral("Помилка бази даних: no such table: SORG"));
+        steps << QStringLiteral("after");
+    });
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(steps, QStringList{QStringLiteral("before")});
+    EXPECT_EQ(recording.texts, QStringList{QStringLiteral("Помилка бази даних: no such table: SORG")});
+
+    EXPECT_TRUE(general_handler::run([&] { steps << QStringLiteral("next"); }));
+    EXPECT_EQ(steps.last(), QStringLiteral("next"));
+}
+
+TEST(GeneralHandler, ForeignExceptionsAreReportedToo) {
+    Recording recording;
+    general_handler::run([] { throw std::runtime_error("disk full"); });
+    general_handler::run([] { throw 42; });
+    EXPECT_EQ(recording.texts, (QStringList{QStringLiteral("disk full"), QStringLiteral("Невідома помилка.")}));
+}
+
+TEST(Application, TitlesAreTheCaptionsAndQtsOwnTextsAreUkrainian) {
+    const QString testName = QCoreApplication::applicationName();
+    setUpApplication(*QCoreApplication::instance());
+    // No display name of its own: the system then adds nothing to the windows' titles.
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+    EXPECT_NE(QGuiApplication::applicationDisplayName(), QStringLiteral("ЗЕЛВАН"));
+    // The standard buttons of Qt's own dialogs (the print and file dialogs among them).
+    QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Save);
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Скасувати"));
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Save)->text(), QStringLiteral("Зберегти"));
+    // Back as the other tests of this program expect it.
+    for (QTranslator* translator : QCoreApplication::instance()->findChildren<QTranslator*>())
+        QCoreApplication::removeTranslator(translator);
+    QCoreApplication::setApplicationName(testName);
+}
