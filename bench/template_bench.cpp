@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 
 #include "core/docs/template_fill.h"
-#include "core/docs/word_document.h"
+#include "core/platform/word_document.h"
 #include "core/entry/form_grid.h"
 #include "core/model/database_folder.h"
 #include "core/model/tdm.h"

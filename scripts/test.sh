@@ -7,6 +7,9 @@ export QT_QPA_PLATFORM=offscreen
 
 bash scripts/setup.sh
 
+# The include rules between the layers, before anything is built.
+/usr/bin/python3 scripts/check_layers.py
+
 # A short bounded fuzz run of the evaluator and the reference substitution first, so
 # that the test summary stays the last thing printed.
 bash scripts/fuzz.sh "${ZELVAN_FUZZ_SECONDS:-20}"

@@ -10,7 +10,7 @@
 
 #include "core/config/config_file.h"
 #include "cli/cli.h"
-#include "core/docs/word_document.h"
+#include "core/platform/word_document.h"
 #include "core/platform/zip_archive.h"
 #include "core/model/tdm.h"
 #include "core/platform/database.h"

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "core/base/clock_and_locale.h"
-#include "core/docs/word_document.h"
+#include "core/platform/word_document.h"
 #include "core/entry/form_entry.h"
 #include "core/model/report_selection.h"
 

@@ -1,6 +1,6 @@
 #include "core/formula/report_data.h"
 
-#include "core/entry/form_grid.h"
+#include "core/base/typed_number.h"
 
 namespace zelvan {
 

@@ -15,7 +15,7 @@
 
 #include "core/app/app_state.h"
 #include "ui/main/window_registry.h"
-#include "core/docs/word_document.h"
+#include "core/platform/word_document.h"
 #include "ui/entry/entry_grid_view.h"
 #include "core/entry/form_grid_model.h"
 #include "core/entry/form_entry.h"

@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 
 #include "support/docx_fixture.h"
-#include "core/docs/word_document.h"
+#include "core/platform/word_document.h"
 #include "core/platform/zip_archive.h"
 #include "support/printers.h"
 

@@ -1,4 +1,4 @@
-#include "core/docs/word_document.h"
+#include "core/platform/word_document.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,0 +1,146 @@
+#!/usr/bin/python3
+"""Checks the include rules between the layers and folders of the source tree.
+
+Usage: check_layers.py [SRC_FOLDER]   (default: the src folder beside this script)
+
+1. Nothing under core/ includes QtWidgets, QtGui, QtPrintSupport or a file of paint/, ui/
+   or cli/; paint/ includes no widget; cli/ includes nothing of ui/.
+2. Inside core/ a folder includes only itself and the folders listed before it (base,
+   platform, config, model, dict, formula, entry, docs, exchange, app); inside ui/ the same
+   with app, dict, formula, entry, exchange, main. There are no cycles between folders.
+3. Headers of third-party libraries (sqlite3, archive, curl, pugixml, crypto) appear only
+   under core/platform/.
+4. Core never calls QApplication, qApp or processEvents.
+5. (Tests of core/ link zelvan_core alone: the build enforces that.)
+
+Every breach is printed as FILE:LINE: what is wrong; the exit code is 1 when there is any.
+"""
+import os
+import re
+import sys
+
+CORE_ORDER = ["base", "platform", "config", "model", "dict", "formula", "entry", "docs", "exchange", "app"]
+UI_ORDER = ["app", "dict", "formula", "entry", "exchange", "main"]
+WIDGET_MODULES = ("QtWidgets", "QtPrintSupport")
+GUI_MODULES = ("QtGui",)
+THIRD_PARTY = re.compile(r"^(sqlite3|archive|archive_entry|curl/|pugixml|pugiconfig|openssl/|crypto)")
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+CORE_CALLS = re.compile(r"\b(QApplication|qApp|processEvents)\b")
+
+# Qt classes by the module that holds them, for includes written as <QWidget> without a
+# module prefix. Only the modules a layer must not use are listed.
+WIDGET_CLASSES = re.compile(
+    r"^Q(Widget|Dialog|MainWindow|Application|MessageBox|PushButton|Label|LineEdit|ComboBox|TableView|TreeView|"
+    r"TreeWidget|ListWidget|HBoxLayout|VBoxLayout|GridLayout|FormLayout|GroupBox|ProgressBar|StyledItemDelegate|"
+    r"AbstractItemView|HeaderView|Splitter|TabWidget|ToolButton|DateEdit|CheckBox|RadioButton|Menu|Frame|ScrollBar|"
+    r"StatusBar|FileDialog|PrintDialog|PrintPreviewDialog|Printer|Style|SpinBox|TextEdit|PlainTextEdit|"
+    r"DialogButtonBox|Layout|SizePolicy|Action|Shortcut)$"
+)
+GUI_CLASSES = re.compile(
+    r"^Q(Color|Brush|Font|FontMetrics|Painter|Pixmap|Image|Icon|Pen|Palette|GuiApplication|TextDocument|"
+    r"TextCursor|PdfWriter|PageLayout|PageSize|KeyEvent|MouseEvent|Screen|Window|Cursor|Validator|"
+    r"RegularExpressionValidator|StandardItemModel|Clipboard|DesktopServices|ShowEvent|CloseEvent|ResizeEvent)$"
+)
+
+
+def module_of(header):
+    """The Qt module a <...> include belongs to: 'widgets', 'gui' or None."""
+    if header.startswith(WIDGET_MODULES):
+        return "widgets"
+    if header.startswith(GUI_MODULES):
+        return "gui"
+    name = header.split("/")[-1]
+    if WIDGET_CLASSES.match(name):
+        return "widgets"
+    if GUI_CLASSES.match(name):
+        return "gui"
+    return None
+
+
+def place(path):
+    """(layer, folder) of a path relative to src, e.g. ('core', 'model')."""
+    parts = path.split("/")
+    if parts[0] in ("core", "ui") and len(parts) > 2:
+        return parts[0], parts[1]
+    return parts[0], None
+
+
+def check(src):
+    problems = []
+    edges = {}
+    for root, _, files in os.walk(src):
+        for name in sorted(files):
+            if not name.endswith((".h", ".cpp")):
+                continue
+            full = os.path.join(root, name)
+            rel = os.path.relpath(full, src).replace(os.sep, "/")
+            layer, folder = place(rel)
+            with open(full, encoding="utf-8") as text:
+                lines = text.read().split("\n")
+            for number, line in enumerate(lines, 1):
+                where = f"{rel}:{number}"
+                code = line.split("//")[0]
+                if layer == "core" and CORE_CALLS.search(code) and not INCLUDE.match(line):
+                    problems.append(f"{where}: core calls {CORE_CALLS.search(code).group(1)}")
+                m = INCLUDE.match(line)
+                if not m:
+                    continue
+                bracket, header = m.groups()
+                if bracket == "<":
+                    kind = module_of(header)
+                    if layer == "core" and kind:
+                        problems.append(f"{where}: core includes <{header}> ({'widgets' if kind == 'widgets' else 'QtGui'})")
+                    if layer == "paint" and kind == "widgets":
+                        problems.append(f"{where}: paint includes the widget header <{header}>")
+                    if layer == "cli" and kind == "widgets":
+                        problems.append(f"{where}: cli includes the widget header <{header}>")
+                    if THIRD_PARTY.match(header) and (layer, folder) != ("core", "platform"):
+                        problems.append(f"{where}: <{header}> belongs under core/platform only")
+                    continue
+                target_layer, target_folder = place(header)
+                if target_layer not in ("core", "paint", "ui", "cli"):
+                    continue
+                if layer == "core" and target_layer != "core":
+                    problems.append(f'{where}: core includes "{header}"')
+                elif layer == "paint" and target_layer in ("ui", "cli"):
+                    problems.append(f'{where}: paint includes "{header}"')
+                elif layer == "cli" and target_layer == "ui":
+                    problems.append(f'{where}: cli includes "{header}"')
+                if layer == target_layer and layer in ("core", "ui") and folder and target_folder and folder != target_folder:
+                    order = CORE_ORDER if layer == "core" else UI_ORDER
+                    if folder not in order or target_folder not in order:
+                        problems.append(f"{where}: {layer}/{folder or target_folder} is not a folder of the layout")
+                    elif order.index(target_folder) > order.index(folder):
+                        problems.append(f'{where}: {layer}/{folder} includes "{header}", a folder that comes after it')
+                    edges.setdefault(f"{layer}/{folder}", set()).add(f"{layer}/{target_folder}")
+    # Cycles between folders (only possible where the order rule was already broken, but
+    # said plainly all the same).
+    for start in sorted(edges):
+        seen, stack = set(), [(start, [start])]
+        while stack:
+            node, path = stack.pop()
+            for nxt in sorted(edges.get(node, ())):
+                if nxt == start:
+                    problems.append("include cycle between folders: " + " -> ".join(path + [start]))
+                    stack.clear()
+                    break
+                if nxt not in seen:
+                    seen.add(nxt)
+                    stack.append((nxt, path + [nxt]))
+    return problems
+
+
+def main():
+    src = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src")
+    problems = check(src)
+    for problem in problems:
+        print(problem)
+    if problems:
+        print(f"{len(problems)} breach(es) of the layer rules")
+        return 1
+    print("layer rules: ok")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

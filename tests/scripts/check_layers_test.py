@@ -1,0 +1,68 @@
+#!/usr/bin/python3
+"""The layer check against tiny source trees made here: a tree that keeps the rules
+passes, and each kind of breach is caught with its file and line."""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+CHECKER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "check_layers.py")
+
+
+def run(tree):
+    with tempfile.TemporaryDirectory() as src:
+        for path, text in tree.items():
+            full = os.path.join(src, path)
+            os.makedirs(os.path.dirname(full), exist_ok=True)
+            with open(full, "w", encoding="utf-8") as f:
+                f.write(text)
+        done = subprocess.run(["/usr/bin/python3", CHECKER, src], capture_output=True, text=True)
+        return done.returncode, done.stdout
+
+
+GOOD = {
+    "core/base/error.h": "#pragma once\n#include <QString>\n",
+    "core/platform/database.cpp": '#include "core/base/error.h"\n#include <sqlite3.h>\n',
+    "core/model/tdm.cpp": '#include "core/platform/database.h"\n',
+    "paint/report_pdf.cpp": '#include <QPdfWriter>\n#include "core/base/error.h"\n',
+    "ui/app/dialog.cpp": '#include <QDialog>\n#include "core/model/tdm.h"\n',
+    "ui/main/main_form.cpp": '#include "ui/app/dialog.h"\n',
+    "cli/cli.cpp": '#include "paint/report_pdf.h"\n',
+}
+
+
+class CheckLayers(unittest.TestCase):
+    def test_a_tree_that_keeps_the_rules_passes(self):
+        code, out = run(GOOD)
+        self.assertEqual(code, 0, out)
+        self.assertIn("layer rules: ok", out)
+
+    def test_each_breach_is_named_with_its_file_and_line(self):
+        cases = [
+            ("core/model/card.cpp", "// the card\n#include <QWidget>\n", "core/model/card.cpp:2: core includes <QWidget>"),
+            ("core/model/card.cpp", "#include <QtWidgets/QLabel>\n", "core/model/card.cpp:1: core includes <QtWidgets/QLabel>"),
+            ("core/model/card.cpp", "#include <QColor>\n", "core/model/card.cpp:1: core includes <QColor> (QtGui)"),
+            ("core/model/card.cpp", '#include "ui/app/dialog.h"\n', 'core/model/card.cpp:1: core includes "ui/app/dialog.h"'),
+            ("core/platform/files.cpp", '#include "core/model/tdm.h"\n', "a folder that comes after it"),
+            ("core/model/card.cpp", "#include <curl/curl.h>\n", "<curl/curl.h> belongs under core/platform only"),
+            ("core/formula/run.cpp", "void f() { QApplication::processEvents(); }\n", "core calls QApplication"),
+            ("paint/pdf.cpp", "#include <QPushButton>\n", "paint includes the widget header <QPushButton>"),
+            ("cli/main.cpp", '#include "ui/main/main_form.h"\n', 'cli includes "ui/main/main_form.h"'),
+            ("ui/app/prompter.cpp", '#include "ui/main/main_form.h"\n', "ui/app includes"),
+        ]
+        for path, text, expected in cases:
+            with self.subTest(path=path, text=text):
+                code, out = run({**GOOD, path: text})
+                self.assertEqual(code, 1, out)
+                self.assertIn(expected, out)
+
+    def test_a_cycle_between_folders_is_named(self):
+        code, out = run({**GOOD, "core/model/a.cpp": '#include "core/dict/b.h"\n', "core/dict/b.cpp": '#include "core/model/a.h"\n'})
+        self.assertEqual(code, 1, out)
+        self.assertIn("include cycle between folders: core/dict -> core/model -> core/dict", out)
+
+
+if __name__ == "__main__":
+    result = unittest.main(exit=False, verbosity=1).result
+    sys.exit(0 if result.wasSuccessful() else 1)
