@@ -108,13 +108,9 @@ int configure(const QString& folder, const CliContext& context, QTextStream& out
     config.setValue(key::WinRar_Dir, copies);
     {
         Database db(findFileIgnoringCase(dbDir, kDatabaseFileName), Database::Mode::OpenExisting);
-        QSqlQuery card = db.exec(QStringLiteral("select SYS_NAME, SOFT_NAME from SORG"));
-        while (card.next()) {
-            if (card.value(0).toString() == QStringLiteral("Kod_Obj"))
-                config.setValue(key::FTP_KOD_OBJ, card.value(1).toString());
-            if (card.value(0).toString() == QStringLiteral("Kod_Stan"))
-                config.setValue(key::FTP_KOD_STAN, card.value(1).toString());
-        }
+        const CardCodes card = cardCodes(db);
+        config.setValue(key::FTP_KOD_OBJ, card.obj);
+        config.setValue(key::FTP_KOD_STAN, card.stan);
         QSqlQuery period = db.exec(QStringLiteral("select KOD_DANPER from DANPER"));
         if (period.next()) config.setValue(key::FTP_KOD_DANPER, period.value(0).toString());
     }

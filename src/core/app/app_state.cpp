@@ -11,4 +11,9 @@ QString AppState::filledDocumentsFolder() const {
         .filePath(QStringLiteral("Заповнені форми"));
 }
 
+const Clock& AppState::time() const {
+    static const SystemClock system;
+    return clock ? *clock : system;
+}
+
 }  // namespace zelvan

@@ -25,7 +25,7 @@ struct AppState {
     QString workstationId;
     TDM dm;
     UserLocale locale;
-    const Clock* clock = nullptr;
+    const Clock* clock = nullptr;  // the system's clock when not set (see time())
     ReportViewer* reportViewer = nullptr;  // the report preview; the windows' own when not set
     Desktop* desktop = nullptr;            // opens documents in the desktop's applications
     // Where filled Word templates are written; the user's data folder when empty.
@@ -46,6 +46,9 @@ struct AppState {
     QString ftpCaFile;
 
     QString filledDocumentsFolder() const;
+
+    // The clock the program goes by: the one set (tests), else the system's.
+    const Clock& time() const;
 };
 
 }  // namespace zelvan

@@ -9,42 +9,48 @@
 
 namespace zelvan {
 
+namespace {
+
+// Each key the settings dialog edits with the field that holds it, in the order the
+// dialog writes them: the one table every reading and writing goes by.
+struct KeyField {
+    const QString& key;
+    QString SettingsFields::*field;
+};
+
+const std::array<KeyField, 12>& editedKeys() {
+    static const std::array<KeyField, 12> table{{
+        {key::DB_Dir, &SettingsFields::dbDir},
+        {key::WinRar_Dir, &SettingsFields::winRarDir},
+        {key::FTP_KOD_OBJ, &SettingsFields::ftpKodObj},
+        {key::FTP_KOD_STAN, &SettingsFields::ftpKodStan},
+        {key::FTP_KOD_DANPER, &SettingsFields::ftpKodDanper},
+        {key::FTP_Directory, &SettingsFields::ftpDirectory},
+        {key::FTP_IP_Server, &SettingsFields::ftpIpServer},
+        {key::FTP_Port, &SettingsFields::ftpPort},
+        {key::FTP_User, &SettingsFields::ftpUser},
+        {key::FTP_Password, &SettingsFields::ftpPassword},
+        {key::FTP_Active, &SettingsFields::ftpActive},
+        {key::FTP_TLS, &SettingsFields::ftpTls},
+    }};
+    return table;
+}
+
+}  // namespace
+
 AppSettings AppSettings::fromConfig(const ConfigFile& file) {
     AppSettings s;
     s.dir = file.value(key::Dir);
-    s.dbDir = file.value(key::DB_Dir);
-    s.winRarDir = file.value(key::WinRar_Dir);
-    s.ftpKodObj = file.value(key::FTP_KOD_OBJ);
-    s.ftpKodStan = file.value(key::FTP_KOD_STAN);
-    s.ftpKodDanper = file.value(key::FTP_KOD_DANPER);
-    s.ftpDirectory = file.value(key::FTP_Directory);
-    s.ftpIpServer = file.value(key::FTP_IP_Server);
-    s.ftpPort = file.value(key::FTP_Port);
-    s.ftpUser = file.value(key::FTP_User);
-    s.ftpPassword = file.value(key::FTP_Password);
-    s.ftpActive = file.value(key::FTP_Active);
-    s.ftpTls = file.value(key::FTP_TLS);
+    for (const KeyField& k : editedKeys()) s.*(k.field) = file.value(k.key);
     return s;
 }
 
-SettingsFields SettingsFields::fromSettings(const AppSettings& s) {
-    return {s.dbDir,       s.winRarDir, s.ftpKodObj, s.ftpKodStan,   s.ftpKodDanper, s.ftpDirectory,
-            s.ftpIpServer, s.ftpPort,   s.ftpUser,   s.ftpPassword, s.ftpActive,    s.ftpTls};
-}
+SettingsFields SettingsFields::fromSettings(const AppSettings& s) { return s; }
 
 std::array<std::pair<QString, QString>, 12> SettingsFields::keyed() const {
-    return {{{key::DB_Dir, dbDir},
-             {key::WinRar_Dir, winRarDir},
-             {key::FTP_KOD_OBJ, ftpKodObj},
-             {key::FTP_KOD_STAN, ftpKodStan},
-             {key::FTP_KOD_DANPER, ftpKodDanper},
-             {key::FTP_Directory, ftpDirectory},
-             {key::FTP_IP_Server, ftpIpServer},
-             {key::FTP_Port, ftpPort},
-             {key::FTP_User, ftpUser},
-             {key::FTP_Password, ftpPassword},
-             {key::FTP_Active, ftpActive},
-             {key::FTP_TLS, ftpTls}}};
+    std::array<std::pair<QString, QString>, 12> pairs;
+    for (size_t i = 0; i < pairs.size(); ++i) pairs[i] = {editedKeys()[i].key, this->*(editedKeys()[i].field)};
+    return pairs;
 }
 
 QString checkServerAddress(const QString& text) {
@@ -117,18 +123,7 @@ void saveSettings(const QString& configPath, const SettingsFields& typed, AppSet
     }
     written.save(configPath);
 
-    settings.dbDir = fields.dbDir;
-    settings.winRarDir = fields.winRarDir;
-    settings.ftpKodObj = fields.ftpKodObj;
-    settings.ftpKodStan = fields.ftpKodStan;
-    settings.ftpKodDanper = fields.ftpKodDanper;
-    settings.ftpDirectory = fields.ftpDirectory;
-    settings.ftpIpServer = fields.ftpIpServer;
-    settings.ftpPort = fields.ftpPort;
-    settings.ftpUser = fields.ftpUser;
-    settings.ftpPassword = fields.ftpPassword;
-    settings.ftpActive = fields.ftpActive;
-    settings.ftpTls = fields.ftpTls;
+    static_cast<SettingsFields&>(settings) = fields;
 }
 
 }  // namespace zelvan

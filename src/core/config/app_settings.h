@@ -27,30 +27,9 @@ inline const QString FTP_Active = QStringLiteral("FTP_Active");
 inline const QString FTP_TLS = QStringLiteral("FTP_TLS");
 }  // namespace key
 
-// The values of the configuration file, one text per key, empty when the key is
-// missing. Read once at start-up; the settings dialog replaces them in memory.
-// `LocPeriod` is not among them: the main window reads it from the file each time.
-struct AppSettings {
-    QString dir;
-    QString dbDir;
-    QString winRarDir;
-    QString ftpKodObj;
-    QString ftpKodStan;
-    QString ftpKodDanper;
-    QString ftpDirectory;
-    QString ftpIpServer;
-    QString ftpPort;
-    QString ftpUser;
-    QString ftpPassword;
-    QString ftpActive;
-    QString ftpTls;
+struct AppSettings;
 
-    static AppSettings fromConfig(const ConfigFile& file);
-
-    bool operator==(const AppSettings&) const = default;
-};
-
-// The seven values the settings dialog edits, in the order in which it writes them.
+// The values the settings dialog edits, in the order in which it writes their keys.
 struct SettingsFields {
     QString dbDir;
     QString winRarDir;
@@ -66,8 +45,21 @@ struct SettingsFields {
     QString ftpTls;
 
     static SettingsFields fromSettings(const AppSettings& settings);
+    // Each key with its field's value, in the dialog's order.
     std::array<std::pair<QString, QString>, 12> keyed() const;
     bool operator==(const SettingsFields&) const = default;
+};
+
+// The values of the configuration file, one text per key, empty when the key is
+// missing: the dialog's fields and the program's folder `Dir`. Read once at start-up;
+// the settings dialog replaces them in memory. `LocPeriod` is not among them: the main
+// window reads it from the file each time.
+struct AppSettings : SettingsFields {
+    QString dir;
+
+    static AppSettings fromConfig(const ConfigFile& file);
+
+    bool operator==(const AppSettings&) const = default;
 };
 
 // Empty when the server field holds an acceptable value (nothing, an IPv4 address or a

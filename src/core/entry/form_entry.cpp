@@ -255,14 +255,7 @@ bool FormEntry::save(const ValueKeys& k, Prompter& prompter, const SaveProgress&
         db.transaction([&] {
             db.exec(QStringLiteral("Delete From Znachenie Where Kod_Form = :form and Kod_Obj = :obj and Kod_Stan = :stan "
                                    "and Kod_DanPer = :danper and Kod_K = :k and Kod_F = :f and Kod_Z = :z and Kod_G = :g"),
-                    {{QStringLiteral(":form"), kodForm_},
-                     {QStringLiteral(":obj"), k.kodObj},
-                     {QStringLiteral(":stan"), k.kodStan},
-                     {QStringLiteral(":danper"), k.kodDanper},
-                     {QStringLiteral(":k"), k.kodK},
-                     {QStringLiteral(":f"), k.kodF},
-                     {QStringLiteral(":z"), k.kodZ},
-                     {QStringLiteral(":g"), k.kodG}});
+                    selectionBindings(formKeys(k)));
             QSqlQuery insert = db.prepare(QStringLiteral(
                 "Insert Into Znachenie(Kod_Form,Kod_Obj,Kod_DanPer,Nomer_Row,Nomer_Col,Znachenie,Check_Kontrol,Kod_Stan,"
                 "Kod_F,Kod_K,Kod_Z,Kod_G) Values(?,?,?,?,?,?,?,?,?,?,?,?)"));
@@ -290,14 +283,7 @@ void FormEntry::clear(const ValueKeys& k, Prompter& prompter) {
     if (!prompter.question(MessageKind::Confirmation, QStringLiteral("Ви впевнені, що бажаєте очистити форму?"))) return;
     dm_.db().exec(QStringLiteral("delete From znachenie Where Kod_Form = :form and Kod_Obj = :obj and Kod_Stan = :stan "
                                  "and Kod_DanPer = :danper and kod_f = :f and kod_k = :k and kod_z = :z and kod_g = :g"),
-                  {{QStringLiteral(":form"), kodForm_},
-                   {QStringLiteral(":obj"), k.kodObj},
-                   {QStringLiteral(":stan"), k.kodStan},
-                   {QStringLiteral(":danper"), k.kodDanper},
-                   {QStringLiteral(":f"), k.kodF},
-                   {QStringLiteral(":k"), k.kodK},
-                   {QStringLiteral(":z"), k.kodZ},
-                   {QStringLiteral(":g"), k.kodG}});
+                  selectionBindings(formKeys(k)));
     for (int c = 1; c < grid_.colCount(); ++c) {
         if (grid_.columnMarked(c)) continue;
         for (int r = 1; r < grid_.rowCount(); ++r) {

@@ -99,6 +99,11 @@ private:
     TextWidth measure_;
     FormGrid grid_;
     int kodForm_ = 0;
+    // The selection's keys with the form shown (a sheet of a group may be another form).
+    ValueKeys formKeys(ValueKeys keys) const {
+        keys.kodForm = kodForm_;
+        return keys;
+    }
     int reportType_ = 1;
     QString caption_;
     QString templateStatus_;

@@ -13,6 +13,7 @@
 #include "core/config/app_settings.h"
 #include "core/config/config_file.h"
 #include "core/model/backup.h"
+#include "core/model/reporting_queries.h"
 #include "core/model/schema.h"
 #include "core/model/tdm.h"
 #include "core/platform/archive_extract.h"
@@ -322,30 +323,6 @@ ExchangeOutcome applyStructureUpdate(TDM& dm, const ExchangePlaces& places, cons
 
 namespace {
 
-// The card's code of the organisation and of its state (rows "Kod_Obj", "Kod_Stan").
-struct CardCodes {
-    QString obj;
-    QString stan;
-};
-
-CardCodes readCardCodes(const Database& db) {
-    CardCodes codes;
-    QSqlQuery card = db.exec(QStringLiteral("select sys_name, soft_name from sorg"));
-    bool objSeen = false, stanSeen = false;
-    while (card.next()) {
-        // The first row of each counts, as a lookup by the name finds it.
-        if (card.value(0).toString() == QStringLiteral("Kod_Obj") && !objSeen) {
-            codes.obj = card.value(1).toString();
-            objSeen = true;
-        }
-        if (card.value(0).toString() == QStringLiteral("Kod_Stan") && !stanSeen) {
-            codes.stan = card.value(1).toString();
-            stanSeen = true;
-        }
-    }
-    return codes;
-}
-
 bool sameNumber(const QString& a, const QString& b) {
     bool okA = false, okB = false;
     const double x = a.trimmed().toDouble(&okA);
@@ -422,7 +399,7 @@ ExchangeOutcome applyUpdateArchive(TDM& dm, const ExchangePlaces& places, const 
         for (const TableDef& table : reportingTables())
             if (update.hasTable(table.name)) tables.push_back(&table);
         archiveHasCard = update.hasTable(QStringLiteral("SORG"));
-        if (archiveHasCard) archiveCard = readCardCodes(update);
+        if (archiveHasCard) archiveCard = cardCodes(update);
         if (update.hasTable(QStringLiteral("DANPER"))) {
             QSqlQuery period = update.exec(QStringLiteral("Select KOD_DANPER, NACHALO From Danper"));
             if (period.next()) archivePeriod = std::pair{period.value(0).toString(), period.value(1).toString()};
@@ -433,7 +410,7 @@ ExchangeOutcome applyUpdateArchive(TDM& dm, const ExchangePlaces& places, const 
 
     const Database& db = dm.db();
     // The user's card stays when the archive's is for the same organisation and state.
-    const CardCodes userCard = readCardCodes(db);
+    const CardCodes userCard = cardCodes(db);
     ExchangeOutcome outcome;
     outcome.cardKept = !archiveHasCard || (sameNumber(archiveCard.obj, userCard.obj) && sameNumber(archiveCard.stan, userCard.stan));
 

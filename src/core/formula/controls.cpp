@@ -151,14 +151,7 @@ FormControlResult runFormControl(TDM& dm, const ValueKeys& k, QChar separator, c
                                    "from ZNACHENIE z where f.KOD_FORM = z.KOD_FORM and f.KOD_DANPER = z.KOD_DANPER and "
                                    "f.NOMER_COL = z.NOMER_COL and f.NOMER_ROW = z.NOMER_ROW ") +
                     join + QStringLiteral(") order by 2, 3"),
-                {{QStringLiteral(":form"), k.kodForm},
-                 {QStringLiteral(":danper"), k.kodDanper},
-                 {QStringLiteral(":obj"), k.kodObj},
-                 {QStringLiteral(":stan"), k.kodStan},
-                 {QStringLiteral(":f"), k.kodF},
-                 {QStringLiteral(":k"), k.kodK},
-                 {QStringLiteral(":z"), k.kodZ},
-                 {QStringLiteral(":g"), k.kodG}});
+                selectionBindings(k));
             while (q.next()) {
                 Selected s;
                 s.formula.kodFormula = q.value(0).toInt();

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <vector>
+
+#include "core/platform/database.h"
+
 #include <QDate>
 #include <QString>
 
@@ -34,5 +38,9 @@ struct ValueKeys {
     int kodZ = 0;
     int kodG = 0;
 };
+
+// The eight keys bound to the named parameters :form, :danper, :obj, :stan, :k, :f, :z
+// and :g of a statement: one binding of the selection for every statement that needs it.
+std::vector<Binding> selectionBindings(const ValueKeys& keys);
 
 }  // namespace zelvan

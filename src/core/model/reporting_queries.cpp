@@ -97,6 +97,24 @@ CardReading readCard(TDM& dm) {
     return reading;
 }
 
+CardCodes cardCodes(const Database& db) {
+    CardCodes codes;
+    QSqlQuery card = db.exec(QStringLiteral("select sys_name, soft_name from sorg"));
+    bool objSeen = false, stanSeen = false;
+    while (card.next()) {
+        // The first row of each counts, as a lookup by the name finds it.
+        if (card.value(0).toString() == QStringLiteral("Kod_Obj") && !objSeen) {
+            codes.obj = card.value(1).toString();
+            objSeen = true;
+        }
+        if (card.value(0).toString() == QStringLiteral("Kod_Stan") && !stanSeen) {
+            codes.stan = card.value(1).toString();
+            stanSeen = true;
+        }
+    }
+    return codes;
+}
+
 QString organisationName(TDM& dm) {
     const std::vector<CardRow> rows = cardRows(dm);
     if (rows.empty()) return {};

@@ -10,6 +10,7 @@
 namespace zelvan {
 
 class TDM;
+class Database;
 
 // The statements the main window runs, without any widget.
 
@@ -39,6 +40,15 @@ struct CardReading {
 };
 // Throws ZelvanError when the organisation code is a number but the state code is not.
 CardReading readCard(TDM& dm);
+
+// The texts of the card's organisation and state codes, read straight from a database
+// (also one that is not the program's own yet, such as an update's): the first rows
+// "Kod_Obj" and "Kod_Stan", empty when there is none.
+struct CardCodes {
+    QString obj;
+    QString stan;
+};
+CardCodes cardCodes(const Database& db);
 
 // The organisation's name from the card row "Назва організації" (the first row's value
 // when there is none).

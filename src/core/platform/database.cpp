@@ -136,6 +136,13 @@ QSqlQuery Database::exec(const QString& sql, std::initializer_list<Binding> bind
     return query;
 }
 
+QSqlQuery Database::exec(const QString& sql, const std::vector<Binding>& bindings) const {
+    QSqlQuery query = prepare(sql);
+    for (const auto& [name, value] : bindings) query.bindValue(name, value);
+    if (!query.exec()) fail(errorText(query.lastError()));
+    return query;
+}
+
 void Database::transaction(const std::function<void()>& work) const {
     QSqlDatabase db = handle();
     if (!db.transaction()) fail(errorText(db.lastError()));

@@ -7,6 +7,7 @@
 #include <functional>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 namespace zelvan {
 
@@ -42,6 +43,7 @@ public:
 
     // Prepares and runs a statement; the result stays readable in the returned query.
     QSqlQuery exec(const QString& sql, std::initializer_list<Binding> bindings = {}) const;
+    QSqlQuery exec(const QString& sql, const std::vector<Binding>& bindings) const;
 
     // Runs `work` inside one transaction: all its writes take effect or none.
     void transaction(const std::function<void()>& work) const;

@@ -379,8 +379,7 @@ void TInput_Znach_Form::BitBtn4Click() {
         prompter_.message(MessageKind::Plain, QStringLiteral("Дані не збережено! Контроль неможливий!"));
         return;
     }
-    const SystemClock systemClock;
-    const Clock& clock = state_.clock ? *state_.clock : systemClock;
+    const Clock& clock = state_.time();
     const QDateTime start = clock.now();
     RunContinues = true;
     if (!prompter_.question(MessageKind::Confirmation, QStringLiteral("Прокотролювати введені данні?"),

@@ -266,8 +266,7 @@ void TFTP_Main_Form::answersReceived(const std::vector<ReceivedAnswer>& answers)
             continue;
         ExchangeOutcome outcome;
         try {
-            const SystemClock systemClock;
-            const Clock& clock = state_.clock ? *state_.clock : systemClock;
+            const Clock& clock = state_.time();
             outcome = applyUpdateArchive(state_.dm,
                                          {state_.dm.dbDir(), state_.settings.ftpDirectory, state_.settings.dir, state_.configPath},
                                          answer.localPath, clock.now(), state_.locale);

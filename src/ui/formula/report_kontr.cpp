@@ -17,8 +17,7 @@ TfmReportKontr::TfmReportKontr(AppState& state, Prompter& prompter, Context cont
 
 void TfmReportKontr::bbKontrolClick() {
     if (!rbExtKontr) return;
-    const SystemClock systemClock;
-    const Clock& clock = state_.clock ? *state_.clock : systemClock;
+    const Clock& clock = state_.time();
     const QDateTime start = clock.now();
     RunContinues = true;
     if (!prompter_.question(MessageKind::Confirmation,

@@ -764,11 +764,19 @@ std::optional<QString> TMain_Form::chooseMedium(const QString& usbMessage, int u
     return mediumFolder(drive.SelectedDrive, static_cast<MediumUse>(use));
 }
 
-void TMain_Form::finishExchange(const QString& success, const QStringList& failedFiles, bool reload) {
+void TMain_Form::runExchange(const QString& success, bool reload, const std::function<ExchangeOutcome()>& work) {
+    ExchangeOutcome outcome;
+    try {
+        outcome = work();
+    } catch (const ZelvanError& error) {
+        prompter_.message(MessageKind::Error, error.message());
+        return;
+    }
     if (reload) FormShow();
     windows_.waitForm().hide();
-    if (failedFiles.isEmpty()) prompter_.message(MessageKind::Information, success);
-    else prompter_.message(MessageKind::Warning, failedFilesMessage(success, failedFiles));
+    // Files that could not be written are named, never passed over.
+    if (outcome.failedFiles.isEmpty()) prompter_.message(MessageKind::Information, success);
+    else prompter_.message(MessageKind::Warning, failedFilesMessage(success, outcome.failedFiles));
 }
 
 namespace {
@@ -793,15 +801,9 @@ void TMain_Form::BitBtn4Click() {
     }
     if (!prompter_.question(MessageKind::Confirmation, QStringLiteral("Ви впевнені, що бажаєте копіювати дані?"))) return;
     postCard();
-    const SystemClock systemClock;
-    const Clock& clock = state_.clock ? *state_.clock : systemClock;
-    try {
-        const ExchangeOutcome outcome =
-            applyStructureUpdate(state_.dm, placesOf(state_), *medium, clock.now(), state_.locale, keepResponsive);
-        finishExchange(kCopyDone, outcome.failedFiles, true);
-    } catch (const ZelvanError& error) {
-        prompter_.message(MessageKind::Error, error.message());
-    }
+    runExchange(kCopyDone, true, [&] {
+        return applyStructureUpdate(state_.dm, placesOf(state_), *medium, state_.time().now(), state_.locale, keepResponsive);
+    });
 }
 
 void TMain_Form::BitBtn5Click() {
@@ -824,12 +826,8 @@ void TMain_Form::BitBtn5Click() {
     if (!medium) return;
     const auto hideWait = qScopeGuard([this] { windows_.waitForm().hide(); });
     if (!prompter_.question(MessageKind::Confirmation, QStringLiteral("Почати копіювання файлів?"))) return;
-    try {
-        const ExchangeOutcome outcome = exportDataSet(state_.dm, placesOf(state_), *medium, keepResponsive);
-        finishExchange(QStringLiteral("Формування вихідних даних закінчилося."), outcome.failedFiles, false);
-    } catch (const ZelvanError& error) {
-        prompter_.message(MessageKind::Error, error.message());
-    }
+    runExchange(QStringLiteral("Формування вихідних даних закінчилося."), false,
+                [&] { return exportDataSet(state_.dm, placesOf(state_), *medium, keepResponsive); });
 }
 
 void TMain_Form::bbBackDataClick() {
@@ -850,14 +848,8 @@ void TMain_Form::bbBackDataClick() {
                             QStringLiteral("Увага, показники форм звітності буде змінено! Продовжити?")))
         return;
     postCard();
-    const SystemClock systemClock;
-    const Clock& clock = state_.clock ? *state_.clock : systemClock;
-    try {
-        const ExchangeOutcome outcome = returnDataSet(state_.dm, placesOf(state_), *medium, clock.now(), keepResponsive);
-        finishExchange(kCopyDone, outcome.failedFiles, true);
-    } catch (const ZelvanError& error) {
-        prompter_.message(MessageKind::Error, error.message());
-    }
+    runExchange(kCopyDone, true,
+                [&] { return returnDataSet(state_.dm, placesOf(state_), *medium, state_.time().now(), keepResponsive); });
 }
 
 void TMain_Form::BitBtn6Click() {

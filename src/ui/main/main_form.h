@@ -24,6 +24,7 @@ class Desktop;
 class OrganisationCardModel;
 class Prompter;
 class WindowRegistry;
+struct ExchangeOutcome;
 
 // The period box: an editable drop-down list that tells when its list is opened.
 class PeriodComboBox : public QComboBox {
@@ -114,7 +115,9 @@ private:
     // the pause, the medium dialog. The medium folder, or nothing on "Закрити" (the wait
     // window then closed).
     std::optional<QString> chooseMedium(const QString& usbMessage, int use);
-    void finishExchange(const QString& success, const QStringList& failedFiles, bool reload);
+    // Runs one exchange command's work, then reloads the window when asked and says how
+    // it went: the success text, the files that failed, or the error.
+    void runExchange(const QString& success, bool reload, const std::function<ExchangeOutcome()>& work);
 
     struct Classifier {
         ClassifierGroup group;
