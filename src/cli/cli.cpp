@@ -274,12 +274,11 @@ int runControl(const QStringList& args, QTextStream& out, QTextStream& err) {
     if (title.next())
         report.formTitle =
             formCaptionText(formNumberText(title.value(0)), title.value(1).toString(), title.value(2).toInt());
-    report.organisation = result.organisation;
-    report.periodText = selection.periodText;
-    report.selectionReportType = result.reportType;
-    report.typeBoxCode = 1;
-    report.decimalSeparator = separator.front();
-    writeControlPdf(dm, QStringLiteral("SaveInt.frf"), ControlReportData::oneForm(result, report), pdf);
+    ReportContext context = ReportContext::of(result.organisation, selection.periodText, result.reportType, separator.front());
+    context.setClassifiers(report.codes, report.names);
+    context.formTitle = report.formTitle;
+    context.typeBoxCode = 1;
+    writeControlPdf(dm, QStringLiteral("SaveInt.frf"), ControlReportData::oneForm(result, context), pdf);
     return cli_exit::Ok;
 }
 
@@ -411,12 +410,7 @@ int runCrossControlCommand(const QStringList& args, QTextStream& out, QTextStrea
         noReportNote(err, pdf);
         return cli_exit::Ok;
     }
-    ReportContext report;
-    report.organisation = result.organisation;
-    report.periodText = selection.periodText;
-    report.selectionReportType = *type;
-    report.typeBoxCode = *type;
-    report.decimalSeparator = separator.front();
+    const ReportContext report = ReportContext::of(result.organisation, selection.periodText, *type, separator.front());
     writeControlPdf(dm, QStringLiteral("SaveExtAll.frf"), ControlReportData::crossForm(result, report), pdf);
     return cli_exit::Ok;
 }

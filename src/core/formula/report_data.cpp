@@ -4,6 +4,24 @@
 
 namespace zelvan {
 
+ReportContext ReportContext::of(const ReportOrganisation& organisation, const QString& periodText, int reportType,
+                                QChar decimalSeparator) {
+    ReportContext context;
+    context.organisation = organisation;
+    context.periodText = periodText;
+    context.selectionReportType = reportType;
+    context.typeBoxCode = reportType;
+    context.decimalSeparator = decimalSeparator;
+    return context;
+}
+
+void ReportContext::setClassifiers(const QString (&fromCodes)[4], const QString (&fromNames)[4]) {
+    for (int k = 0; k < 4; ++k) {
+        codes[k] = fromCodes[k];
+        names[k] = fromNames[k];
+    }
+}
+
 ControlReportData ControlReportData::oneForm(const FormControlResult& result, ReportContext context) {
     ControlReportData data;
     data.context_ = std::move(context);

@@ -22,6 +22,14 @@ struct ReportContext {
     int selectionReportType = 1;  // of the selection (the text object "meZvitn")
     int typeBoxCode = 1;          // of the main window's report type box (the variable "REZ")
     QChar decimalSeparator = u'.';
+
+    // What every control report starts from: the organisation the run read, the period
+    // shown, the report type (of the selection and of the type box alike) and the user's
+    // decimal separator.
+    static ReportContext of(const ReportOrganisation& organisation, const QString& periodText, int reportType,
+                            QChar decimalSeparator);
+    // The selection's classifier codes and names.
+    void setClassifiers(const QString (&codes)[4], const QString (&names)[4]);
 };
 
 // The answers to the report engine for a control run: the variables of the result

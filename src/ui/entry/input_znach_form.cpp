@@ -416,17 +416,11 @@ void TInput_Znach_Form::BitBtn4Click() {
     model_->markDeviations(cells);
     lvDeviations->show();
 
-    ReportContext context;
-    context.organisation = result.organisation;
-    context.periodText = context_.selection.locPeriod;
-    for (int i = 0; i < 4; ++i) {
-        context.codes[i] = context_.codes[i];
-        context.names[i] = context_.names[i];
-    }
+    ReportContext context = ReportContext::of(result.organisation, context_.selection.locPeriod, entry_->reportType(),
+                                              state_.locale.decimalSeparator);
+    context.setClassifiers(context_.codes, context_.names);
     context.formTitle = laForm->text();
-    context.selectionReportType = entry_->reportType();
     context.typeBoxCode = context_.typeBoxCode;
-    context.decimalSeparator = state_.locale.decimalSeparator;
     const ControlReportData data = ControlReportData::oneForm(result, context);
     // A template that cannot be read is named; the deviations stay where they are shown.
     showControlReport(state_, prompter_, QStringLiteral("SaveInt.frf"), data);

@@ -44,16 +44,9 @@ void TfmReportKontr::bbKontrolClick() {
             return;
         case ControlOutcome::Deviations: break;
     }
-    ReportContext report;
-    report.organisation = result_.organisation;
-    report.periodText = context_.periodText;
-    report.selectionReportType = context_.typeCode;
-    report.typeBoxCode = context_.typeCode;
-    report.decimalSeparator = state_.locale.decimalSeparator;
-    for (int k = 0; k < 4; ++k) {
-        report.codes[k] = context_.codes[k];
-        report.names[k] = context_.names[k];
-    }
+    ReportContext report =
+        ReportContext::of(result_.organisation, context_.periodText, context_.typeCode, state_.locale.decimalSeparator);
+    report.setClassifiers(context_.codes, context_.names);
     const ControlReportData data = ControlReportData::crossForm(result_, report);
     // A template that cannot be read is named; the deviations stay where they are shown.
     showControlReport(state_, prompter_, QStringLiteral("SaveExtAll.frf"), data);
