@@ -255,9 +255,9 @@ int runControl(const QStringList& args, QTextStream& out, QTextStream& err) {
     // standard error, so that a script still tells "no formulas" from "no deviations".
     QTextStream& said = json ? err : out;
     if (result.outcome == ControlOutcome::NoFormulas) {
-        said << QStringLiteral("Для даної форми немає контрольних формул") << '\n';
+        said << controlOutcomeText(ControlOutcome::NoFormulas, false) << '\n';
     } else if (result.outcome == ControlOutcome::NoDeviations) {
-        said << QStringLiteral("Обробка даних закінчена. Помилок не виявлено.") << '\n';
+        said << controlOutcomeText(ControlOutcome::NoDeviations, false) << '\n';
     } else {
         std::vector<QStringList> lines;
         for (const FormDeviation& line : result.lines) lines.push_back(QStringList(line.columns.begin(), line.columns.end()));
@@ -396,9 +396,9 @@ int runCrossControlCommand(const QStringList& args, QTextStream& out, QTextStrea
     }
     QTextStream& said = json ? err : out;
     if (result.outcome == ControlOutcome::NoFormulas) {
-        said << QStringLiteral("Немає формул в контрольних формах на данний період") << '\n';
+        said << controlOutcomeText(ControlOutcome::NoFormulas, true) << '\n';
     } else if (result.outcome == ControlOutcome::NoDeviations) {
-        said << QStringLiteral("Немає відхилень!") << '\n';
+        said << controlOutcomeText(ControlOutcome::NoDeviations, true) << '\n';
     } else {
         std::vector<QStringList> lines;
         for (const auto& line : result.lines) lines.push_back(QStringList(line.begin(), line.end()));

@@ -148,14 +148,7 @@ void FormEntry::loadValues(const ValueKeys& k, bool followStoredMark) {
                QStringLiteral("Select NOMER_COL, NOMER_ROW, ZNACHENIE, CHECK_KONTROL From Znachenie Where Kod_Form = :form "
                               "and Kod_Obj = :obj and Kod_DanPer = :danper and Kod_K = :k and Kod_F = :f and Kod_Z = :z "
                               "and Kod_G = :g and Kod_Stan = :stan"),
-               {{QStringLiteral(":form"), kodForm_},
-                {QStringLiteral(":obj"), k.kodObj},
-                {QStringLiteral(":danper"), k.kodDanper},
-                {QStringLiteral(":k"), k.kodK},
-                {QStringLiteral(":f"), k.kodF},
-                {QStringLiteral(":z"), k.kodZ},
-                {QStringLiteral(":g"), k.kodG},
-                {QStringLiteral(":stan"), k.kodStan}},
+               selectionBindings(formKeys(k)),
                [&](const RowReader& row) {
                    if (first && followStoredMark) controlMark_ = row.integer(3) != 0;
                    first = false;

@@ -43,24 +43,30 @@ QString missingCodesMessage(const AppSettings& settings) {
                           "Інструкції.");
 }
 
-QString requestFolder(const QString& id) { return serverPath({QStringLiteral("Otpravka/IN"), id}); }
-QString answerFolder(const QString& id) { return serverPath({QStringLiteral("Otpravka/rar"), id}); }
-QString valuesFolder(const QString& id) { return serverPath({QStringLiteral("Priyom"), id}); }
-
-QString sendDataRequest(FtpClient& client, const AppSettings& settings, const QString& workstationId,
-                        const UploadProgress& progress) {
-    const QString local = QDir(settings.ftpDirectory).filePath(QStringLiteral("Otpravka"));
+// Writes a request as the next free number of the local folder (made when missing):
+// the number and the file's path.
+std::pair<QString, QString> writeNextRequest(const QString& local, const QByteArray& bytes) {
     if (!QDir().mkpath(local))
         throw ZelvanError(QStringLiteral("Не вдалося створити папку \"%1\".").arg(QDir::toNativeSeparators(local)));
     int n = 1;
     while (QFileInfo::exists(QDir(local).filePath(requestNumberText(n) + QStringLiteral(".ftp")))) ++n;
     const QString number = requestNumberText(n);
     const QString file = QDir(local).filePath(number + QStringLiteral(".ftp"));
+    writeFileAtomically(file, bytes);
+    return {number, file};
+}
+
+QString requestFolder(const QString& id) { return serverPath({QStringLiteral("Otpravka/IN"), id}); }
+QString answerFolder(const QString& id) { return serverPath({QStringLiteral("Otpravka/rar"), id}); }
+QString valuesFolder(const QString& id) { return serverPath({QStringLiteral("Priyom"), id}); }
+
+QString sendDataRequest(FtpClient& client, const AppSettings& settings, const QString& workstationId,
+                        const UploadProgress& progress) {
     const QString text = QStringLiteral("Kod_Obj=%1\r\nKod_Stan=%2\r\nKod_Danper=%3\r\n")
                              .arg(settings.ftpKodObj, settings.ftpKodStan, settings.ftpKodDanper);
     const auto bytes = encodeCp1251(text);
     if (!bytes) throw ZelvanError(QStringLiteral("Коди організації, стану чи періоду містять символи, яких немає в кодуванні 1251."));
-    writeFileAtomically(file, *bytes);
+    const auto [number, file] = writeNextRequest(QDir(settings.ftpDirectory).filePath(QStringLiteral("Otpravka")), *bytes);
     try {
         client.makeFolder(requestFolder(workstationId));
         client.uploadFile(file, serverPath({requestFolder(workstationId), number + QStringLiteral(".ftp")}), progress);
@@ -221,14 +227,7 @@ QString sendSelectionRequest(FtpClient* client, const AppSettings& settings, con
         if (!request[i].isEmpty()) text += kSelectionRequestKeys[i] + u'=' + request[i] + QStringLiteral("\r\n");
     const auto bytes = encodeCp1251(text);
     if (!bytes) throw ZelvanError(QStringLiteral("Заявка містить символи, яких немає в кодуванні 1251."));
-    const QString local = QDir(settings.ftpDirectory).filePath(QStringLiteral("ZAMOV/OUT"));
-    if (!QDir().mkpath(local))
-        throw ZelvanError(QStringLiteral("Не вдалося створити папку \"%1\".").arg(QDir::toNativeSeparators(local)));
-    int n = 1;
-    while (QFileInfo::exists(QDir(local).filePath(requestNumberText(n) + QStringLiteral(".ftp")))) ++n;
-    const QString number = requestNumberText(n);
-    const QString file = QDir(local).filePath(number + QStringLiteral(".ftp"));
-    writeFileAtomically(file, *bytes);
+    const auto [number, file] = writeNextRequest(QDir(settings.ftpDirectory).filePath(QStringLiteral("ZAMOV/OUT")), *bytes);
     try {
         if (!client) throw FtpError(FtpError::Kind::Connection, {});
         client->makeFolder(selectionRequestFolder(workstationId));

@@ -359,4 +359,15 @@ CrossControlResult runCrossControl(TDM& dm, int kodDanper, int kodObj, int repor
     return result;
 }
 
+QString controlOutcomeText(ControlOutcome outcome, bool acrossForms) {
+    switch (outcome) {
+        case ControlOutcome::NoFormulas:
+            return acrossForms ? QStringLiteral("Немає формул в контрольних формах на данний період")
+                               : QStringLiteral("Для даної форми немає контрольних формул");
+        case ControlOutcome::NoDeviations:
+            return acrossForms ? QStringLiteral("Немає відхилень!") : QStringLiteral("Обробка даних закінчена. Помилок не виявлено.");
+        default: return {};
+    }
+}
+
 }  // namespace zelvan

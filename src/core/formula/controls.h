@@ -84,4 +84,9 @@ struct CrossControlResult {
 CrossControlResult runCrossControl(TDM& dm, int kodDanper, int kodObj, int reportType, QChar decimalSeparator,
                                    const ControlProgress& progress = {});
 
+// What a control run that found no deviation says, in the windows and on the command
+// line alike: no formulas, or nothing wrong (one form, or across forms). Empty for the
+// other outcomes.
+QString controlOutcomeText(ControlOutcome outcome, bool acrossForms);
+
 }  // namespace zelvan

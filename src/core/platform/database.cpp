@@ -284,7 +284,7 @@ bool FastStatement::first(std::initializer_list<qint64> values) {
     return false;
 }
 
-void forEachRow(const Database& db, const QString& sql, std::initializer_list<Binding> bindings,
+void forEachRow(const Database& db, const QString& sql, const std::vector<Binding>& bindings,
                 const std::function<void(const RowReader&)>& row) {
     sqlite3* connection = engineConnection(db);
     sqlite3_stmt* statement = nullptr;

@@ -109,8 +109,12 @@ private:
 
 // Reads every row of a statement with the engine's own interface, without a QVariant for
 // every value: the way to load thousands of values at once. Throws DatabaseError.
-void forEachRow(const Database& db, const QString& sql, std::initializer_list<Binding> bindings,
+void forEachRow(const Database& db, const QString& sql, const std::vector<Binding>& bindings,
                 const std::function<void(const RowReader&)>& row);
+inline void forEachRow(const Database& db, const QString& sql, std::initializer_list<Binding> bindings,
+                       const std::function<void(const RowReader&)>& row) {
+    forEachRow(db, sql, std::vector<Binding>(bindings), row);
+}
 
 // The user-readable text of a failed statement.
 QString databaseErrorText(const QSqlQuery& query);

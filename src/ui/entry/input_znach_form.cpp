@@ -394,12 +394,12 @@ void TInput_Znach_Form::BitBtn4Click() {
     const FormControlResult result = runFormControl(state_.dm, keys(), state_.locale.decimalSeparator, progress);
     switch (result.outcome) {
         case ControlOutcome::NoFormulas:
-            prompter_.message(MessageKind::Plain, QStringLiteral("Для даної форми немає контрольних формул"));
+            prompter_.message(MessageKind::Plain, controlOutcomeText(ControlOutcome::NoFormulas, false));
             return;
         case ControlOutcome::Stopped: return;
         case ControlOutcome::NoDeviations:
             progressWindow.reset();
-            prompter_.message(MessageKind::Information, QStringLiteral("Обробка даних закінчена. Помилок не виявлено."));
+            prompter_.message(MessageKind::Information, controlOutcomeText(ControlOutcome::NoDeviations, false));
             return;
         case ControlOutcome::Deviations: break;
     }

@@ -36,11 +36,11 @@ void TfmReportKontr::bbKontrolClick() {
     }
     switch (result_.outcome) {
         case ControlOutcome::NoFormulas:
-            prompter_.message(MessageKind::Plain, QStringLiteral("Немає формул в контрольних формах на данний період"));
+            prompter_.message(MessageKind::Plain, controlOutcomeText(ControlOutcome::NoFormulas, true));
             return;
         case ControlOutcome::Stopped: return;
         case ControlOutcome::NoDeviations:
-            prompter_.message(MessageKind::Plain, QStringLiteral("Немає відхилень!"));
+            prompter_.message(MessageKind::Plain, controlOutcomeText(ControlOutcome::NoDeviations, true));
             return;
         case ControlOutcome::Deviations: break;
     }

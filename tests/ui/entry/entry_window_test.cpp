@@ -24,6 +24,7 @@
 #include "core/model/database_folder.h"
 #include "ui/main/main_form.h"
 #include "core/platform/database.h"
+#include "support/modal.h"
 #include "support/printers.h"
 #include "support/scripted_prompter.h"
 
@@ -294,13 +295,12 @@ TEST(EntryFromMainWindow, OpensTheChosenFormAndRefusesABrokenOne) {
     main.Edit5->setText(QStringLiteral("1"));
     main.Edit1->setText(QStringLiteral("2"));
     int shownForm = 0;
-    QTimer::singleShot(0, [&] {
-        auto* entry = qobject_cast<TInput_Znach_Form*>(QApplication::activeModalWidget());
-        if (entry) {
-            shownForm = entry->entry().kodForm();
-            EXPECT_EQ(entry->entry().grid().text(3, 4), QStringLiteral("4200000"));
-            entry->close();
-        }
+    test::onNextModal(&main, [&](QWidget* modal) {
+        auto* entry = qobject_cast<TInput_Znach_Form*>(modal);
+        ASSERT_NE(entry, nullptr);
+        shownForm = entry->entry().kodForm();
+        EXPECT_EQ(entry->entry().grid().text(3, 4), QStringLiteral("4200000"));
+        entry->close();
     });
     main.BitBtn3Click();
     EXPECT_EQ(shownForm, 101);

@@ -22,11 +22,13 @@
 #include "core/model/schema.h"
 #include "core/platform/database.h"
 #include "core/platform/zip_archive.h"
+#include "support/fixed_clock.h"
 #include "support/printers.h"
 #include "support/test_files.h"
 #include "support/scripted_prompter.h"
 
 using namespace zelvan;
+using zelvan::test::FixedClock;
 using zelvan::test::ScriptedPrompter;
 using zelvan::test::read;
 using zelvan::test::write;
@@ -49,11 +51,6 @@ public:
 
 private:
     QTimer timer_;
-};
-
-class FixedClock final : public Clock {
-public:
-    QDateTime now() const override { return QDateTime(QDate(2026, 12, 11), QTime(15, 30, 5)); }
 };
 
 }  // namespace

@@ -28,18 +28,17 @@
 #include "ui/main/main_form.h"
 #include "core/model/organisation_card.h"
 #include "core/platform/database.h"
+#include "support/fixed_clock.h"
+#include "support/modal.h"
 #include "support/printers.h"
 #include "support/scripted_prompter.h"
 
 using namespace zelvan;
+using zelvan::test::FixedClock;
+using zelvan::test::onNextModal;
 using zelvan::test::ScriptedPrompter;
 
 namespace {
-
-class FixedClock final : public Clock {
-public:
-    QDateTime now() const override { return QDateTime(QDate(2026, 12, 11), QTime(15, 30, 5)); }
-};
 
 // The main window over a fresh demo database, with a configuration file.
 class MainWindow : public ::testing::Test {
@@ -97,15 +96,6 @@ protected:
     std::unique_ptr<TMain_Form> form;
 };
 
-// Runs `act` on the modal window that the next exec() opens.
-template <typename Act>
-void onNextModal(Act act) {
-    QTimer::singleShot(0, [act] {
-        QWidget* modal = QApplication::activeModalWidget();
-        ASSERT_NE(modal, nullptr) << "no modal window opened";
-        act(modal);
-    });
-}
 
 }  // namespace
 
@@ -301,7 +291,7 @@ TEST_F(MainWindow, PickListSearchAndChoice) {
     show();
     QStringList names;
     QString title;
-    onNextModal([&](QWidget* modal) {
+    onNextModal(form.get(), [&](QWidget* modal) {
         auto* list = qobject_cast<TVidatki_List_Form*>(modal);
         ASSERT_NE(list, nullptr);
         title = list->windowTitle();
@@ -310,7 +300,7 @@ TEST_F(MainWindow, PickListSearchAndChoice) {
         EXPECT_TRUE(list->StringGrid1->isColumnHidden(2));
         EXPECT_FALSE(list->StringGrid1->isColumnHidden(3));
         // The search: case counts, the first name in name order wins.
-        onNextModal([](QWidget* findWindow) {
+        onNextModal(form.get(), [](QWidget* findWindow) {
             auto* find = findWindow->findChild<QLineEdit*>(QStringLiteral("Edit1"));
             EXPECT_EQ(find->text(), QString());
             find->setText(QStringLiteral("ОПЛАТА"));
@@ -337,7 +327,7 @@ TEST_F(MainWindow, PickListSearchAndChoice) {
 
 TEST_F(MainWindow, PickListClosedWithoutMovingTakesTheFirstEntry) {
     show();
-    onNextModal([](QWidget* modal) {
+    onNextModal(form.get(), [](QWidget* modal) {
         EXPECT_EQ(modal->windowTitle(), QStringLiteral("Словник видів фонду"));
         modal->close();
     });
@@ -363,7 +353,7 @@ TEST_F(MainWindow, OpeningTheEntryWindowChecksTheSelection) {
     selectForm(QStringLiteral("101"));
     for (QLineEdit* code : {form->Edit3, form->Edit5, form->Edit7, form->Edit1}) code->setText(QStringLiteral("77"));
     bool opened = false;
-    onNextModal([&](QWidget* modal) {
+    onNextModal(form.get(), [&](QWidget* modal) {
         opened = qobject_cast<TInput_Znach_Form*>(modal) != nullptr;
         modal->close();
     });
@@ -519,7 +509,7 @@ TEST_F(MainWindow, ADoubleClickAnywhereOnTheFormListOpensTheSelectedForm) {
     selectForm(QStringLiteral("101"));
     for (QLineEdit* code : {form->Edit3, form->Edit5, form->Edit7, form->Edit1}) code->setText(QStringLiteral("0"));
     int opened = 0;
-    onNextModal([&](QWidget* modal) {
+    onNextModal(form.get(), [&](QWidget* modal) {
         if (qobject_cast<TInput_Znach_Form*>(modal)) ++opened;
         modal->close();
     });
