@@ -114,7 +114,7 @@ FormControlResult runFormControl(TDM& dm, const ValueKeys& k, QChar separator, c
     QSet<int> invertedRows;
     struct Selected {
         TempFormula formula;
-        QVariant storedValue;
+        double storedValue = 0;
     };
     std::vector<Selected> selected;
     ValueSet values;
@@ -136,38 +136,32 @@ FormControlResult runFormControl(TDM& dm, const ValueKeys& k, QChar separator, c
             while (q.next()) invertedRows.insert(q.value(0).toInt());
         }
 
-        // Every formula of the form and period once, with its cell's stored value or 0.
+        // The selection's stored values, read once: the formulas' own cells and every
+        // reference are looked up in them.
+        values = ValueSet(dm.quZnKontr(k));
+        // Every formula of the form and period once, with its cell's stored value (0 when
+        // the cell has none), in the order of their cells.
         {
-            const QString join = QStringLiteral(
-                "and z.KOD_OBJ = :obj and z.KOD_STAN = :stan and z.KOD_F = :f and z.KOD_K = :k and z.KOD_Z = :z and z.KOD_G = :g");
-            QSqlQuery q = db.exec(
-                QStringLiteral("select f.KOD_FORMULA, f.NOMER_COL, f.NOMER_ROW, f.DEPEND, z.ZNACHENIE, f.NAME, f.NAME_LONG, "
-                               "f.is_abs, f.znak from FORMULA_NEW f join ZNACHENIE z on f.KOD_FORM = z.KOD_FORM and "
-                               "f.KOD_DANPER = z.KOD_DANPER and f.NOMER_COL = z.NOMER_COL and f.NOMER_ROW = z.NOMER_ROW ") +
-                    join +
-                    QStringLiteral(" where f.KOD_FORM = :form and f.KOD_DANPER = :danper union select f.KOD_FORMULA, "
-                                   "f.NOMER_COL, f.NOMER_ROW, f.DEPEND, 0, f.NAME, f.NAME_LONG, f.is_abs, f.znak from "
-                                   "FORMULA_NEW f where f.KOD_FORM = :form and f.KOD_DANPER = :danper and not exists (select * "
-                                   "from ZNACHENIE z where f.KOD_FORM = z.KOD_FORM and f.KOD_DANPER = z.KOD_DANPER and "
-                                   "f.NOMER_COL = z.NOMER_COL and f.NOMER_ROW = z.NOMER_ROW ") +
-                    join + QStringLiteral(") order by 2, 3"),
-                selectionBindings(k));
-            while (q.next()) {
-                Selected s;
-                s.formula.kodFormula = q.value(0).toInt();
-                s.formula.col = q.value(1).toInt();
-                s.formula.row = q.value(2).toInt();
-                s.formula.depend = q.value(3).toString();
-                s.storedValue = q.value(4);
-                s.formula.stored = roundTo2(q.value(4).toDouble());
-                s.formula.name = q.value(5).toString();
-                s.formula.nameLong = q.value(6).toString();
-                s.formula.isAbs = q.value(7).toInt();
-                s.formula.znak = q.value(8).toString();
-                selected.push_back(std::move(s));
-            }
+            forEachRow(db,
+                       QStringLiteral("select f.KOD_FORMULA, f.NOMER_COL, f.NOMER_ROW, f.DEPEND, f.NAME, f.NAME_LONG, "
+                                      "f.is_abs, f.znak from FORMULA_NEW f where f.KOD_FORM = :form and f.KOD_DANPER = "
+                                      ":danper order by f.NOMER_COL, f.NOMER_ROW, f.KOD_FORMULA"),
+                       {{QStringLiteral(":form"), k.kodForm}, {QStringLiteral(":danper"), k.kodDanper}},
+                       [&](const RowReader& row) {
+                           Selected s;
+                           s.formula.kodFormula = int(row.integer(0));
+                           s.formula.col = int(row.integer(1));
+                           s.formula.row = int(row.integer(2));
+                           s.formula.depend = row.text(3);
+                           s.storedValue = values.find(s.formula.col, s.formula.row).value_or(0.0);
+                           s.formula.stored = roundTo2(s.storedValue);
+                           s.formula.name = row.text(4);
+                           s.formula.nameLong = row.text(5);
+                           s.formula.isAbs = int(row.integer(6));
+                           s.formula.znak = row.text(7);
+                           selected.push_back(std::move(s));
+                       });
         }
-        if (!selected.empty()) values = ValueSet(dm.quZnKontr(k));
     });
     if (selected.empty()) return result;
 
@@ -175,7 +169,7 @@ FormControlResult runFormControl(TDM& dm, const ValueKeys& k, QChar separator, c
     // so is one whose own cell holds zero while its partner's does not.
     QHash<QString, size_t> byKey;
     for (size_t i = 0; i < selected.size(); ++i) byKey.insert(QString::number(selected[i].formula.kodFormula), i);
-    const auto isZero = [&](const Selected& s) { return valueText(s.storedValue.toDouble(), u'.') == QStringLiteral("0"); };
+    const auto isZero = [&](const Selected& s) { return valueText(s.storedValue, u'.') == QStringLiteral("0"); };
     std::vector<TempFormula> temp;
     for (const Selected& s : selected) {
         if (s.formula.depend.isEmpty()) {

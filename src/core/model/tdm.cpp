@@ -169,23 +169,22 @@ QSqlQuery& TDM::prepared(std::unique_ptr<QSqlQuery>& slot, const QString& sql) {
 }
 
 std::vector<StoredCell> TDM::quZnKontr(const ValueKeys& k) {
-    QSqlQuery& q = prepared(znKontr_, quZnKontrSql);
-    Database::run(q, {{QStringLiteral(":Kod_Form"), k.kodForm},
-                      {QStringLiteral(":KOD_DANPER"), k.kodDanper},
-                      {QStringLiteral(":KOD_K"), k.kodK},
-                      {QStringLiteral(":KOD_F"), k.kodF},
-                      {QStringLiteral(":KOD_Z"), k.kodZ},
-                      {QStringLiteral(":KOD_G"), k.kodG},
-                      {QStringLiteral(":KOD_OBJ"), k.kodObj},
-                      {QStringLiteral(":KOD_STAN"), k.kodStan}});
+    // Read straight from the engine: a form's values come by the thousand.
     std::vector<StoredCell> cells;
-    while (q.next()) {
-        StoredCell cell{q.value(0).toInt(), q.value(1).toInt(), std::nullopt};
-        const QVariant v = q.value(2);
-        if (!v.isNull()) cell.value = v.toDouble();
-        cells.push_back(cell);
-    }
-    q.finish();
+    forEachRow(db(), quZnKontrSql,
+               {{QStringLiteral(":Kod_Form"), k.kodForm},
+                {QStringLiteral(":KOD_DANPER"), k.kodDanper},
+                {QStringLiteral(":KOD_K"), k.kodK},
+                {QStringLiteral(":KOD_F"), k.kodF},
+                {QStringLiteral(":KOD_Z"), k.kodZ},
+                {QStringLiteral(":KOD_G"), k.kodG},
+                {QStringLiteral(":KOD_OBJ"), k.kodObj},
+                {QStringLiteral(":KOD_STAN"), k.kodStan}},
+               [&](const RowReader& row) {
+                   StoredCell cell{int(row.integer(0)), int(row.integer(1)), std::nullopt};
+                   if (!row.isNull(2)) cell.value = row.real(2);
+                   cells.push_back(cell);
+               });
     return cells;
 }
 

@@ -240,6 +240,13 @@ qint64 RowReader::integer(int column) const {
 
 double RowReader::real(int column) const { return sqlite3_column_double(static_cast<sqlite3_stmt*>(statement_), column); }
 
+QString RowReader::text(int column) const {
+    auto* statement = static_cast<sqlite3_stmt*>(statement_);
+    const auto* chars = static_cast<const char16_t*>(sqlite3_column_text16(statement, column));
+    if (!chars) return {};
+    return QString::fromUtf16(chars, sqlite3_column_bytes16(statement, column) / 2);
+}
+
 namespace {
 
 sqlite3* engineConnection(const Database& db) {

@@ -79,6 +79,7 @@ public:
     bool isNull(int column) const;
     qint64 integer(int column) const;
     double real(int column) const;
+    QString text(int column) const;  // a NULL gives an empty text
 
 private:
     void* statement_;
