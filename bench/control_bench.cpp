@@ -188,6 +188,8 @@ void BM_CrossControl(benchmark::State& state) {
 void BM_RawSqliteSums(benchmark::State& state) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(fixture().dbPath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    // Like for like: the program reads its database through a memory map.
+    exec(db, "PRAGMA mmap_size=1073741824");
     sqlite3_stmt* sum = prepare(db, "select SUM(ZNACHENIE) from ZNACHENIE where KOD_FORM=?1 and NOMER_COL=?2 and "
                                     "NOMER_ROW=?3 and KOD_DANPER=?4 and KOD_OBJ=?5 group by CHECK_KONTROL");
     double total = 0;

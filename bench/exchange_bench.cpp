@@ -1,6 +1,8 @@
 // Export of a data set from a database holding 1,000,000 values, against a plain copy of
 // that database file, measured in the same run.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sqlite3.h>
 
 #include <QDir>
@@ -69,19 +71,24 @@ void BM_Export(benchmark::State& state) {
     state.counters["MB"] = double(QFileInfo(f.dbPath).size()) / (1 << 20);
 }
 
+// The anchor does what the export promises too: the copy is on the disk, not only in the
+// page cache, when it ends.
 void BM_FileCopy(benchmark::State& state) {
     Fixture& f = fixture();
     const QString target = f.dir.filePath(QStringLiteral("copy.sqlite"));
     for (auto _ : state) {
         QFile::remove(target);
         if (!QFile::copy(f.dbPath, target)) state.SkipWithError("copy failed");
+        const int fd = ::open(QFile::encodeName(target).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::fdatasync(fd) != 0) state.SkipWithError("fdatasync failed");
+        if (fd >= 0) ::close(fd);
     }
 }
 
 }  // namespace
 
 BENCHMARK(BM_Export)->Name("export/zelvan")->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_FileCopy)->Name("export/file_copy")->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_FileCopy)->Name("export/copy_fdatasync")->Unit(benchmark::kMillisecond)->MinTime(2);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

@@ -1,6 +1,6 @@
 // From process start to the main window filled over the demo database and first
-// painted (offscreen), against a bare QApplication with an empty QMainWindow shown
-// and painted, both started as processes in the same run.
+// painted (offscreen), against a stand-alone program that links Qt Widgets alone and
+// shows and paints an empty QMainWindow, both started as processes in the same run.
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
@@ -16,14 +16,15 @@ extern char** environ;
 namespace {
 
 std::string probe;
+std::string bare;
 std::string configPath;
 
-void runProbe(benchmark::State& state, const std::string& argument) {
+void runProbe(benchmark::State& state, const std::string& program, const std::string& argument) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         pid_t pid = 0;
-        std::vector<char*> args{probe.data(), const_cast<char*>(argument.c_str()), nullptr};
-        if (posix_spawn(&pid, probe.c_str(), nullptr, nullptr, args.data(), environ) != 0) {
+        std::vector<char*> args{const_cast<char*>(program.c_str()), const_cast<char*>(argument.c_str()), nullptr};
+        if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, args.data(), environ) != 0) {
             state.SkipWithError("cannot start the probe");
             return;
         }
@@ -38,22 +39,23 @@ void runProbe(benchmark::State& state, const std::string& argument) {
     }
 }
 
-void BM_Bare(benchmark::State& state) { runProbe(state, "bare"); }
-void BM_MainWindow(benchmark::State& state) { runProbe(state, configPath); }
+void BM_Bare(benchmark::State& state) { runProbe(state, bare, "bare"); }
+void BM_MainWindow(benchmark::State& state) { runProbe(state, probe, configPath); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    // startup_bench PROBE CONFIG [benchmark options]
-    if (argc < 3) return 2;
+    // startup_bench PROBE BARE_WINDOW CONFIG [benchmark options]
+    if (argc < 4) return 2;
     probe = argv[1];
-    configPath = argv[2];
+    bare = argv[2];
+    configPath = argv[3];
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     benchmark::RegisterBenchmark("startup/bare", BM_Bare)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("startup/zelvan", BM_MainWindow)->UseManualTime()->Unit(benchmark::kMillisecond);
-    int rest = argc - 2;
-    argv[2] = argv[0];
-    benchmark::Initialize(&rest, argv + 2);
+    int rest = argc - 3;
+    argv[3] = argv[0];
+    benchmark::Initialize(&rest, argv + 3);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -1,11 +1,9 @@
-// Started by the start-up benchmark: either the program's start over a configuration
-// (without its splash window) up to the main window's first paint, or, with "bare", an
-// empty main window's first paint. Exits as soon as the window has painted.
+// Started by the start-up benchmark: the program's start over a configuration (without
+// its splash window) up to the main window's first paint. Exits as soon as the window has
+// painted. (The anchor is bare_window, a program of its own.)
 #include <QApplication>
-#include <QMainWindow>
 #include <QTimer>
 #include <QTreeWidget>
-#include <cstring>
 
 #include "ui/main/program.h"
 #include "ui/app/zelvan_application.h"
@@ -24,16 +22,7 @@ public:
 
 int main(int argc, char* argv[]) {
     if (argc < 2) return 2;
-    const bool bare = std::strcmp(argv[1], "bare") == 0;
     QuitOnFirstPaint quit;
-    if (bare) {
-        QApplication app(argc, argv);
-        QMainWindow window;
-        window.resize(1000, 720);
-        window.installEventFilter(&quit);
-        window.show();
-        return app.exec();
-    }
     zelvan::ZelvanApplication app(argc, argv);
     const auto program = zelvan::startProgram(QString::fromLocal8Bit(argv[1]));
     program->mainForm->installEventFilter(&quit);

@@ -1,0 +1,67 @@
+#!/usr/bin/python3
+"""Reads the benchmarks' JSON files of one run and prints each figure as a ratio to its
+anchor (medians), with its goal, as one table; writes the ratios to ratios.json.
+
+Usage: summary.py BUILD_BENCH_FOLDER"""
+import json
+import math
+import os
+import sys
+
+folder = sys.argv[1]
+
+
+def medians(name):
+    """Median real time of each benchmark of a file, by its name without suffixes."""
+    times = {}
+    for b in json.load(open(os.path.join(folder, name + ".json")))["benchmarks"]:
+        if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
+            continue
+        key = b.get("run_name", b["name"]).split("/min_time")[0].split("/iterations")[0].replace("/manual_time", "")
+        key = key.replace("/real_time", "")
+        times[key] = b["real_time"] if "real_time" in b else b["cpu_time"]
+    return times
+
+
+def evaluator():
+    times = {}
+    for b in json.load(open(os.path.join(folder, "eval.json")))["benchmarks"]:
+        if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
+            continue
+        who, shape = b.get("run_name", b["name"]).split("/", 1)
+        times.setdefault(shape, {})[who] = b["cpu_time"]
+    vs_minimal = [t["zelvan"] / t["minimal"] for t in times.values()]
+    vs_muparser = [t["muparser"] / t["zelvan"] for t in times.values()]
+    geomean = lambda values: math.exp(sum(math.log(v) for v in values) / len(values))
+    return geomean(vs_minimal), max(vs_minimal), geomean(vs_muparser)
+
+
+geo, worst, muparser = evaluator()
+entry = medians("entry")
+control = medians("control")
+template = medians("template")
+exchange = medians("exchange")
+startup = medians("startup")
+ftp = medians("ftp")
+
+# (key, what, ratio, goal, True when the ratio must be at most the goal)
+rows = [
+    ("evaluator_vs_minimal", "evaluator vs minimal recursive descent (geomean)", geo, 1.5, True),
+    ("evaluator_worst_shape_vs_minimal", "evaluator vs minimal, worst shape", worst, 2.0, True),
+    ("muparser_vs_evaluator", "muparser time / evaluator time", muparser, 30, False),
+    ("save_vs_raw", "save 3,000 cells among 1M vs raw SQLite", entry["save/zelvan"] / entry["save/raw_sqlite"], 1.5, True),
+    ("cross_lookup_vs_raw", "cross-form lookup vs raw prepared lookup", control["cross/zelvan"] / control["cross/raw_sqlite"], 1.3, True),
+    ("control_per_formula_vs_eval", "one-form control per formula vs evaluator per text",
+     control["one_form/zelvan"] / control["one_form/evaluator"], 20, True),
+    ("open_form_vs_tableview", "open a 40x300 form vs reused table view", entry["open/zelvan"] / entry["open/bare_tableview"], 1.5, True),
+    ("startup_vs_bare_qt", "start-up vs stand-alone Qt Widgets window", startup["startup/zelvan"] / startup["startup/bare"], 1.5, True),
+    ("export_vs_copy_sync", "export of 1M values vs copy + fdatasync", exchange["export/zelvan"] / exchange["export/copy_fdatasync"], 1.5, True),
+    ("template_fill_vs_repack", "fill a 300-row template vs re-pack unchanged", template["template/fill"] / template["template/unchanged"], 2.0, True),
+    ("ftp_upload_vs_curl", "FTP upload throughput vs curl", ftp["upload/curl"] / ftp["upload/zelvan"], 0.8, False),
+]
+with open(os.path.join(folder, "ratios.json"), "w") as out:
+    json.dump({key: round(ratio, 4) for key, _, ratio, _, _ in rows}, out, indent=2)
+print(f"{'figure':58} {'ratio':>8} {'goal':>8}  met")
+for key, what, ratio, goal, at_most in rows:
+    met = ratio <= goal if at_most else ratio >= goal
+    print(f"{what:58} {ratio:8.2f} {('<= ' if at_most else '>= ') + str(goal):>8}  {'yes' if met else 'no'}")
