@@ -4,17 +4,7 @@
 #include <QMainWindow>
 #include <QTimer>
 
-namespace {
-
-class QuitOnFirstPaint : public QObject {
-public:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-}  // namespace
+#include "quit_on_first_paint.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);

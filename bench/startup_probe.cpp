@@ -3,22 +3,13 @@
 // painted. (The anchor is bare_window, a program of its own.)
 #include <QApplication>
 #include <QTimer>
+
+#include "quit_on_first_paint.h"
 #include <QTreeWidget>
 
 #include "ui/main/program.h"
 #include "ui/app/zelvan_application.h"
 
-namespace {
-
-class QuitOnFirstPaint : public QObject {
-public:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-}  // namespace
 
 int main(int argc, char* argv[]) {
     if (argc < 2) return 2;

@@ -23,6 +23,7 @@
 #include "core/platform/database.h"
 #include "core/platform/zip_archive.h"
 #include "support/fixed_clock.h"
+#include "support/main_window_fixture.h"
 #include "support/printers.h"
 #include "support/test_files.h"
 #include "support/scripted_prompter.h"
@@ -114,30 +115,20 @@ TEST(DriveForm, TellsTheKindOfTheChosenVolume) {
 namespace {
 
 // The main window over a demo database, a folder standing for a USB stick, no pause.
-class MediaCommands : public ::testing::Test {
+class MediaCommands : public test::MainWindowFixture {
 protected:
     void SetUp() override {
-        dbDir = dir.filePath(QStringLiteral("db"));
-        createDatabaseFolder(dbDir, true);
-        state.configPath = dir.filePath(QStringLiteral("Local_Zelvan.ini"));
-        ConfigFile config;
-        config.setValue(QStringLiteral("DB_Dir"), dbDir);
-        config.setValue(QStringLiteral("FTP_Directory"), dir.filePath(QStringLiteral("ftp")));
-        config.setValue(QStringLiteral("FTP_KOD_OBJ"), QStringLiteral("31245"));
-        config.save(state.configPath);
-        write(dir.filePath(QStringLiteral("ftp/Local_Zelvan.ini")), "DB_Dir=x\r\n");
-        state.settings = AppSettings::fromConfig(config);
-        state.locale = UserLocale{u',', QStringLiteral("dd.MM.yyyy")};
-        state.clock = &clock;
-        state.mediumPauseMs = 0;
-        QDir().mkpath(usb());
-        state.volumes = [this] {
-            return std::vector<Volume>{{usb(), QStringLiteral("STICK"), QStringLiteral("/dev/sdz1"), QStringLiteral("vfat")}};
-        };
-        state.dm.pointAt(dbDir);
-        state.dm.probe();
-        windows = std::make_unique<WindowRegistry>(state, prompter);
-        form = std::make_unique<TMain_Form>(state, prompter, *windows, desktop);
+        makeWindow(
+            [&](ConfigFile& config) { config.setValue(QStringLiteral("FTP_Directory"), dir.filePath(QStringLiteral("ftp"))); },
+            [&] {
+                write(dir.filePath(QStringLiteral("ftp/Local_Zelvan.ini")), "DB_Dir=x\r\n");
+                state.mediumPauseMs = 0;
+                QDir().mkpath(usb());
+                state.volumes = [this] {
+                    return std::vector<Volume>{
+                        {usb(), QStringLiteral("STICK"), QStringLiteral("/dev/sdz1"), QStringLiteral("vfat")}};
+                };
+            });
         form->show();
     }
 
@@ -147,14 +138,6 @@ protected:
         return q.next() ? q.value(0).toInt() : -1;
     }
 
-    QTemporaryDir dir;
-    QString dbDir;
-    FixedClock clock;
-    AppState state;
-    ScriptedPrompter prompter;
-    test::RecordingDesktop desktop;
-    std::unique_ptr<WindowRegistry> windows;
-    std::unique_ptr<TMain_Form> form;
 };
 
 }  // namespace

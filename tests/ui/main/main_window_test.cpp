@@ -29,6 +29,7 @@
 #include "core/model/organisation_card.h"
 #include "core/platform/database.h"
 #include "support/fixed_clock.h"
+#include "support/main_window_fixture.h"
 #include "support/modal.h"
 #include "support/printers.h"
 #include "support/scripted_prompter.h"
@@ -41,25 +42,13 @@ using zelvan::test::ScriptedPrompter;
 namespace {
 
 // The main window over a fresh demo database, with a configuration file.
-class MainWindow : public ::testing::Test {
+class MainWindow : public test::MainWindowFixture {
 protected:
     void SetUp() override {
-        dbDir = dir.filePath(QStringLiteral("db"));
-        createDatabaseFolder(dbDir, true);
-        state.configPath = dir.filePath(QStringLiteral("Local_Zelvan.ini"));
-        ConfigFile config;
-        config.setValue(QStringLiteral("DB_Dir"), dbDir);
-        config.setValue(QStringLiteral("WinRar_Dir"), dir.filePath(QStringLiteral("copies")));
-        config.setValue(QStringLiteral("FTP_KOD_OBJ"), QStringLiteral("31245"));
-        config.setValue(QStringLiteral("Custom"), QStringLiteral("kept"));
-        config.save(state.configPath);
-        state.settings = AppSettings::fromConfig(config);
-        state.locale = UserLocale{u',', QStringLiteral("dd.MM.yyyy")};
-        state.clock = &clock;
-        state.dm.pointAt(dbDir);
-        state.dm.probe();
-        windows = std::make_unique<WindowRegistry>(state, prompter);
-        form = std::make_unique<TMain_Form>(state, prompter, *windows, desktop);
+        makeWindow([&](ConfigFile& config) {
+            config.setValue(QStringLiteral("WinRar_Dir"), dir.filePath(QStringLiteral("copies")));
+            config.setValue(QStringLiteral("Custom"), QStringLiteral("kept"));
+        });
     }
 
     void show() { form->show(); }
@@ -86,14 +75,6 @@ protected:
         return q.next() ? q.value(0).toInt() : -1;
     }
 
-    QTemporaryDir dir;
-    QString dbDir;
-    FixedClock clock;
-    AppState state;
-    ScriptedPrompter prompter;
-    test::RecordingDesktop desktop;
-    std::unique_ptr<WindowRegistry> windows;
-    std::unique_ptr<TMain_Form> form;
 };
 
 
