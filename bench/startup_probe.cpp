@@ -3,10 +3,9 @@
 // painted. (The anchor is bare_window, a program of its own.)
 #include <QApplication>
 #include <QTimer>
-
-#include "quit_on_first_paint.h"
 #include <QTreeWidget>
 
+#include "quit_on_first_paint.h"
 #include "ui/main/program.h"
 #include "ui/app/zelvan_application.h"
 
