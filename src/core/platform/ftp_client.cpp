@@ -79,7 +79,6 @@ void FtpClient::perform(const QString& what) {
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 15L);
     curl_easy_setopt(c, CURLOPT_TRANSFERTEXT, 0L);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    if (qEnvironmentVariableIsSet("ZELVAN_FTP_TRACE")) curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
     if (account_.activeMode) curl_easy_setopt(c, CURLOPT_FTPPORT, "-");
     else curl_easy_setopt(c, CURLOPT_FTPPORT, nullptr);
     if (account_.tls) {
