@@ -53,23 +53,30 @@ bool copyOver(const QString& source, const QString& target, QStringList& failure
     }
 }
 
-void copyDocuments(const QString& from, const QString& to, QStringList& failures, const std::function<void()>& tick) {
+void copyDocuments(const QString& from, const QString& to, QStringList& failures, const std::function<void()>& tick,
+                   const AtomicWrite& how = {}) {
     const QDir source(from);
     // A link on a medium could point at any file of this machine: only real files go.
     for (const QString& name : source.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::Name)) {
         if (!isDocument(name)) continue;
-        copyOver(source.filePath(name), findFileIgnoringCase(to, name), failures);
+        copyOver(source.filePath(name), findFileIgnoringCase(to, name), failures, how);
         if (tick) tick();
     }
 }
 
-// A database file that stands alone: written without a journal beside it.
-void closeStandAlone(const Database& db) { db.exec(QStringLiteral("PRAGMA journal_mode=DELETE")); }
+// Whether a table of an attached database has exactly our columns in our order.
+bool hasOurColumns(const Database& db, const TableDef& def, const QString& schema) {
+    QSqlQuery info = db.exec(QStringLiteral("select name from pragma_table_info(:t, :s)"),
+                             {{QStringLiteral(":t"), def.name}, {QStringLiteral(":s"), schema}});
+    QStringList columns;
+    while (info.next()) columns << info.value(0).toString().toUpper();
+    return columns == def.columnNames();
+}
 
-// A database file holding one table of ours with its rows, filled through a connection
-// of its own that reads the live database: nothing is attached to the program's own
-// connection, which may have statements running.
-void writeSingleTable(const Database& live, const QString& table, const QString& path) {
+// A new database file holding one table of ours with its rows and nothing else (no
+// index the department does not need, no free pages), read from a database file through
+// a connection of its own.
+void writeSingleTable(const QString& source, const QString& table, const QString& newFile) {
     const TableDef* def = findTable(table);
     QStringList columns;
     for (const ColumnDef& column : def->columns) {
@@ -77,33 +84,17 @@ void writeSingleTable(const Database& live, const QString& table, const QString&
         if (column.name == def->primaryKey) definition += QStringLiteral(" PRIMARY KEY");
         columns << definition;
     }
-    writeAtomically(path, [&](const QString& partial) {
-        Database single(partial, Database::Mode::Create);
-        single.exec(QStringLiteral("attach database :file as live"), {{QStringLiteral(":file"), live.filePath()}});
-        single.transaction([&] {
-            // The names come from the program's own table list.
-            single.exec(QStringLiteral("create table main.%1 (%2)").arg(def->name, columns.join(QStringLiteral(", "))));
-            single.exec(QStringLiteral("insert into main.%1 (%2) select %2 from live.%1")
-                            .arg(def->name, def->columnNames().join(QStringLiteral(", "))));
-        });
-        single.exec(QStringLiteral("detach database live"));
-        closeStandAlone(single);
-    });
-}
-
-// The values table alone: a copy of the snapshot without the other tables. Copying the
-// snapshot is far quicker than copying a million rows through SQL.
-void writeValuesTable(const QString& snapshot, const QString& path) {
-    writeAtomically(path, [&](const QString& partial) {
-        copyIntoNewFile(snapshot, partial);
-        Database single(partial, Database::Mode::OpenExisting);
-        single.transaction([&] {
-            for (const TableDef& table : reportingTables())
-                if (table.name != QStringLiteral("ZNACHENIE") && single.hasTable(table.name))
-                    single.exec(QStringLiteral("drop table %1").arg(table.name));
-        });
-        closeStandAlone(single);
-    });
+    Database single(newFile, Database::Mode::Scratch);
+    single.exec(QStringLiteral("attach database :file as source"), {{QStringLiteral(":file"), source}});
+    // The names come from the program's own table list.
+    single.exec(QStringLiteral("create table main.%1 (%2)").arg(def->name, columns.join(QStringLiteral(", "))));
+    // With the same columns in the same order the engine copies the rows' records as
+    // they are, without taking them apart; otherwise column by column.
+    const QString names = def->columnNames().join(QStringLiteral(", "));
+    single.exec(hasOurColumns(single, *def, QStringLiteral("source"))
+                    ? QStringLiteral("insert into main.%1 select * from source.%1").arg(def->name)
+                    : QStringLiteral("insert into main.%1 (%2) select %2 from source.%1").arg(def->name, names));
+    single.exec(QStringLiteral("detach database source"));
 }
 
 // Checks a database file from outside, only reading it: intact, of this program's
@@ -186,17 +177,13 @@ void removeStaleStaging(const QString& dbDir) {
         QDir(dir.filePath(name)).removeRecursively();
 }
 
-// What was written reaches the medium before the user is told to take it out.
-void flushToMedium(const QString& folder) {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::syncfs(fd);
-    ::close(fd);
-}
-
 }  // namespace
 
-void writeValuesDatabase(TDM& dm, const QString& path) { writeSingleTable(dm.db(), QStringLiteral("ZNACHENIE"), path); }
+void writeValuesDatabase(TDM& dm, const QString& path) {
+    writeAtomically(path, [&](const QString& partial) {
+        writeSingleTable(dm.db().filePath(), QStringLiteral("ZNACHENIE"), partial);
+    });
+}
 
 QString mediumFolder(const QString& root, MediumUse use) {
     return QDir(root).filePath(use == MediumUse::Update ? QStringLiteral("LZelvan_Data/Out_Zelvan_Files")
@@ -215,16 +202,56 @@ ExchangeOutcome exportDataSet(TDM& dm, const ExchangePlaces& places, const QStri
                                            "нього записувати; дані не записано.")
                                 .arg(shown(all)));
     ExchangeOutcome outcome;
-    const Database& db = dm.db();
-    // The database as one consistent snapshot, never a copy of the live file; the same
-    // snapshot becomes the stand-alone values table.
-    const QString snapshot = QDir(all).filePath(kDatabaseFileName);
+    // Every file reaches the medium itself before the user is told to take it out.
+    const AtomicWrite onMedium{.durable = true};
+    // The database as one consistent snapshot, never a copy of the live file. The
+    // stand-alone tables are read from the same state: from the live file while the
+    // snapshot is copied, or from the snapshot when that state could not be read. They
+    // take their names only once the snapshot is whole: a data set the export could not
+    // write leaves the medium as it was.
+    struct SingleTable {
+        QString table;
+        QString name;
+        PendingFile file;
+        QString failure;
+    };
+    SingleTable singleTables[] = {
+        {QStringLiteral("ZNACHENIE"), QStringLiteral("Znachenie.DB"),
+         PendingFile(QDir(medium).filePath(QStringLiteral("Znachenie.DB")), onMedium), {}},
+        {QStringLiteral("SORG"), QStringLiteral("SORG.DB"), PendingFile(QDir(medium).filePath(QStringLiteral("SORG.DB")), onMedium),
+         {}},
+    };
+    const auto writeSingleTables = [&](const QString& source) {
+        for (SingleTable& single : singleTables) {
+            single.file.discard();
+            single.failure.clear();
+            try {
+                writeSingleTable(source, single.table, single.file.partial());
+            } catch (const ZelvanError& error) {
+                single.failure = error.message();
+            }
+        }
+    };
     try {
-        db.backupTo(snapshot, tick);
+        writeAtomically(
+            QDir(all).filePath(kDatabaseFileName),
+            [&](const QString& snapshot) {
+                if (!dm.db().snapshotInto(snapshot, tick, writeSingleTables)) writeSingleTables(snapshot);
+            },
+            onMedium);
     } catch (const ZelvanError& error) {
         throw ExchangeError(QStringLiteral("Не вдалося записати копію бази даних на носій: %1").arg(error.message()));
     }
-    copyDocuments(places.dbDir, all, outcome.failedFiles, tick);
+    for (SingleTable& single : singleTables) {
+        try {
+            if (single.failure.isEmpty()) single.file.commit();
+        } catch (const ZelvanError& error) {
+            single.failure = error.message();
+        }
+        if (!single.failure.isEmpty()) outcome.failedFiles << QStringLiteral("%1: %2").arg(single.name, single.failure);
+    }
+    if (tick) tick();
+    copyDocuments(places.dbDir, all, outcome.failedFiles, tick, onMedium);
     // The configuration copy leaves the machine: never with the FTP account.
     QString why;
     if (const auto folder = configCopyFolder(places, why)) {
@@ -232,25 +259,13 @@ ExchangeOutcome exportDataSet(TDM& dm, const ExchangePlaces& places, const QStri
             ConfigFile copy = ConfigFile::load(findFileIgnoringCase(*folder, kConfigName));
             copy.removeKey(key::FTP_Password);
             copy.removeKey(key::FTP_User);
-            writeFileAtomically(QDir(all).filePath(kConfigName), copy.toBytes());
+            writeFileAtomically(QDir(all).filePath(kConfigName), copy.toBytes(), onMedium);
         } catch (const ZelvanError& error) {
             outcome.failedFiles << QStringLiteral("%1: %2").arg(kConfigName, error.message());
         }
     } else {
         outcome.failedFiles << why;
     }
-    try {
-        writeValuesTable(snapshot, QDir(medium).filePath(QStringLiteral("Znachenie.DB")));
-    } catch (const ZelvanError& error) {
-        outcome.failedFiles << QStringLiteral("Znachenie.DB: %1").arg(error.message());
-    }
-    if (tick) tick();
-    try {
-        writeSingleTable(db, QStringLiteral("SORG"), QDir(medium).filePath(QStringLiteral("SORG.DB")));
-    } catch (const ZelvanError& error) {
-        outcome.failedFiles << QStringLiteral("SORG.DB: %1").arg(error.message());
-    }
-    flushToMedium(medium);
     return outcome;
 }
 

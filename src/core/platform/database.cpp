@@ -8,6 +8,8 @@
 #include <QSqlDriver>
 #include <QScopeGuard>
 #include <QSqlError>
+#include <chrono>
+#include <future>
 #include <sqlite3.h>
 
 #include "core/base/error.h"
@@ -63,11 +65,12 @@ QString databaseErrorText(const QSqlQuery& query) { return errorText(query.lastE
 Database::Database(const QString& filePath, Mode mode)
     : connectionName_(nextConnectionName()), filePath_(filePath) {
     const bool exists = QFileInfo::exists(filePath);
-    if (mode != Mode::Create && !exists) {
+    const bool creates = mode == Mode::Create || mode == Mode::Scratch;
+    if (!creates && !exists) {
         throw DatabaseError(QStringLiteral("Файл бази даних \"%1\" не знайдено.")
                                 .arg(QDir::toNativeSeparators(filePath)));
     }
-    if (mode == Mode::Create && exists) {
+    if (creates && exists) {
         throw DatabaseError(QStringLiteral("Файл бази даних \"%1\" уже існує.")
                                 .arg(QDir::toNativeSeparators(filePath)));
     }
@@ -92,10 +95,15 @@ Database::Database(const QString& filePath, Mode mode)
             exec(QStringLiteral("select count(*) from sqlite_master"));
             return;
         }
-        if (mode == Mode::Create) exec(QStringLiteral("PRAGMA page_size=16384"));
+        if (creates) exec(QStringLiteral("PRAGMA page_size=16384"));
         // Databases from outside are attached to this connection to be copied from:
         // functions named in their schema are never run.
         exec(QStringLiteral("PRAGMA trusted_schema=OFF"));
+        if (mode == Mode::Scratch) {
+            exec(QStringLiteral("PRAGMA journal_mode=OFF"));
+            exec(QStringLiteral("PRAGMA synchronous=OFF"));
+            return;
+        }
         exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
         // Reads through a memory map: no system call per page for large reads and copies.
@@ -188,19 +196,91 @@ struct Connection {
 
 }  // namespace
 
-void Database::backupTo(const QString& path, const std::function<void()>& tick) const {
-    writeAtomically(path, [&](const QString& partial) {
-        Connection target;
-        if (sqlite3_open_v2(partial.toUtf8().constData(), &target.handle,
-                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-            const QString why = QString::fromUtf8(sqlite3_errmsg(target.handle));
-            fail(QStringLiteral("не вдалося створити файл \"%1\": %2").arg(QDir::toNativeSeparators(partial), why));
+namespace {
+
+// A copy of a WAL database file stands alone: it is switched to the rollback journal, so
+// that it opens on a read-only medium and leaves no log files beside it. The switch does
+// not wait for the disk: whoever needs the copy there syncs it once, when it is whole.
+void makeStandAlone(const QString& path) {
+    Connection copy;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &copy.handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                   nullptr);
+    if (rc != SQLITE_OK || sqlite3_exec(copy.handle, "PRAGMA synchronous=OFF; PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        fail(QString::fromUtf8(sqlite3_errmsg(copy.handle)));
+}
+
+// Moves the whole log into the database file and empties it, without waiting for
+// readers that still need the log: whether it succeeded.
+bool moveLogIntoFile(sqlite3* connection) {
+    int waited = 0;
+    sqlite3_stmt* query = nullptr;
+    if (sqlite3_prepare_v2(connection, "PRAGMA busy_timeout", -1, &query, nullptr) == SQLITE_OK &&
+        sqlite3_step(query) == SQLITE_ROW)
+        waited = sqlite3_column_int(query, 0);
+    sqlite3_finalize(query);
+    sqlite3_busy_timeout(connection, 0);
+    const bool moved = sqlite3_wal_checkpoint_v2(connection, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_busy_timeout(connection, waited);
+    return moved;
+}
+
+}  // namespace
+
+bool Database::snapshotInto(const QString& newFile, const std::function<void()>& tick,
+                            const std::function<void(const QString& stateFile)>& alongside) const {
+    sqlite3* connection = engineConnection(*this);
+    // The quick way: with the log moved into the file and a read transaction held on
+    // the file alone, nobody can change the file (writers go to the log, and the log
+    // cannot be moved back while this reader reads the file), so a copy of the file's
+    // bytes is a consistent snapshot.
+    const QString log = filePath_ + QStringLiteral("-wal");
+    if (sqlite3_get_autocommit(connection) && moveLogIntoFile(connection) &&
+        sqlite3_exec(connection, "begin; select count(*) from sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK) {
+        const auto end = qScopeGuard([&] { sqlite3_exec(connection, "commit", nullptr, nullptr, nullptr); });
+        // A write between the checkpoint and the read would be in the log: then the file
+        // alone is not the snapshot, and the engine's page copy is used instead.
+        if (QFileInfo(log).size() == 0) {
+            // The kernel copies the file and the disk takes the copy on a thread of its
+            // own, while this thread serves `alongside`. (The future waits for the copy
+            // even when `alongside` throws: the file must not change under it.)
+            std::future<void> copy = std::async(std::launch::async, [&] {
+                copyIntoNewFile(filePath_, newFile);
+                syncInBackground(newFile).get();
+            });
+            bool sameState = false;
+            if (alongside) {
+                alongside(filePath_);
+                // Any write since the read began is in the log, and the log cannot have
+                // been moved back into the file: an empty log means that whatever
+                // `alongside` read from the file was this very state.
+                sameState = QFileInfo(log).size() == 0;
+            }
+            while (copy.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+                if (tick) tick();
+            copy.get();
+            makeStandAlone(newFile);
+            return sameState;
         }
-        // The copy is a new file under a temporary name: it needs no journal of its
-        // own. (Whoever needs it on the disk at once syncs it.)
-        sqlite3_exec(target.handle, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
-        copyPages(target.handle, engineConnection(*this), tick);
-    });
+    }
+    Connection target;
+    if (sqlite3_open_v2(newFile.toUtf8().constData(), &target.handle,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        const QString why = QString::fromUtf8(sqlite3_errmsg(target.handle));
+        fail(QStringLiteral("не вдалося створити файл \"%1\": %2").arg(QDir::toNativeSeparators(newFile), why));
+    }
+    // The copy is a new file nobody reads before it is whole: it needs no journal of its
+    // own. (Whoever needs it on the disk at once syncs it.)
+    sqlite3_exec(target.handle, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+    copyPages(target.handle, connection, tick);
+    // The pages carry the live file's log mode.
+    sqlite3_close_v2(target.handle);
+    target.handle = nullptr;
+    makeStandAlone(newFile);
+    return false;
+}
+
+void Database::backupTo(const QString& path, const std::function<void()>& tick, const AtomicWrite& how) const {
+    writeAtomically(path, [&](const QString& partial) { snapshotInto(partial, tick); }, how);
 }
 
 void Database::restoreFrom(const QString& path, const std::function<void()>& tick) const {

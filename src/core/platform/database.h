@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/platform/files.h"
+
 namespace zelvan {
 
 // A named parameter and its value, for statements with :NAME placeholders.
@@ -21,6 +23,11 @@ public:
     enum class Mode {
         OpenExisting,  // the file must exist; it is never created by accident
         Create,        // the file must not exist yet
+        // A new file (it must not exist yet) that nobody reads before it is whole and
+        // that is copied into once: written without a journal and without waiting for
+        // the disk (whoever needs it there syncs it once, whole). It stands alone: no
+        // log files beside it.
+        Scratch,
         // The file must exist and is only read: nothing is written to it or beside
         // it, not even a journal, and its schema is not trusted to run functions. For
         // a file from elsewhere, checked before the program takes it for its own.
@@ -51,10 +58,22 @@ public:
     // Writes a consistent copy of the whole database into a new file.
     void copyTo(const QString& path) const;
 
-    // The same by the engine's page copy, much faster for a large database: the copy is
-    // written under a temporary name beside `path` and takes its name when complete.
-    // `tick` is called between steps, so that a window can stay responsive.
-    void backupTo(const QString& path, const std::function<void()>& tick = {}) const;
+    // Writes a consistent copy of the whole database into a new file (one that does not
+    // exist yet) by a copy of the file's pages, in the rollback-journal mode, as a step of
+    // a larger write. `tick` is called between steps, so that a window can stay
+    // responsive. No statement of this connection may be running.
+    // `alongside`, when given, is called on this thread while the copy is made, with the
+    // path of a database file that then holds exactly the state being copied, for a
+    // connection of its own to read during the call (and only to read). Returns whether
+    // what `alongside` read was that state; false when it was not called (the state could
+    // not be fixed in the file alone) or when a write came between. The caller then reads
+    // the copy itself instead.
+    bool snapshotInto(const QString& newFile, const std::function<void()>& tick = {},
+                      const std::function<void(const QString& stateFile)>& alongside = {}) const;
+
+    // The same as one whole file (see writeAtomically); much faster than copyTo for a
+    // large database.
+    void backupTo(const QString& path, const std::function<void()>& tick = {}, const AtomicWrite& how = {}) const;
 
     // Replaces the whole content of this database by that of the database file at `path`
     // in one step: all or nothing. No statement of this connection may be running.

@@ -65,6 +65,19 @@ int createNew(const QString& path) {
     return ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 }
 
+// The file's content on the disk; a medium that fails it fails the write.
+void syncFile(const QString& path) {
+    Descriptor file{::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC)};
+    if (file.fd < 0 || ::fdatasync(file.fd) != 0) failWriting(path, errno);
+}
+
+// A folder's entries (a new name) on the disk. File systems that cannot sync a folder
+// (some FUSE ones) have nothing more to give, so that failure is not the write's.
+void syncFolder(const QString& path) {
+    Descriptor folder{::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (folder.fd >= 0) ::fsync(folder.fd);
+}
+
 void removeWithJournals(const QString& path) {
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) QFile::remove(path + QLatin1String(suffix));
 }
@@ -105,38 +118,60 @@ QString systemErrorText(int errorNumber) {
     return QStringLiteral("системна помилка %1 (%2)").arg(errorNumber).arg(QString::fromLocal8Bit(std::strerror(errorNumber)));
 }
 
-void writeAtomically(const QString& path, const std::function<void(const QString& partial)>& produce,
-                     const AtomicWrite& how) {
-    const QFileInfo target(path);
-    const QString partial = QDir(target.path())
-                                .filePath(QStringLiteral("%1.%2.part")
-                                              .arg(target.fileName())
-                                              .arg(QRandomGenerator::global()->generate() % 1000000, 6, 10, QChar(u'0')));
+PendingFile::PendingFile(const QString& path, const AtomicWrite& how)
+    : path_(path),
+      partial_(QDir(QFileInfo(path).path())
+                   .filePath(QStringLiteral("%1.%2.part")
+                                 .arg(QFileInfo(path).fileName())
+                                 .arg(QRandomGenerator::global()->generate() % 1000000, 6, 10, QChar(u'0')))),
+      how_(how) {}
+
+PendingFile::~PendingFile() {
+    if (!committed_) removeWithJournals(partial_);
+}
+
+void PendingFile::discard() { removeWithJournals(partial_); }
+
+void PendingFile::commit() {
+    const QFileInfo target(path_);
     try {
-        produce(partial);
-        if (how.permissions) {
-            if (!QFile::setPermissions(partial, *how.permissions)) failWriting(path, errno);
+        if (how_.durable) syncFile(partial_);
+        if (how_.permissions) {
+            if (!QFile::setPermissions(partial_, *how_.permissions)) failWriting(path_, errno);
         } else if (target.exists()) {
-            QFile::setPermissions(partial, QFile::permissions(path));
+            QFile::setPermissions(partial_, QFile::permissions(path_));
         }
-        const QByteArray from = QFile::encodeName(partial);
-        const QByteArray to = QFile::encodeName(path);
-        if (how.keepExisting) {
+        const QByteArray from = QFile::encodeName(partial_);
+        const QByteArray to = QFile::encodeName(path_);
+        if (how_.keepExisting) {
             // Never over an existing file, even one made a moment ago by someone else.
             if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) != 0) {
-                if (errno != EINVAL && errno != ENOSYS) failWriting(path, errno);
-                if (::link(from.constData(), to.constData()) != 0) failWriting(path, errno);
+                if (errno != EINVAL && errno != ENOSYS) failWriting(path_, errno);
+                if (::link(from.constData(), to.constData()) != 0) failWriting(path_, errno);
                 ::unlink(from.constData());
             }
         } else if (::rename(from.constData(), to.constData()) != 0) {
-            failWriting(path, errno);
+            failWriting(path_, errno);
         }
     } catch (...) {
-        removeWithJournals(partial);
+        removeWithJournals(partial_);
         throw;
     }
+    committed_ = true;
     // A database written under the temporary name may have left an empty journal.
-    for (const char* suffix : {"-wal", "-shm", "-journal"}) QFile::remove(partial + QLatin1String(suffix));
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) QFile::remove(partial_ + QLatin1String(suffix));
+    if (how_.durable) syncFolder(target.path());
+}
+
+void writeAtomically(const QString& path, const std::function<void(const QString& partial)>& produce,
+                     const AtomicWrite& how) {
+    PendingFile file(path, how);
+    produce(file.partial());
+    file.commit();
+}
+
+std::future<void> syncInBackground(const QString& path) {
+    return std::async(std::launch::async, [path] { syncFile(path); });
 }
 
 void writeFileAtomically(const QString& path, const QByteArray& bytes, const AtomicWrite& how) {
@@ -150,20 +185,49 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes, const Ato
         how);
 }
 
-void copyIntoNewFile(const QString& source, const QString& target) {
+void copyIntoNewFile(const QString& source, const QString& target, const std::function<void()>& tick) {
     Descriptor in{::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC)};
     if (in.fd < 0)
         throw ZelvanError(QStringLiteral("Не вдалося прочитати файл \"%1\": %2").arg(shown(source), systemErrorText(errno)));
     Descriptor out{createNew(target)};
     if (out.fd < 0) failWriting(target, errno);
-    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    const auto failReading = [&] {
+        throw ZelvanError(QStringLiteral("Не вдалося прочитати файл \"%1\": %2").arg(shown(source), systemErrorText(errno)));
+    };
+    // The kernel copies between the files itself, without passing the bytes through this
+    // process; file systems that cannot (or older kernels) get the plain read and write.
+    constexpr size_t kPiece = size_t(64) << 20;
+    bool inKernel = true;
     for (;;) {
-        const ssize_t got = ::read(in.fd, buffer.data(), size_t(buffer.size()));
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0)
-            throw ZelvanError(QStringLiteral("Не вдалося прочитати файл \"%1\": %2").arg(shown(source), systemErrorText(errno)));
-        if (got == 0) break;
-        if (!writeAll(out.fd, buffer.constData(), got)) failWriting(target, errno);
+        const ssize_t copied = ::copy_file_range(in.fd, nullptr, out.fd, nullptr, kPiece, 0);
+        if (copied < 0 && errno == EINTR) continue;
+        if (copied < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+            inKernel = false;
+            break;
+        }
+        if (copied < 0) {
+            // Tell a failing read from a failing write by the error itself.
+            if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG || errno == EROFS) failWriting(target, errno);
+            failReading();
+        }
+        if (copied == 0) break;
+        if (tick) tick();
+    }
+    if (!inKernel) {
+        QByteArray buffer(1 << 20, Qt::Uninitialized);
+        qint64 sinceTick = 0;
+        for (;;) {
+            const ssize_t got = ::read(in.fd, buffer.data(), size_t(buffer.size()));
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) failReading();
+            if (got == 0) break;
+            if (!writeAll(out.fd, buffer.constData(), got)) failWriting(target, errno);
+            sinceTick += got;
+            if (tick && sinceTick >= qint64(kPiece)) {
+                tick();
+                sinceTick = 0;
+            }
+        }
     }
     if (!out.close()) failWriting(target, errno);
 }

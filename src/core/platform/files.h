@@ -4,6 +4,7 @@
 #include <QFileDevice>
 #include <QString>
 #include <functional>
+#include <future>
 #include <optional>
 
 namespace zelvan {
@@ -26,6 +27,10 @@ struct AtomicWrite {
     std::optional<QFileDevice::Permissions> permissions = std::nullopt;
     // An existing file of that name is never replaced: the write fails instead.
     bool keepExisting = false;
+    // The content is on the disk (not only in the page cache) before the file takes its
+    // name, and the name itself is on the disk when the write returns: for files on a
+    // medium the user takes out next.
+    bool durable = false;
 };
 
 // Owner read and write only: for files that hold a password or a copy of the data.
@@ -39,12 +44,44 @@ inline constexpr QFileDevice::Permissions kPrivateFile = QFileDevice::ReadOwner 
 void writeAtomically(const QString& path, const std::function<void(const QString& partial)>& produce,
                      const AtomicWrite& how = {});
 
+// A file written whole under a temporary name beside its target, for writes that must
+// end together: it takes the target's name on commit() (the steps writeAtomically takes
+// once its content is written) and is removed, with any journal a database left beside
+// it, when dropped without a commit.
+class PendingFile {
+public:
+    explicit PendingFile(const QString& path, const AtomicWrite& how = {});
+    ~PendingFile();
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+
+    // Where the content is written.
+    const QString& partial() const { return partial_; }
+    // Removes what was written so far, to write it again.
+    void discard();
+    // The temporary file takes the target's name; on failure it is removed and the
+    // error goes on (a ZelvanError naming the target and the reason).
+    void commit();
+
+private:
+    QString path_;
+    QString partial_;
+    AtomicWrite how_;
+    bool committed_ = false;
+};
+
 // Writes the bytes as one whole file (see writeAtomically).
 void writeFileAtomically(const QString& path, const QByteArray& bytes, const AtomicWrite& how = {});
 
 // Copies a file's bytes into a new file (one that does not exist yet), as a step of a
-// larger write; throws ZelvanError naming the file that failed and why.
-void copyIntoNewFile(const QString& source, const QString& target);
+// larger write; throws ZelvanError naming the file that failed and why. `tick` is called
+// between pieces of a large copy, so that a window can stay responsive.
+void copyIntoNewFile(const QString& source, const QString& target, const std::function<void()>& tick = {});
+
+// Takes the file's content to the disk on a thread of its own, while the caller goes on
+// with other work; the future holds the failure (a ZelvanError naming the file), if any.
+// The file must stay in place until the future is ready.
+std::future<void> syncInBackground(const QString& path);
 
 // Copies a file as one whole file (see writeAtomically); a missing or unreadable source
 // is an error naming the source.

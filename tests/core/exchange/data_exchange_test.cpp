@@ -276,10 +276,14 @@ TEST_F(Exchange, BackupsAreNeverOverwrittenReadableByTheOwnerOnlyAndNeverLeftHal
     EXPECT_EQ(QDir(backupFolder(full)).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
-TEST_F(Exchange, AnExportToAFullMediumLeavesNoHalfWrittenFile) {
+TEST_F(Exchange, AnExportToAFullMediumLeavesTheMediumAsItWas) {
     const QString root = dir.filePath(QStringLiteral("small-usb"));
     SmallDisk disk(root, 256);
     if (!disk.mounted) GTEST_SKIP() << "mounting a small disk needs root";
+    // An earlier export's values table: it stays as it was, not replaced by one that
+    // belongs to no data set.
+    const QString earlier = QDir(mediumFolder(root, MediumUse::ExportOrReturn)).filePath(QStringLiteral("Znachenie.DB"));
+    write(earlier, "an earlier export");
     try {
         exportDataSet(dm, places, mediumFolder(root, MediumUse::ExportOrReturn));
         FAIL() << "no error";
@@ -289,7 +293,8 @@ TEST_F(Exchange, AnExportToAFullMediumLeavesNoHalfWrittenFile) {
     QStringList left;
     QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) left << it.next();
-    EXPECT_EQ(left, QStringList());
+    EXPECT_EQ(left, QStringList{earlier});
+    EXPECT_EQ(read(earlier), "an earlier export");
 }
 
 TEST_F(Exchange, AReturnWithoutAGoodDataSetChangesNothing) {

@@ -84,3 +84,65 @@ TEST(Database, AStatementPastItsTimeIsStopped) {
     // Afterwards statements run without a limit again.
     EXPECT_NO_THROW(db.exec(QStringLiteral("select 1")));
 }
+
+namespace {
+
+int rows(const QString& path) {
+    Database db(path, Database::Mode::ReadOnly);
+    QSqlQuery q = db.exec(QStringLiteral("select count(*) from T"));
+    return q.next() ? q.value(0).toInt() : -1;
+}
+
+}  // namespace
+
+// The copy is one state of the database, and a reader beside it is told whether it read
+// that same state: when nothing came between, when a write came between, and when a
+// reader holding the log keeps the state from being fixed in the file.
+TEST(Database, ASnapshotIsOneStateAndTellsWhetherTheReaderBesideItReadTheSame) {
+    struct Case {
+        const char* name;
+        bool holdTheLog;        // another connection reads while the log holds a write
+        bool writeMeanwhile;    // another connection writes while the reader beside reads
+        bool expectSameState;
+        int expectCopied;
+    };
+    const Case cases[] = {
+        {"nothing between", false, false, true, 1001},
+        {"a write between", false, true, false, 1001},
+        {"a reader on the log", true, false, false, 1001},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("db.sqlite"));
+        Database db(path, Database::Mode::Create);
+        db.exec(QStringLiteral("create table T (A integer)"));
+        db.transaction([&] {
+            for (int i = 0; i < 1000; ++i) db.exec(QStringLiteral("insert into T values (:a)"), {{QStringLiteral(":a"), i}});
+        });
+        Database other(path, Database::Mode::OpenExisting);
+        // The last write stays in the log, where the other connection reads it.
+        db.exec(QStringLiteral("insert into T values (-1)"));
+        if (c.holdTheLog) {
+            other.exec(QStringLiteral("begin"));
+            other.exec(QStringLiteral("select count(*) from T"));
+        }
+        const QString copy = dir.filePath(QStringLiteral("copy.sqlite"));
+        int readBeside = -1;
+        const bool same = db.snapshotInto(copy, {}, [&](const QString& state) {
+            readBeside = rows(state);
+            if (c.writeMeanwhile) other.exec(QStringLiteral("insert into T values (-2)"));
+        });
+        if (c.holdTheLog) other.exec(QStringLiteral("commit"));
+        EXPECT_EQ(same, c.expectSameState);
+        // The reader beside is called only when the state is fixed in the file.
+        EXPECT_EQ(readBeside, c.holdTheLog ? -1 : c.expectCopied);
+        EXPECT_EQ(rows(copy), c.expectCopied);
+        // The copy stands alone: no log files are left beside it once it is opened.
+        for (const char* suffix : {"-wal", "-shm", "-journal"})
+            EXPECT_FALSE(QFileInfo::exists(copy + QLatin1String(suffix))) << suffix;
+        QFile header(copy);
+        ASSERT_TRUE(header.open(QIODevice::ReadOnly));
+        EXPECT_EQ(header.read(20).at(18), 1) << "a copy in the rollback-journal mode";
+    }
+}
