@@ -52,6 +52,9 @@ struct TempFormula {
     int col = 0;
     int row = 0;
     QString depend;
+    // The formula the dependency names: its code written the way the code prints, or
+    // none (a text that names no formula).
+    std::optional<int> partner;
     double stored = 0;
     QString name;
     QString nameLong;
@@ -153,6 +156,9 @@ FormControlResult runFormControl(TDM& dm, const ValueKeys& k, QChar separator, c
                            s.formula.col = int(row.integer(1));
                            s.formula.row = int(row.integer(2));
                            s.formula.depend = row.text(3);
+                           bool isCode = false;
+                           const int code = s.formula.depend.toInt(&isCode);
+                           if (isCode && QString::number(code) == s.formula.depend) s.formula.partner = code;
                            s.storedValue = values.find(s.formula.col, s.formula.row).value_or(0.0);
                            s.formula.stored = roundTo2(s.storedValue);
                            s.formula.name = row.text(4);
@@ -167,8 +173,9 @@ FormControlResult runFormControl(TDM& dm, const ValueKeys& k, QChar separator, c
 
     // The copy by the dependency rule: a formula whose partner is missing is dropped, and
     // so is one whose own cell holds zero while its partner's does not.
-    QHash<QString, size_t> byKey;
-    for (size_t i = 0; i < selected.size(); ++i) byKey.insert(QString::number(selected[i].formula.kodFormula), i);
+    QHash<int, size_t> byKey;
+    byKey.reserve(qsizetype(selected.size()));
+    for (size_t i = 0; i < selected.size(); ++i) byKey.insert(selected[i].formula.kodFormula, i);
     const auto isZero = [&](const Selected& s) { return valueText(s.storedValue, u'.') == QStringLiteral("0"); };
     std::vector<TempFormula> temp;
     for (const Selected& s : selected) {
@@ -176,13 +183,14 @@ FormControlResult runFormControl(TDM& dm, const ValueKeys& k, QChar separator, c
             temp.push_back(s.formula);
             continue;
         }
-        const auto partner = byKey.constFind(s.formula.depend);
+        const auto partner = s.formula.partner ? byKey.constFind(*s.formula.partner) : byKey.constEnd();
         if (partner == byKey.constEnd()) continue;
         if (isZero(s) && !isZero(selected[*partner])) continue;
         temp.push_back(s.formula);
     }
-    QHash<QString, const TempFormula*> tempByKey;
-    for (const TempFormula& t : temp) tempByKey.insert(QString::number(t.kodFormula), &t);
+    QHash<int, const TempFormula*> tempByKey;
+    tempByKey.reserve(qsizetype(temp.size()));
+    for (const TempFormula& t : temp) tempByKey.insert(t.kodFormula, &t);
 
     if (progress.start) progress.start(static_cast<int>(temp.size()) - 1);
     CellLabels labels(dm, k.kodForm);
@@ -216,7 +224,7 @@ FormControlResult runFormControl(TDM& dm, const ValueKeys& k, QChar separator, c
         else if (sign == QStringLiteral("<=")) deviation = computed < stored;
 
         if (deviation && !f.depend.isEmpty()) {
-            const TempFormula* partner = tempByKey.value(f.depend, nullptr);
+            const TempFormula* partner = f.partner ? tempByKey.value(*f.partner, nullptr) : nullptr;
             if (partner && !partner->depend.isEmpty()) {
                 if (stored == 0) deviation = inverted ? computed < 0 : computed > 0;
                 else if (std::fabs(std::fabs(stored) - std::fabs(computed)) < 0.001)
@@ -258,7 +266,8 @@ std::optional<bool> anyFormFilled(TDM& dm, const QString& formula, int kodDanper
     while (pos < n) {
         const qsizetype comma = formula.indexOf(u',', pos);
         bool ok = false;
-        const int form = (comma < 0 ? formula.mid(pos) : formula.mid(pos, comma - pos)).toInt(&ok);
+        const QStringView field = comma < 0 ? QStringView(formula).mid(pos) : QStringView(formula).mid(pos, comma - pos);
+        const int form = field.toInt(&ok);
         if (!ok) return std::nullopt;
         if (!filled) {
             // Within the run's read transaction the answer for a form cannot change.

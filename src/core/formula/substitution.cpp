@@ -9,6 +9,19 @@ namespace {
 
 // Reads the text up to the next comma as a decimal integer and moves past the comma.
 int readField(QStringView formula, qsizetype& pos) {
+    // The usual field: a few ASCII digits and the comma, read in one pass.
+    {
+        const char16_t* const text = formula.utf16();
+        const qsizetype n = formula.size();
+        qsizetype i = pos;
+        int value = 0;
+        while (i < n && i - pos < 9 && text[i] >= u'0' && text[i] <= u'9') value = value * 10 + (text[i++] - u'0');
+        if (i > pos && i < n && text[i] == u',') {
+            pos = i + 1;
+            return value;
+        }
+    }
+    // Anything else (a sign, a long or bad field, no comma) the careful way.
     const qsizetype comma = formula.indexOf(u',', pos);
     const QStringView field = comma < 0 ? QStringView() : formula.mid(pos, comma - pos);
     bool ok = false;
@@ -30,16 +43,13 @@ int readField(QStringView formula, qsizetype& pos) {
     return value;
 }
 
-void appendValue(QString& output, double value, QChar decimalSeparator) {
-    output += u'(';
-    output += valueText(value, decimalSeparator);
-    output += u')';
-}
-
-}  // namespace
-
-QString valueText(double value, QChar decimalSeparator) {
-    if (value == 0) return QStringLiteral("0");
+// Writes the text of a value as valueText makes it, with '.' for the separator, into
+// `out` (at least 48 bytes); returns its length.
+int writeValueText(double value, char* out) {
+    if (value == 0) {
+        out[0] = '0';
+        return 1;
+    }
     // 15 significant digits, rounded: d.dddddddddddddde±x
     char buffer[40];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer - 1, value, std::chars_format::scientific, 14);
@@ -55,8 +65,6 @@ QString valueText(double value, QChar decimalSeparator) {
     const int exponent = std::atoi(p + 1);
     while (count > 1 && digits[count - 1] == '0') --count;
 
-    // The text is made in a byte buffer with '.' standing for the separator.
-    char out[48];
     int n = 0;
     if (negative) out[n++] = '-';
     if (exponent >= -5 && exponent < 15) {
@@ -79,10 +87,29 @@ QString valueText(double value, QChar decimalSeparator) {
             for (int i = 1; i < count; ++i) out[n++] = digits[i];
         }
         out[n++] = 'E';
-        const auto e = std::to_chars(out + n, out + sizeof out, exponent);
+        const auto e = std::to_chars(out + n, out + 48, exponent);
         n = int(e.ptr - out);
     }
-    QString text = QString::fromLatin1(out, n);
+    return n;
+}
+
+void appendValue(QString& output, double value, QChar decimalSeparator) {
+    char text[48];
+    const int n = writeValueText(value, text);
+    output += u'(';
+    const qsizetype start = output.size();
+    output += QLatin1StringView(text, n);
+    if (decimalSeparator != u'.')
+        for (qsizetype i = start; i < output.size(); ++i)
+            if (output.at(i) == u'.') output[i] = decimalSeparator;
+    output += u')';
+}
+
+}  // namespace
+
+QString valueText(double value, QChar decimalSeparator) {
+    char out[48];
+    QString text = QString::fromLatin1(out, writeValueText(value, out));
     if (decimalSeparator != u'.') text.replace(u'.', decimalSeparator);
     return text;
 }

@@ -93,7 +93,6 @@ void TDM::pointAt(const QString& dbDir) {
     znKontr_.reset();
     razrahFlag_.reset();
     formExistFlag_.reset();
-    viewKontr_.reset();
     integerCell_.reset();
     db_.reset();
     dbDir_ = dbDir;
@@ -207,25 +206,30 @@ bool TDM::quFormExist_Flag(int kodForm, int kodDanper, int kodObj) {
 }
 
 std::vector<ControlPair> TDM::quViewKontr(int kodDanper, int kodTypeZvitnost) {
-    QSqlQuery& q = prepared(viewKontr_, quViewKontrSql);
-    Database::run(q, {{QStringLiteral(":KOD_DANPER"), kodDanper},
-                      {QStringLiteral(":KOD_TYPE_ZVITNOST"), kodTypeZvitnost}});
+    // Thousands of pairs for a period: read with the engine's own interface.
     std::vector<ControlPair> pairs;
-    while (q.next()) {
-        ControlPair p;
-        p.kodForm = q.value(0).toInt();
-        p.kodDanper = q.value(1).toInt();
-        p.nameLong = q.value(2);
-        p.nameLong1 = q.value(3);
-        p.name = q.value(4);
-        p.name1 = q.value(5);
-        p.kodTypeZvitnost = q.value(6).toInt();
-        p.priznakZelvan = q.value(7).toInt();
-        p.isAbs = q.value(8);
-        p.isAbs1 = q.value(9);
-        pairs.push_back(std::move(p));
-    }
-    q.finish();
+    const auto textOrNull = [](const RowReader& row, int column) {
+        return row.isNull(column) ? QVariant() : QVariant(row.text(column));
+    };
+    const auto integerOrNull = [](const RowReader& row, int column) {
+        return row.isNull(column) ? QVariant() : QVariant(row.integer(column));
+    };
+    forEachRow(db(), quViewKontrSql,
+               {{QStringLiteral(":KOD_DANPER"), kodDanper}, {QStringLiteral(":KOD_TYPE_ZVITNOST"), kodTypeZvitnost}},
+               [&](const RowReader& row) {
+                   ControlPair p;
+                   p.kodForm = int(row.integer(0));
+                   p.kodDanper = int(row.integer(1));
+                   p.nameLong = textOrNull(row, 2);
+                   p.nameLong1 = textOrNull(row, 3);
+                   p.name = textOrNull(row, 4);
+                   p.name1 = textOrNull(row, 5);
+                   p.kodTypeZvitnost = int(row.integer(6));
+                   p.priznakZelvan = int(row.integer(7));
+                   p.isAbs = integerOrNull(row, 8);
+                   p.isAbs1 = integerOrNull(row, 9);
+                   pairs.push_back(std::move(p));
+               });
     return pairs;
 }
 

@@ -104,7 +104,6 @@ private:
     std::unique_ptr<QSqlQuery> znKontr_;
     std::unique_ptr<FastStatement> razrahFlag_;
     std::unique_ptr<FastStatement> formExistFlag_;
-    std::unique_ptr<QSqlQuery> viewKontr_;
     std::unique_ptr<QSqlQuery> integerCell_;
 };
 

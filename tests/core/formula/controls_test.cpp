@@ -209,11 +209,15 @@ TEST_F(FormControl, DependentPairs) {
         const bool hasA = std::any_of(r.lines.begin(), r.lines.end(), [](const FormDeviation& l) { return l.row == 3; });
         EXPECT_EQ(hasA, c.lineForA) << c.name;
     }
-    // A partner that is not among the form's formulas: never evaluated.
-    reset();
-    form(1, 1);
-    formula(1, 3, QStringLiteral("#7@"), QStringLiteral("="), 0, QStringLiteral("99"));
-    EXPECT_EQ(run().formulas, 0);
+    // A partner that is not among the form's formulas, or a code written otherwise than
+    // the code prints: never evaluated.
+    for (const QString& depend : {QStringLiteral("99"), QStringLiteral("02"), QStringLiteral(" 2"), QStringLiteral("+2")}) {
+        reset();
+        form(1, 1);
+        formula(1, 3, QStringLiteral("#7@"), QStringLiteral("="), 0, depend);
+        formula(2, 5, QStringLiteral("#0@"));
+        EXPECT_EQ(run().formulas, 1) << depend.toStdString();
+    }
 }
 
 TEST_F(FormControl, ThousandsAndDecimalSeparators) {
