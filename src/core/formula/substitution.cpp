@@ -1,6 +1,8 @@
 #include "core/formula/substitution.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 
 namespace zelvan {
@@ -49,6 +51,25 @@ int writeValueText(double value, char* out) {
     if (value == 0) {
         out[0] = '0';
         return 1;
+    }
+    // Money, the usual case: a value that is the nearest double to a whole number of
+    // cents below 10^13. Such a decimal of at most 15 digits is exactly what 15
+    // significant digits of the double give back, so it is written from the cents.
+    if (std::fabs(value) < 1e13) {
+        const long long cents = std::llround(value * 100);
+        if (double(cents) / 100.0 == value) {
+            int n = 0;
+            unsigned long long magnitude = cents < 0 ? 0ULL - (unsigned long long)cents : (unsigned long long)cents;
+            if (cents < 0) out[n++] = '-';
+            n = int(std::to_chars(out + n, out + 48, magnitude / 100).ptr - out);
+            const int fraction = int(magnitude % 100);
+            if (fraction != 0) {
+                out[n++] = '.';
+                out[n++] = char('0' + fraction / 10);
+                if (fraction % 10 != 0) out[n++] = char('0' + fraction % 10);
+            }
+            return n;
+        }
     }
     // 15 significant digits, rounded: d.dddddddddddddde±x
     char buffer[40];
@@ -115,13 +136,49 @@ QString valueText(double value, QChar decimalSeparator) {
 }
 
 ValueSet::ValueSet(const std::vector<StoredCell>& cells) {
-    values_.reserve(cells.size());
-    for (const StoredCell& cell : cells) values_.emplace(key(cell.col, cell.row), cell.value.value_or(0));
+    if (cells.empty()) return;
+    int lastCol = cells.front().col, lastRow = cells.front().row;
+    firstCol_ = lastCol;
+    firstRow_ = lastRow;
+    for (const StoredCell& cell : cells) {
+        firstCol_ = std::min(firstCol_, cell.col);
+        lastCol = std::max(lastCol, cell.col);
+        firstRow_ = std::min(firstRow_, cell.row);
+        lastRow = std::max(lastRow, cell.row);
+    }
+    const long long width = static_cast<long long>(lastCol) - firstCol_ + 1;
+    const long long height = static_cast<long long>(lastRow) - firstRow_ + 1;
+    const long long limit = std::max<long long>(4 * static_cast<long long>(cells.size()), 4096);
+    if (width <= limit && height <= limit && width * height <= limit) {
+        const long long area = width * height;
+        cols_ = lastCol - firstCol_ + 1;
+        rows_ = lastRow - firstRow_ + 1;
+        grid_.assign(static_cast<size_t>(area), 0.0);
+        present_.assign(static_cast<size_t>(area), false);
+        // Where a cell is stored twice, its first row counts.
+        for (const StoredCell& cell : cells) {
+            const size_t at = size_t(cell.col - firstCol_) * size_t(rows_) + size_t(cell.row - firstRow_);
+            if (present_[at]) continue;
+            present_[at] = true;
+            grid_[at] = cell.value.value_or(0);
+        }
+        return;
+    }
+    scattered_.reserve(cells.size());
+    for (const StoredCell& cell : cells) scattered_.emplace(key(cell.col, cell.row), cell.value.value_or(0));
 }
 
 std::optional<double> ValueSet::find(int col, int row) const {
-    const auto it = values_.find(key(col, row));
-    if (it == values_.end()) return std::nullopt;
+    if (cols_ > 0) {
+        const long long c = static_cast<long long>(col) - firstCol_;
+        const long long r = static_cast<long long>(row) - firstRow_;
+        if (c < 0 || c >= cols_ || r < 0 || r >= rows_) return std::nullopt;
+        const size_t at = size_t(c) * size_t(rows_) + size_t(r);
+        if (!present_[at]) return std::nullopt;
+        return grid_[at];
+    }
+    const auto it = scattered_.find(key(col, row));
+    if (it == scattered_.end()) return std::nullopt;
     return it->second;
 }
 

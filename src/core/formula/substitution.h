@@ -36,7 +36,16 @@ public:
 
 private:
     static long long key(int col, int row) { return (static_cast<long long>(col) << 32) ^ static_cast<unsigned>(row); }
-    std::unordered_map<long long, double> values_;
+    // A form's cells fill most of a rectangle of columns and rows: they are kept in a
+    // grid over that rectangle, looked up by position. Cells scattered far apart go to
+    // a hash instead, so that the grid is never much larger than the set.
+    int firstCol_ = 0;
+    int firstRow_ = 0;
+    int cols_ = 0;
+    int rows_ = 0;
+    std::vector<double> grid_;
+    std::vector<bool> present_;
+    std::unordered_map<long long, double> scattered_;
 };
 
 // The value scale of a report type: 1 keeps values in hryvnias, any other divides by 1000.

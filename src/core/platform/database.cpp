@@ -321,10 +321,12 @@ qint64 RowReader::integer(int column) const {
 double RowReader::real(int column) const { return sqlite3_column_double(static_cast<sqlite3_stmt*>(statement_), column); }
 
 QString RowReader::text(int column) const {
+    // The file keeps text as UTF-8: read as it is stored (the engine's own conversion to
+    // UTF-16 is far slower than Qt's).
     auto* statement = static_cast<sqlite3_stmt*>(statement_);
-    const auto* chars = static_cast<const char16_t*>(sqlite3_column_text16(statement, column));
+    const auto* chars = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
     if (!chars) return {};
-    return QString::fromUtf16(chars, sqlite3_column_bytes16(statement, column) / 2);
+    return QString::fromUtf8(chars, sqlite3_column_bytes(statement, column));
 }
 
 namespace {

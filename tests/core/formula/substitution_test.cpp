@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <iomanip>
+#include <random>
 
 #include "core/formula/substitution.h"
 #include "core/model/database_folder.h"
@@ -51,6 +53,25 @@ TEST(ValueText, GeneralFormatWith15Digits) {
     for (const auto& c : cases) EXPECT_EQ(valueText(c.value, u'.'), QString::fromLatin1(c.text)) << c.value;
     EXPECT_EQ(valueText(1234.5, u','), QStringLiteral("1234,5"));
     EXPECT_EQ(valueText(-1.5e-6, u','), QStringLiteral("-1,5E-6"));
+}
+
+// Whole cents are written from the cents: the text must be the very one 15 significant
+// digits give, near the edges of that way (the largest amounts, a cent, sums of cents that
+// are not a whole number of cents as doubles) and for many amounts at random.
+TEST(ValueText, MoneyReadsAsFifteenSignificantDigits) {
+    const auto general = [](double v) { return QString::number(v, 'g', 15); };
+    std::vector<double> amounts = {0.01, -0.01, 0.1, 0.5, -0.5, 0.05, 1.1, 19.99, 100.07, 0.1 + 0.2, 0.1 + 0.7,
+                                   1e13 - 0.01, -(1e13 - 0.01), 9999999999999.99, 1e13, 12345678901.23,
+                                   4503599627370.49, 0.29, 1.15, 2.675, 1e-3, 0.015};
+    std::mt19937_64 random(20261212);
+    for (int i = 0; i < 200000; ++i) {
+        const long long cents = (long long)(random() % 2000000000000000ULL) - 1000000000000000LL;
+        amounts.push_back(double(cents) / 100.0);
+        amounts.push_back(double(random() % 100000000) / 100.0);
+    }
+    for (double v : amounts) {
+        ASSERT_EQ(valueText(v, u'.'), general(v)) << std::setprecision(17) << v;
+    }
 }
 
 TEST(SubstituteReferences, EdgeCases) {
@@ -138,4 +159,23 @@ TEST_F(FlagSums, BadFieldsFail) {
         QString out;
         EXPECT_THROW(SubstituteFlagSums(bad, out, dm, 41, 1, 1, u'.'), IntegerConversionError) << bad.toStdString();
     }
+}
+
+// A set answers alike whether its cells fill a rectangle or lie far apart: a missing cell
+// is none, an empty value is 0, and of a cell stored twice the first row counts.
+TEST(ValueSet, DenseAndScatteredCellsAnswerAlike) {
+    for (const int far : {0, 1000000}) {
+        SCOPED_TRACE(far);
+        const ValueSet set({{3, 40, 1.5}, {4, 41, std::nullopt}, {3, 40, 99.0}, {5 + far, 7 + far, -2.0}});
+        EXPECT_EQ(set.find(3, 40), 1.5);
+        EXPECT_EQ(set.find(4, 41), 0.0);
+        EXPECT_EQ(set.find(5 + far, 7 + far), -2.0);
+        for (const auto& [col, row] : {std::pair{3, 41}, {2, 40}, {-1, -1}, {5 + far, 8 + far}, {INT_MAX, INT_MIN}})
+            EXPECT_EQ(set.find(col, row), std::nullopt) << col << "," << row;
+    }
+    const ValueSet extremes({{INT_MIN, INT_MIN, 1.0}, {INT_MAX, INT_MAX, 2.0}});
+    EXPECT_EQ(extremes.find(INT_MIN, INT_MIN), 1.0);
+    EXPECT_EQ(extremes.find(INT_MAX, INT_MAX), 2.0);
+    EXPECT_EQ(ValueSet().find(0, 0), std::nullopt);
+    EXPECT_EQ(ValueSet(std::vector<StoredCell>{}).find(0, 0), std::nullopt);
 }
