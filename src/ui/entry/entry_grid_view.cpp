@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -161,6 +162,17 @@ void EntryGridView::updateFrozenGeometry() {
     frozenCorner_->setGeometry(frame, frame, width, height);
     frozenColumns_->verticalScrollBar()->setValue(verticalScrollBar()->value());
     frozenRows_->horizontalScrollBar()->setValue(horizontalScrollBar()->value());
+}
+
+void EntryGridView::paintEvent(QPaintEvent* event) {
+    // The fixed parts are painted by the overlays laid over them: the grid paints only
+    // what they leave uncovered.
+    QRegion region = event->region();
+    for (const QTableView* view : {frozenColumns_, frozenRows_, frozenCorner_})
+        if (view->isVisible()) region -= view->geometry().translated(-viewport()->pos());
+    if (region.isEmpty()) return;
+    QPaintEvent uncovered(region);
+    QTableView::paintEvent(&uncovered);
 }
 
 void EntryGridView::resizeEvent(QResizeEvent* event) {

@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -101,6 +103,46 @@ TEST_F(EntryWindow, ShowsTheFormWithItsCaptionsAndValues) {
     for (const QString& name : {QStringLiteral("BitBtn3"), QStringLiteral("BitBtn6"), QStringLiteral("BitBtn7"),
                                 QStringLiteral("BitBtn1"), QStringLiteral("BitBtn2")})
         EXPECT_TRUE(window->findChild<QPushButton*>(name)->isVisible()) << name.toStdString();
+}
+
+// The grid leaves the fixed parts to the overlays laid over them; every other cell that
+// holds a text is still painted, before and after a scroll.
+TEST_F(EntryWindow, EveryCellOutsideTheFixedPartsIsPainted) {
+    open(101, QStringLiteral("2"), kGeneralFund);
+    // Wide enough for the wide heading columns and a few columns of values; low enough
+    // for the rows to scroll.
+    window->resize(1400, 300);
+    QApplication::processEvents();
+    const auto checkPainted = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const QImage image = view()->grab().toImage();
+        const QPoint origin = view()->viewport()->pos();
+        int checked = 0;
+        for (int r = grid().fixedRows(); r < grid().rowCount(); ++r) {
+            for (int c = grid().fixedCols(); c < grid().colCount(); ++c) {
+                if (grid().text(c, r).isEmpty()) continue;
+                const QRect cell = view()->visualRect(view()->model()->index(r, c)).translated(origin).adjusted(2, 2, -2, -2);
+                if (!view()->viewport()->geometry().contains(cell)) continue;
+                // Under an overlay the overlay paints the cell itself.
+                bool covered = false;
+                for (QTableView* overlay : view()->findChildren<QTableView*>())
+                    if (overlay->isVisible() && overlay->geometry().intersects(cell)) covered = true;
+                if (covered) continue;
+                const QRgb background = image.pixel(cell.topLeft());
+                bool inked = false;
+                for (int y = cell.top(); y <= cell.bottom() && !inked; ++y)
+                    for (int x = cell.left(); x <= cell.right() && !inked; ++x) inked = image.pixel(x, y) != background;
+                EXPECT_TRUE(inked) << "cell " << c << "," << r << " \"" << grid().text(c, r).toStdString() << "\"";
+                ++checked;
+            }
+        }
+        EXPECT_GT(checked, 3);
+    };
+    checkPainted("as opened");
+    view()->horizontalScrollBar()->setValue(view()->horizontalScrollBar()->maximum() / 2 + 7);
+    view()->verticalScrollBar()->setValue(view()->verticalScrollBar()->maximum() / 2 + 5);
+    QApplication::processEvents();
+    checkPainted("scrolled");
 }
 
 TEST_F(EntryWindow, KeysWalkTheOpenCellsAndMarkTheFormChanged) {
