@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <random>
 
 #include "support/docx_fixture.h"
 #include "core/docs/template_fill.h"
@@ -33,6 +34,29 @@ TEST(FixedDecimals, RoundHalfAwayFromZeroOnTheDecimalDigits) {
         {1e20, 2, QStringLiteral("100000000000000000000,00")}, {1032456.78, 2, QStringLiteral("1032456,78")},
     };
     for (const Case& c : cases) EXPECT_EQ(fixedDecimals(c.value, c.decimals, u','), c.expected) << c.value;
+}
+
+// Amounts in whole cents are rounded from the cents: the same texts as the digits of the
+// shortest decimal give, at the halves, the signs and the largest amounts.
+TEST(FixedDecimals, AmountsInCents) {
+    struct Case {
+        double value;
+        int decimals;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {0.5, 0, "1"},       {0.49, 0, "0"},      {-0.5, 0, "-1"},     {-0.49, 0, "0"},       {-0.01, 2, "-0,01"},
+        {-0.04, 1, "0,0"},   {-0.05, 1, "-0,1"},  {0.95, 1, "1,0"},    {99.95, 1, "100,0"},   {-99.5, 0, "-100"},
+        {1.05, 1, "1,1"},    {0.1 + 0.2, 2, "0,30"}, {9999999999999.99, 2, "9999999999999,99"},
+        {9999999999999.99, 0, "10000000000000"}, {-0.0, 2, "0,00"}, {1032456.78, 0, "1032457"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fixedDecimals(c.value, c.decimals, u','), QString::fromLatin1(c.expected)) << c.value;
+    // With two decimals no rounding is left: the text of the exact cents.
+    std::mt19937_64 random(20261212);
+    for (int i = 0; i < 100000; ++i) {
+        const double amount = double((long long)(random() % 2000000000000000ULL) - 1000000000000000LL) / 100.0;
+        ASSERT_EQ(fixedDecimals(amount, 2, u'.'), QString::number(amount, 'f', 2)) << amount;
+    }
 }
 
 TEST(FixedTableRow, TheBlocksOfForms249And234) {
