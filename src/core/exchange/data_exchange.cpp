@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <future>
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -214,19 +215,25 @@ ExchangeOutcome exportDataSet(TDM& dm, const ExchangePlaces& places, const QStri
         QString name;
         PendingFile file;
         QString failure;
+        // The disk takes the table while the rest of the data set is written.
+        std::future<void> onDisk;
     };
     SingleTable singleTables[] = {
         {QStringLiteral("ZNACHENIE"), QStringLiteral("Znachenie.DB"),
-         PendingFile(QDir(medium).filePath(QStringLiteral("Znachenie.DB")), onMedium), {}},
+         PendingFile(QDir(medium).filePath(QStringLiteral("Znachenie.DB")), onMedium), {}, {}},
         {QStringLiteral("SORG"), QStringLiteral("SORG.DB"), PendingFile(QDir(medium).filePath(QStringLiteral("SORG.DB")), onMedium),
-         {}},
+         {}, {}},
     };
     const auto writeSingleTables = [&](const QString& source) {
         for (SingleTable& single : singleTables) {
+            // A table written again: the sync of the first one ends before it goes.
+            if (single.onDisk.valid()) single.onDisk.wait();
+            single.onDisk = {};
             single.file.discard();
             single.failure.clear();
             try {
                 writeSingleTable(source, single.table, single.file.partial());
+                single.onDisk = syncInBackground(single.file.partial());
             } catch (const ZelvanError& error) {
                 single.failure = error.message();
             }
@@ -244,6 +251,7 @@ ExchangeOutcome exportDataSet(TDM& dm, const ExchangePlaces& places, const QStri
     }
     for (SingleTable& single : singleTables) {
         try {
+            if (single.onDisk.valid()) single.onDisk.get();
             if (single.failure.isEmpty()) single.file.commit();
         } catch (const ZelvanError& error) {
             single.failure = error.message();

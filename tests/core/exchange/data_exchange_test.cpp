@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlQuery>
-#include <QDirIterator>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <sys/stat.h>
@@ -166,6 +167,33 @@ TEST_F(Exchange, ExportThenReturnBringsBackTheExportedValues) {
     ASSERT_TRUE(QFileInfo::exists(back.backupPath)) << back.backupPath.toStdString();
     Database backup(back.backupPath, Database::Mode::OpenExisting);
     EXPECT_DOUBLE_EQ(scalar(backup, QStringLiteral("select sum(ZNACHENIE) from ZNACHENIE")).toDouble(), beforeReturn);
+}
+
+// Another reader that still needs the log keeps the state from being fixed in the file:
+// the export neither waits for it nor differs, and its snapshot stands alone all the same.
+TEST_F(Exchange, AnExportBesideAReaderOfTheLogIsTheSame) {
+    db().exec(QStringLiteral("update ZNACHENIE set ZNACHENIE = 7 where KOD_FORM = 101"));
+    Database other(db().filePath(), Database::Mode::OpenExisting);
+    other.exec(QStringLiteral("begin"));
+    other.exec(QStringLiteral("select count(*) from ZNACHENIE"));
+    QElapsedTimer clock;
+    clock.start();
+    const ExchangeOutcome out = exportDataSet(dm, places, dataFolder());
+    EXPECT_LT(clock.elapsed(), 4000) << "the export waited for the reader";
+    other.exec(QStringLiteral("commit"));
+    EXPECT_EQ(out.failedFiles, QStringList());
+    const QDir medium(dataFolder());
+    const QString sum = QStringLiteral("select count(*), sum(ZNACHENIE) from ZNACHENIE");
+    const auto totals = [&](const Database& d) {
+        QSqlQuery q = d.exec(sum);
+        return q.next() ? std::make_pair(q.value(0).toInt(), q.value(1).toDouble()) : std::make_pair(-1, 0.0);
+    };
+    const auto live = totals(db());
+    EXPECT_EQ(totals(Database(medium.filePath(QStringLiteral("Znachenie.DB")), Database::Mode::ReadOnly)), live);
+    EXPECT_EQ(totals(Database(medium.filePath(QStringLiteral("AllDataFiles/zelvan.sqlite")), Database::Mode::ReadOnly)), live);
+    QFile header(medium.filePath(QStringLiteral("AllDataFiles/zelvan.sqlite")));
+    ASSERT_TRUE(header.open(QIODevice::ReadOnly));
+    EXPECT_EQ(header.read(20).at(18), 1) << "the snapshot in the rollback-journal mode";
 }
 
 TEST_F(Exchange, ExportReportsWhatCouldNotBeCopied) {
