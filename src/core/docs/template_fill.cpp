@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "core/base/cents.h"
 #include "core/entry/form_grid.h"
 #include "core/model/tdm.h"
 #include "core/platform/database.h"
@@ -21,31 +22,27 @@
 namespace zelvan {
 
 QString fixedDecimals(double value, int decimals, QChar separator) {
-    // Money, the usual case: a value that is the nearest double to a whole number of
-    // cents below 10^13 reads, digit for digit, as those cents (a decimal of at most 15
-    // digits is the shortest text of its nearest double), so it is rounded from them.
-    if (decimals >= 0 && decimals <= 2 && std::fabs(value) < 1e13) {
-        const long long cents = std::llround(value * 100);
-        if (double(cents) / 100.0 == value) {
-            const unsigned long long magnitude = cents < 0 ? 0ULL - (unsigned long long)cents : (unsigned long long)cents;
-            const unsigned long long dropped = decimals == 2 ? 1 : decimals == 1 ? 10 : 100;
-            unsigned long long kept = magnitude / dropped;
-            // Half away from zero on the first digit dropped.
-            if (magnitude % dropped * 10 / dropped >= 5) ++kept;
-            const unsigned long long unit = decimals == 2 ? 100 : decimals == 1 ? 10 : 1;
-            char text[48];
-            int n = 0;
-            if (cents < 0 && kept != 0) text[n++] = '-';
-            n = int(std::to_chars(text + n, text + sizeof text, kept / unit).ptr - text);
-            QString out = QString::fromLatin1(text, n);
-            if (decimals > 0) {
-                out += separator;
-                const unsigned long long fraction = kept % unit;
-                if (decimals == 2) out += QChar(u'0' + char16_t(fraction / 10));
-                out += QChar(u'0' + char16_t(fraction % 10));
-            }
-            return out;
+    // Money, the usual case: rounded from its cents.
+    const std::optional<long long> cents = exactCents(value);
+    if (cents && decimals >= 0 && decimals <= 2) {
+        const unsigned long long magnitude = *cents < 0 ? 0ULL - (unsigned long long)*cents : (unsigned long long)*cents;
+        const unsigned long long dropped = decimals == 2 ? 1 : decimals == 1 ? 10 : 100;
+        unsigned long long kept = magnitude / dropped;
+        // Half away from zero on the first digit dropped.
+        if (magnitude % dropped * 10 / dropped >= 5) ++kept;
+        const unsigned long long unit = decimals == 2 ? 100 : decimals == 1 ? 10 : 1;
+        char text[48];
+        int n = 0;
+        if (*cents < 0 && kept != 0) text[n++] = '-';
+        n = int(std::to_chars(text + n, text + sizeof text, kept / unit).ptr - text);
+        QString out = QString::fromLatin1(text, n);
+        if (decimals > 0) {
+            out += separator;
+            const unsigned long long fraction = kept % unit;
+            if (decimals == 2) out += QChar(u'0' + char16_t(fraction / 10));
+            out += QChar(u'0' + char16_t(fraction % 10));
         }
+        return out;
     }
     char buffer[400];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);

@@ -8,8 +8,6 @@
 #include <QTemporaryDir>
 #include <future>
 #include <sys/stat.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "core/config/app_settings.h"
 #include "core/config/config_file.h"

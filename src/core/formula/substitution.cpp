@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <cstdlib>
+
+#include "core/base/cents.h"
 
 namespace zelvan {
 
@@ -52,24 +53,19 @@ int writeValueText(double value, char* out) {
         out[0] = '0';
         return 1;
     }
-    // Money, the usual case: a value that is the nearest double to a whole number of
-    // cents below 10^13. Such a decimal of at most 15 digits is exactly what 15
-    // significant digits of the double give back, so it is written from the cents.
-    if (std::fabs(value) < 1e13) {
-        const long long cents = std::llround(value * 100);
-        if (double(cents) / 100.0 == value) {
-            int n = 0;
-            unsigned long long magnitude = cents < 0 ? 0ULL - (unsigned long long)cents : (unsigned long long)cents;
-            if (cents < 0) out[n++] = '-';
-            n = int(std::to_chars(out + n, out + 48, magnitude / 100).ptr - out);
-            const int fraction = int(magnitude % 100);
-            if (fraction != 0) {
-                out[n++] = '.';
-                out[n++] = char('0' + fraction / 10);
-                if (fraction % 10 != 0) out[n++] = char('0' + fraction % 10);
-            }
-            return n;
+    // Money, the usual case: written from its cents.
+    if (const std::optional<long long> cents = exactCents(value)) {
+        int n = 0;
+        const unsigned long long magnitude = *cents < 0 ? 0ULL - (unsigned long long)*cents : (unsigned long long)*cents;
+        if (*cents < 0) out[n++] = '-';
+        n = int(std::to_chars(out + n, out + 48, magnitude / 100).ptr - out);
+        const int fraction = int(magnitude % 100);
+        if (fraction != 0) {
+            out[n++] = '.';
+            out[n++] = char('0' + fraction / 10);
+            if (fraction % 10 != 0) out[n++] = char('0' + fraction % 10);
         }
+        return n;
     }
     // 15 significant digits, rounded: d.dddddddddddddde±x
     char buffer[40];

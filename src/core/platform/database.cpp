@@ -205,7 +205,8 @@ void makeStandAlone(const QString& path) {
     Connection copy;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &copy.handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                                    nullptr);
-    if (rc != SQLITE_OK || sqlite3_exec(copy.handle, "PRAGMA synchronous=OFF; PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (rc != SQLITE_OK ||
+        sqlite3_exec(copy.handle, "PRAGMA synchronous=OFF; PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK)
         fail(QString::fromUtf8(sqlite3_errmsg(copy.handle)));
 }
 
@@ -245,7 +246,7 @@ bool Database::snapshotInto(const QString& newFile, const std::function<void()>&
             // even when `alongside` throws: the file must not change under it.)
             std::future<void> copy = std::async(std::launch::async, [&] {
                 copyIntoNewFile(filePath_, newFile);
-                syncInBackground(newFile).get();
+                syncFile(newFile);
             });
             bool sameState = false;
             if (alongside) {
@@ -277,10 +278,6 @@ bool Database::snapshotInto(const QString& newFile, const std::function<void()>&
     target.handle = nullptr;
     makeStandAlone(newFile);
     return false;
-}
-
-void Database::backupTo(const QString& path, const std::function<void()>& tick, const AtomicWrite& how) const {
-    writeAtomically(path, [&](const QString& partial) { snapshotInto(partial, tick); }, how);
 }
 
 void Database::restoreFrom(const QString& path, const std::function<void()>& tick) const {

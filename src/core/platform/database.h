@@ -9,8 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/platform/files.h"
-
 namespace zelvan {
 
 // A named parameter and its value, for statements with :NAME placeholders.
@@ -70,10 +68,6 @@ public:
     // the copy itself instead.
     bool snapshotInto(const QString& newFile, const std::function<void()>& tick = {},
                       const std::function<void(const QString& stateFile)>& alongside = {}) const;
-
-    // The same as one whole file (see writeAtomically); much faster than copyTo for a
-    // large database.
-    void backupTo(const QString& path, const std::function<void()>& tick = {}, const AtomicWrite& how = {}) const;
 
     // Replaces the whole content of this database by that of the database file at `path`
     // in one step: all or nothing. No statement of this connection may be running.

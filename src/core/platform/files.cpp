@@ -65,12 +65,6 @@ int createNew(const QString& path) {
     return ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 }
 
-// The file's content on the disk; a medium that fails it fails the write.
-void syncFile(const QString& path) {
-    Descriptor file{::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC)};
-    if (file.fd < 0 || ::fdatasync(file.fd) != 0) failWriting(path, errno);
-}
-
 // A folder's entries (a new name) on the disk. File systems that cannot sync a folder
 // (some FUSE ones) have nothing more to give, so that failure is not the write's.
 void syncFolder(const QString& path) {
@@ -168,6 +162,11 @@ void writeAtomically(const QString& path, const std::function<void(const QString
     PendingFile file(path, how);
     produce(file.partial());
     file.commit();
+}
+
+void syncFile(const QString& path) {
+    Descriptor file{::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC)};
+    if (file.fd < 0 || ::fdatasync(file.fd) != 0) failWriting(path, errno);
 }
 
 std::future<void> syncInBackground(const QString& path) {

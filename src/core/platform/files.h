@@ -78,6 +78,10 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes, const Ato
 // between pieces of a large copy, so that a window can stay responsive.
 void copyIntoNewFile(const QString& source, const QString& target, const std::function<void()>& tick = {});
 
+// Takes the file's content to the disk (not only the page cache) before it returns; a
+// medium that fails it fails with a ZelvanError naming the file and the reason.
+void syncFile(const QString& path);
+
 // Takes the file's content to the disk on a thread of its own, while the caller goes on
 // with other work; the future holds the failure (a ZelvanError naming the file), if any.
 // The file must stay in place until the future is ready.
