@@ -1,8 +1,5 @@
 #include "core/platform/archive_extract.h"
 
-#include <archive.h>
-#include <archive_entry.h>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,34 +10,36 @@
 #include <unistd.h>
 
 #include "core/platform/files.h"
+#include "core/platform/loaded_libraries.h"
 
 namespace zelvan {
 
 namespace {
 
 struct ReadCloser {
-    void operator()(archive* a) const { archive_read_free(a); }
+    void operator()(archive* a) const { archiveLibrary().archive_read_free(a); }
 };
 
 using Reader = std::unique_ptr<archive, ReadCloser>;
 
 Reader newReader() {
-    Reader reader(archive_read_new());
-    archive_read_support_format_rar(reader.get());
-    archive_read_support_format_rar5(reader.get());
-    archive_read_support_format_zip(reader.get());
-    archive_read_support_format_7zip(reader.get());
-    archive_read_support_filter_all(reader.get());
+    const ArchiveLibrary& lib = archiveLibrary();
+    Reader reader(lib.archive_read_new());
+    lib.archive_read_support_format_rar(reader.get());
+    lib.archive_read_support_format_rar5(reader.get());
+    lib.archive_read_support_format_zip(reader.get());
+    lib.archive_read_support_format_7zip(reader.get());
+    lib.archive_read_support_filter_all(reader.get());
     // Windows archivers write names that are not marked as Unicode in the DOS code page
     // (866 for Cyrillic); names marked as UTF-8 are read as UTF-8 all the same.
-    archive_read_set_format_option(reader.get(), "zip", "hdrcharset", "CP866");
-    archive_read_set_format_option(reader.get(), "rar", "hdrcharset", "CP866");
+    lib.archive_read_set_format_option(reader.get(), "zip", "hdrcharset", "CP866");
+    lib.archive_read_set_format_option(reader.get(), "rar", "hdrcharset", "CP866");
     return reader;
 }
 
-QString entryName(archive_entry* entry) {
-    const char* utf8 = archive_entry_pathname_utf8(entry);
-    QString name = utf8 ? QString::fromUtf8(utf8) : QString::fromLocal8Bit(archive_entry_pathname(entry));
+QString entryName(const ArchiveLibrary& lib, archive_entry* entry) {
+    const char* utf8 = lib.archive_entry_pathname_utf8(entry);
+    QString name = utf8 ? QString::fromUtf8(utf8) : QString::fromLocal8Bit(lib.archive_entry_pathname(entry));
     // Archives made on Windows may separate folders with backslashes.
     name.replace(u'\\', u'/');
     return name;
@@ -71,13 +70,13 @@ public:
 class Walk {
 public:
     Walk(archive* reader, const QString& shown, const ExtractLimits& limits)
-        : reader_(reader), shown_(shown), limits_(limits) {}
+        : lib(archiveLibrary()), reader_(reader), shown_(shown), limits_(limits) {}
 
     ArchiveRefusedError refused(const QString& why) const {
         return ArchiveRefusedError(QStringLiteral("Архів \"%1\" відхилено: %2").arg(shown_, why));
     }
     ArchiveError damaged() const {
-        const char* why = archive_error_string(reader_);
+        const char* why = lib.archive_error_string(reader_);
         return ArchiveError(QStringLiteral("Архів \"%1\" пошкоджений або неповний: %2")
                                 .arg(shown_, why ? QString::fromUtf8(why) : QStringLiteral("дані записів не збігаються з їхнім описом")));
     }
@@ -87,23 +86,23 @@ public:
              const std::function<void()>& tick) {
         archive_entry* entry = nullptr;
         int rc;
-        while ((rc = archive_read_next_header(reader_, &entry)) == ARCHIVE_OK || rc == ARCHIVE_WARN) {
-            const QString name = entryName(entry);
+        while ((rc = lib.archive_read_next_header(reader_, &entry)) == ARCHIVE_OK || rc == ARCHIVE_WARN) {
+            const QString name = entryName(lib, entry);
             const QString relative = safeRelativePath(name);
             if (relative.isEmpty()) {
                 // Only the archive's own top folder may have no path of its own.
                 if (name.isEmpty() || name == QStringLiteral("/") || name == QStringLiteral("./")) continue;
                 throw refused(QStringLiteral("шлях \"%1\" виходить за межі папки розпакування.").arg(name));
             }
-            if (archive_entry_symlink(entry) || archive_entry_hardlink(entry) || archive_entry_symlink_utf8(entry) ||
-                archive_entry_hardlink_utf8(entry) || archive_entry_filetype(entry) == AE_IFLNK)
+            if (lib.archive_entry_symlink(entry) || lib.archive_entry_hardlink(entry) || lib.archive_entry_symlink_utf8(entry) ||
+                lib.archive_entry_hardlink_utf8(entry) || lib.archive_entry_filetype(entry) == AE_IFLNK)
                 throw refused(QStringLiteral("запис \"%1\" є посиланням, а посилань в архіві бути не може.").arg(name));
             if (++entries_ > limits_.maxEntries)
                 throw refused(QStringLiteral("у ньому більше %1 файлів.").arg(limits_.maxEntries));
             // Two entries that would land on one file (on the department's Windows, where
             // letter case does not count) make it unclear which one is meant.
             const QString folded = relative.toCaseFolded();
-            const auto type = archive_entry_filetype(entry);
+            const auto type = lib.archive_entry_filetype(entry);
             if (type == AE_IFDIR) {
                 if (files_.contains(folded))
                     throw refused(QStringLiteral("назва \"%1\" трапляється в ньому двічі.").arg(relative));
@@ -117,21 +116,21 @@ public:
                                   .arg(relative));
             files_.insert(folded);
 
-            const qint64 declared = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : -1;
+            const qint64 declared = lib.archive_entry_size_is_set(entry) ? lib.archive_entry_size(entry) : -1;
             if (declared > limits_.maxEntryBytes) throw entryTooLarge(relative);
             if (declared > 0 && total_ + declared > limits_.maxTotalBytes) throw totalTooLarge();
             const std::unique_ptr<EntrySink> sink = open(relative);
             qint64 size = 0;
             char buffer[1 << 16];
             la_ssize_t got;
-            while ((got = archive_read_data(reader_, buffer, sizeof buffer)) > 0) {
+            while ((got = lib.archive_read_data(reader_, buffer, sizeof buffer)) > 0) {
                 size += got;
                 total_ += got;
                 // A header that understates the size is a damaged (or hostile) archive.
                 if (declared >= 0 && size > declared) throw damaged();
                 if (size > limits_.maxEntryBytes) throw entryTooLarge(relative);
                 if (total_ > limits_.maxTotalBytes) throw totalTooLarge();
-                if (total_ > limits_.ratioFloorBytes && total_ / limits_.maxRatio > archive_filter_bytes(reader_, -1))
+                if (total_ > limits_.ratioFloorBytes && total_ / limits_.maxRatio > lib.archive_filter_bytes(reader_, -1))
                     throw refused(QStringLiteral("дані в ньому стиснуто понад %1 разів: це не звичайний архів.")
                                       .arg(limits_.maxRatio));
                 sink->write(buffer, got);
@@ -153,6 +152,7 @@ private:
         return refused(QStringLiteral("розпакований, він займав би понад %1 МБ.").arg(limits_.maxTotalBytes >> 20));
     }
 
+    const ArchiveLibrary& lib;
     archive* reader_;
     QString shown_;
     const ExtractLimits& limits_;
@@ -214,9 +214,10 @@ private:
 
 QStringList extractArchive(const QString& archivePath, const QString& folder, const ExtractLimits& limits,
                            const std::function<void()>& tick) {
+    const ArchiveLibrary& lib = archiveLibrary();
     const QString shown = QDir::toNativeSeparators(archivePath);
     Reader reader = newReader();
-    if (archive_read_open_filename(reader.get(), QFile::encodeName(archivePath).constData(), 1 << 16) != ARCHIVE_OK)
+    if (lib.archive_read_open_filename(reader.get(), QFile::encodeName(archivePath).constData(), 1 << 16) != ARCHIVE_OK)
         throw ArchiveError(QStringLiteral("Архів \"%1\" не вдалося відкрити: це не архів RAR, ZIP чи 7z, або він пошкоджений.")
                                .arg(shown));
     const QDir target(folder);
@@ -238,6 +239,7 @@ QStringList extractArchive(const QString& archivePath, const QString& folder, co
 
 void readArchiveFiles(const QByteArray& bytes, const QString& shownName, const ExtractLimits& limits,
                       const std::function<void(const QString& name, QByteArray&& data)>& file) {
+    const ArchiveLibrary& lib = archiveLibrary();
     const QString shown = QDir::toNativeSeparators(shownName);
     Reader reader = newReader();
     // Read in blocks, so that the ratio of unpacked to packed bytes is known as it grows.
@@ -258,12 +260,12 @@ void readArchiveFiles(const QByteArray& bytes, const QString& shownName, const E
         s->at = qsizetype(std::clamp<qint64>(base + offset, 0, s->bytes.size()));
         return s->at;
     };
-    archive_read_set_read_callback(reader.get(), read);
-    archive_read_set_seek_callback(reader.get(), seek);
-    archive_read_set_callback_data(reader.get(), &source);
-    if (archive_read_open1(reader.get()) != ARCHIVE_OK)
+    lib.archive_read_set_read_callback(reader.get(), read);
+    lib.archive_read_set_seek_callback(reader.get(), seek);
+    lib.archive_read_set_callback_data(reader.get(), &source);
+    if (lib.archive_read_open1(reader.get()) != ARCHIVE_OK)
         throw ArchiveError(QStringLiteral("Файл \"%1\" не є архівом: %2")
-                               .arg(shown, QString::fromUtf8(archive_error_string(reader.get()))));
+                               .arg(shown, QString::fromUtf8(lib.archive_error_string(reader.get()))));
     Walk walk(reader.get(), shown, limits);
     walk.run([](const QString&) {},
              [&](const QString& relative) {

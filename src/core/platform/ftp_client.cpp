@@ -1,7 +1,5 @@
 #include "core/platform/ftp_client.h"
 
-#include <curl/curl.h>
-
 #include <cerrno>
 
 #include <QDir>
@@ -12,18 +10,22 @@
 #include <QUrl>
 
 #include "core/platform/files.h"
+#include "core/platform/loaded_libraries.h"
 
 namespace zelvan {
 
 namespace {
 
-// libcurl's global state, set up once for the whole program.
-struct CurlGlobal {
-    CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
-    ~CurlGlobal() { curl_global_cleanup(); }
-};
-
-void ensureCurl() { static CurlGlobal global; }
+// libcurl, loaded and given its global state once for the whole program.
+const CurlLibrary& loadCurl() {
+    struct Global {
+        const CurlLibrary& lib = curlLibrary();
+        Global() { lib.curl_global_init(CURL_GLOBAL_DEFAULT); }
+        ~Global() { lib.curl_global_cleanup(); }
+    };
+    static const Global global;
+    return global.lib;
+}
 
 QRegularExpression maskExpression(const QString& mask) {
     return QRegularExpression(QRegularExpression::wildcardToRegularExpression(mask, QRegularExpression::UnanchoredWildcardConversion)
@@ -35,16 +37,16 @@ QRegularExpression maskExpression(const QString& mask) {
 }  // namespace
 
 struct FtpClient::Handle {
+    const CurlLibrary& lib = loadCurl();
     CURL* curl = nullptr;
     char error[CURL_ERROR_SIZE] = {};
     ~Handle() {
-        if (curl) curl_easy_cleanup(curl);
+        if (curl) lib.curl_easy_cleanup(curl);
     }
 };
 
 FtpClient::FtpClient(FtpAccount account) : account_(std::move(account)), handle_(std::make_unique<Handle>()) {
-    ensureCurl();
-    handle_->curl = curl_easy_init();
+    handle_->curl = handle_->lib.curl_easy_init();
 }
 
 FtpClient::~FtpClient() = default;
@@ -72,24 +74,25 @@ void FtpClient::perform(const QString& what) {
     busy_ = true;
     const auto release = qScopeGuard([this] { busy_ = false; });
     CURL* c = handle_->curl;
+    const CurlLibrary& lib = handle_->lib;
     // The settings every request shares; a request sets its own on top of them.
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, handle_->error);
-    curl_easy_setopt(c, CURLOPT_USERNAME, account_.user.toUtf8().constData());
-    curl_easy_setopt(c, CURLOPT_PASSWORD, account_.password.toUtf8().constData());
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 15L);
-    curl_easy_setopt(c, CURLOPT_TRANSFERTEXT, 0L);
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    if (account_.activeMode) curl_easy_setopt(c, CURLOPT_FTPPORT, "-");
-    else curl_easy_setopt(c, CURLOPT_FTPPORT, nullptr);
+    curlSetOption(lib, c, CURLOPT_ERRORBUFFER, handle_->error);
+    curlSetOption(lib, c, CURLOPT_USERNAME, account_.user.toUtf8().constData());
+    curlSetOption(lib, c, CURLOPT_PASSWORD, account_.password.toUtf8().constData());
+    curlSetOption(lib, c, CURLOPT_CONNECTTIMEOUT, 15L);
+    curlSetOption(lib, c, CURLOPT_TRANSFERTEXT, 0L);
+    curlSetOption(lib, c, CURLOPT_NOSIGNAL, 1L);
+    if (account_.activeMode) curlSetOption(lib, c, CURLOPT_FTPPORT, "-");
+    else curlSetOption(lib, c, CURLOPT_FTPPORT, nullptr);
     if (account_.tls) {
-        curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
-        curl_easy_setopt(c, CURLOPT_FTPSSLAUTH, long(CURLFTPAUTH_TLS));
-        if (!account_.caFile.isEmpty()) curl_easy_setopt(c, CURLOPT_CAINFO, QFile::encodeName(account_.caFile).constData());
+        curlSetOption(lib, c, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+        curlSetOption(lib, c, CURLOPT_FTPSSLAUTH, long(CURLFTPAUTH_TLS));
+        if (!account_.caFile.isEmpty()) curlSetOption(lib, c, CURLOPT_CAINFO, QFile::encodeName(account_.caFile).constData());
     }
     if (tick_ || cancel_) {
-        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(c, CURLOPT_XFERINFODATA, this);
-        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION,
+        curlSetOption(lib, c, CURLOPT_NOPROGRESS, 0L);
+        curlSetOption(lib, c, CURLOPT_XFERINFODATA, this);
+        curlSetOption(lib, c, CURLOPT_XFERINFOFUNCTION,
                          +[](void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
                              auto* self = static_cast<FtpClient*>(data);
                              if (self->tick_) self->tick_();
@@ -99,11 +102,11 @@ void FtpClient::perform(const QString& what) {
     if (cancel_ && cancel_->load())
         throw FtpError(FtpError::Kind::Transfer, QStringLiteral("Обмін з сервером зупинено: %1.").arg(what));
     handle_->error[0] = 0;
-    const CURLcode rc = curl_easy_perform(c);
+    const CURLcode rc = lib.curl_easy_perform(c);
     if (rc == CURLE_OK) return;
     long response = 0;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response);
-    const QString detail = handle_->error[0] ? QString::fromUtf8(handle_->error) : QString::fromUtf8(curl_easy_strerror(rc));
+    lib.curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response);
+    const QString detail = handle_->error[0] ? QString::fromUtf8(handle_->error) : QString::fromUtf8(lib.curl_easy_strerror(rc));
     switch (rc) {
         case CURLE_COULDNT_RESOLVE_HOST:
         case CURLE_COULDNT_CONNECT:
@@ -139,18 +142,19 @@ void FtpClient::connect() {
     // is sent from it from now on.
     checkIdle(QString());
     CURL* c = handle_->curl;
-    curl_easy_reset(c);
+    const CurlLibrary& lib = handle_->lib;
+    lib.curl_easy_reset(c);
     QByteArray ignored;
-    curl_easy_setopt(c, CURLOPT_URL, QStringLiteral("ftp://%1/").arg(account_.server).toUtf8().constData());
-    curl_easy_setopt(c, CURLOPT_DIRLISTONLY, 1L);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* target) {
+    curlSetOption(lib, c, CURLOPT_URL, QStringLiteral("ftp://%1/").arg(account_.server).toUtf8().constData());
+    curlSetOption(lib, c, CURLOPT_DIRLISTONLY, 1L);
+    curlSetOption(lib, c, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* target) {
         static_cast<QByteArray*>(target)->append(data, qsizetype(size * count));
         return size * count;
     });
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &ignored);
+    curlSetOption(lib, c, CURLOPT_WRITEDATA, &ignored);
     perform(QStringLiteral("вхід на сервер"));
     const char* entry = nullptr;
-    curl_easy_getinfo(c, CURLINFO_FTP_ENTRY_PATH, &entry);
+    lib.curl_easy_getinfo(c, CURLINFO_FTP_ENTRY_PATH, &entry);
     home_ = entry && *entry ? QString::fromUtf8(entry) : QStringLiteral("/");
 }
 
@@ -158,7 +162,8 @@ void FtpClient::makeFolder(const QString& folder) {
     checkIdle(folder);
     if (home_.isEmpty()) connect();
     CURL* c = handle_->curl;
-    curl_easy_reset(c);
+    const CurlLibrary& lib = handle_->lib;
+    lib.curl_easy_reset(c);
     // Each level in turn; "*" lets a level that exists already pass.
     curl_slist* commands = nullptr;
     QString path;
@@ -166,31 +171,31 @@ void FtpClient::makeFolder(const QString& folder) {
     const QString home = absolute(QString());
     for (const QString& part : folder.split(u'/', Qt::SkipEmptyParts)) {
         path += u'/' + part;
-        commands = curl_slist_append(commands, (QStringLiteral("*MKD ") + (home == QStringLiteral("/") ? QString() : home) + path)
+        commands = lib.curl_slist_append(commands, (QStringLiteral("*MKD ") + (home == QStringLiteral("/") ? QString() : home) + path)
                                                    .toUtf8()
                                                    .constData());
     }
-    curl_easy_setopt(c, CURLOPT_URL, url(QString()).toUtf8().constData());
-    curl_easy_setopt(c, CURLOPT_QUOTE, commands);
-    curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+    curlSetOption(lib, c, CURLOPT_URL, url(QString()).toUtf8().constData());
+    curlSetOption(lib, c, CURLOPT_QUOTE, commands);
+    curlSetOption(lib, c, CURLOPT_NOBODY, 1L);
     try {
         perform(QStringLiteral("створення папки \"%1\"").arg(folder));
     } catch (...) {
-        curl_slist_free_all(commands);
+        lib.curl_slist_free_all(commands);
         throw;
     }
-    curl_slist_free_all(commands);
-    curl_easy_setopt(c, CURLOPT_QUOTE, nullptr);
+    lib.curl_slist_free_all(commands);
+    curlSetOption(lib, c, CURLOPT_QUOTE, nullptr);
     // The folder must be there now.
-    curl_easy_reset(c);
+    lib.curl_easy_reset(c);
     QByteArray ignored;
-    curl_easy_setopt(c, CURLOPT_URL, url(folder + u'/').toUtf8().constData());
-    curl_easy_setopt(c, CURLOPT_DIRLISTONLY, 1L);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* target) {
+    curlSetOption(lib, c, CURLOPT_URL, url(folder + u'/').toUtf8().constData());
+    curlSetOption(lib, c, CURLOPT_DIRLISTONLY, 1L);
+    curlSetOption(lib, c, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* target) {
         static_cast<QByteArray*>(target)->append(data, qsizetype(size * count));
         return size * count;
     });
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &ignored);
+    curlSetOption(lib, c, CURLOPT_WRITEDATA, &ignored);
     perform(QStringLiteral("створення папки \"%1\"").arg(folder));
 }
 
@@ -210,12 +215,13 @@ void FtpClient::uploadFile(const QString& localPath, const QString& remotePath,
         bool failed = false;
     } source{&file, 0, file.size(), &progress};
     CURL* c = handle_->curl;
-    curl_easy_reset(c);
-    curl_easy_setopt(c, CURLOPT_URL, url(remotePath).toUtf8().constData());
-    curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, curl_off_t(source.total));
-    curl_easy_setopt(c, CURLOPT_READDATA, &source);
-    curl_easy_setopt(c, CURLOPT_READFUNCTION, +[](char* buffer, size_t size, size_t count, void* data) -> size_t {
+    const CurlLibrary& lib = handle_->lib;
+    lib.curl_easy_reset(c);
+    curlSetOption(lib, c, CURLOPT_URL, url(remotePath).toUtf8().constData());
+    curlSetOption(lib, c, CURLOPT_UPLOAD, 1L);
+    curlSetOption(lib, c, CURLOPT_INFILESIZE_LARGE, curl_off_t(source.total));
+    curlSetOption(lib, c, CURLOPT_READDATA, &source);
+    curlSetOption(lib, c, CURLOPT_READFUNCTION, +[](char* buffer, size_t size, size_t count, void* data) -> size_t {
         auto* s = static_cast<Source*>(data);
         // The file is read in blocks of 1024 bytes, each reported as sent.
         const qint64 room = qint64(size * count);
@@ -254,15 +260,16 @@ QStringList FtpClient::list(const QString& folder, const QString& mask) {
     checkIdle(folder);
     if (home_.isEmpty()) connect();
     CURL* c = handle_->curl;
-    curl_easy_reset(c);
+    const CurlLibrary& lib = handle_->lib;
+    lib.curl_easy_reset(c);
     QByteArray listing;
-    curl_easy_setopt(c, CURLOPT_URL, url(folder.isEmpty() ? QString() : folder + u'/').toUtf8().constData());
-    curl_easy_setopt(c, CURLOPT_DIRLISTONLY, 1L);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* target) {
+    curlSetOption(lib, c, CURLOPT_URL, url(folder.isEmpty() ? QString() : folder + u'/').toUtf8().constData());
+    curlSetOption(lib, c, CURLOPT_DIRLISTONLY, 1L);
+    curlSetOption(lib, c, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* target) {
         static_cast<QByteArray*>(target)->append(data, qsizetype(size * count));
         return size * count;
     });
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &listing);
+    curlSetOption(lib, c, CURLOPT_WRITEDATA, &listing);
     try {
         perform(QStringLiteral("перелік папки \"%1\"").arg(folder));
     } catch (const FtpError& error) {
@@ -292,16 +299,17 @@ void FtpClient::download(const QString& remotePath, const QString& localPath) {
             throw FtpError(FtpError::Kind::Transfer, QStringLiteral("Файл \"%1\" не вдалося записати: %2")
                                                          .arg(QDir::toNativeSeparators(localPath), systemErrorText(errno)));
         CURL* c = handle_->curl;
-        curl_easy_reset(c);
-        curl_easy_setopt(c, CURLOPT_URL, url(remotePath).toUtf8().constData());
-        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* target) -> size_t {
+        const CurlLibrary& lib = handle_->lib;
+        lib.curl_easy_reset(c);
+        curlSetOption(lib, c, CURLOPT_URL, url(remotePath).toUtf8().constData());
+        curlSetOption(lib, c, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* target) -> size_t {
             return size_t(static_cast<QFile*>(target)->write(data, qint64(size * count)));
         });
-        curl_easy_setopt(c, CURLOPT_WRITEDATA, &file);
+        curlSetOption(lib, c, CURLOPT_WRITEDATA, &file);
         perform(QStringLiteral("прийом файлу \"%1\"").arg(remotePath));
         // The size the server announced must have arrived whole.
         curl_off_t expected = -1;
-        curl_easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected);
+        lib.curl_easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected);
         const bool complete = file.flush() && (expected < 0 || file.size() == expected);
         file.close();
         if (!complete)

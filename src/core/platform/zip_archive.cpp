@@ -1,20 +1,18 @@
 #include "core/platform/zip_archive.h"
 
-#include <archive.h>
-#include <archive_entry.h>
-
 #include <QDir>
 #include <memory>
 
 #include "core/base/error.h"
 #include "core/platform/archive_extract.h"
+#include "core/platform/loaded_libraries.h"
 
 namespace zelvan {
 
 namespace {
 
 struct WriteCloser {
-    void operator()(archive* a) const { archive_write_free(a); }
+    void operator()(archive* a) const { archiveLibrary().archive_write_free(a); }
 };
 
 }  // namespace
@@ -30,15 +28,16 @@ std::vector<ZipEntry> readZip(const QByteArray& bytes, const QString& shownName)
 QByteArray writeZip(const std::vector<ZipEntry>& entries) { return writeArchive(entries, ArchiveFormat::Zip); }
 
 QByteArray writeArchive(const std::vector<ZipEntry>& entries, ArchiveFormat format) {
-    std::unique_ptr<archive, WriteCloser> writer(archive_write_new());
+    const ArchiveLibrary& lib = archiveLibrary();
+    std::unique_ptr<archive, WriteCloser> writer(lib.archive_write_new());
     if (format == ArchiveFormat::Zip) {
-        archive_write_set_format_zip(writer.get());
-        archive_write_set_options(writer.get(), "zip:hdrcharset=UTF-8,zip:compression=deflate");
+        lib.archive_write_set_format_zip(writer.get());
+        lib.archive_write_set_options(writer.get(), "zip:hdrcharset=UTF-8,zip:compression=deflate");
     } else {
-        archive_write_set_format_7zip(writer.get());
+        lib.archive_write_set_format_7zip(writer.get());
     }
     // No padding of the last block: the archive ends where its data ends.
-    archive_write_set_bytes_in_last_block(writer.get(), 1);
+    lib.archive_write_set_bytes_in_last_block(writer.get(), 1);
     // The archive is assembled in memory: its final size is not known beforehand, so the
     // buffer grows as needed through the write callbacks.
     QByteArray out;
@@ -50,30 +49,30 @@ QByteArray writeArchive(const std::vector<ZipEntry>& entries, ArchiveFormat form
         static_cast<QByteArray*>(target)->append(static_cast<const char*>(data), qsizetype(length));
         return la_ssize_t(length);
     };
-    if (archive_write_open(writer.get(), &out, nullptr, write, nullptr) != ARCHIVE_OK)
-        throw ZelvanError(QString::fromUtf8(archive_error_string(writer.get())));
+    if (lib.archive_write_open(writer.get(), &out, nullptr, write, nullptr) != ARCHIVE_OK)
+        throw ZelvanError(QString::fromUtf8(lib.archive_error_string(writer.get())));
     for (const ZipEntry& file : entries) {
-        std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(), archive_entry_free);
+        std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(lib.archive_entry_new(), lib.archive_entry_free);
         const QByteArray name = file.name.toUtf8();
-        archive_entry_set_pathname_utf8(entry.get(), name.constData());
+        lib.archive_entry_set_pathname_utf8(entry.get(), name.constData());
         if (!file.linkTarget.isEmpty()) {
-            archive_entry_set_filetype(entry.get(), AE_IFLNK);
-            archive_entry_set_symlink_utf8(entry.get(), file.linkTarget.toUtf8().constData());
-            archive_entry_set_size(entry.get(), 0);
+            lib.archive_entry_set_filetype(entry.get(), AE_IFLNK);
+            lib.archive_entry_set_symlink_utf8(entry.get(), file.linkTarget.toUtf8().constData());
+            lib.archive_entry_set_size(entry.get(), 0);
         } else {
-            archive_entry_set_filetype(entry.get(), AE_IFREG);
-            archive_entry_set_size(entry.get(), file.data.size());
+            lib.archive_entry_set_filetype(entry.get(), AE_IFREG);
+            lib.archive_entry_set_size(entry.get(), file.data.size());
         }
-        archive_entry_set_perm(entry.get(), 0644);
+        lib.archive_entry_set_perm(entry.get(), 0644);
         // A fixed time keeps the same content byte-identical from run to run.
-        archive_entry_set_mtime(entry.get(), 1577836800, 0);
-        if (archive_write_header(writer.get(), entry.get()) != ARCHIVE_OK ||
+        lib.archive_entry_set_mtime(entry.get(), 1577836800, 0);
+        if (lib.archive_write_header(writer.get(), entry.get()) != ARCHIVE_OK ||
             (file.linkTarget.isEmpty() &&
-             archive_write_data(writer.get(), file.data.constData(), size_t(file.data.size())) != file.data.size()))
-            throw ZelvanError(QString::fromUtf8(archive_error_string(writer.get())));
+             lib.archive_write_data(writer.get(), file.data.constData(), size_t(file.data.size())) != file.data.size()))
+            throw ZelvanError(QString::fromUtf8(lib.archive_error_string(writer.get())));
     }
-    if (archive_write_close(writer.get()) != ARCHIVE_OK)
-        throw ZelvanError(QString::fromUtf8(archive_error_string(writer.get())));
+    if (lib.archive_write_close(writer.get()) != ARCHIVE_OK)
+        throw ZelvanError(QString::fromUtf8(lib.archive_error_string(writer.get())));
     return out;
 }
 

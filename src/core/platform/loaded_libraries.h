@@ -1,0 +1,68 @@
+#pragma once
+
+// libcurl and libarchive serve the exchange and the Word templates only. They are loaded
+// when first needed instead of at every start of the program: loading them, with the
+// TLS, Kerberos, LDAP and compression libraries they bring, took a third of the time to
+// the first window. Their headers give the types and constants; the functions are
+// called through the tables below.
+
+#include <archive.h>
+#include <archive_entry.h>
+// Calls go through pointers, which curl's checking macros for its options cannot wrap;
+// `curlSetOption` below keeps the check that matters (no `int` where curl reads a long).
+#define CURL_DISABLE_TYPECHECK
+#include <curl/curl.h>
+
+#include <type_traits>
+
+namespace zelvan {
+
+#define ZELVAN_CURL_FUNCTIONS(X)                                                                               \
+    X(curl_global_init) X(curl_global_cleanup) X(curl_easy_init) X(curl_easy_cleanup) X(curl_easy_reset)    \
+    X(curl_easy_setopt) X(curl_easy_getinfo) X(curl_easy_perform) X(curl_easy_strerror) X(curl_slist_append) \
+    X(curl_slist_free_all)
+
+#define ZELVAN_ARCHIVE_FUNCTIONS(X)                                                                            \
+    X(archive_error_string) X(archive_filter_bytes)                                                            \
+    X(archive_read_new) X(archive_read_free) X(archive_read_support_format_rar)                                \
+    X(archive_read_support_format_rar5) X(archive_read_support_format_zip) X(archive_read_support_format_7zip) \
+    X(archive_read_support_filter_all) X(archive_read_set_format_option) X(archive_read_open_filename)         \
+    X(archive_read_set_read_callback) X(archive_read_set_seek_callback) X(archive_read_set_callback_data)      \
+    X(archive_read_open1) X(archive_read_next_header) X(archive_read_data)                                     \
+    X(archive_write_new) X(archive_write_free) X(archive_write_set_format_zip) X(archive_write_set_format_7zip) \
+    X(archive_write_set_options) X(archive_write_set_bytes_in_last_block) X(archive_write_open)                \
+    X(archive_write_header) X(archive_write_data) X(archive_write_close)                                       \
+    X(archive_entry_new) X(archive_entry_free) X(archive_entry_pathname) X(archive_entry_pathname_utf8)        \
+    X(archive_entry_symlink) X(archive_entry_symlink_utf8) X(archive_entry_hardlink)                           \
+    X(archive_entry_hardlink_utf8) X(archive_entry_filetype) X(archive_entry_size_is_set) X(archive_entry_size) \
+    X(archive_entry_set_pathname_utf8) X(archive_entry_set_filetype) X(archive_entry_set_symlink_utf8)         \
+    X(archive_entry_set_size) X(archive_entry_set_perm) X(archive_entry_set_mtime)
+
+#define ZELVAN_LIBRARY_FUNCTION(name) decltype(&::name) name;
+
+struct CurlLibrary {
+    ZELVAN_CURL_FUNCTIONS(ZELVAN_LIBRARY_FUNCTION)
+};
+
+struct ArchiveLibrary {
+    ZELVAN_ARCHIVE_FUNCTIONS(ZELVAN_LIBRARY_FUNCTION)
+};
+
+#undef ZELVAN_LIBRARY_FUNCTION
+
+// The library, loaded on the first call (once for the whole program, from any thread).
+// Throws ZelvanError, saying which library is missing, when it cannot be loaded.
+const CurlLibrary& curlLibrary();
+const ArchiveLibrary& archiveLibrary();
+
+// curl reads an option's value as a long, a pointer or a curl_off_t, by the option; an
+// `int` or a `bool` passed through its variadic call would be read as garbage.
+template <typename Value>
+CURLcode curlSetOption(const CurlLibrary& curl, CURL* handle, CURLoption option, Value value) {
+    static_assert(std::is_same_v<Value, long> || std::is_same_v<Value, curl_off_t> || std::is_pointer_v<Value> ||
+                      std::is_null_pointer_v<Value>,
+                  "a curl option takes a long, a curl_off_t or a pointer");
+    return curl.curl_easy_setopt(handle, option, value);
+}
+
+}  // namespace zelvan
