@@ -108,35 +108,37 @@ void FormEntry::adopt(FormGrid&& described) {
 }
 
 FormGrid FormEntry::readDescription(int kodForm) const {
+    // Read straight from the engine: a large form describes thousands of cells.
     FormGrid grid_;
     const Database& db = dm_.db();
-    const auto count = [&](const QString& sql) {
-        QSqlQuery q = db.exec(sql, {{QStringLiteral(":form"), kodForm}});
-        return q.next() ? q.value(0).toInt() : 0;
+    const auto each = [&](const QString& sql, const std::function<void(const RowReader&)>& row) {
+        forEachRow(db, sql, {{QStringLiteral(":form"), kodForm}}, row);
     };
-    const int cols = count(QStringLiteral("Select Count(*) as C1 From S_Column Where Kod_Form = :form")) + 1;
-    const int rows = count(QStringLiteral("Select Count(*) as C1 From S_Row Where Kod_Form = :form")) + 1;
+    int cols = 1;
+    int rows = 1;
+    each(QStringLiteral("Select Count(*) From S_Column Where Kod_Form = :form"),
+         [&](const RowReader& row) { cols += int(row.integer(0)); });
+    each(QStringLiteral("Select Count(*) From S_Row Where Kod_Form = :form"),
+         [&](const RowReader& row) { rows += int(row.integer(0)); });
     grid_.reset(cols, rows);
 
-    QSqlQuery marks = db.exec(QStringLiteral("Select * From S_Column Where kod_Prizn = 1 and Kod_Form = :form"),
-                              {{QStringLiteral(":form"), kodForm}});
-    while (marks.next()) grid_.setText(marks.value(QStringLiteral("NOMER_GRID")).toInt(), 0, QStringLiteral("1"));
-    QSqlQuery rowMarks = db.exec(QStringLiteral("Select * From S_Row Where Kod_Prizn = 1 and Kod_Form = :form"),
-                                 {{QStringLiteral(":form"), kodForm}});
-    while (rowMarks.next()) grid_.setText(0, rowMarks.value(QStringLiteral("NOMER_GRID")).toInt(), QStringLiteral("1"));
+    const QString mark = QStringLiteral("1");
+    each(QStringLiteral("Select Nomer_Grid From S_Column Where kod_Prizn = 1 and Kod_Form = :form"),
+         [&](const RowReader& row) { grid_.setText(int(row.integer(0)), 0, mark); });
+    each(QStringLiteral("Select Nomer_Grid From S_Row Where Kod_Prizn = 1 and Kod_Form = :form"),
+         [&](const RowReader& row) { grid_.setText(0, int(row.integer(0)), mark); });
 
-    QSqlQuery fixed = db.exec(
-        QStringLiteral("Select D.Name_Cell,C.Nomer_Grid as nCol,R.Nomer_Grid as nRow From Disable_Cell D join S_Column C "
-                       "on (D.Nomer_Col = C.Nomer_Col) and (D.Kod_Form = C.Kod_Form) join S_Row R on (D.Nomer_Row = "
-                       "R.Nomer_Row) and (D.Kod_Form = R.Kod_Form) Where D.Kod_Prizn = 1 and D.Kod_Form = :form"),
-        {{QStringLiteral(":form"), kodForm}});
-    while (fixed.next()) {
-        const QString name = fixed.value(0).toString();
-        if (name == QStringLiteral("Vexa_Formula")) continue;
-        const int c = fixed.value(1).toInt();
-        const int r = fixed.value(2).toInt();
-        if (c > 0 && r > 0) grid_.setText(c, r, name);
-    }
+    const QString formulaMark = QStringLiteral("Vexa_Formula");
+    each(QStringLiteral("Select D.Name_Cell,C.Nomer_Grid as nCol,R.Nomer_Grid as nRow From Disable_Cell D join S_Column C "
+                        "on (D.Nomer_Col = C.Nomer_Col) and (D.Kod_Form = C.Kod_Form) join S_Row R on (D.Nomer_Row = "
+                        "R.Nomer_Row) and (D.Kod_Form = R.Kod_Form) Where D.Kod_Prizn = 1 and D.Kod_Form = :form"),
+         [&](const RowReader& row) {
+             const QString name = row.text(0);
+             if (name == formulaMark) return;
+             const int c = int(row.integer(1));
+             const int r = int(row.integer(2));
+             if (c > 0 && r > 0) grid_.setText(c, r, name);
+         });
     return grid_;
 }
 
