@@ -38,6 +38,7 @@ namespace {
 
 const QString kUsage = QStringLiteral(
     "Використання:\n"
+    "  zelvan-cli --help             ця довідка\n"
     "  zelvan-cli --version          версія програми\n"
     "  zelvan-cli init ПАПКА         створити нову порожню папку бази даних\n"
     "  zelvan-cli demo ПАПКА         створити папку бази даних з демонстраційним набором звітності\n"
@@ -467,7 +468,9 @@ int runCli(const QStringList& args, QTextStream& out, QTextStream& err, const Cl
     try {
         if (args.isEmpty()) return usage(err);
         const QString& command = args.first();
-        if (command == QStringLiteral("--version") && args.size() == 1) {
+        if ((command == QStringLiteral("--help") || command == QStringLiteral("-h")) && args.size() == 1) {
+            out << fullUsage();
+        } else if (command == QStringLiteral("--version") && args.size() == 1) {
             out << QStringLiteral("zelvan-cli %1\n").arg(QStringLiteral(ZELVAN_VERSION));
         } else if ((command == QStringLiteral("init") || command == QStringLiteral("demo")) && args.size() == 2) {
             code = createFolder(args.at(1), command == QStringLiteral("demo"), out, err);

@@ -48,6 +48,17 @@ TEST(Cli, VersionAndUsage) {
     EXPECT_EQ(version.code, 0);
     EXPECT_TRUE(version.out.startsWith(QStringLiteral("zelvan-cli 6.5"))) << version.out.toStdString();
 
+    // The help goes to the standard output, names every command (the FTP ones too) and
+    // ends well; the man page lists the same commands.
+    for (const QString& help : {QStringLiteral("--help"), QStringLiteral("-h")}) {
+        const CliRun r = runProgram({help});
+        EXPECT_EQ(r.code, 0) << help.toStdString();
+        EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+        for (const QString& command : {QStringLiteral("zelvan-cli demo"), QStringLiteral("zelvan-cli export"),
+                                       QStringLiteral("zelvan-cli ftp fetch-selection-answers")})
+            EXPECT_TRUE(r.out.contains(command)) << command.toStdString();
+    }
+
     for (const QStringList& wrong : {QStringList{}, QStringList{QStringLiteral("demo")},
                                      QStringList{QStringLiteral("frobnicate"), QStringLiteral("x")},
                                      QStringList{QStringLiteral("init"), QStringLiteral("a"), QStringLiteral("b")}}) {

@@ -1,8 +1,11 @@
 #include "core/app/startup.h"
 
+#include <QDir>
+
 #include "core/config/config_file.h"
 #include "core/base/error.h"
 #include "core/base/prompter.h"
+#include "core/model/database_folder.h"
 #include "core/model/tdm.h"
 
 namespace zelvan {
@@ -16,14 +19,39 @@ QString workstationIdText(std::optional<quint32> id, Prompter& prompter) {
 }
 
 Startup::Startup(Prompter& prompter, StartupHost& host, QString configPath)
-    : prompter_(prompter), host_(host), configPath_(std::move(configPath)) {}
+    : prompter_(prompter), host_(host), configPath_(std::move(configPath)), templatesFolder_(installedTemplatesFolder()) {}
 
 void Startup::readSettings(AppSettings& settings) {
     try {
         settings = AppSettings::fromConfig(ConfigFile::load(configPath_));
     } catch (const ConfigError&) {
         // The dialog writes a new file and replaces the settings when the user saves.
+        firstStart_ = true;
         host_.showSettingsDialog();
+    }
+}
+
+bool Startup::offerNewDatabase(TDM& dm, const QString& folder) {
+    if (!firstStart_ || folder.isEmpty()) return false;
+    const QDir dir(folder);
+    if (!dir.exists() || !dir.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) return false;
+    if (!prompter_.question(MessageKind::Confirmation,
+                            QStringLiteral("Папка \"%1\" порожня. Створити в ній нову базу даних?")
+                                .arg(QDir::toNativeSeparators(folder))))
+        return false;
+    try {
+        createDatabaseWithTemplates(folder, templatesFolder_);
+    } catch (const ZelvanError& error) {
+        prompter_.message(MessageKind::Error, error.message());
+        return false;
+    }
+    dm.pointAt(folder);
+    try {
+        dm.probe();
+        return true;
+    } catch (const ZelvanError& error) {
+        prompter_.message(MessageKind::Error, error.message());
+        return false;
     }
 }
 
@@ -34,6 +62,7 @@ bool Startup::openDataModule(TDM& dm, AppSettings& settings) {
         return true;
     } catch (const ZelvanError&) {
     }
+    if (offerNewDatabase(dm, settings.dbDir)) return true;
     prompter_.message(MessageKind::Warning, QStringLiteral("Вкажіть папку, де лежать файли БД."));
     host_.showSettingsDialog();
     try {
@@ -45,6 +74,7 @@ bool Startup::openDataModule(TDM& dm, AppSettings& settings) {
     }
     // The folder chosen just now is used at once rather than at the next start.
     dm.pointAt(settings.dbDir);
+    if (offerNewDatabase(dm, settings.dbDir)) return true;
     try {
         dm.probe();
         return true;

@@ -35,15 +35,26 @@ public:
     // The data module's creation: points it at the database folder and probes it.
     // A failing probe shows "Вкажіть папку, де лежать файли БД.", opens the settings
     // dialog and takes the database folder from the file again; the data module is
-    // then pointed at the folder chosen there. Returns true when the database opened.
+    // then pointed at the folder chosen there. At the first start, a folder chosen empty
+    // is first offered a new database. Returns true when the database opened.
     bool openDataModule(TDM& dm, AppSettings& settings);
 
     const QString& configPath() const { return configPath_; }
 
+    // Where the default report templates of a new database are taken from (by default
+    // the installed program's share/zelvan/templates); none there, the built-in ones.
+    void setTemplatesFolder(QString folder) { templatesFolder_ = std::move(folder); }
+
 private:
+    // At the first start (no configuration yet), a database folder chosen empty is
+    // offered a new database; true when one was made and opened.
+    bool offerNewDatabase(TDM& dm, const QString& folder);
+
     Prompter& prompter_;
     StartupHost& host_;
     QString configPath_;
+    QString templatesFolder_;
+    bool firstStart_ = false;
 };
 
 }  // namespace zelvan

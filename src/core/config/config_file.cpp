@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include "core/base/error.h"
 #include "core/platform/files.h"
@@ -126,18 +125,31 @@ void ConfigFile::save(const QString& path) const {
 }
 
 QString resolveConfigPath(const QString& programDir, const QString& userConfigDir) {
-    const QString inProgramDir = QDir(programDir).filePath(kConfigFileName);
-    if (QFileInfo::exists(inProgramDir)) return inProgramDir;
     const QFileInfo dirInfo(programDir);
-    if (dirInfo.isDir() && dirInfo.isWritable()) return inProgramDir;
+    return resolveConfigPath(programDir, dirInfo.isDir() && dirInfo.isWritable(), userConfigDir);
+}
+
+QString resolveConfigPath(const QString& programDir, bool programDirWritable, const QString& userConfigDir) {
+    // A file in the program's folder wins even when the folder is read-only (an
+    // administrator may have put it there for every user).
+    const QString inProgramDir = QDir(programDir).filePath(kConfigFileName);
+    if (QFileInfo::exists(inProgramDir) || programDirWritable) return inProgramDir;
     return QDir(userConfigDir).filePath(kConfigFileName);
 }
 
+QString userConfigFolder(const QString& xdgConfigHome, const QString& home) {
+    const QString base = QDir::isAbsolutePath(xdgConfigHome) ? xdgConfigHome : QDir(home).filePath(QStringLiteral(".config"));
+    return QDir(base).filePath(QStringLiteral("zelvan"));
+}
+
 QString defaultConfigPath() {
-    QString userDir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    if (userDir.isEmpty()) userDir = QDir::homePath() + QStringLiteral("/.config/zelvan");
+    const QString userDir = userConfigFolder(qEnvironmentVariable("XDG_CONFIG_HOME"), QDir::homePath());
     const QString path = resolveConfigPath(QCoreApplication::applicationDirPath(), userDir);
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QString folder = QFileInfo(path).absolutePath();
+    if (folder == QDir(userDir).absolutePath() && !QFileInfo::exists(folder)) {
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
     return path;
 }
 

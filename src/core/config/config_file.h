@@ -61,8 +61,15 @@ private:
 // Where the configuration file lives: in the program's folder when the file is there
 // or that folder is writable; otherwise in the user's configuration folder.
 QString resolveConfigPath(const QString& programDir, const QString& userConfigDir);
+// The same rule for a program folder known to be writable or not.
+QString resolveConfigPath(const QString& programDir, bool programDirWritable, const QString& userConfigDir);
 
-// The same, with the folder of the running program and the user's configuration folder.
+// The user's configuration folder for the program: "zelvan" in $XDG_CONFIG_HOME when
+// that names an absolute path (as the XDG rules ask), else in ~/.config.
+QString userConfigFolder(const QString& xdgConfigHome, const QString& home);
+
+// The same as resolveConfigPath, with the folder of the running program and the user's
+// configuration folder, which is made (readable by its owner alone) when it is used.
 QString defaultConfigPath();
 
 }  // namespace zelvan

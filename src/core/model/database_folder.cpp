@@ -1,8 +1,10 @@
 #include "core/model/database_folder.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 
 #include "core/base/error.h"
@@ -135,6 +137,37 @@ QString createDatabaseFolder(const QString& folder, bool withDemo) {
         throw;
     }
     return path;
+}
+
+QString createDatabaseWithTemplates(const QString& folder, const QString& templatesFolder) {
+    const QString path = createDatabaseFolder(folder, false);
+    if (templatesFolder.isEmpty()) return path;
+    try {
+        const QFileInfoList templates =
+            QDir(templatesFolder).entryInfoList({QStringLiteral("*.frf")}, QDir::Files | QDir::NoSymLinks, QDir::Name);
+        for (const QFileInfo& source : templates) {
+            QFile in(source.filePath());
+            if (!in.open(QIODevice::ReadOnly))
+                throw ZelvanError(QStringLiteral("Не вдалося прочитати шаблон \"%1\": %2")
+                                      .arg(QDir::toNativeSeparators(source.filePath()), in.errorString()));
+            writeFileAtomically(QDir(folder).filePath(source.fileName()), in.readAll());
+        }
+    } catch (...) {
+        // The folder was empty: everything in it now was made here, and goes.
+        QDir dir(folder);
+        for (const QFileInfo& made : dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+            if (made.isDir() && !made.isSymLink()) QDir(made.filePath()).removeRecursively();
+            else QFile::remove(made.filePath());
+        }
+        throw;
+    }
+    return path;
+}
+
+QString installedTemplatesFolder() {
+    const QString folder =
+        QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/zelvan/templates"));
+    return QFileInfo(folder).isDir() ? folder : QString();
 }
 
 }  // namespace zelvan

@@ -10,6 +10,15 @@ namespace zelvan {
 // Returns the path of the database file.
 QString createDatabaseFolder(const QString& folder, bool withDemo);
 
+// A new database (as createDatabaseFolder without the demo set) in an empty folder,
+// with the report templates of `templatesFolder` in place of the built-in ones when
+// that folder has them. A failure leaves the folder as empty as it was.
+QString createDatabaseWithTemplates(const QString& folder, const QString& templatesFolder);
+
+// The installed program's default report templates: share/zelvan/templates beside the
+// program's bin folder (empty when the program runs from elsewhere).
+QString installedTemplatesFolder();
+
 // Writes the Word templates of the demo forms (.docx) into a database folder.
 void writeDemoTemplates(const QString& folder);
 

@@ -134,3 +134,75 @@ TEST(Startup, AConfigurationUnreadableAfterTheDialogIsReportedAndStartGoesOn) {
     EXPECT_EQ(prompter.shown()[1].kind, MessageKind::Error);
     EXPECT_TRUE(prompter.shown()[1].text.contains(QStringLiteral("Local_Zelvan.ini")));
 }
+
+TEST(Startup, TheFirstStartOffersANewDatabaseInAnEmptyFolderChosen) {
+    // The installed program's report templates, which a new database takes.
+    QTemporaryDir shared;
+    {
+        QFile t(shared.filePath(QStringLiteral("SaveInt.frf")));
+        ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+        t.write("installed one-form report");
+    }
+    struct Case {
+        const char* name;
+        bool configured;   // a configuration was there: not the first start
+        bool emptyFolder;  // the folder chosen holds nothing
+        bool yes;          // the user's answer to the offer
+        bool created;
+    };
+    const Case cases[] = {
+        {"first start, empty, yes", false, true, true, true},
+        {"first start, empty, no", false, true, false, false},
+        {"first start, not empty", false, false, false, false},
+        {"configured, empty", true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString chosen = dir.filePath(QStringLiteral("chosen"));
+        QDir().mkpath(chosen);
+        if (!c.emptyFolder) {
+            QFile other(QDir(chosen).filePath(QStringLiteral("notes.txt")));
+            ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        }
+        const QString good = dir.filePath(QStringLiteral("good"));
+        createDatabaseFolder(good, true);
+        const QString config = dir.filePath(QStringLiteral("Local_Zelvan.ini"));
+        if (c.configured) writeConfig(config, chosen);
+
+        ScriptedPrompter prompter;
+        ScriptedHost host;
+        AppSettings settings;
+        // The first dialog picks the empty folder; a second one (after the warning) a good one.
+        host.onShow = [&] {
+            const QString pick = host.shown == 1 && !c.configured ? chosen : good;
+            writeConfig(config, pick);
+            settings.dbDir = pick;
+        };
+        Startup startup(prompter, host, config);
+        startup.setTemplatesFolder(shared.path());
+        startup.readSettings(settings);
+        const bool offered = !c.configured && c.emptyFolder;
+        if (offered) prompter.answer({c.yes});
+        TDM dm;
+        EXPECT_TRUE(startup.openDataModule(dm, settings));
+
+        const QString offer = QStringLiteral("Папка \"%1\" порожня. Створити в ній нову базу даних?").arg(chosen);
+        EXPECT_EQ(prompter.texts().contains(offer), offered);
+        EXPECT_EQ(QFile::exists(QDir(chosen).filePath(QStringLiteral("zelvan.sqlite"))), c.created);
+        if (c.created) {
+            EXPECT_EQ(dm.dbDir(), chosen);
+            EXPECT_EQ(prompter.texts(), QStringList{offer});
+            QFile report(QDir(chosen).filePath(QStringLiteral("SaveInt.frf")));
+            ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+            EXPECT_EQ(report.readAll(), QByteArray("installed one-form report"));
+            // The one the installation lacks is the built-in one.
+            EXPECT_TRUE(QFile::exists(QDir(chosen).filePath(QStringLiteral("SaveExtAll.frf"))));
+        } else {
+            EXPECT_EQ(dm.dbDir(), good);
+            EXPECT_TRUE(prompter.texts().contains(QStringLiteral("Вкажіть папку, де лежать файли БД.")));
+            // Nothing was written into the folder the user chose.
+            EXPECT_EQ(QDir(chosen).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), c.emptyFolder ? 0 : 1);
+        }
+    }
+}

@@ -151,3 +151,38 @@ TEST(ConfigLocation, AnExistingFileInTheProgramFolderWins) {
     EXPECT_EQ(resolveConfigPath(program.path(), user.path()), inProgram);
     QFile::setPermissions(program.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
+
+TEST(ConfigLocation, RulesForAnInstalledOrAPortableProgram) {
+    QTemporaryDir program;
+    QTemporaryDir home;
+    const QString inProgram = program.filePath(QStringLiteral("Local_Zelvan.ini"));
+    const QString xdg = home.filePath(QStringLiteral("xdg"));
+    const QString inXdg = xdg + QStringLiteral("/zelvan/Local_Zelvan.ini");
+    const QString inHome = home.path() + QStringLiteral("/.config/zelvan/Local_Zelvan.ini");
+    struct Case {
+        bool writable;
+        bool filePresent;
+        QString xdgConfigHome;
+        QString expected;
+    };
+    const Case cases[] = {
+        {true, false, xdg, inProgram},           // built and run from its own folder
+        {true, false, QString(), inProgram},
+        {true, true, xdg, inProgram},
+        {false, true, xdg, inProgram},           // an administrator's file in /usr/bin
+        {false, true, QString(), inProgram},
+        {false, false, xdg, inXdg},              // installed: the user's folder
+        {false, false, QString(), inHome},       // XDG_CONFIG_HOME unset
+        {false, false, QStringLiteral("relative/dir"), inHome},  // not absolute: ignored
+    };
+    for (const Case& c : cases) {
+        QFile::remove(inProgram);
+        if (c.filePresent) {
+            QFile f(inProgram);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        const QString user = userConfigFolder(c.xdgConfigHome, home.path());
+        EXPECT_EQ(resolveConfigPath(program.path(), c.writable, user), c.expected)
+            << "writable " << c.writable << ", file " << c.filePresent << ", XDG " << c.xdgConfigHome.toStdString();
+    }
+}
