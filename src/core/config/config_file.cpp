@@ -144,7 +144,13 @@ QString userConfigFolder(const QString& xdgConfigHome, const QString& home) {
 
 QString defaultConfigPath() {
     const QString userDir = userConfigFolder(qEnvironmentVariable("XDG_CONFIG_HOME"), QDir::homePath());
-    const QString path = resolveConfigPath(QCoreApplication::applicationDirPath(), userDir);
+    // An installed program (its data in share/zelvan beside its bin folder) never writes
+    // into the system's folder of programs, not even when run by root.
+    const QString programDir = QCoreApplication::applicationDirPath();
+    const QFileInfo programFolder(programDir);
+    const bool installed = QFileInfo(programDir + QStringLiteral("/../share/zelvan")).isDir();
+    const QString path =
+        resolveConfigPath(programDir, !installed && programFolder.isDir() && programFolder.isWritable(), userDir);
     const QString folder = QFileInfo(path).absolutePath();
     if (folder == QDir(userDir).absolutePath() && !QFileInfo::exists(folder)) {
         QDir().mkpath(folder);

@@ -69,7 +69,8 @@ QString resolveConfigPath(const QString& programDir, bool programDirWritable, co
 QString userConfigFolder(const QString& xdgConfigHome, const QString& home);
 
 // The same as resolveConfigPath, with the folder of the running program and the user's
-// configuration folder, which is made (readable by its owner alone) when it is used.
+// configuration folder, which is made (readable by its owner alone) when it is used. The
+// folder of an installed program (share/zelvan beside it) counts as not writable.
 QString defaultConfigPath();
 
 }  // namespace zelvan
