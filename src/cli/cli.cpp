@@ -1,5 +1,6 @@
 #include "cli/cli.h"
 #include "cli/cli_ftp.h"
+#include "cli/cli_keys.h"
 #include "cli/cli_options.h"
 
 #include <QDir>
@@ -63,8 +64,8 @@ const QString kUsage = QStringLiteral(
     "                                оновити структури з архіву Департаменту на носії\n"
     "  НОСІЙ - корінь носія (папка з LZelvan_Data).\n");
 
-// The whole usage text: the commands above and the FTP exchange.
-QString fullUsage() { return kUsage + kFtpUsage; }
+// The whole usage text: the commands above, the FTP exchange and the signatures.
+QString fullUsage() { return kUsage + kFtpUsage + kKeysUsage; }
 
 int usage(QTextStream& err, const QString& problem = {}) {
     if (!problem.isEmpty()) err << problem << '\n';
@@ -342,8 +343,7 @@ int runExchange(const QString& command, const QStringList& args, const CliContex
     places.configPath = options.values.value(QStringLiteral("--config"), context.configPath);
     if (QFileInfo::exists(places.configPath)) {
         const AppSettings settings = AppSettings::fromConfig(ConfigFile::load(places.configPath));
-        places.ftpDirectory = settings.ftpDirectory;
-        places.programDir = settings.dir;
+        places = placesFor(places.dbDir, settings, places.configPath);
     }
     TDM dm;
     openDatabase(dm, places.dbDir);
@@ -494,6 +494,9 @@ int runCli(const QStringList& args, QTextStream& out, QTextStream& err, const Cl
             code = runFillTemplate(args, out, err);
         } else if (command == QStringLiteral("cross-control")) {
             code = runCrossControlCommand(args, out, err);
+        } else if (command == QStringLiteral("keys") || command == QStringLiteral("sign") ||
+                   command == QStringLiteral("verify")) {
+            code = runKeysCommand(args, out, err);
         } else if (command == QStringLiteral("configure") && args.size() == 2) {
             code = configure(args.at(1), context, out, err);
         } else {

@@ -148,13 +148,23 @@ int runFtpCommand(const QStringList& all, const CliContext& context, QTextStream
     }
     if (action == QStringLiteral("fetch-selection-answers")) {
         QStringList names;
+        int code = cli_exit::Ok;
         try {
-            names = pendingSelectionAnswers(client, settings, id);
-            for (const QString& name : names) fetchSelectionAnswer(client, settings, id, name);
+            for (const QString& name : pendingSelectionAnswers(client, settings, id)) {
+                try {
+                    fetchSelectionAnswer(client, settings, id, name);
+                    names << name;
+                } catch (const FtpError&) {
+                    throw;
+                } catch (const ZelvanError& error) {
+                    // Refused for its signature: not kept, the others still come.
+                    err << error.message() << '\n';
+                    code = cli_exit::Failure;
+                }
+            }
         } catch (const FtpError& error) {
             return transferFailed(err, error, error.message());
         }
-        int code = cli_exit::Ok;
         for (const QString& name : names) {
             out << QStringLiteral("Отримана відповідь на заявку ") << name << QStringLiteral(".\n");
             try {
@@ -190,18 +200,28 @@ int runFtpCommand(const QStringList& all, const CliContext& context, QTextStream
     }
 
     std::vector<ReceivedAnswer> answers;
+    int code = cli_exit::Ok;
     try {
-        answers = fetchNewAnswers(client, settings, id);
+        for (const QString& name : pendingAnswers(client, settings, id)) {
+            try {
+                answers.push_back(fetchAnswer(client, settings, id, name));
+            } catch (const FtpError&) {
+                throw;
+            } catch (const ZelvanError& error) {
+                // Refused for its signature: not kept, the others still come.
+                err << error.message() << '\n';
+                code = cli_exit::Failure;
+            }
+        }
     } catch (const FtpError& error) {
         return transferFailed(err, error, error.message());
     }
-    int code = cli_exit::Ok;
     for (const ReceivedAnswer& answer : answers) {
         out << QStringLiteral("Отримані дані по заявці №") << answer.number << QStringLiteral(" на прийом даних.") << '\n';
         if (!options.flags.contains(QStringLiteral("--apply"))) continue;
         try {
             const ExchangeOutcome outcome = applyUpdateArchive(
-                dm, {settings.dbDir, settings.ftpDirectory, settings.dir, command.configPath}, answer.localPath,
+                dm, placesFor(settings.dbDir, settings, command.configPath), answer.localPath,
                 QDateTime::currentDateTime(), UserLocale());
             out << QStringLiteral("Резервна копія бази даних: %1").arg(QDir::toNativeSeparators(outcome.backupPath)) << '\n';
             if (outcome.failedFiles.isEmpty()) {

@@ -79,7 +79,7 @@ class Package(unittest.TestCase):
 
     def test_dependencies(self):
         depends = run(["dpkg-deb", "-f", self.deb, "Depends"]).stdout
-        for package in ("libcurl4", "libarchive13", "libqt6sql6-sqlite", "qt6-qpa-plugins", "fonts-dejavu-core",
+        for package in ("libcurl4", "libarchive13", "libssl3", "libqt6sql6-sqlite", "qt6-qpa-plugins", "fonts-dejavu-core",
                         "qt6-translations-l10n", "libqt6widgets6", "libsqlite3-0"):
             self.assertRegex(depends, r"(^|, )" + re.escape(package) + r"\b")
         self.assertIn("libreoffice", run(["dpkg-deb", "-f", self.deb, "Suggests"]).stdout)

@@ -3,9 +3,12 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QMap>
 #include <QString>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace zelvan::test {
 
@@ -21,6 +24,32 @@ inline void write(const QString& path, const QByteArray& bytes) {
 inline QByteArray read(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every file and folder below `root` with its bytes (a folder as "<folder>"). The
+// shared-memory index of an open database is left out: readers write into it.
+inline QMap<QString, QByteArray> treeOf(const QString& root) {
+    QMap<QString, QByteArray> tree;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (path.endsWith(QStringLiteral("-shm"))) continue;
+        const QString relative = QDir(root).relativeFilePath(path);
+        tree.insert(relative, it.fileInfo().isDir() ? QByteArray("<folder>") : read(path));
+    }
+    return tree;
+}
+
+// What differs between two trees, for the failure message.
+inline std::string differences(const QMap<QString, QByteArray>& before, const QMap<QString, QByteArray>& after) {
+    std::string text;
+    for (auto it = after.begin(); it != after.end(); ++it)
+        if (!before.contains(it.key())) text += " added " + it.key().toStdString();
+        else if (before.value(it.key()) != it.value()) text += " changed " + it.key().toStdString();
+    for (auto it = before.begin(); it != before.end(); ++it)
+        if (!after.contains(it.key())) text += " removed " + it.key().toStdString();
+    return text;
 }
 
 }  // namespace zelvan::test

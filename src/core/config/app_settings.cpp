@@ -6,6 +6,7 @@
 
 #include "core/config/config_file.h"
 #include "core/base/error.h"
+#include "core/platform/signature.h"
 
 namespace zelvan {
 
@@ -18,8 +19,8 @@ struct KeyField {
     QString SettingsFields::*field;
 };
 
-const std::array<KeyField, 12>& editedKeys() {
-    static const std::array<KeyField, 12> table{{
+const std::array<KeyField, 14>& editedKeys() {
+    static const std::array<KeyField, 14> table{{
         {key::DB_Dir, &SettingsFields::dbDir},
         {key::WinRar_Dir, &SettingsFields::winRarDir},
         {key::FTP_KOD_OBJ, &SettingsFields::ftpKodObj},
@@ -32,6 +33,8 @@ const std::array<KeyField, 12>& editedKeys() {
         {key::FTP_Password, &SettingsFields::ftpPassword},
         {key::FTP_Active, &SettingsFields::ftpActive},
         {key::FTP_TLS, &SettingsFields::ftpTls},
+        {key::Update_PubKey, &SettingsFields::updatePubKey},
+        {key::Sign_Key, &SettingsFields::signKey},
     }};
     return table;
 }
@@ -47,8 +50,8 @@ AppSettings AppSettings::fromConfig(const ConfigFile& file) {
 
 SettingsFields SettingsFields::fromSettings(const AppSettings& s) { return s; }
 
-std::array<std::pair<QString, QString>, 12> SettingsFields::keyed() const {
-    std::array<std::pair<QString, QString>, 12> pairs;
+std::array<std::pair<QString, QString>, 14> SettingsFields::keyed() const {
+    std::array<std::pair<QString, QString>, 14> pairs;
     for (size_t i = 0; i < pairs.size(); ++i) pairs[i] = {editedKeys()[i].key, this->*(editedKeys()[i].field)};
     return pairs;
 }
@@ -93,11 +96,14 @@ void saveSettings(const QString& configPath, const SettingsFields& typed, AppSet
     SettingsFields fields = typed;
     for (QString* value : {&fields.dbDir, &fields.winRarDir, &fields.ftpKodObj, &fields.ftpKodStan,
                            &fields.ftpKodDanper, &fields.ftpDirectory, &fields.ftpIpServer, &fields.ftpPort,
-                           &fields.ftpUser})
+                           &fields.ftpUser, &fields.updatePubKey, &fields.signKey})
         *value = value->trimmed();
     if (const QString problem = checkServerAddress(fields.ftpIpServer); !problem.isEmpty())
         throw ZelvanError(problem);
     if (const QString problem = checkServerPort(fields.ftpPort); !problem.isEmpty()) throw ZelvanError(problem);
+    // A key that cannot be read would refuse every update, or stop every export, later.
+    if (!fields.updatePubKey.isEmpty()) PublicKey::load(fields.updatePubKey);
+    if (!fields.signKey.isEmpty()) PrivateKey::load(fields.signKey);
 
     ConfigFile written;
     const auto keyed = fields.keyed();

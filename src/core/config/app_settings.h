@@ -25,6 +25,11 @@ inline const QString FTP_User = QStringLiteral("FTP_User");
 inline const QString FTP_Password = QStringLiteral("FTP_Password");
 inline const QString FTP_Active = QStringLiteral("FTP_Active");
 inline const QString FTP_TLS = QStringLiteral("FTP_TLS");
+// The department's public key (a .pub file): when set, structure updates and FTP answers
+// are applied only with a valid signature by it. The organisation's private key (a .key
+// file): when set, what the organisation hands over is signed with it.
+inline const QString Update_PubKey = QStringLiteral("Update_PubKey");
+inline const QString Sign_Key = QStringLiteral("Sign_Key");
 }  // namespace key
 
 struct AppSettings;
@@ -43,10 +48,12 @@ struct SettingsFields {
     QString ftpPassword;
     QString ftpActive;
     QString ftpTls;
+    QString updatePubKey;
+    QString signKey;
 
     static SettingsFields fromSettings(const AppSettings& settings);
     // Each key with its field's value, in the dialog's order.
-    std::array<std::pair<QString, QString>, 12> keyed() const;
+    std::array<std::pair<QString, QString>, 14> keyed() const;
     bool operator==(const SettingsFields&) const = default;
 };
 
@@ -72,7 +79,7 @@ QString checkServerPort(const QString& text);
 // seven keys in their order (an empty field gives no line), followed by the lines of
 // every other key the file held (`Dir`, `LocPeriod`, ...), which are kept. Only when
 // the file is written are the in-memory settings replaced. Throws ZelvanError and
-// changes nothing when the file cannot be written.
+// changes nothing when the file cannot be written, or when a key named is not one.
 void saveSettings(const QString& configPath, const SettingsFields& fields, AppSettings& settings);
 
 }  // namespace zelvan

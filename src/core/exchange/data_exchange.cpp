@@ -18,6 +18,7 @@
 #include "core/platform/archive_extract.h"
 #include "core/platform/database.h"
 #include "core/platform/files.h"
+#include "core/platform/signature.h"
 
 namespace zelvan {
 
@@ -200,9 +201,32 @@ ExchangeOutcome exportDataSet(TDM& dm, const ExchangePlaces& places, const QStri
         throw ExchangeError(QStringLiteral("Не вдалося створити папку \"%1\". Перевірте, чи вставлено носій і чи можна на "
                                            "нього записувати; дані не записано.")
                                 .arg(shown(all)));
+    // With the organisation's key set, every file handed over is signed: the key is read
+    // before anything is written.
+    std::optional<PrivateKey> signingKey;
+    if (!places.signKey.isEmpty()) {
+        try {
+            signingKey = PrivateKey::load(places.signKey);
+        } catch (const SignatureError& error) {
+            throw ExchangeError(QStringLiteral("Ключ підпису не прочитано: %1 Дані не записано.").arg(error.message()));
+        }
+    }
     ExchangeOutcome outcome;
     // Every file reaches the medium itself before the user is told to take it out.
     const AtomicWrite onMedium{.durable = true};
+    // "<file>.sig" beside a file just written; without a key, a signature left by an
+    // earlier export is removed, for it belongs to another file.
+    const auto signWritten = [&](const QString& file) {
+        const QString signature = file + kSignatureSuffix;
+        try {
+            if (signingKey) signFile(file, *signingKey, onMedium);
+            else if (QFileInfo::exists(signature) && !QFile::remove(signature))
+                outcome.failedFiles << QStringLiteral("%1: старий підпис не вдалося видалити").arg(QFileInfo(signature).fileName());
+        } catch (const ZelvanError& error) {
+            QFile::remove(signature);
+            outcome.failedFiles << QStringLiteral("%1: %2").arg(QFileInfo(signature).fileName(), error.message());
+        }
+    };
     // The database as one consistent snapshot, never a copy of the live file. The
     // stand-alone tables are read from the same state: from the live file while the
     // snapshot is copied, or from the snapshot when that state could not be read. They
@@ -247,6 +271,7 @@ ExchangeOutcome exportDataSet(TDM& dm, const ExchangePlaces& places, const QStri
     } catch (const ZelvanError& error) {
         throw ExchangeError(QStringLiteral("Не вдалося записати копію бази даних на носій: %1").arg(error.message()));
     }
+    signWritten(QDir(all).filePath(kDatabaseFileName));
     for (SingleTable& single : singleTables) {
         try {
             if (single.onDisk.valid()) single.onDisk.get();
@@ -255,6 +280,7 @@ ExchangeOutcome exportDataSet(TDM& dm, const ExchangePlaces& places, const QStri
             single.failure = error.message();
         }
         if (!single.failure.isEmpty()) outcome.failedFiles << QStringLiteral("%1: %2").arg(single.name, single.failure);
+        else signWritten(QDir(medium).filePath(single.name));
     }
     if (tick) tick();
     copyDocuments(places.dbDir, all, outcome.failedFiles, tick, onMedium);
@@ -325,6 +351,10 @@ ExchangeOutcome returnDataSet(TDM& dm, const ExchangePlaces& places, const QStri
     return outcome;
 }
 
+ExchangePlaces placesFor(const QString& dbDir, const AppSettings& settings, const QString& configPath) {
+    return {dbDir, settings.ftpDirectory, settings.dir, configPath, settings.updatePubKey, settings.signKey};
+}
+
 std::optional<QString> findUpdateArchive(const QString& folder) {
     const QDir dir(folder);
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
@@ -383,15 +413,39 @@ ExchangeOutcome applyUpdateArchive(TDM& dm, const ExchangePlaces& places, const 
         return ExchangeError(QStringLiteral("Архів \"%1\" відхилено: %2; нічого не змінено.").arg(archiveName, why));
     };
 
-    // The archive is unpacked into a staging folder of the database folder straight from
-    // where it lies; nothing of it reaches the database folder until it is all checked.
+    // With the department's key set, its key is read before anything else is done.
+    std::optional<PublicKey> departmentKey;
+    if (!places.updatePubKey.isEmpty()) {
+        try {
+            departmentKey = PublicKey::load(places.updatePubKey);
+        } catch (const SignatureError& error) {
+            throw ExchangeError(QStringLiteral("Ключ Департаменту не прочитано: %1 Архів \"%2\" не застосовано; нічого не змінено.")
+                                    .arg(error.message(), archiveName));
+        }
+    }
+
+    // The archive is unpacked into a staging folder of the database folder; nothing of it
+    // reaches the database folder until it is all checked.
     removeStaleStaging(places.dbDir);
     QTemporaryDir staging(QDir(places.dbDir).filePath(kUpdateStaging + QStringLiteral("XXXXXX")));
     if (!staging.isValid())
         throw ExchangeError(QStringLiteral("Не вдалося створити тимчасову папку в \"%1\"; нічого не змінено.").arg(shown(places.dbDir)));
+    QString source = archivePath;
+    if (departmentKey) {
+        // The signature is checked over a private copy of the archive's bytes, and that
+        // copy is what is unpacked: the file on the medium could change after the check.
+        source = staging.filePath(QStringLiteral("archive"));
+        if (!QFile::copy(archivePath, source))
+            throw ExchangeError(QStringLiteral("Архів \"%1\" не вдалося прочитати; нічого не змінено.").arg(shown(archivePath)));
+        try {
+            verifyFileSignature(source, archivePath + kSignatureSuffix, *departmentKey, archiveName);
+        } catch (const SignatureError& error) {
+            throw ExchangeError(error.message() + QStringLiteral(" Нічого не змінено."));
+        }
+    }
     const QDir unpacked(staging.filePath(QStringLiteral("files")));
     QDir().mkpath(unpacked.path());
-    QStringList files = extractArchive(archivePath, unpacked.path(), {}, tick);
+    QStringList files = extractArchive(source, unpacked.path(), {}, tick);
     files.sort();
 
     // Exactly one database, wherever it lies and however its name is written.
@@ -516,9 +570,10 @@ ExchangeOutcome applyUpdateArchive(TDM& dm, const ExchangePlaces& places, const 
         }
         copyOver(unpacked.filePath(file), findFileIgnoringCase(folder, QFileInfo(file).fileName()), outcome.failedFiles);
     }
-    // The archive itself is kept beside the database, as the department expects.
+    // The archive itself is kept beside the database, as the department expects (the
+    // bytes whose signature was checked, when one was).
     if (!sameFile(archivePath, QDir(places.dbDir).filePath(archiveName)))
-        copyOver(archivePath, findFileIgnoringCase(places.dbDir, archiveName), outcome.failedFiles);
+        copyOver(source, findFileIgnoringCase(places.dbDir, archiveName), outcome.failedFiles);
     // The instruction document also into the program's folder, read-only there.
     for (const QString& file : files) {
         if (QFileInfo(file).fileName().compare(kInstruction, Qt::CaseInsensitive) != 0) continue;

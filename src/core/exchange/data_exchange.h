@@ -32,7 +32,13 @@ struct ExchangePlaces {
     QString ftpDirectory;  // the folder of the configuration copy that travels with a data set
     QString programDir;    // "Dir": where the instruction document is installed
     QString configPath;    // the configuration file the update writes its four keys into
+    QString updatePubKey;  // the department's public key: updates are applied only signed by it
+    QString signKey;       // the organisation's private key: what is handed over is signed with it
 };
+
+// The places and keys of the settings in use, with the database folder open now.
+struct AppSettings;
+ExchangePlaces placesFor(const QString& dbDir, const AppSettings& settings, const QString& configPath);
 
 // What a command did besides its main work: the files it could not copy (each "name:
 // reason"), the backup it wrote first.

@@ -4,11 +4,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <optional>
 
 #include "core/exchange/data_exchange.h"
 #include "core/model/tdm.h"
 #include "core/platform/files.h"
 #include "core/platform/ftp_client.h"
+#include "core/platform/signature.h"
 #include "core/platform/text_codec.h"
 #include "core/platform/zip_archive.h"
 
@@ -89,7 +91,15 @@ QString packValues(TDM& dm, const AppSettings& settings) {
     QFile file(values);
     if (!file.open(QIODevice::ReadOnly))
         throw ZelvanError(QStringLiteral("Не вдалося прочитати \"%1\".").arg(values));
+    // With the organisation's key set, the archive is signed; the key is read first, so
+    // that a key that cannot be used leaves no archive to be sent unsigned.
+    std::optional<PrivateKey> key;
+    if (!settings.signKey.isEmpty()) key = PrivateKey::load(settings.signKey);
+    const QString signature = archive + kSignatureSuffix;
     writeFileAtomically(archive, writeZip({{QStringLiteral("Znachenie.DB"), file.readAll()}}));
+    // A signature of an earlier archive must not travel with this one.
+    QFile::remove(signature);
+    if (key) signFile(archive, *key);
     return archive;
 }
 
@@ -97,6 +107,10 @@ void uploadValues(FtpClient& client, const QString& archive, const QString& work
     try {
         client.makeFolder(valuesFolder(workstationId));
         client.uploadFile(archive, serverPath({valuesFolder(workstationId), QFileInfo(archive).fileName()}), progress);
+        // Its signature, when it was signed, goes beside it.
+        const QString signature = archive + kSignatureSuffix;
+        if (QFileInfo::exists(signature))
+            client.uploadFile(signature, serverPath({valuesFolder(workstationId), QFileInfo(signature).fileName()}));
     } catch (const FtpError& error) {
         throw withMessage(error, QStringLiteral("Помилка при передачі даних на сервер"));
     }
@@ -121,6 +135,38 @@ QStringList pendingAnswers(FtpClient& client, const AppSettings& settings, const
     return names;
 }
 
+namespace {
+
+void downloadVerified(FtpClient& client, const AppSettings& settings, const QString& remotePath, const QString& localPath,
+                      const QString& name) {
+    // With the department's key set, the answer's signature comes from the same server
+    // folder, and an answer without a valid one is not kept: the local copy is what marks
+    // an answer as received, and a corrected answer must be able to follow.
+    std::optional<PublicKey> key;
+    if (!settings.updatePubKey.isEmpty()) key = PublicKey::load(settings.updatePubKey);
+    client.download(remotePath, localPath);
+    if (!key) return;
+    const QString signature = localPath + kSignatureSuffix;
+    const auto discard = [&] {
+        QFile::remove(localPath);
+        QFile::remove(signature);
+    };
+    try {
+        try {
+            client.download(remotePath + kSignatureSuffix, signature);
+        } catch (const FtpError& error) {
+            // A signature the server does not have is told as missing below.
+            if (error.kind() != FtpError::Kind::Refused) throw;
+        }
+        verifyFileSignature(localPath, signature, *key, name);
+    } catch (...) {
+        discard();
+        throw;
+    }
+}
+
+}  // namespace
+
 ReceivedAnswer fetchAnswer(FtpClient& client, const AppSettings& settings, const QString& workstationId,
                            const QString& name) {
     // The answers' folder is made before the first download, also when no request was
@@ -128,7 +174,7 @@ ReceivedAnswer fetchAnswer(FtpClient& client, const AppSettings& settings, const
     const QString local = QDir(settings.ftpDirectory).filePath(QStringLiteral("Otpravka"));
     QDir().mkpath(local);
     const QString path = QDir(local).filePath(name);
-    client.download(serverPath({answerFolder(workstationId), name}), path);
+    downloadVerified(client, settings, serverPath({answerFolder(workstationId), name}), path, name);
     QString number = name;
     for (const char* suffix : {".rar", ".zip", ".7z"}) {
         const qsizetype at = number.indexOf(QLatin1String(suffix), 0, Qt::CaseInsensitive);
@@ -250,7 +296,8 @@ QStringList pendingSelectionAnswers(FtpClient& client, const AppSettings& settin
 void fetchSelectionAnswer(FtpClient& client, const AppSettings& settings, const QString& workstationId, const QString& name) {
     const QString local = QDir(settings.ftpDirectory).filePath(QStringLiteral("ZAMOV/IN"));
     QDir().mkpath(local);
-    client.download(serverPath({selectionAnswerFolder(workstationId), name}), QDir(local).filePath(name));
+    downloadVerified(client, settings, serverPath({selectionAnswerFolder(workstationId), name}), QDir(local).filePath(name),
+                     name);
 }
 
 }  // namespace zelvan

@@ -57,6 +57,16 @@ const ArchiveLibrary& archiveLibrary() {
     return loaded;
 }
 
+const CryptoLibrary& cryptoLibrary() {
+    static const CryptoLibrary loaded = [] {
+        CryptoLibrary library{};
+        Loader loader("libcrypto.so.3");
+        ZELVAN_CRYPTO_FUNCTIONS(ZELVAN_FIND_FUNCTION)
+        return library;
+    }();
+    return loaded;
+}
+
 #undef ZELVAN_FIND_FUNCTION
 
 }  // namespace zelvan

@@ -1,6 +1,7 @@
 #pragma once
 
-// libcurl and libarchive serve the exchange and the Word templates only. They are loaded
+// libcurl, libarchive and libcrypto serve the exchange, the Word templates and the
+// signatures only. They are loaded
 // when first needed instead of at every start of the program: loading them, with the
 // TLS, Kerberos, LDAP and compression libraries they bring, took a third of the time to
 // the first window. Their headers give the types and constants; the functions are
@@ -12,6 +13,10 @@
 // `curlSetOption` below keeps the check that matters (no `int` where curl reads a long).
 #define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
+#include <openssl/bio.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
 
 #include <type_traits>
 
@@ -38,6 +43,14 @@ namespace zelvan {
     X(archive_entry_set_pathname_utf8) X(archive_entry_set_filetype) X(archive_entry_set_symlink_utf8)         \
     X(archive_entry_set_size) X(archive_entry_set_perm) X(archive_entry_set_mtime)
 
+#define ZELVAN_CRYPTO_FUNCTIONS(X)                                                                               \
+    X(EVP_PKEY_CTX_new_id) X(EVP_PKEY_CTX_free) X(EVP_PKEY_keygen_init) X(EVP_PKEY_keygen) X(EVP_PKEY_free)     \
+    X(EVP_PKEY_get_id) X(EVP_PKEY_get_raw_public_key) X(EVP_MD_CTX_new) X(EVP_MD_CTX_free)                      \
+    X(EVP_DigestSignInit) X(EVP_DigestSign) X(EVP_DigestVerifyInit) X(EVP_DigestVerify)                         \
+    X(BIO_new_mem_buf) X(BIO_new) X(BIO_s_mem) X(BIO_ctrl) X(BIO_free)                                          \
+    X(PEM_read_bio_PUBKEY) X(PEM_read_bio_PrivateKey) X(PEM_write_bio_PUBKEY) X(PEM_write_bio_PrivateKey)       \
+    X(EVP_PKEY_new_raw_public_key) X(ERR_get_error) X(ERR_error_string_n) X(ERR_clear_error)
+
 #define ZELVAN_LIBRARY_FUNCTION(name) decltype(&::name) name;
 
 struct CurlLibrary {
@@ -48,12 +61,17 @@ struct ArchiveLibrary {
     ZELVAN_ARCHIVE_FUNCTIONS(ZELVAN_LIBRARY_FUNCTION)
 };
 
+struct CryptoLibrary {
+    ZELVAN_CRYPTO_FUNCTIONS(ZELVAN_LIBRARY_FUNCTION)
+};
+
 #undef ZELVAN_LIBRARY_FUNCTION
 
 // The library, loaded on the first call (once for the whole program, from any thread).
 // Throws ZelvanError, saying which library is missing, when it cannot be loaded.
 const CurlLibrary& curlLibrary();
 const ArchiveLibrary& archiveLibrary();
+const CryptoLibrary& cryptoLibrary();
 
 // curl reads an option's value as a long, a pointer or a curl_off_t, by the option; an
 // `int` or a `bool` passed through its variadic call would be read as garbage.

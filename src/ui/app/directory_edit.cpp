@@ -24,8 +24,16 @@ QString DirectoryEdit::text() const { return edit_->text(); }
 
 void DirectoryEdit::setText(const QString& text) { edit_->setText(text); }
 
+void DirectoryEdit::chooseFiles(const QString& filter) {
+    fileFilter_ = filter;
+    button_->setToolTip(QStringLiteral("Вибрати файл"));
+}
+
 void DirectoryEdit::browse() {
-    const QString chosen = QFileDialog::getExistingDirectory(this, QStringLiteral("Вибір папки"), edit_->text());
+    const QString chosen =
+        fileFilter_.isEmpty()
+            ? QFileDialog::getExistingDirectory(this, QStringLiteral("Вибір папки"), edit_->text())
+            : QFileDialog::getOpenFileName(this, QStringLiteral("Вибір файлу"), edit_->text(), fileFilter_);
     if (!chosen.isEmpty()) edit_->setText(chosen);
 }
 

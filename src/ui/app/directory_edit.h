@@ -7,7 +7,7 @@ class QToolButton;
 
 namespace zelvan {
 
-// A text field for a folder with a button that opens the folder browser. The text
+// A text field for a folder (or a file) with a button that opens the browser. The text
 // keeps the letter case as typed: folder names on this system depend on it.
 class DirectoryEdit : public QWidget {
     Q_OBJECT
@@ -18,11 +18,15 @@ public:
     void setText(const QString& text);
     QLineEdit* lineEdit() const { return edit_; }
 
+    // The button chooses a file matching the filter ("Ключі (*.pub)") instead of a folder.
+    void chooseFiles(const QString& filter);
+
 private:
     void browse();
 
     QLineEdit* edit_;
     QToolButton* button_;
+    QString fileFilter_;  // empty: a folder is chosen
 };
 
 }  // namespace zelvan

@@ -4,6 +4,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
@@ -13,6 +14,7 @@
 #include "ui/app/directory_edit.h"
 #include "core/base/error.h"
 #include "core/base/prompter.h"
+#include "core/platform/signature.h"
 
 namespace zelvan {
 
@@ -33,6 +35,10 @@ TNastory_Form::TNastory_Form(AppState& state, Prompter& prompter, QWidget* paren
       edFtpPassword(new QLineEdit(this)),
       cbFtpActive(new QCheckBox(QStringLiteral("Активний режим передачі (замість пасивного)"), this)),
       cbFtpTls(new QCheckBox(QStringLiteral("Захищене з'єднання (FTPS, явний TLS)"), this)),
+      edUpdatePubKey(new DirectoryEdit(this)),
+      lbUpdatePubKey(new QLabel(this)),
+      edSignKey(new DirectoryEdit(this)),
+      lbSignKey(new QLabel(this)),
       BitBtn1(new QPushButton(QStringLiteral("Зберегти"), this)),
       BitBtn2(new QPushButton(QStringLiteral("Закрити"), this)) {
     setObjectName(QStringLiteral("Nastory_Form"));
@@ -52,6 +58,16 @@ TNastory_Form::TNastory_Form(AppState& state, Prompter& prompter, QWidget* paren
     edFtpPassword->setEchoMode(QLineEdit::Password);
     cbFtpActive->setObjectName(QStringLiteral("cbFtpActive"));
     cbFtpTls->setObjectName(QStringLiteral("cbFtpTls"));
+    edUpdatePubKey->setObjectName(QStringLiteral("edUpdatePubKey"));
+    edUpdatePubKey->chooseFiles(QStringLiteral("Відкриті ключі (*.pub);;Усі файли (*)"));
+    lbUpdatePubKey->setObjectName(QStringLiteral("lbUpdatePubKey"));
+    edSignKey->setObjectName(QStringLiteral("edSignKey"));
+    edSignKey->chooseFiles(QStringLiteral("Закриті ключі (*.key);;Усі файли (*)"));
+    lbSignKey->setObjectName(QStringLiteral("lbSignKey"));
+    for (QLabel* label : {lbUpdatePubKey, lbSignKey}) {
+        label->setWordWrap(true);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
     BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
@@ -75,6 +91,15 @@ TNastory_Form::TNastory_Form(AppState& state, Prompter& prompter, QWidget* paren
     ftp->addRow(QString(), cbFtpActive);
     ftp->addRow(QString(), cbFtpTls);
 
+    auto* signBox = new QGroupBox(QStringLiteral("Підписи"), this);
+    auto* sign = new QFormLayout(signBox);
+    sign->addRow(QStringLiteral("Ключ Департаменту (.pub)"), edUpdatePubKey);
+    sign->addRow(QString(), lbUpdatePubKey);
+    sign->addRow(QStringLiteral("Ключ підпису організації (.key)"), edSignKey);
+    sign->addRow(QString(), lbSignKey);
+    connect(edUpdatePubKey->lineEdit(), &QLineEdit::textChanged, this, &TNastory_Form::describeKeys);
+    connect(edSignKey->lineEdit(), &QLineEdit::textChanged, this, &TNastory_Form::describeKeys);
+
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(BitBtn1);
@@ -83,6 +108,7 @@ TNastory_Form::TNastory_Form(AppState& state, Prompter& prompter, QWidget* paren
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(folders);
     layout->addWidget(ftpBox);
+    layout->addWidget(signBox);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     DirectoryEdit1->setMinimumWidth(420);
@@ -110,6 +136,9 @@ void TNastory_Form::FormShow() {
     edFtpPassword->setText(s.ftpPassword);
     cbFtpActive->setChecked(s.ftpActive == QStringLiteral("1"));
     cbFtpTls->setChecked(s.ftpTls == QStringLiteral("1"));
+    edUpdatePubKey->setText(s.updatePubKey);
+    edSignKey->setText(s.signKey);
+    describeKeys();
     DirectoryEdit1->setFocus();
 }
 
@@ -125,7 +154,9 @@ void TNastory_Form::BitBtn1Click() {
                                 edFtpUser->text(),
                                 edFtpPassword->text(),
                                 cbFtpActive->isChecked() ? QStringLiteral("1") : QString(),
-                                cbFtpTls->isChecked() ? QStringLiteral("1") : QString()};
+                                cbFtpTls->isChecked() ? QStringLiteral("1") : QString(),
+                                edUpdatePubKey->text(),
+                                edSignKey->text()};
     if (const QString problem = checkServerAddress(fields.ftpIpServer); !problem.isEmpty()) {
         prompter_.message(MessageKind::Error, problem);
         MaskEdit1->setFocus();
@@ -145,6 +176,31 @@ void TNastory_Form::BitBtn1Click() {
         return;
     }
     accept();
+}
+
+void TNastory_Form::describeKeys() {
+    const QString update = edUpdatePubKey->text().trimmed();
+    if (update.isEmpty()) {
+        lbUpdatePubKey->setText(QStringLiteral("Ключ не вказано: оновлення структур і відповіді сервера не перевіряються."));
+    } else {
+        try {
+            lbUpdatePubKey->setText(QStringLiteral("Відбиток: %1. Застосовуються лише оновлення й відповіді з дійсним підписом.")
+                                        .arg(PublicKey::load(update).fingerprint()));
+        } catch (const ZelvanError& error) {
+            lbUpdatePubKey->setText(error.message());
+        }
+    }
+    const QString own = edSignKey->text().trimmed();
+    if (own.isEmpty()) {
+        lbSignKey->setText(QStringLiteral("Ключ не вказано: передані файли не підписуються."));
+    } else {
+        try {
+            lbSignKey->setText(QStringLiteral("Відбиток відкритого ключа: %1. Кожен переданий файл підписується.")
+                                   .arg(PrivateKey::load(own).fingerprint()));
+        } catch (const ZelvanError& error) {
+            lbSignKey->setText(error.message());
+        }
+    }
 }
 
 }  // namespace zelvan

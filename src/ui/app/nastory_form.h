@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -30,6 +31,9 @@ protected:
 private:
     // Fills the fields from the settings held in memory.
     void FormShow();
+    // What each key field names: its fingerprint, or what follows from it being empty
+    // or not a key.
+    void describeKeys();
 
     AppState& state_;
     Prompter& prompter_;
@@ -45,6 +49,10 @@ private:
     QLineEdit* edFtpPassword;
     QCheckBox* cbFtpActive;
     QCheckBox* cbFtpTls;
+    DirectoryEdit* edUpdatePubKey;
+    QLabel* lbUpdatePubKey;
+    DirectoryEdit* edSignKey;
+    QLabel* lbSignKey;
     QPushButton* BitBtn1;
     QPushButton* BitBtn2;
 };

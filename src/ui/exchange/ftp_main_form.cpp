@@ -233,21 +233,34 @@ void TFTP_Main_Form::Timer1Timer() {
     if (!line_ || polling_) return;
     polling_ = true;
     auto received = std::make_shared<std::vector<ReceivedAnswer>>();
+    auto refused = std::make_shared<std::vector<std::pair<QString, QString>>>();  // name, why
     FtpLine* line = line_.get();
     line->run(
-        [line, received, settings = state_.settings, id = state_.workstationId, delay = state_.ftpAnswerDelayMs](FtpClient& c) {
+        [line, received, refused, settings = state_.settings, id = state_.workstationId,
+         delay = state_.ftpAnswerDelayMs](FtpClient& c) {
             for (const QString& name : pendingAnswers(c, settings, id)) {
                 if (!line->pause(delay)) return;
                 try {
                     received->push_back(fetchAnswer(c, settings, id, name));
                 } catch (const FtpError&) {
                     // Nothing was kept: the answer is offered again at the next tick.
+                } catch (const ZelvanError& error) {
+                    // Not signed by the department: not kept either, so that a corrected
+                    // answer can follow.
+                    refused->emplace_back(name, error.message());
                 }
             }
         },
-        [this, received](std::exception_ptr error) {
+        [this, received, refused](std::exception_ptr error) {
             const auto done = qScopeGuard([this] { polling_ = false; });
             if (error) logDetail(error);  // the server is asked again at the next tick
+            // Each refused answer is told once: the timer asks the server again and again.
+            for (const auto& [name, why] : *refused) {
+                if (refusedShown_.contains(name)) continue;
+                refusedShown_.insert(name);
+                windows_.waitForm().close();
+                prompter_.message(MessageKind::Error, why);
+            }
             answersReceived(*received);
         });
 }
@@ -268,7 +281,7 @@ void TFTP_Main_Form::answersReceived(const std::vector<ReceivedAnswer>& answers)
         try {
             const Clock& clock = state_.time();
             outcome = applyUpdateArchive(state_.dm,
-                                         {state_.dm.dbDir(), state_.settings.ftpDirectory, state_.settings.dir, state_.configPath},
+                                         placesFor(state_.dm.dbDir(), state_.settings, state_.configPath),
                                          answer.localPath, clock.now(), state_.locale);
         } catch (const ZelvanError& error) {
             prompter_.message(MessageKind::Error, error.message());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QSet>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -72,6 +73,7 @@ private:
     std::function<void()> endProgram_;
     bool connecting_ = false;
     bool polling_ = false;  // a poll is under way or its questions are open: ticks meanwhile pass
+    QSet<QString> refusedShown_;  // answers refused for their signature, already told
     int answersReceived_ = 0;
 };
 

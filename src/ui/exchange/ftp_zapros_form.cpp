@@ -280,21 +280,32 @@ void TFTP_Zapros_Form::Timer1Timer() {
     if (!line || polling_) return;
     polling_ = true;
     auto fetched = std::make_shared<QStringList>();
+    auto refused = std::make_shared<std::vector<std::pair<QString, QString>>>();  // name, why
     const QPointer<TFTP_Zapros_Form> self(this);
     line->run(
-        [fetched, settings = state_.settings, id = state_.workstationId](FtpClient& c) {
+        [fetched, refused, settings = state_.settings, id = state_.workstationId](FtpClient& c) {
             for (const QString& name : pendingSelectionAnswers(c, settings, id)) {
                 try {
                     fetchSelectionAnswer(c, settings, id, name);
                     fetched->append(name);
                 } catch (const FtpError&) {
                     // Nothing was kept: offered again at the next tick.
+                } catch (const ZelvanError& error) {
+                    // Not signed by the department: not kept either.
+                    refused->emplace_back(name, error.message());
                 }
             }
         },
-        [self, fetched](std::exception_ptr) {
+        [self, fetched, refused](std::exception_ptr) {
             if (!self) return;
             const auto done = qScopeGuard([&] { self->polling_ = false; });
+            // Each refused answer is told once: the timer asks the server again and again.
+            for (const auto& [name, why] : *refused) {
+                if (self->refusedShown_.contains(name)) continue;
+                self->refusedShown_.insert(name);
+                self->prompter_.message(MessageKind::Error, why);
+                if (!self) return;
+            }
             for (const QString& name : *fetched) {
                 self->SpeedButton1Click();
                 self->prompter_.message(MessageKind::Information, QStringLiteral("Отримана відповідь на заявку ") + name + u'.');

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QSet>
 #include <functional>
 
 class QDateEdit;
@@ -71,6 +72,7 @@ private:
     std::function<FtpLine*()> connection_;
     bool sending_ = false;
     bool polling_ = false;  // a poll is under way or its messages are open: ticks meanwhile pass
+    QSet<QString> refusedShown_;  // answers refused for their signature, already told
 };
 
 }  // namespace zelvan

@@ -782,7 +782,7 @@ void TMain_Form::runExchange(const QString& success, bool reload, const std::fun
 namespace {
 
 ExchangePlaces placesOf(const AppState& state) {
-    return {state.dm.dbDir(), state.settings.ftpDirectory, state.settings.dir, state.configPath};
+    return placesFor(state.dm.dbDir(), state.settings, state.configPath);
 }
 
 }  // namespace

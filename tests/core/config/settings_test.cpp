@@ -30,6 +30,7 @@ const SettingsFields kAllFilled{QStringLiteral("/srv/Zelvan/DB"), QStringLiteral
                                 QStringLiteral("41"),             QStringLiteral("/srv/Zelvan/Ftp"),
                                 QStringLiteral("10.0.5.120"),     QString(),
                                 QString(),                        QString(),
+                                QString(),                        QString(),
                                 QString(),                        QString()};
 
 }  // namespace

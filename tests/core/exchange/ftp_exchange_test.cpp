@@ -139,7 +139,7 @@ TEST_F(FtpExchange, AnswersAreDownloadedOnceAndApplyLikeAnUpdate) {
     EXPECT_EQ(first[0].localPath, settings.ftpDirectory + QStringLiteral("/Otpravka/007.RAR.zip"));
     EXPECT_TRUE(fetchNewAnswers(client, settings, ws).empty());  // never twice
 
-    ExchangePlaces places{settings.dbDir, settings.ftpDirectory, QString(), local.filePath(QStringLiteral("cfg.ini"))};
+    const ExchangePlaces places = placesFor(settings.dbDir, settings, local.filePath(QStringLiteral("cfg.ini")));
     const ExchangeOutcome outcome =
         applyUpdateArchive(dm, places, first[0].localPath, QDateTime(QDate(2026, 12, 11), QTime(9, 0)), UserLocale());
     EXPECT_TRUE(QFileInfo::exists(outcome.backupPath));
