@@ -196,13 +196,8 @@ QString failedFilesMessage(const QString& firstLine, const QStringList& failedFi
 
 ExchangeOutcome exportDataSet(TDM& dm, const ExchangePlaces& places, const QString& medium,
                               const std::function<void()>& tick) {
-    const QString all = QDir(medium).filePath(kAllDataFiles);
-    if (!QDir().mkpath(all))
-        throw ExchangeError(QStringLiteral("Не вдалося створити папку \"%1\". Перевірте, чи вставлено носій і чи можна на "
-                                           "нього записувати; дані не записано.")
-                                .arg(shown(all)));
     // With the organisation's key set, every file handed over is signed: the key is read
-    // before anything is written.
+    // before anything is written, on the medium or elsewhere.
     std::optional<PrivateKey> signingKey;
     if (!places.signKey.isEmpty()) {
         try {
@@ -211,6 +206,11 @@ ExchangeOutcome exportDataSet(TDM& dm, const ExchangePlaces& places, const QStri
             throw ExchangeError(QStringLiteral("Ключ підпису не прочитано: %1 Дані не записано.").arg(error.message()));
         }
     }
+    const QString all = QDir(medium).filePath(kAllDataFiles);
+    if (!QDir().mkpath(all))
+        throw ExchangeError(QStringLiteral("Не вдалося створити папку \"%1\". Перевірте, чи вставлено носій і чи можна на "
+                                           "нього записувати; дані не записано.")
+                                .arg(shown(all)));
     ExchangeOutcome outcome;
     // Every file reaches the medium itself before the user is told to take it out.
     const AtomicWrite onMedium{.durable = true};

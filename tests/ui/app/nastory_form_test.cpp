@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -10,6 +11,7 @@
 #include "core/config/config_file.h"
 #include "ui/app/directory_edit.h"
 #include "ui/app/nastory_form.h"
+#include "core/platform/signature.h"
 #include "support/printers.h"
 #include "support/scripted_prompter.h"
 
@@ -106,4 +108,40 @@ TEST(SettingsDialog, AFileThatCannotBeWrittenIsReportedAndTheDialogStays) {
     ASSERT_EQ(f.prompter.shown().size(), 1u);
     EXPECT_EQ(f.prompter.shown()[0].kind, MessageKind::Error);
     EXPECT_EQ(f.state.settings.ftpKodObj, QStringLiteral("31245"));
+}
+
+TEST(SettingsDialog, TheKeysShowTheirFingerprintsAndAKeyThatIsNoneIsNotSaved) {
+    Fixture f;
+    const GeneratedKeys department = generateSigningKeys(f.dir.filePath(QStringLiteral("department")));
+    TNastory_Form form(f.state, f.prompter);
+    form.show();
+    auto* update = f.find<DirectoryEdit>(form, "edUpdatePubKey");
+    auto* updateSays = f.find<QLabel>(form, "lbUpdatePubKey");
+    auto* sign = f.find<DirectoryEdit>(form, "edSignKey");
+    auto* signSays = f.find<QLabel>(form, "lbSignKey");
+    // No key: the dialog says that updates are not verified, and nothing is signed.
+    EXPECT_TRUE(updateSays->text().contains(QStringLiteral("не перевіряються"))) << updateSays->text().toStdString();
+    EXPECT_TRUE(signSays->text().contains(QStringLiteral("не підписуються"))) << signSays->text().toStdString();
+
+    update->setText(department.publicPath);
+    EXPECT_TRUE(updateSays->text().contains(department.fingerprint)) << updateSays->text().toStdString();
+    sign->setText(department.privatePath);
+    EXPECT_TRUE(signSays->text().contains(department.fingerprint)) << signSays->text().toStdString();
+
+    // The private key given as the department's: not a public key, not saved.
+    update->setText(department.privatePath);
+    EXPECT_TRUE(updateSays->text().contains(QStringLiteral("не є відкритим ключем"))) << updateSays->text().toStdString();
+    f.find<QPushButton>(form, "BitBtn1")->click();
+    EXPECT_TRUE(form.isVisible());
+    ASSERT_EQ(f.prompter.shown().size(), 1u);
+    EXPECT_TRUE(f.prompter.shown()[0].text.contains(QStringLiteral("не є відкритим ключем")));
+    EXPECT_FALSE(QFile::exists(f.state.configPath));
+
+    update->setText(department.publicPath);
+    f.find<QPushButton>(form, "BitBtn1")->click();
+    EXPECT_FALSE(form.isVisible());
+    const ConfigFile saved = ConfigFile::load(f.state.configPath);
+    EXPECT_EQ(saved.value(QStringLiteral("Update_PubKey")), department.publicPath);
+    EXPECT_EQ(saved.value(QStringLiteral("Sign_Key")), department.privatePath);
+    EXPECT_EQ(f.state.settings.updatePubKey, department.publicPath);
 }
