@@ -470,4 +470,20 @@ TEST(CliExchange, ExportReturnAndUpdateWithoutQuestions) {
     const CliRun updated = run(QStringLiteral("update"));
     EXPECT_EQ(updated.code, 0) << updated.err.toStdString();
     EXPECT_EQ(ConfigFile::load(config).value(QStringLiteral("FTP_KOD_DANPER")), QStringLiteral("41"));
+
+    // With the department's key configured, the same archive goes only once it is signed.
+    const QString keys = dir.filePath(QStringLiteral("keys"));
+    ASSERT_EQ(runProgram({QStringLiteral("keys"), QStringLiteral("generate"), QStringLiteral("--out"), keys}).code, 0);
+    {
+        ConfigFile c = ConfigFile::load(config);
+        c.setValue(QStringLiteral("Update_PubKey"), keys + QStringLiteral("/zelvan-sign.pub"));
+        c.save(config);
+    }
+    const CliRun unsignedUpdate = run(QStringLiteral("update"));
+    EXPECT_EQ(unsignedUpdate.code, 1);
+    EXPECT_TRUE(unsignedUpdate.err.contains(QStringLiteral("немає підпису \"update.zip.sig\""))) << unsignedUpdate.err.toStdString();
+    ASSERT_EQ(runProgram({QStringLiteral("sign"), archive.fileName(), QStringLiteral("--key"), keys + QStringLiteral("/zelvan-sign.key")}).code,
+              0);
+    const CliRun signedUpdate = run(QStringLiteral("update"));
+    EXPECT_EQ(signedUpdate.code, 0) << signedUpdate.err.toStdString();
 }

@@ -20,6 +20,7 @@
 #include "core/model/database_folder.h"
 #include "core/model/schema.h"
 #include "core/platform/database.h"
+#include "core/platform/signature.h"
 #include "core/platform/zip_archive.h"
 #include "support/ftp_server.h"
 #include "support/printers.h"
@@ -323,4 +324,39 @@ TEST(FtpWindowTls, ConnectsAndSendsOverExplicitTls) {
     settle(form);
     EXPECT_EQ(prompter.texts().last(), QStringLiteral("Відправлення даних завершилося."));
     EXPECT_TRUE(read(server.path(QStringLiteral("Priyom/9/31245_1_41.zip"))).startsWith("PK"));
+}
+
+TEST_F(FtpWindow, AnAnswerNotSignedByTheDepartmentIsToldOnceAndACorrectedOneIsApplied) {
+    QTemporaryDir keysDir;
+    const GeneratedKeys department = generateSigningKeys(keysDir.filePath(QStringLiteral("department")));
+    const GeneratedKeys stranger = generateSigningKeys(keysDir.filePath(QStringLiteral("stranger")));
+    state.settings.updatePubKey = department.publicPath;
+    form->BitBtn1Click();
+    settle(*form);
+    const QString before = formName();
+    const QString answer = server.path(QStringLiteral("Otpravka/rar/123/005.zip"));
+    putAnswer(QStringLiteral("005.zip"), QStringLiteral("Підроблена"));
+    signFile(answer, PrivateKey::load(stranger.privatePath));
+
+    const qsizetype shown = prompter.texts().size();
+    for (int tick = 0; tick < 3; ++tick) {
+        form->Timer1Timer();
+        settle(*form);
+    }
+    // Told once, with the file and the key expected; nothing asked, kept or changed.
+    ASSERT_EQ(prompter.texts().size(), shown + 1);
+    EXPECT_EQ(prompter.shown().back().kind, MessageKind::Error);
+    EXPECT_TRUE(prompter.texts().last().contains(QStringLiteral("\"005.zip\""))) << prompter.texts().last().toStdString();
+    EXPECT_TRUE(prompter.texts().last().contains(department.fingerprint)) << prompter.texts().last().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("ftp/Otpravka/005.zip"))));
+    EXPECT_EQ(formName(), before);
+
+    // The department signs it again, as it should have: the next poll takes it.
+    putAnswer(QStringLiteral("005.zip"), QStringLiteral("Підписана"));
+    signFile(answer, PrivateKey::load(department.privatePath));
+    prompter.answer({true});
+    form->Timer1Timer();
+    settle(*form);
+    EXPECT_EQ(formName(), QStringLiteral("Підписана"));
+    EXPECT_EQ(ended, 1);
 }
