@@ -137,14 +137,17 @@ QStringList pendingAnswers(FtpClient& client, const AppSettings& settings, const
 
 namespace {
 
+// A signature is 64 bytes: anything much larger a server offers is not read to the end.
+constexpr qint64 kSignatureDownloadLimit = 4096;
+
 void downloadVerified(FtpClient& client, const AppSettings& settings, const QString& remotePath, const QString& localPath,
-                      const QString& name) {
+                      const QString& name, qint64 maxBytes) {
     // With the department's key set, the answer's signature comes from the same server
     // folder, and an answer without a valid one is not kept: the local copy is what marks
     // an answer as received, and a corrected answer must be able to follow.
     std::optional<PublicKey> key;
     if (!settings.updatePubKey.isEmpty()) key = PublicKey::load(settings.updatePubKey);
-    client.download(remotePath, localPath);
+    client.download(remotePath, localPath, maxBytes);
     if (!key) return;
     const QString signature = localPath + kSignatureSuffix;
     const auto discard = [&] {
@@ -153,9 +156,16 @@ void downloadVerified(FtpClient& client, const AppSettings& settings, const QStr
     };
     try {
         try {
-            client.download(remotePath + kSignatureSuffix, signature);
+            client.download(remotePath + kSignatureSuffix, signature, kSignatureDownloadLimit);
         } catch (const FtpError& error) {
-            // A signature the server does not have is told as missing below.
+            // A signature the server does not have is told as missing below, one far too
+            // large as damaged.
+            if (error.kind() == FtpError::Kind::TooLarge)
+                throw SignatureError(QStringLiteral("Файл \"%1\" не прийнято: підпис \"%2\" пошкоджений: у ньому має бути рівно "
+                                                    "%3 байти. Очікується підпис ключем з відбитком %4.")
+                                         .arg(name, QFileInfo(signature).fileName())
+                                         .arg(kSignatureSize)
+                                         .arg(key->fingerprint()));
             if (error.kind() != FtpError::Kind::Refused) throw;
         }
         verifyFileSignature(localPath, signature, *key, name);
@@ -174,7 +184,7 @@ ReceivedAnswer fetchAnswer(FtpClient& client, const AppSettings& settings, const
     const QString local = QDir(settings.ftpDirectory).filePath(QStringLiteral("Otpravka"));
     QDir().mkpath(local);
     const QString path = QDir(local).filePath(name);
-    downloadVerified(client, settings, serverPath({answerFolder(workstationId), name}), path, name);
+    downloadVerified(client, settings, serverPath({answerFolder(workstationId), name}), path, name, kAnswerDownloadLimit);
     QString number = name;
     for (const char* suffix : {".rar", ".zip", ".7z"}) {
         const qsizetype at = number.indexOf(QLatin1String(suffix), 0, Qt::CaseInsensitive);
@@ -297,7 +307,7 @@ void fetchSelectionAnswer(FtpClient& client, const AppSettings& settings, const 
     const QString local = QDir(settings.ftpDirectory).filePath(QStringLiteral("ZAMOV/IN"));
     QDir().mkpath(local);
     downloadVerified(client, settings, serverPath({selectionAnswerFolder(workstationId), name}), QDir(local).filePath(name),
-                     name);
+                     name, kSelectionAnswerDownloadLimit);
 }
 
 }  // namespace zelvan

@@ -59,6 +59,11 @@ struct ReceivedAnswer {
     QString number;     // the name without its first ".rar" (or ".zip", ".7z"), for the messages
 };
 
+// The most a server may send as one answer: an archive no larger than what an update may
+// unpack to, a selection answer of text lines. Anything larger is not taken.
+inline constexpr qint64 kAnswerDownloadLimit = qint64(1) << 30;
+inline constexpr qint64 kSelectionAnswerDownloadLimit = qint64(16) << 20;
+
 // The answer archives of the answer folder with no local copy yet, in listing order.
 QStringList pendingAnswers(FtpClient& client, const AppSettings& settings, const QString& workstationId);
 

@@ -120,6 +120,8 @@ void FtpClient::perform(const QString& what) {
         case CURLE_LOGIN_DENIED:
             throw FtpError(FtpError::Kind::Login,
                            QStringLiteral("Сервер %1 не прийняв ім'я користувача або пароль.").arg(account_.server), detail);
+        case CURLE_FILESIZE_EXCEEDED:
+            throw FtpError(FtpError::Kind::TooLarge, QStringLiteral("Файл завеликий: %1.").arg(what), detail);
         case CURLE_UPLOAD_FAILED:
         case CURLE_REMOTE_ACCESS_DENIED:
         case CURLE_REMOTE_FILE_NOT_FOUND:
@@ -289,24 +291,50 @@ QStringList FtpClient::list(const QString& folder, const QString& mask) {
     return names;
 }
 
-void FtpClient::download(const QString& remotePath, const QString& localPath) {
+void FtpClient::download(const QString& remotePath, const QString& localPath, qint64 maxBytes) {
     checkIdle(remotePath);
     if (home_.isEmpty()) connect();
+    const auto tooLarge = [&] {
+        return FtpError(FtpError::Kind::TooLarge, QStringLiteral("Файл \"%1\" на сервері більший за %2 байтів; його не прийнято.")
+                                                      .arg(remotePath)
+                                                      .arg(maxBytes));
+    };
     // The file takes its name only when it has arrived whole.
     const auto receive = [&](const QString& partial) {
         QFile file(partial);
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             throw FtpError(FtpError::Kind::Transfer, QStringLiteral("Файл \"%1\" не вдалося записати: %2")
                                                          .arg(QDir::toNativeSeparators(localPath), systemErrorText(errno)));
+        struct Sink {
+            QFile* file;
+            qint64 limit;
+            qint64 received = 0;
+            bool exceeded = false;
+        } sink{&file, maxBytes};
         CURL* c = handle_->curl;
         const CurlLibrary& lib = handle_->lib;
         lib.curl_easy_reset(c);
         curlSetOption(lib, c, CURLOPT_URL, url(remotePath).toUtf8().constData());
+        // A size the server announces beyond the limit stops the transfer before it starts.
+        if (maxBytes >= 0) curlSetOption(lib, c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(maxBytes));
         curlSetOption(lib, c, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* target) -> size_t {
-            return size_t(static_cast<QFile*>(target)->write(data, qint64(size * count)));
+            auto* s = static_cast<Sink*>(target);
+            const qint64 length = qint64(size * count);
+            // Bytes beyond the limit, whatever was announced, end the transfer.
+            if (s->limit >= 0 && s->received + length > s->limit) {
+                s->exceeded = true;
+                return 0;
+            }
+            s->received += length;
+            return size_t(s->file->write(data, length));
         });
-        curlSetOption(lib, c, CURLOPT_WRITEDATA, &file);
-        perform(QStringLiteral("прийом файлу \"%1\"").arg(remotePath));
+        curlSetOption(lib, c, CURLOPT_WRITEDATA, &sink);
+        try {
+            perform(QStringLiteral("прийом файлу \"%1\"").arg(remotePath));
+        } catch (const FtpError& error) {
+            if (sink.exceeded || error.kind() == FtpError::Kind::TooLarge) throw tooLarge();
+            throw;
+        }
         // The size the server announced must have arrived whole.
         curl_off_t expected = -1;
         lib.curl_easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected);

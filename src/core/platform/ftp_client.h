@@ -16,7 +16,7 @@ namespace zelvan {
 // message is what the user reads.
 class FtpError : public ZelvanError {
 public:
-    enum class Kind { Connection, Login, Refused, Transfer };
+    enum class Kind { Connection, Login, Refused, Transfer, TooLarge };
     FtpError(Kind kind, const QString& message, QString detail = {})
         : ZelvanError(message), kind_(kind), detail_(std::move(detail)) {}
     Kind kind() const { return kind_; }
@@ -76,8 +76,10 @@ public:
     QStringList list(const QString& folder, const QString& mask = QStringLiteral("*"));
 
     // Downloads a file to a temporary name beside `localPath` and renames it when the
-    // whole file has arrived; a cut transfer leaves nothing under `localPath`.
-    void download(const QString& remotePath, const QString& localPath);
+    // whole file has arrived; a cut transfer leaves nothing under `localPath`. A file
+    // larger than `maxBytes` (when not negative) is not taken: FtpError TooLarge, however
+    // much the server announced or sent.
+    void download(const QString& remotePath, const QString& localPath, qint64 maxBytes = -1);
 
 private:
     struct Handle;

@@ -242,8 +242,10 @@ void TFTP_Main_Form::Timer1Timer() {
                 if (!line->pause(delay)) return;
                 try {
                     received->push_back(fetchAnswer(c, settings, id, name));
-                } catch (const FtpError&) {
-                    // Nothing was kept: the answer is offered again at the next tick.
+                } catch (const FtpError& error) {
+                    // Nothing was kept: the answer is offered again at the next tick. One
+                    // larger than any answer can be is told, as a refused one is.
+                    if (error.kind() == FtpError::Kind::TooLarge) refused->emplace_back(name, error.message());
                 } catch (const ZelvanError& error) {
                     // Not signed by the department: not kept either, so that a corrected
                     // answer can follow.

@@ -288,8 +288,10 @@ void TFTP_Zapros_Form::Timer1Timer() {
                 try {
                     fetchSelectionAnswer(c, settings, id, name);
                     fetched->append(name);
-                } catch (const FtpError&) {
-                    // Nothing was kept: offered again at the next tick.
+                } catch (const FtpError& error) {
+                    // Nothing was kept: offered again at the next tick. One larger than any
+                    // answer can be is told, as a refused one is.
+                    if (error.kind() == FtpError::Kind::TooLarge) refused->emplace_back(name, error.message());
                 } catch (const ZelvanError& error) {
                     // Not signed by the department: not kept either.
                     refused->emplace_back(name, error.message());

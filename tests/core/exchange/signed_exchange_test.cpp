@@ -240,6 +240,18 @@ TEST_F(SignedAnswers, AnAnswerIsKeptAndAppliedOnlyWithAValidSignature) {
         EXPECT_TRUE(before == after) << differences(before, after);
     }
 
+    // A "signature" of ten kilobytes is not even read to its end.
+    const QString oversized = QStringLiteral("008.zip");
+    settings.updatePubKey = placeSigned(onServer(folder, oversized), updateArchive(), Tamper::None);
+    write(onServer(folder, oversized) + kSignatureSuffix, QByteArray(10240, 's'));
+    try {
+        fetchAnswer(client, settings, ws, oversized);
+        ADD_FAILURE() << "kept";
+    } catch (const SignatureError& error) {
+        EXPECT_TRUE(error.message().contains(QStringLiteral("пошкоджений"))) << error.message().toStdString();
+    }
+    EXPECT_TRUE(pendingAnswers(client, settings, ws).contains(oversized));
+
     // A corrected answer under the same name is taken at the next poll.
     const QString corrected = QStringLiteral("004.zip");  // the one whose byte was changed
     settings.updatePubKey = placeSigned(onServer(folder, corrected), updateArchive(), Tamper::None);

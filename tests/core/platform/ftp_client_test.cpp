@@ -102,6 +102,26 @@ TEST(FtpClient, FoldersUploadsListsAndDownloads) {
     }
 }
 
+TEST(FtpClient, ADownloadLargerThanItsLimitIsNotTaken) {
+    FtpServer server;
+    write(server.path(QStringLiteral("OUT/big.zip")), pattern(300000));
+    FtpClient client(account(server, QStringLiteral("zelvan")));
+    client.connect();
+    QTemporaryDir local;
+    const QString target = local.filePath(QStringLiteral("big.zip"));
+    try {
+        client.download(QStringLiteral("OUT/big.zip"), target, 299999);
+        ADD_FAILURE() << "taken";
+    } catch (const FtpError& error) {
+        EXPECT_EQ(error.kind(), FtpError::Kind::TooLarge);
+        EXPECT_TRUE(error.message().contains(QStringLiteral("299999"))) << error.message().toStdString();
+    }
+    EXPECT_TRUE(QDir(local.path()).isEmpty());
+    // Exactly the limit is taken, and the connection serves on.
+    client.download(QStringLiteral("OUT/big.zip"), target, 300000);
+    EXPECT_EQ(read(target), pattern(300000));
+}
+
 TEST(FtpClient, ARefusedUploadIsAnError) {
     FtpServer server;
     QDir().mkpath(server.path(QStringLiteral("IN")));
