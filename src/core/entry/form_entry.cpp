@@ -251,15 +251,15 @@ bool FormEntry::save(const ValueKeys& k, Prompter& prompter, const SaveProgress&
             db.exec(QStringLiteral("Delete From Znachenie Where Kod_Form = :form and Kod_Obj = :obj and Kod_Stan = :stan "
                                    "and Kod_DanPer = :danper and Kod_K = :k and Kod_F = :f and Kod_Z = :z and Kod_G = :g"),
                     selectionBindings(formKeys(k)));
-            QSqlQuery insert = db.prepare(QStringLiteral(
+            // Written through the engine's own interface: a form's values come by the
+            // thousand, and each would otherwise go through a QVariant per column.
+            FastStatement insert(db, QStringLiteral(
                 "Insert Into Znachenie(Kod_Form,Kod_Obj,Kod_DanPer,Nomer_Row,Nomer_Col,Znachenie,Check_Kontrol,Kod_Stan,"
                 "Kod_F,Kod_K,Kod_Z,Kod_G) Values(?,?,?,?,?,?,?,?,?,?,?,?)"));
             int stored = 0;
             for (const CellValue& v : check.values) {
-                const QVariant values[12] = {kodForm_, k.kodObj, k.kodDanper, v.row, v.col, v.value,
-                                             controlMark_ ? 1 : 0, k.kodStan, k.kodF, k.kodK, k.kodZ, k.kodG};
-                for (int i = 0; i < 12; ++i) insert.bindValue(i, values[i]);
-                Database::run(insert);
+                insert.execute({kodForm_, k.kodObj, k.kodDanper, v.row, v.col, v.value, controlMark_ ? 1 : 0, k.kodStan,
+                                k.kodF, k.kodK, k.kodZ, k.kodG});
                 ++stored;
                 if (afterInsert) afterInsert(stored);
             }

@@ -370,6 +370,26 @@ bool FastStatement::first(std::initializer_list<qint64> values) {
     return false;
 }
 
+void FastStatement::execute(std::initializer_list<SqlValue> values) {
+    auto* statement = static_cast<sqlite3_stmt*>(statement_);
+    auto* connection = static_cast<sqlite3*>(connection_);
+    sqlite3_reset(statement);
+    int index = 1;
+    for (const SqlValue& value : values) {
+        const int rc = value.isReal ? sqlite3_bind_double(statement, index, value.real)
+                                    : sqlite3_bind_int64(statement, index, value.integer);
+        if (rc != SQLITE_OK) fail(withReason(rc, QString::fromUtf8(sqlite3_errmsg(connection))));
+        ++index;
+    }
+    const int rc = sqlite3_step(statement);
+    if (rc != SQLITE_DONE) {
+        const QString text = withReason(sqlite3_extended_errcode(connection), QString::fromUtf8(sqlite3_errmsg(connection)));
+        sqlite3_reset(statement);
+        fail(text);
+    }
+    sqlite3_reset(statement);
+}
+
 void forEachRow(const Database& db, const QString& sql, const std::vector<Binding>& bindings,
                 const std::function<void(const RowReader&)>& row) {
     sqlite3* connection = engineConnection(db);

@@ -101,6 +101,16 @@ private:
 // A statement prepared once with the engine's own interface, for the lookups that run
 // thousands of times in one control run: integers bound by position, one row read at a
 // time, no QVariant on the way. It must not outlive its Database. Throws DatabaseError.
+// A value bound to a statement: an integer, or a real for a double.
+struct SqlValue {
+    SqlValue(int value) : integer(value) {}
+    SqlValue(qint64 value) : integer(value) {}
+    SqlValue(double value) : real(value), isReal(true) {}
+    qint64 integer = 0;
+    double real = 0;
+    bool isReal = false;
+};
+
 class FastStatement {
 public:
     FastStatement(const Database& db, const QString& sql);
@@ -111,6 +121,10 @@ public:
     // Binds the integers to ?1, ?2, … and runs the statement up to its first row;
     // false when it has none.
     bool first(std::initializer_list<qint64> values);
+    // Binds the values to ?1, ?2, … and runs a statement that gives no rows (an insert,
+    // a delete): the way to write thousands of rows. Throws DatabaseError with the
+    // engine's reason (a full disk said in the program's language).
+    void execute(std::initializer_list<SqlValue> values);
     const RowReader& row() const { return reader_; }
     // Ends the run, so that an unfinished read holds no lock.
     void finish();

@@ -368,6 +368,26 @@ TEST_F(FormEntryTest, AnInterruptedSaveLeavesTheOldValues) {
     EXPECT_TRUE(prompter.shown().empty());
 }
 
+TEST_F(FormEntryTest, AnInsertTheEngineRefusesLeavesTheOldValuesAndSaysWhy) {
+    store(kSelectionValues);
+    FormGrid& g = open(1).grid();
+    g.setText(3, 4, QStringLiteral("1"));
+    g.setText(3, 5, QStringLiteral("2"));
+    // The engine itself refuses the second row written.
+    dm.db().exec(QStringLiteral("create trigger refuse before insert on ZNACHENIE when new.NOMER_ROW = 5 "
+                                "begin select raise(abort, 'рядок 5 не прийнято'); end"));
+    try {
+        entry->save(keys(), prompter);
+        ADD_FAILURE() << "saved";
+    } catch (const DatabaseError& error) {
+        EXPECT_TRUE(error.message().contains(QStringLiteral("рядок 5 не прийнято"))) << error.message().toStdString();
+    }
+    const auto values = stored();
+    EXPECT_EQ(values.value({3, 3}), 1234.5);
+    EXPECT_EQ(values.value({9, 9}), 77.0);
+    EXPECT_FALSE(values.contains({3, 4}));
+}
+
 TEST_F(FormEntryTest, ClearAsksAndEmptiesOnlyTheSelection) {
     store(kSelectionValues);
     FormGrid& g = open(1).grid();
