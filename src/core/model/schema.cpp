@@ -80,7 +80,10 @@ const char16_t* const kIndexes[] = {
     u"create index if not exists S_COLUMN_NUMBER on S_COLUMN (KOD_FORM, NOMER_COL)",
     u"create index if not exists S_ROW_NUMBER on S_ROW (KOD_FORM, NOMER_ROW)",
     u"create index if not exists DISABLE_CELL_FORM on DISABLE_CELL (KOD_FORM)",
-    u"create index if not exists FORMULA_NEW_CELL on FORMULA_NEW (KOD_FORM, KOD_DANPER, NOMER_COL, NOMER_ROW)",
+    // Every column the controls read, in the order they read the formulas: the pairs of
+    // the control across forms and a form's own formulas come from the index alone.
+    u"create index if not exists FORMULA_NEW_PAIR on FORMULA_NEW (KOD_FORM, KOD_DANPER, NOMER_COL, NOMER_ROW, "
+    u"KOD_FORMULA, IS_ABS, ZNAK, DEPEND, NAME, NAME_LONG)",
     u"create index if not exists KLASIFIK_PARENT on KLASIFIK (KOD_PARENT, ID)",
 };
 
@@ -130,8 +133,9 @@ void ensureIndexes(const Database& db) {
     QStringList present;
     QSqlQuery existing = db.exec(QStringLiteral("select name from sqlite_master where type = 'index'"));
     while (existing.next()) present << existing.value(0).toString();
-    // An index of an earlier version that a wider one replaced.
-    if (present.contains(QStringLiteral("FORMULA_NEW_FORM"))) db.exec(QStringLiteral("drop index FORMULA_NEW_FORM"));
+    // Indexes of earlier versions that a wider one replaced.
+    for (const QString& narrow : {QStringLiteral("FORMULA_NEW_FORM"), QStringLiteral("FORMULA_NEW_CELL")})
+        if (present.contains(narrow)) db.exec(QStringLiteral("drop index %1").arg(narrow));
     for (qsizetype i = 0; i < wanted.size(); ++i)
         if (!present.contains(wanted.at(i))) db.exec(QString::fromUtf16(kIndexes[i]));
 }

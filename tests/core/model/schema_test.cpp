@@ -7,6 +7,7 @@
 #include "core/base/error.h"
 #include "core/model/database_folder.h"
 #include "core/model/schema.h"
+#include "core/model/tdm.h"
 #include "core/platform/database.h"
 #include "support/printers.h"
 
@@ -88,16 +89,18 @@ TEST(Schema, ValuesAreFoundThroughTheCellIndex) {
 TEST(Schema, MissingIndexesAreMadeAndTheNarrowFormulaIndexReplaced) {
     QTemporaryDir dir;
     Database db(createDatabaseFolder(dir.path(), false), Database::Mode::OpenExisting);
-    db.exec(QStringLiteral("drop index FORMULA_NEW_CELL"));
+    db.exec(QStringLiteral("drop index FORMULA_NEW_PAIR"));
     db.exec(QStringLiteral("drop index S_ROW_NUMBER"));
     db.exec(QStringLiteral("create index FORMULA_NEW_FORM on FORMULA_NEW (KOD_FORM, KOD_DANPER)"));
+    db.exec(QStringLiteral("create index FORMULA_NEW_CELL on FORMULA_NEW (KOD_FORM, KOD_DANPER, NOMER_COL, NOMER_ROW)"));
     ensureIndexes(db);
     QSqlQuery q = db.exec(QStringLiteral("select name from sqlite_master where type = 'index' order by name"));
     QStringList names;
     while (q.next()) names << q.value(0).toString();
-    EXPECT_TRUE(names.contains(QStringLiteral("FORMULA_NEW_CELL")));
+    EXPECT_TRUE(names.contains(QStringLiteral("FORMULA_NEW_PAIR")));
     EXPECT_TRUE(names.contains(QStringLiteral("S_ROW_NUMBER")));
     EXPECT_FALSE(names.contains(QStringLiteral("FORMULA_NEW_FORM")));
+    EXPECT_FALSE(names.contains(QStringLiteral("FORMULA_NEW_CELL")));
 
     // The formulas of one form are joined to its values cell by cell.
     QSqlQuery plan = db.exec(QStringLiteral(
@@ -108,6 +111,13 @@ TEST(Schema, MissingIndexesAreMadeAndTheNarrowFormulaIndexReplaced) {
     QString detail;
     while (plan.next()) detail += plan.value(3).toString() + u'\n';
     EXPECT_TRUE(detail.contains(QStringLiteral("NOMER_COL=? AND NOMER_ROW=?"))) << detail.toStdString();
+
+    // The pairs of the control across forms come from the index alone, both sides.
+    QSqlQuery pairs = db.exec(QStringLiteral("explain query plan ") + TDM::quViewKontrSql,
+                              {{QStringLiteral(":KOD_DANPER"), 41}, {QStringLiteral(":KOD_TYPE_ZVITNOST"), 1}});
+    QString pairPlan;
+    while (pairs.next()) pairPlan += pairs.value(3).toString() + u'\n';
+    EXPECT_EQ(pairPlan.count(QStringLiteral("USING COVERING INDEX FORMULA_NEW_PAIR")), 2) << pairPlan.toStdString();
 }
 
 TEST(Schema, TableNamesIgnoreLetterCase) {
