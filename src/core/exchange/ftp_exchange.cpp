@@ -155,6 +155,9 @@ void downloadVerified(FtpClient& client, const AppSettings& settings, const QStr
         QFile::remove(signature);
     };
     try {
+        // Only the signature the server has now counts, never one left from before.
+        if (QFileInfo::exists(signature) && !QFile::remove(signature))
+            throw SignatureError(QStringLiteral("Файл \"%1\" не вдалося замінити.").arg(QDir::toNativeSeparators(signature)));
         try {
             client.download(remotePath + kSignatureSuffix, signature, kSignatureDownloadLimit);
         } catch (const FtpError& error) {

@@ -240,6 +240,17 @@ TEST_F(SignedAnswers, AnAnswerIsKeptAndAppliedOnlyWithAValidSignature) {
         EXPECT_TRUE(before == after) << differences(before, after);
     }
 
+    // A signature left locally from before does not stand in for the server's.
+    const QString stale = QStringLiteral("009.zip");
+    write(onServer(folder, stale), updateArchive());
+    signFile(onServer(folder, stale), PrivateKey::load(keys().department.privatePath));
+    write(QDir(settings.ftpDirectory).filePath(QStringLiteral("Otpravka/") + stale + kSignatureSuffix),
+          read(onServer(folder, stale) + kSignatureSuffix));
+    QFile::remove(onServer(folder, stale) + kSignatureSuffix);
+    settings.updatePubKey = keys().department.publicPath;
+    EXPECT_THROW(fetchAnswer(client, settings, ws, stale), SignatureError);
+    EXPECT_TRUE(pendingAnswers(client, settings, ws).contains(stale));
+
     // A "signature" of ten kilobytes is not even read to its end.
     const QString oversized = QStringLiteral("008.zip");
     settings.updatePubKey = placeSigned(onServer(folder, oversized), updateArchive(), Tamper::None);
