@@ -19,7 +19,7 @@ QString workstationIdText(std::optional<quint32> id, Prompter& prompter) {
 }
 
 Startup::Startup(Prompter& prompter, StartupHost& host, QString configPath)
-    : prompter_(prompter), host_(host), configPath_(std::move(configPath)), templatesFolder_(installedTemplatesFolder()) {}
+    : prompter_(prompter), host_(host), configPath_(std::move(configPath)) {}
 
 void Startup::readSettings(AppSettings& settings) {
     try {
@@ -40,7 +40,7 @@ bool Startup::offerNewDatabase(TDM& dm, const QString& folder) {
                                 .arg(QDir::toNativeSeparators(folder))))
         return false;
     try {
-        createDatabaseWithTemplates(folder, templatesFolder_);
+        createDatabaseWithTemplates(folder, templatesFolder_ ? *templatesFolder_ : installedTemplatesFolder());
     } catch (const ZelvanError& error) {
         prompter_.message(MessageKind::Error, error.message());
         return false;

@@ -53,7 +53,7 @@ private:
     Prompter& prompter_;
     StartupHost& host_;
     QString configPath_;
-    QString templatesFolder_;
+    std::optional<QString> templatesFolder_;  // unset: the installed program's
     bool firstStart_ = false;
 };
 

@@ -435,11 +435,10 @@ ExchangeOutcome applyUpdateArchive(TDM& dm, const ExchangePlaces& places, const 
         // The signature is checked over a private copy of the archive's bytes, and that
         // copy is what is unpacked: the file on the medium could change after the check.
         source = staging.filePath(QStringLiteral("archive"));
-        if (!QFile::copy(archivePath, source))
-            throw ExchangeError(QStringLiteral("Архів \"%1\" не вдалося прочитати; нічого не змінено.").arg(shown(archivePath)));
         try {
+            copyIntoNewFile(archivePath, source, tick);
             verifyFileSignature(source, archivePath + kSignatureSuffix, *departmentKey, archiveName);
-        } catch (const SignatureError& error) {
+        } catch (const ZelvanError& error) {
             throw ExchangeError(error.message() + QStringLiteral(" Нічого не змінено."));
         }
     }

@@ -164,11 +164,7 @@ void downloadVerified(FtpClient& client, const AppSettings& settings, const QStr
             // A signature the server does not have is told as missing below, one far too
             // large as damaged.
             if (error.kind() == FtpError::Kind::TooLarge)
-                throw SignatureError(QStringLiteral("Файл \"%1\" не прийнято: підпис \"%2\" пошкоджений: у ньому має бути рівно "
-                                                    "%3 байти. Очікується підпис ключем з відбитком %4.")
-                                         .arg(name, QFileInfo(signature).fileName())
-                                         .arg(kSignatureSize)
-                                         .arg(key->fingerprint()));
+                throw signatureRefusal(name, damagedSignatureReason(QFileInfo(signature).fileName()), *key);
             if (error.kind() != FtpError::Kind::Refused) throw;
         }
         verifyFileSignature(localPath, signature, *key, name);

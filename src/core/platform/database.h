@@ -98,9 +98,6 @@ private:
     void* statement_;
 };
 
-// A statement prepared once with the engine's own interface, for the lookups that run
-// thousands of times in one control run: integers bound by position, one row read at a
-// time, no QVariant on the way. It must not outlive its Database. Throws DatabaseError.
 // A value bound to a statement: an integer, or a real for a double.
 struct SqlValue {
     SqlValue(int value) : integer(value) {}
@@ -111,6 +108,9 @@ struct SqlValue {
     bool isReal = false;
 };
 
+// A statement prepared once with the engine's own interface, for the lookups and writes
+// that run thousands of times: values bound by position, one row read at a time, no
+// QVariant on the way. It must not outlive its Database. Throws DatabaseError.
 class FastStatement {
 public:
     FastStatement(const Database& db, const QString& sql);

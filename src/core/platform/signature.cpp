@@ -198,19 +198,24 @@ void signFile(const QString& file, const PrivateKey& key, const AtomicWrite& how
     writeFileAtomically(file + kSignatureSuffix, key.sign(bytes.data(), bytes.size()), how);
 }
 
+SignatureError signatureRefusal(const QString& shownName, const QString& why, const PublicKey& key) {
+    return SignatureError(QStringLiteral("Файл \"%1\" не прийнято: %2. Очікується підпис ключем з відбитком %3.")
+                              .arg(shownName, why, key.fingerprint()));
+}
+
+QString damagedSignatureReason(const QString& signatureName) {
+    return QStringLiteral("підпис \"%1\" пошкоджений: у ньому має бути рівно %2 байти").arg(signatureName).arg(kSignatureSize);
+}
+
 void verifyFileSignature(const QString& file, const QString& signaturePath, const PublicKey& key, const QString& shownName) {
-    const auto refuse = [&](const QString& why) {
-        return SignatureError(QStringLiteral("Файл \"%1\" не прийнято: %2. Очікується підпис ключем з відбитком %3.")
-                                  .arg(shownName, why, key.fingerprint()));
-    };
+    const auto refuse = [&](const QString& why) { return signatureRefusal(shownName, why, key); };
     const QString signatureName = QFileInfo(signaturePath).fileName();
     QFile signatureFile(signaturePath);
     if (!signatureFile.exists()) throw refuse(QStringLiteral("немає підпису \"%1\"").arg(signatureName));
     if (!signatureFile.open(QIODevice::ReadOnly))
         throw refuse(QStringLiteral("підпис \"%1\" не вдалося прочитати (%2)").arg(signatureName, signatureFile.errorString()));
     const QByteArray signature = signatureFile.read(kSignatureSize + 1);
-    if (signature.size() != kSignatureSize)
-        throw refuse(QStringLiteral("підпис \"%1\" пошкоджений: у ньому має бути рівно %2 байти").arg(signatureName).arg(kSignatureSize));
+    if (signature.size() != kSignatureSize) throw refuse(damagedSignatureReason(signatureName));
     const FileBytes bytes(file);
     if (!key.verifies(bytes.data(), bytes.size(), signature))
         throw refuse(QStringLiteral("підпис \"%1\" не відповідає файлу: файл змінено або підписано іншим ключем").arg(signatureName));

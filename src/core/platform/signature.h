@@ -71,6 +71,12 @@ GeneratedKeys generateSigningKeys(const QString& folder);
 // Writes "<file>.sig", the signature of the file's bytes (whole or not at all).
 void signFile(const QString& file, const PrivateKey& key, const AtomicWrite& how = {});
 
+// The refusal of a file (named as `shownName`) for its signature: what is wrong and the
+// fingerprint of the key expected.
+SignatureError signatureRefusal(const QString& shownName, const QString& why, const PublicKey& key);
+// What is wrong with a signature file that cannot be one: its size.
+QString damagedSignatureReason(const QString& signatureName);
+
 // Checks the signature at `signaturePath` over the bytes of `file`. Throws
 // SignatureError naming the file (as `shownName`), what is wrong (no signature, a
 // damaged one, or one that does not match: the file changed, or another key signed it)

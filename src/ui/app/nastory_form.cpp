@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "core/app/app_state.h"
 #include "ui/app/directory_edit.h"
@@ -179,28 +180,27 @@ void TNastory_Form::BitBtn1Click() {
 }
 
 void TNastory_Form::describeKeys() {
-    const QString update = edUpdatePubKey->text().trimmed();
-    if (update.isEmpty()) {
-        lbUpdatePubKey->setText(QStringLiteral("Ключ не вказано: оновлення структур і відповіді сервера не перевіряються."));
-    } else {
-        try {
-            lbUpdatePubKey->setText(QStringLiteral("Відбиток: %1. Застосовуються лише оновлення й відповіді з дійсним підписом.")
-                                        .arg(PublicKey::load(update).fingerprint()));
-        } catch (const ZelvanError& error) {
-            lbUpdatePubKey->setText(error.message());
+    // What a key field names: `unset` when empty, the key's fingerprint in `known` when it
+    // is a key, or why it is not one.
+    const auto describe = [](QLabel* label, const QString& path, const QString& unset, const QString& known,
+                             const std::function<QString(const QString&)>& fingerprint) {
+        if (path.isEmpty()) {
+            label->setText(unset);
+            return;
         }
-    }
-    const QString own = edSignKey->text().trimmed();
-    if (own.isEmpty()) {
-        lbSignKey->setText(QStringLiteral("Ключ не вказано: передані файли не підписуються."));
-    } else {
         try {
-            lbSignKey->setText(QStringLiteral("Відбиток відкритого ключа: %1. Кожен переданий файл підписується.")
-                                   .arg(PrivateKey::load(own).fingerprint()));
+            label->setText(known.arg(fingerprint(path)));
         } catch (const ZelvanError& error) {
-            lbSignKey->setText(error.message());
+            label->setText(error.message());
         }
-    }
+    };
+    describe(lbUpdatePubKey, edUpdatePubKey->text().trimmed(),
+             QStringLiteral("Ключ не вказано: оновлення структур і відповіді сервера не перевіряються."),
+             QStringLiteral("Відбиток: %1. Застосовуються лише оновлення й відповіді з дійсним підписом."),
+             [](const QString& path) { return PublicKey::load(path).fingerprint(); });
+    describe(lbSignKey, edSignKey->text().trimmed(), QStringLiteral("Ключ не вказано: передані файли не підписуються."),
+             QStringLiteral("Відбиток відкритого ключа: %1. Кожен переданий файл підписується."),
+             [](const QString& path) { return PrivateKey::load(path).fingerprint(); });
 }
 
 }  // namespace zelvan

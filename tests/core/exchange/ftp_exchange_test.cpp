@@ -15,43 +15,15 @@
 #include "core/platform/database.h"
 #include "core/platform/ftp_client.h"
 #include "core/platform/zip_archive.h"
-#include "support/ftp_server.h"
+#include "support/ftp_exchange_fixture.h"
 #include "support/printers.h"
 #include "support/test_files.h"
 
 using namespace zelvan;
 using namespace zelvan::test;
 
-namespace {
-
-
-
-class FtpExchange : public ::testing::Test {
-protected:
-    void SetUp() override {
-        settings.ftpDirectory = local.filePath(QStringLiteral("ftp dir"));
-        settings.dbDir = local.filePath(QStringLiteral("db"));
-        settings.ftpKodObj = QStringLiteral("31245");
-        settings.ftpKodStan = QStringLiteral("1");
-        settings.ftpKodDanper = QStringLiteral("41");
-        createDatabaseFolder(settings.dbDir, true);
-        dm.pointAt(settings.dbDir);
-        dm.probe();
-        client.connect();
-    }
-    FtpAccount account(const QString& user) const {
-        return {server.address(), user, QStringLiteral("secret"), false, false, {}};
-    }
-
-    const QString ws = QStringLiteral("2864434397");
-    FtpServer server;
-    QTemporaryDir local;
-    AppSettings settings;
-    TDM dm;
-    FtpClient client{account(QStringLiteral("zelvan"))};
-};
-
-}  // namespace
+// The exchange tests share the workstation of the fixture.
+using FtpExchange = FtpExchangeFixture;
 
 TEST(FtpNames, NumbersFoldersAndTheCodesCheck) {
     EXPECT_EQ(requestNumberText(1), QStringLiteral("001"));

@@ -19,7 +19,7 @@
 #include "core/platform/ftp_client.h"
 #include "core/platform/signature.h"
 #include "core/platform/zip_archive.h"
-#include "support/ftp_server.h"
+#include "support/ftp_exchange_fixture.h"
 #include "support/printers.h"
 #include "support/test_files.h"
 
@@ -180,27 +180,9 @@ TEST(SignedUpdate, WithoutTheDepartmentsKeyAnUnsignedUpdateIsAppliedAsBefore) {
 
 namespace {
 
-class SignedAnswers : public ::testing::Test {
+class SignedAnswers : public FtpExchangeFixture {
 protected:
-    void SetUp() override {
-        settings.ftpDirectory = local.filePath(QStringLiteral("ftp"));
-        settings.dbDir = local.filePath(QStringLiteral("db"));
-        settings.ftpKodObj = QStringLiteral("31245");
-        settings.ftpKodStan = QStringLiteral("1");
-        settings.ftpKodDanper = QStringLiteral("41");
-        createDatabaseFolder(settings.dbDir, true);
-        dm.pointAt(settings.dbDir);
-        dm.probe();
-        client.connect();
-    }
     QString onServer(const QString& folder, const QString& name) const { return server.path(folder + u'/' + name); }
-
-    const QString ws = QStringLiteral("2864434397");
-    FtpServer server;
-    QTemporaryDir local;
-    AppSettings settings;
-    TDM dm;
-    FtpClient client{FtpAccount{server.address(), QStringLiteral("zelvan"), QStringLiteral("secret"), false, false, {}}};
 };
 
 }  // namespace
