@@ -1,6 +1,7 @@
 #include "ui/entry/entry_grid_view.h"
 
 #include <QAbstractItemDelegate>
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -22,10 +23,28 @@ const QColor kGrey(128, 128, 128);
 
 void EntryCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const bool heading = index.data(FormGridModel::HeadingRole).toBool();
-    const bool isProtected = index.data(FormGridModel::ProtectedRole).toBool();
+    const QString text = index.data().toString();
+    const bool isProtected = text == kProtected;
     if (!heading && !isProtected) {
+        const bool deviation = index.data(FormGridModel::DeviationRole).toBool();
+        // A plain cell (not selected, current, edited or marked) holds only its text, which
+        // the fast way draws where the view would; the model gives no font, colour,
+        // alignment or decoration of its own.
+        const auto special = QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_Editing;
+        if (!deviation && !(option.state & special)) {
+            if (text.isEmpty()) return;
+            const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+            const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1;
+            QPalette::ColorGroup group = option.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+            if (group == QPalette::Normal && !(option.state & QStyle::State_Active)) group = QPalette::Inactive;
+            const QPen pen = painter->pen();
+            painter->setPen(option.palette.color(group, QPalette::Text));
+            const bool drawn = textPainter_.drawCentred(*painter, option.font, option.rect, margin, option.displayAlignment, text);
+            painter->setPen(pen);
+            if (drawn) return;
+        }
         QStyledItemDelegate::paint(painter, option, index);
-        if (index.data(FormGridModel::DeviationRole).toBool()) {
+        if (deviation) {
             // A cell a control found deviating.
             painter->save();
             painter->setPen(QPen(QColor(220, 0, 0), 2));
@@ -45,9 +64,11 @@ void EntryCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         painter->drawLine(r.bottomLeft(), r.bottomRight());
         painter->drawLine(r.topRight(), r.bottomRight());
         painter->setPen(Qt::yellow);
-        painter->setFont(option.font);
-        painter->drawText(r.adjusted(4, 1, -1, -1), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                          index.data().toString());
+        const QRect textRect = r.adjusted(4, 1, -1, -1);
+        if (!textPainter_.drawTopLeft(*painter, option.font, textRect, text)) {
+            painter->setFont(option.font);
+            painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+        }
     }
     if (isProtected) painter->fillRect(r, kGrey);
     painter->restore();

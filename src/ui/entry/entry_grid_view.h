@@ -3,13 +3,16 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
+#include "ui/entry/cell_text_painter.h"
+
 namespace zelvan {
 
 class FormGrid;
 class FormGridModel;
 
 // Paints heading cells (teal with yellow text, white top and left edges, black bottom
-// and right edges) and protected cells (a grey block).
+// and right edges) and protected cells (a grey block); the texts of headings and plain
+// cells are drawn the fast way where it can.
 class EntryCellDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -23,6 +26,10 @@ signals:
 
 protected:
     bool eventFilter(QObject* editor, QEvent* event) override;
+
+private:
+    // The grid and its fixed overlays share this delegate, and so the looked-up glyphs.
+    mutable CellTextPainter textPainter_;
 };
 
 // True for a key that types a character: the unsaved-changes flag counts it. Enter and Esc

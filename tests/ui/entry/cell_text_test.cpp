@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+#include <QStandardItemModel>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+#include "ui/entry/cell_text_painter.h"
+
+using namespace zelvan;
+
+namespace {
+
+// The number of pixels that differ between two images of the same size.
+int differingPixels(const QImage& a, const QImage& b) {
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y)) ++count;
+    return count;
+}
+
+QImage blank(const QSize& size) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    return image;
+}
+
+// Texts of a form's cells: amounts as the grid writes them, codes, row and column names.
+const QString kTexts[] = {
+    QStringLiteral("0"),
+    QStringLiteral("1"),
+    QStringLiteral("-12345,67"),
+    QStringLiteral("1000000,25"),
+    QStringLiteral("7,1"),
+    QStringLiteral("9999999999999,99"),
+    QStringLiteral("1010"),
+    QStringLiteral("Показник рядка 17"),
+    QStringLiteral("Усього (сума рядків 010-050)"),
+    QStringLiteral("Cash, Ґанок, Їжак, «Є»"),
+    QStringLiteral("рядок 2.1 / графа 3"),
+};
+
+}  // namespace
+
+// The fast way draws a cell's text exactly where and as the ordinary item view draws it,
+// for every text it takes on: the same pixels.
+TEST(CellTextPainter, DrawsTheSamePixelsAsTheItemView) {
+    QStandardItemModel model(int(std::size(kTexts)), 1);
+    for (int i = 0; i < int(std::size(kTexts)); ++i) model.setItem(i, 0, new QStandardItem(kTexts[i]));
+    QTableView view;
+    view.setModel(&model);
+    QStyledItemDelegate delegate;
+    const int margin = view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1;
+    CellTextPainter fast;
+    const QFont fonts[] = {view.font(), QFont(view.font().family(), 13, QFont::Bold)};
+    for (const QFont& font : fonts)
+    for (const QSize& size : {QSize(300, 20), QSize(300, 21), QSize(260, 35), QSize(300, 16)}) {
+        for (int i = 0; i < int(std::size(kTexts)); ++i) {
+            SCOPED_TRACE(kTexts[i].toStdString() + " in " + std::to_string(size.width()) + "x" + std::to_string(size.height()) +
+                         ", " + font.toString().toStdString());
+            QStyleOptionViewItem option;
+            option.initFrom(&view);
+            option.rect = QRect(QPoint(0, 0), size);
+            option.state = QStyle::State_Enabled | QStyle::State_Active;
+            option.font = font;
+            option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+            QImage ordinary = blank(size);
+            {
+                QPainter painter(&ordinary);
+                delegate.paint(&painter, option, model.index(i, 0));
+            }
+            QImage drawn = blank(size);
+            bool fastWay = false;
+            {
+                QPainter painter(&drawn);
+                painter.setPen(option.palette.color(QPalette::Active, QPalette::Text));
+                fastWay = fast.drawCentred(painter, option.font, option.rect, margin, Qt::AlignLeft, kTexts[i]);
+            }
+            if (fastWay) {
+                EXPECT_EQ(differingPixels(ordinary, drawn), 0);
+            } else {
+                // Only a text the view elides is left to it.
+                EXPECT_GT(QFontMetricsF(font).horizontalAdvance(kTexts[i]), size.width() - 2 * margin);
+            }
+        }
+    }
+}
+
+// The headings' texts: the same pixels as QPainter::drawText at the top left of a
+// rectangle, clipped where the rectangle is too narrow or too low.
+TEST(CellTextPainter, DrawsTheSamePixelsAsDrawText) {
+    QFont font = QApplication::font();
+    CellTextPainter fast;
+    for (const QFont& f : {font, QFont(font.family(), 12, QFont::Bold)})
+    for (const QRect& rect : {QRect(4, 1, 395, 18), QRect(4, 1, 395, 30), QRect(4, 1, 40, 9)}) {
+        for (const QString& text : kTexts) {
+            SCOPED_TRACE(text.toStdString() + " in " + std::to_string(rect.width()) + "x" + std::to_string(rect.height()));
+            QImage ordinary = blank(QSize(400, 20));
+            {
+                QPainter painter(&ordinary);
+                painter.setPen(Qt::darkBlue);
+                painter.setFont(f);
+                painter.drawText(rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+            }
+            QImage drawn = blank(QSize(400, 20));
+            {
+                QPainter painter(&drawn);
+                painter.setPen(Qt::darkBlue);
+                ASSERT_TRUE(fast.drawTopLeft(painter, f, rect, text));
+            }
+            EXPECT_EQ(differingPixels(ordinary, drawn), 0);
+        }
+    }
+}
+
+// What the fast way cannot draw as the ordinary way does is left to the caller, and
+// nothing is drawn: a cell's text too wide (the view elides it), characters that need
+// shaping or another font, kerned pairs, an empty text.
+TEST(CellTextPainter, LeavesWhatItCannotDrawToTheCaller) {
+    const QFont font = QApplication::font();
+    CellTextPainter fast;
+    const QString cases[] = {
+        QStringLiteral("12345678901234567890"),  // wider than its place
+        QStringLiteral("e\u0301"),               // a combining accent
+        QStringLiteral("\u05e9\u05dc\u05d5\u05dd"),  // right to left
+        QStringLiteral("\u4e2d\u6587"),          // another script
+        QStringLiteral("a\u00adb"),              // a soft hyphen
+        QStringLiteral("a\tb"),                  // a control character
+        QStringLiteral("AV"),                    // a kerned pair
+        QStringLiteral("To"),                    // another
+        QString(),
+    };
+    for (const QString& text : cases) {
+        SCOPED_TRACE(text.toStdString());
+        QImage image = blank(QSize(60, 20));
+        {
+            QPainter painter(&image);
+            painter.setPen(Qt::black);
+            EXPECT_FALSE(fast.drawCentred(painter, font, QRect(0, 0, 60, 20), 3, Qt::AlignLeft, text));
+            if (text.size() < 20) {
+                EXPECT_FALSE(fast.drawTopLeft(painter, font, QRect(0, 0, 60, 20), text));
+            }
+        }
+        EXPECT_EQ(differingPixels(image, blank(QSize(60, 20))), 0);
+    }
+}
