@@ -143,27 +143,28 @@ FormGrid FormEntry::readDescription(int kodForm) const {
 }
 
 void FormEntry::loadValues(const ValueKeys& k, bool followStoredMark) {
+    const QString where = QStringLiteral(
+        " From Znachenie Where Kod_Form = :form and Kod_Obj = :obj and Kod_DanPer = :danper and Kod_K = :k and Kod_F = :f "
+        "and Kod_Z = :z and Kod_G = :g and Kod_Stan = :stan");
+    const auto bindings = selectionBindings(formKeys(k));
     controlMark_ = true;
-    bool first = true;
+    if (followStoredMark) {
+        // The mark stored with the selection's first value (in the order of the cells).
+        forEachRow(dm_.db(), QStringLiteral("Select CHECK_KONTROL") + where + QStringLiteral(" limit 1"), bindings,
+                   [&](const RowReader& row) { controlMark_ = row.integer(0) != 0; });
+    }
     const QChar separator = locale_.decimalSeparator;
-    forEachRow(dm_.db(),
-               QStringLiteral("Select NOMER_COL, NOMER_ROW, ZNACHENIE, CHECK_KONTROL From Znachenie Where Kod_Form = :form "
-                              "and Kod_Obj = :obj and Kod_DanPer = :danper and Kod_K = :k and Kod_F = :f and Kod_Z = :z "
-                              "and Kod_G = :g and Kod_Stan = :stan"),
-               selectionBindings(formKeys(k)),
-               [&](const RowReader& row) {
-                   if (first && followStoredMark) controlMark_ = row.integer(3) != 0;
-                   first = false;
-                   const int c = int(row.integer(0));
-                   const int r = int(row.integer(1));
-                   if (c <= 0 || r <= 0 || !grid_.inside(c, r)) return;  // a value outside the grid is not shown
-                   if (row.isNull(2)) {
-                       grid_.setText(c, r, QString());
-                       return;
-                   }
-                   const double value = reportType_ == 2 ? row.real(2) / 1000 : row.real(2);
-                   grid_.setText(c, r, valueText(value, separator));
-               });
+    forEachRow(dm_.db(), QStringLiteral("Select NOMER_COL, NOMER_ROW, ZNACHENIE") + where, bindings, [&](const RowReader& row) {
+        const int c = int(row.integer(0));
+        const int r = int(row.integer(1));
+        if (c <= 0 || r <= 0 || !grid_.inside(c, r)) return;  // a value outside the grid is not shown
+        if (row.isNull(2)) {
+            grid_.setText(c, r, QString());
+            return;
+        }
+        const double value = reportType_ == 2 ? row.real(2) / 1000 : row.real(2);
+        grid_.setText(c, r, valueText(value, separator));
+    });
 }
 
 void FormEntry::finishLayout() {

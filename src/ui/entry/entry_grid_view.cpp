@@ -54,24 +54,26 @@ void EntryCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         return;
     }
     const QRect r = option.rect;
-    painter->save();
     if (heading) {
+        // The edges as one-pixel fills (the same pixels as lines, without changing pens):
+        // white at the top and left, black at the bottom and right.
         painter->fillRect(r, kTeal);
-        painter->setPen(Qt::white);
-        painter->drawLine(r.topLeft(), r.topRight());
-        painter->drawLine(r.topLeft(), r.bottomLeft());
-        painter->setPen(Qt::black);
-        painter->drawLine(r.bottomLeft(), r.bottomRight());
-        painter->drawLine(r.topRight(), r.bottomRight());
+        painter->fillRect(QRect(r.left(), r.top(), r.width(), 1), Qt::white);
+        painter->fillRect(QRect(r.left(), r.top(), 1, r.height()), Qt::white);
+        painter->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), Qt::black);
+        painter->fillRect(QRect(r.right(), r.top(), 1, r.height()), Qt::black);
+        const QPen pen = painter->pen();
         painter->setPen(Qt::yellow);
         const QRect textRect = r.adjusted(4, 1, -1, -1);
         if (!textPainter_.drawTopLeft(*painter, option.font, textRect, text)) {
+            painter->save();
             painter->setFont(option.font);
             painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+            painter->restore();
         }
+        painter->setPen(pen);
     }
     if (isProtected) painter->fillRect(r, kGrey);
-    painter->restore();
 }
 
 QWidget* EntryCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,

@@ -453,3 +453,34 @@ TEST(InterruptedSave, AKilledProcessLeavesTheOldValues) {
     EXPECT_EQ(q.value(1).toDouble(), 1.0);
     EXPECT_EQ(q.value(2).toDouble(), 1.0);
 }
+
+// A sheet of a group shown by switching takes the control mark stored with its first
+// value in the order of the cells (not of storing); a sheet without values is unmarked
+// as a new form is.
+TEST_F(FormEntryTest, ASwitchedSheetTakesTheMarkOfItsFirstStoredValue) {
+    // Both sheets are described as form 1 is.
+    const std::pair<QString, QString> description[] = {
+        {QStringLiteral("S_COLUMN"), QStringLiteral("NOMER_COL, NOMER_GRID, KOD_PRIZN")},
+        {QStringLiteral("S_ROW"), QStringLiteral("NOMER_ROW, NOMER_GRID, KOD_PRIZN, IS_POS")},
+        {QStringLiteral("DISABLE_CELL"), QStringLiteral("NOMER_COL, NOMER_ROW, NAME_CELL, KOD_PRIZN, KOD_KOORD")}};
+    for (const auto& [table, columns] : description)
+        for (int sheet : {5, 6})
+            dm.db().exec(QStringLiteral("insert into %1 (KOD_FORM, %2) select :sheet, %2 from %1 where KOD_FORM = 1").arg(table, columns),
+                         {{QStringLiteral(":sheet"), sheet}});
+    loadTableText(dm.db(), QStringLiteral("S_FORM"),
+                  "KOD_FORM\tNOMER_FORM\tNAME_FORM\tKOD_DANPER\tKOD_TYPE_ZVITNOST\tKOD_TYPE_FORM\tROUNDTOWHOLE\tKOD_MAIN_FORM\n"
+                  "5\t5.1\tАркуш 1\t41\t1\t1\t0\t5\n"
+                  "6\t5.2\tАркуш 2\t41\t1\t1\t0\t5\n");
+    store("KOD_FORM\tKOD_OBJ\tKOD_STAN\tKOD_DANPER\tKOD_K\tKOD_F\tKOD_Z\tKOD_G\tNOMER_COL\tNOMER_ROW\tZNACHENIE\tCHECK_KONTROL\n"
+          "6\t7\t1\t41\t10\t20\t30\t40\t3\t4\t5\t1\n"     // stored first, but the second cell
+          "6\t7\t1\t41\t10\t20\t30\t40\t3\t3\t7\t0\n");   // the first cell: not controlled
+    FormEntry& e = open(5);
+    ASSERT_EQ(e.group().size(), 2u);
+    EXPECT_TRUE(e.controlMark());
+    e.switchSheet(1, keys(6));
+    EXPECT_FALSE(e.controlMark());
+    EXPECT_EQ(e.grid().text(3, 3), QStringLiteral("7"));
+    EXPECT_EQ(e.grid().text(3, 4), QStringLiteral("5"));
+    e.switchSheet(0, keys(5));
+    EXPECT_TRUE(e.controlMark());
+}

@@ -9,7 +9,10 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
+#include "core/entry/form_grid.h"
+#include "core/entry/form_grid_model.h"
 #include "ui/entry/cell_text_painter.h"
+#include "ui/entry/entry_grid_view.h"
 
 using namespace zelvan;
 
@@ -148,4 +151,68 @@ TEST(CellTextPainter, LeavesWhatItCannotDrawToTheCaller) {
         }
         EXPECT_EQ(differingPixels(image, blank(QSize(60, 20))), 0);
     }
+}
+
+// The grid's cells as the delegate paints them: a heading teal with white top and left
+// edges, black bottom and right ones and its text in yellow at the top left; a plain cell
+// its text on the view's base; a protected cell a grey block.
+TEST(EntryCellDelegate, PaintsHeadingsPlainAndProtectedCells) {
+    FormGrid grid;
+    grid.reset(3, 3);
+    grid.setText(0, 1, QStringLiteral("1"));  // row 1 is a heading row
+    grid.setText(1, 1, QStringLiteral("Показник рядка 17"));
+    grid.setText(1, 2, QStringLiteral("-12345,67"));
+    grid.setText(2, 2, kProtected);
+    FormGridModel model(grid);
+    QTableView view;
+    view.setModel(&model);
+    EntryCellDelegate delegate;
+    const QSize size(200, 20);
+    const auto paintCell = [&](int col, int row) {
+        QStyleOptionViewItem option;
+        option.initFrom(&view);
+        option.rect = QRect(QPoint(0, 0), size);
+        option.state = QStyle::State_Enabled | QStyle::State_Active;
+        option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+        QImage image = blank(size);
+        QPainter painter(&image);
+        delegate.paint(&painter, option, model.index(row, col));
+        painter.end();
+        return image;
+    };
+    const QRect r(QPoint(0, 0), size);
+
+    QImage heading = blank(size);
+    {
+        QPainter painter(&heading);
+        painter.fillRect(r, QColor(0, 128, 128));
+        painter.setPen(Qt::white);
+        painter.drawLine(r.topLeft(), r.topRight());
+        painter.drawLine(r.topLeft(), r.bottomLeft());
+        painter.setPen(Qt::black);
+        painter.drawLine(r.bottomLeft(), r.bottomRight());
+        painter.drawLine(r.topRight(), r.bottomRight());
+        painter.setPen(Qt::yellow);
+        painter.setFont(view.font());
+        painter.drawText(r.adjusted(4, 1, -1, -1), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, grid.text(1, 1));
+    }
+    EXPECT_EQ(differingPixels(paintCell(1, 1), heading), 0);
+
+    QImage plain = blank(size);
+    {
+        QPainter painter(&plain);
+        QStyleOptionViewItem option;
+        option.initFrom(&view);
+        option.rect = r;
+        option.state = QStyle::State_Enabled | QStyle::State_Active;
+        option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+        QStyledItemDelegate().paint(&painter, option, model.index(2, 1));
+    }
+    const QImage plainPainted = paintCell(1, 2);
+    EXPECT_EQ(differingPixels(plainPainted, plain), 0);
+    EXPECT_GT(differingPixels(plainPainted, blank(size)), 0);
+
+    QImage grey = blank(size);
+    QPainter(&grey).fillRect(r, QColor(128, 128, 128));
+    EXPECT_EQ(differingPixels(paintCell(2, 2), grey), 0);
 }
