@@ -18,7 +18,16 @@ namespace {
 
 constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_declaration;
 
-bool named(const pugi::xml_node& node, const char* name) { return std::strcmp(node.name(), name) == 0; }
+// The walks compare element names millions of times over a large document: inline, and
+// stopping at the first character that differs.
+inline bool sameName(const char* name, const char* other) {
+    size_t i = 0;
+    for (; other[i]; ++i)
+        if (name[i] != other[i]) return false;
+    return name[i] == 0;
+}
+
+bool named(const pugi::xml_node& node, const char* name) { return sameName(node.name(), name); }
 
 // The elements the text walks tell apart, by name; properties hold no text and are
 // stepped over whole.
@@ -29,7 +38,7 @@ Tag tagOf(const pugi::xml_node& node) {
     const char* name = node.name();
     if (name[0] != 'w' || name[1] != ':') return Tag::Other;
     const char* n = name + 2;
-    const auto is = [n](const char* other) { return std::strcmp(n, other) == 0; };
+    const auto is = [n](const char* other) { return sameName(n, other); };
     switch (n[0]) {
         case 'p':
             if (n[1] == 0) return Tag::Paragraph;
@@ -441,6 +450,9 @@ int WordDocument::replaceAll(const std::vector<std::pair<QString, QString>>& rep
         const QString* value;
         QChar first;
         bool caseless;  // a first character without letter case must appear as it is
+        // "@name@": begins and ends with "@" and holds no other. Such a placeholder can
+        // only stand where a "@" of the text and the next "@" after it enclose it.
+        bool enclosed;
     };
     std::vector<Wanted> wanted;
     // The first characters without letter case, each looked for once per paragraph.
@@ -448,9 +460,35 @@ int WordDocument::replaceAll(const std::vector<std::pair<QString, QString>>& rep
     for (const auto& [placeholder, value] : replacements) {
         if (placeholder.isEmpty()) continue;
         const QChar first = placeholder.front();
-        wanted.push_back({&placeholder, &value, first, !first.isLetter()});
+        const bool enclosed = placeholder.size() >= 2 && first == u'@' && placeholder.back() == u'@' &&
+                              placeholder.indexOf(u'@', 1) == placeholder.size() - 1;
+        wanted.push_back({&placeholder, &value, first, !first.isLetter(), enclosed});
         if (!first.isLetter() && std::find(firsts.begin(), firsts.end(), first) == firsts.end()) firsts.push_back(first);
     }
+    // The spans from each "@" of a paragraph's text to the next "@" after it: an enclosed
+    // placeholder that equals none of them is not in the paragraph, and is not searched.
+    // They are made again whenever the paragraph's text is.
+    std::vector<QStringView> spans;
+    const ParagraphText* spansOf = nullptr;
+    const auto enclosedAbsent = [&](const ParagraphText& text, const QString& placeholder) {
+        if (spansOf != &text) {
+            spans.clear();
+            for (qsizetype k = text.text.indexOf(u'@'); k >= 0;) {
+                const qsizetype next = text.text.indexOf(u'@', k + 1);
+                if (next < 0) break;
+                spans.push_back(QStringView(text.text).mid(k, next - k + 1));
+                k = next;
+            }
+            spansOf = &text;
+        }
+        for (const QStringView& span : spans)
+            if (span.size() == placeholder.size() && span.compare(placeholder, Qt::CaseInsensitive) == 0) return false;
+        return true;
+    };
+    const auto makeText = [&](std::optional<ParagraphText>& text, const pugi::xml_node& paragraph) {
+        text.emplace(paragraph);
+        spansOf = nullptr;
+    };
     int count = 0;
     for (size_t part = 0; part < parts_->xml.size(); ++part) {
         Parts::PartText& cache = parts_->partText(part);
@@ -462,7 +500,7 @@ int WordDocument::replaceAll(const std::vector<std::pair<QString, QString>>& rep
                     // An ASCII character is looked for in the stored bytes, without making the text.
                     anyPresent = rawTextContains(p, char(firsts[f].unicode()));
                 } else {
-                    if (!cache.texts[i]) cache.texts[i].emplace(p);
+                    if (!cache.texts[i]) makeText(cache.texts[i], p);
                     anyPresent = cache.texts[i]->text.contains(firsts[f]);
                 }
             }
@@ -472,8 +510,9 @@ int WordDocument::replaceAll(const std::vector<std::pair<QString, QString>>& rep
                 if (w.caseless && !anyPresent) continue;
                 qsizetype from = 0;
                 for (;;) {
-                    if (!cache.texts[i]) cache.texts[i].emplace(p);
+                    if (!cache.texts[i]) makeText(cache.texts[i], p);
                     const ParagraphText& text = *cache.texts[i];
+                    if (w.enclosed && from == 0 && enclosedAbsent(text, *w.placeholder)) break;
                     qsizetype at = -1;
                     if (w.caseless) {
                         // Compared only where its first character stands.

@@ -69,6 +69,39 @@ TEST(WordDocument, ReplacesEverywhereIgnoringCaseAndRunBoundaries) {
         << xml.toStdString();
 }
 
+// Several replacements made together give what one replace-all after another gives
+// (letter case ignored, each search going on after the value it put in): a value may
+// bring in a later placeholder or an "@" that meets one of the text, placeholders may
+// share their "@", and some are not of the "@name@" shape at all.
+TEST(WordDocument, ReplacementsTogetherAsOneAfterAnother) {
+    const std::vector<std::pair<QString, QString>> replacements = {
+        {QStringLiteral("@x@"), QStringLiteral("@y@")},  // brings in the next one
+        {QStringLiteral("@Y@"), QStringLiteral("Y")},
+        {QStringLiteral("@b@"), QStringLiteral("B")},
+        {QStringLiteral("@open"), QStringLiteral("(")},  // no closing "@"
+        {QStringLiteral("@"), QStringLiteral("at")},     // a lone "@", after the others
+        {QStringLiteral("@q@"), QStringLiteral("never")},
+    };
+    const QString texts[] = {
+        QStringLiteral("@x@ і @X@"), QStringLiteral("@a@b@"),        QStringLiteral("@@b@@"),
+        QStringLiteral("@open@b@"),  QStringLiteral("без замін"),    QStringLiteral("@y@@x@"),
+        QStringLiteral("@Б@b@В@"),   QStringLiteral("@q"),            QStringLiteral("q@q@"),
+    };
+    for (const QString& text : texts) {
+        QString expected = text;
+        for (const auto& [placeholder, value] : replacements) expected.replace(placeholder, value, Qt::CaseInsensitive);
+        WordDocument document = documentOf(paragraph({text}));
+        document.replaceAll(replacements);
+        EXPECT_EQ(reread(document).plainText(), expected) << text.toStdString();
+        // Split between runs at every place, the same.
+        for (qsizetype cut = 1; cut < text.size(); ++cut) {
+            WordDocument split = documentOf(paragraph({text.left(cut), text.mid(cut)}));
+            split.replaceAll(replacements);
+            EXPECT_EQ(reread(split).plainText(), expected) << text.toStdString() << " cut at " << cut;
+        }
+    }
+}
+
 TEST(WordDocument, HeadersAndFootersAndOtherPartsSurvive) {
     WordDocument document = documentOf(paragraph({QStringLiteral("@name@")}), paragraph({QStringLiteral("шапка @NAME@")}),
                                        paragraph({QStringLiteral("@name@ низ")}));
