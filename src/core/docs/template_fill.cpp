@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QVarLengthArray>
 #include <charconv>
 #include <cmath>
 
@@ -31,18 +32,19 @@ QString fixedDecimals(double value, int decimals, QChar separator) {
         // Half away from zero on the first digit dropped.
         if (magnitude % dropped * 10 / dropped >= 5) ++kept;
         const unsigned long long unit = decimals == 2 ? 100 : decimals == 1 ? 10 : 1;
-        char text[48];
+        char16_t text[48];
         int n = 0;
-        if (*cents < 0 && kept != 0) text[n++] = '-';
-        n = int(std::to_chars(text + n, text + sizeof text, kept / unit).ptr - text);
-        QString out = QString::fromLatin1(text, n);
+        if (*cents < 0 && kept != 0) text[n++] = u'-';
+        char digits[24];
+        const char* end = std::to_chars(digits, digits + sizeof digits, kept / unit).ptr;
+        for (const char* d = digits; d != end; ++d) text[n++] = char16_t(*d);
         if (decimals > 0) {
-            out += separator;
+            text[n++] = separator.unicode();
             const unsigned long long fraction = kept % unit;
-            if (decimals == 2) out += QChar(u'0' + char16_t(fraction / 10));
-            out += QChar(u'0' + char16_t(fraction % 10));
+            if (decimals == 2) text[n++] = char16_t(u'0' + fraction / 10);
+            text[n++] = char16_t(u'0' + fraction % 10);
         }
-        return out;
+        return QString(reinterpret_cast<const QChar*>(text), n);
     }
     char buffer[400];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
@@ -224,15 +226,24 @@ int TemplateFiller::codeColumn(int kodForm) {
 QString TemplateFiller::formattedValue(const QString& text, int roundToWhole, bool integerCell, int col, int row) const {
     const auto number = [&] {
         // The text in the user's decimal format; blanks around it and a leading "+" allowed.
-        QByteArray bytes = text.trimmed().toLatin1();
-        if (locale_.decimalSeparator != u'.') bytes.replace(char(locale_.decimalSeparator.toLatin1()), '.');
+        // Read from a copy in bytes on the stack: only ASCII can make a number.
+        qsizetype from = 0;
+        qsizetype to = text.size();
+        while (from < to && text.at(from).isSpace()) ++from;
+        while (to > from && text.at(to - 1).isSpace()) --to;
+        QVarLengthArray<char, 64> bytes;
+        bool ascii = true;
+        for (qsizetype i = from; i < to && ascii; ++i) {
+            const char16_t c = text.at(i).unicode();
+            ascii = c < 0x80;
+            bytes.append(c == locale_.decimalSeparator.unicode() ? '.' : char(c));
+        }
         const char* begin = bytes.constData();
         const char* end = begin + bytes.size();
         if (begin != end && *begin == '+') ++begin;
         double value = 0;
         const auto [rest, error] = std::from_chars(begin, end, value);
-        const bool ok = begin != end && error == std::errc() && rest == end && std::isfinite(value) &&
-                        text.trimmed().size() == bytes.size() && !bytes.contains('?');
+        const bool ok = ascii && begin != end && error == std::errc() && rest == end && std::isfinite(value);
         if (!ok)
             throw DocumentError(QStringLiteral("Значення \"%1\" у графі %2 рядка %3 не є числом; шаблон не заповнено.")
                                     .arg(text)

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -176,7 +177,13 @@ void appendText(const pugi::xml_node& parent, QString& text) {
 // The characters XML 1.0 allows in a document: tab, line feed, carriage return, and
 // everything from the blank on but unpaired surrogates and U+FFFE, U+FFFF. Any other
 // would make Word refuse the whole file, and a NUL would cut the text short.
+bool xmlAllows(char16_t c) {
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && !QChar::isSurrogate(c) && c != 0xFFFE && c != 0xFFFF);
+}
+
 QString xmlAllowed(const QString& value) {
+    // Mostly every character is allowed, and the text is kept as it is.
+    if (std::all_of(value.begin(), value.end(), [](QChar c) { return xmlAllows(c.unicode()); })) return value;
     QString clean;
     clean.reserve(value.size());
     for (qsizetype i = 0; i < value.size(); ++i) {
@@ -188,14 +195,23 @@ QString xmlAllowed(const QString& value) {
             }
             continue;
         }
-        const bool allowed = c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && !QChar::isLowSurrogate(c) && c != 0xFFFE && c != 0xFFFF);
-        if (allowed) clean += value.at(i);
+        if (xmlAllows(c)) clean += value.at(i);
     }
     return clean;
 }
 
 void setText(pugi::xml_node t, const QString& value) {
-    t.text().set(xmlAllowed(value).toUtf8().constData());
+    const QString allowed = xmlAllowed(value);
+    // A short text of ASCII (an amount) is written without making a byte array for it.
+    char ascii[64];
+    if (allowed.size() < qsizetype(sizeof ascii) &&
+        std::all_of(allowed.begin(), allowed.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+        for (qsizetype i = 0; i < allowed.size(); ++i) ascii[i] = char(allowed.at(i).unicode());
+        ascii[allowed.size()] = 0;
+        t.text().set(ascii);
+    } else {
+        t.text().set(allowed.toUtf8().constData());
+    }
     // Leading and trailing blanks are kept only when the element says so.
     pugi::xml_attribute space = t.attribute("xml:space");
     if (!space) space = t.append_attribute("xml:space");
@@ -245,15 +261,24 @@ pugi::xml_node childNamed(const pugi::xml_node& parent, const char* name, int in
     return {};
 }
 
+// The texts of the paragraphs under `parent` in document order, each after a carriage
+// return but the first; properties, texts and fields hold no paragraphs and are stepped over.
+void appendParagraphs(const pugi::xml_node& parent, QString& text, bool& first) {
+    for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
+        const Tag tag = tagOf(child);
+        if (tag == Tag::Paragraph) {
+            if (!first) text += u'\r';
+            appendText(child, text);
+            first = false;
+        }
+        if (tag == Tag::Paragraph || tag == Tag::Other) appendParagraphs(child, text, first);
+    }
+}
+
 QString cellContent(const pugi::xml_node& cell) {
     QString text;
     bool first = true;
-    for (pugi::xml_node node = cell.first_child(); node; node = following(node, cell, false)) {
-        if (tagOf(node) != Tag::Paragraph) continue;
-        if (!first) text += u'\r';
-        appendText(node, text);
-        first = false;
-    }
+    appendParagraphs(cell, text, first);
     return text;
 }
 
@@ -261,9 +286,9 @@ QString cellContent(const pugi::xml_node& cell) {
 // paragraph and first run; returns that paragraph. The first paragraph and run are kept
 // and emptied, so that their properties stay as they are.
 pugi::xml_node replaceCellContent(pugi::xml_node cell, const QString& text) {
-    pugi::xml_node paragraph = cell.child("w:p");
+    pugi::xml_node paragraph = childNamed(cell, "w:p", 1);
     if (!paragraph) {
-        const pugi::xml_node properties = cell.child("w:tcPr");
+        const pugi::xml_node properties = childNamed(cell, "w:tcPr", 1);
         paragraph = properties ? cell.insert_child_after("w:p", properties) : cell.prepend_child("w:p");
     }
     // Everything of the cell after its first paragraph goes.
@@ -274,7 +299,7 @@ pugi::xml_node replaceCellContent(pugi::xml_node cell, const QString& text) {
     }
     // The first run, wherever it stands in the paragraph, keeps its properties.
     const pugi::xml_node firstRun = paragraph.find_node([](const pugi::xml_node& n) { return named(n, "w:r"); });
-    const pugi::xml_node runProperties = firstRun ? firstRun.child("w:rPr") : pugi::xml_node();
+    const pugi::xml_node runProperties = firstRun ? childNamed(firstRun, "w:rPr", 1) : pugi::xml_node();
     pugi::xml_node run;
     if (firstRun && firstRun.parent() == paragraph) {
         run = firstRun;
