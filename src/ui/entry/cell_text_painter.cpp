@@ -1,10 +1,12 @@
 #include "ui/entry/cell_text_painter.h"
 
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QPainter>
 #include <QRect>
 #include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTextLayout>
 #include <cmath>
 
@@ -102,6 +104,30 @@ bool CellTextPainter::pairStandsAsIs(char16_t first, char16_t second) {
     }
     pairs_.insert(key, asIs);
     return asIs;
+}
+
+bool CellTextPainter::drawItem(QPainter& painter, const QStyleOptionViewItem& option) {
+    const auto special = QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_Editing | QStyle::State_MouseOver;
+    // Word wrapping (a table view's default) changes nothing for a text that fits its line,
+    // and only such a text is drawn here.
+    const auto extras = QStyleOptionViewItem::Alternate | QStyleOptionViewItem::HasCheckIndicator |
+                        QStyleOptionViewItem::HasDecoration;
+    if ((option.state & special) || (option.features & extras) || option.backgroundBrush.style() != Qt::NoBrush)
+        return false;
+    // Centred in its height, left to right.
+    if (!(option.displayAlignment & Qt::AlignVCenter) || (option.displayAlignment & Qt::AlignJustify) ||
+        option.direction == Qt::RightToLeft)
+        return false;
+    if (option.text.isEmpty()) return true;  // nothing to draw
+    const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1;
+    QPalette::ColorGroup group = option.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+    if (group == QPalette::Normal && !(option.state & QStyle::State_Active)) group = QPalette::Inactive;
+    const QPen pen = painter.pen();
+    painter.setPen(option.palette.color(group, QPalette::Text));
+    const bool drawn = drawCentred(painter, option.font, option.rect, margin, option.displayAlignment, option.text);
+    painter.setPen(pen);
+    return drawn;
 }
 
 bool CellTextPainter::drawCentred(QPainter& painter, const QFont& font, const QRect& textRect, int margin,

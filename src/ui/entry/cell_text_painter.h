@@ -10,6 +10,7 @@
 
 class QPainter;
 class QRect;
+class QStyleOptionViewItem;
 
 namespace zelvan {
 
@@ -27,6 +28,13 @@ namespace zelvan {
 // font with letter or word spacing.
 class CellTextPainter {
 public:
+    // Draws an item as QStyledItemDelegate would from the style option `option` (already
+    // filled from the item): its text alone, in the option's font, colour and alignment.
+    // False, drawing nothing, when the item is more than a text on the view's base
+    // (selected, current, being edited, under the mouse, with a background, an alternate
+    // row colour, an icon or a check box) or its text is left to the caller (a text
+    // that does not fit its line is elided or wrapped there).
+    bool drawItem(QPainter& painter, const QStyleOptionViewItem& option);
     // As an item view draws a cell's display text: inside `textRect` less the style's
     // margin `margin` at either side, vertically centred, aligned as `alignment` says
     // horizontally. False when the text is left to the caller (nothing is drawn then).

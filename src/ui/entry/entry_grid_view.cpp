@@ -1,7 +1,6 @@
 #include "ui/entry/entry_grid_view.h"
 
 #include <QAbstractItemDelegate>
-#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -28,20 +27,12 @@ void EntryCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     if (!heading && !isProtected) {
         const bool deviation = index.data(FormGridModel::DeviationRole).toBool();
         // A plain cell (not selected, current, edited or marked) holds only its text, which
-        // the fast way draws where the view would; the model gives no font, colour,
+        // the fast way draws where the view would: the model gives no font, colour,
         // alignment or decoration of its own.
-        const auto special = QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_Editing;
-        if (!deviation && !(option.state & special)) {
-            if (text.isEmpty()) return;
-            const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
-            const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1;
-            QPalette::ColorGroup group = option.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
-            if (group == QPalette::Normal && !(option.state & QStyle::State_Active)) group = QPalette::Inactive;
-            const QPen pen = painter->pen();
-            painter->setPen(option.palette.color(group, QPalette::Text));
-            const bool drawn = textPainter_.drawCentred(*painter, option.font, option.rect, margin, option.displayAlignment, text);
-            painter->setPen(pen);
-            if (drawn) return;
+        if (!deviation) {
+            QStyleOptionViewItem item = option;
+            item.text = text;
+            if (textPainter_.drawItem(*painter, item)) return;
         }
         QStyledItemDelegate::paint(painter, option, index);
         if (deviation) {

@@ -37,6 +37,7 @@
 #include "ui/entry/input_znach_form.h"
 #include "core/exchange/data_exchange.h"
 #include "ui/exchange/drive_form.h"
+#include "ui/entry/cell_text_painter.h"
 #include "ui/exchange/ftp_main_form.h"
 #include "ui/formula/report_kontr.h"
 #include "core/model/reporting_queries.h"
@@ -61,6 +62,11 @@ constexpr int kFilledModeWidths[7] = {400, 100, 0, 50, 50, 50, 50};
 class CardDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        if (!textPainter_.drawItem(*painter, item)) QStyledItemDelegate::paint(painter, option, index);
+    }
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
@@ -73,6 +79,9 @@ protected:
         if (column == OrganisationCardModel::KodName && text == QStringLiteral("EMail"))
             option->palette.setColor(QPalette::Text, kCardBackground);
     }
+
+private:
+    mutable CellTextPainter textPainter_;
 };
 
 // Draws the form list's grid lines below and right of every cell.
@@ -80,13 +89,18 @@ class GridLinesDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QStyledItemDelegate::paint(painter, option, index);
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        if (!textPainter_.drawItem(*painter, item)) QStyledItemDelegate::paint(painter, option, index);
         painter->save();
         painter->setPen(QColor(208, 208, 208));
         painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
         painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
         painter->restore();
     }
+
+private:
+    mutable CellTextPainter textPainter_;
 };
 
 QPushButton* button(const QString& name, const QString& caption, QWidget* parent) {

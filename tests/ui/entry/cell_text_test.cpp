@@ -72,6 +72,8 @@ TEST(CellTextPainter, DrawsTheSamePixelsAsTheItemView) {
             option.state = QStyle::State_Enabled | QStyle::State_Active;
             option.font = font;
             option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+            // A table view wraps words by default: a text that fits is one line either way.
+            if (i % 2 == 1) option.features |= QStyleOptionViewItem::WrapText;
             QImage ordinary = blank(size);
             {
                 QPainter painter(&ordinary);
@@ -215,4 +217,97 @@ TEST(EntryCellDelegate, PaintsHeadingsPlainAndProtectedCells) {
     QImage grey = blank(size);
     QPainter(&grey).fillRect(r, QColor(128, 128, 128));
     EXPECT_EQ(differingPixels(paintCell(2, 2), grey), 0);
+}
+
+namespace {
+
+// The option a styled delegate paints an item from.
+class OptionOf : public QStyledItemDelegate {
+public:
+    QStyleOptionViewItem option(const QWidget* view, const QModelIndex& index, QStyle::State state, QSize size) const {
+        QStyleOptionViewItem item;
+        item.initFrom(view);
+        item.widget = view;
+        item.rect = QRect(QPoint(0, 0), size);
+        item.state = state;
+        item.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+        initStyleOption(&item, index);
+        return item;
+    }
+};
+
+}  // namespace
+
+// Items of the main window's lists drawn from their style options: their own font,
+// colour and alignment the same pixels as the styled delegate; anything more than a
+// text on the base (a selection, the current item, an icon, a background) left to it.
+TEST(CellTextPainter, DrawsPlainItemsAsTheStyledDelegate) {
+    QStandardItemModel model(7, 1);
+    const auto add = [&](int row, const QString& text) {
+        auto* item = new QStandardItem(text);
+        model.setItem(row, 0, item);
+        return item;
+    };
+    add(0, QStringLiteral("Назва організації"));
+    add(1, QStringLiteral("E-Mail (обов`язкове заповнення)"))->setFont(QFont(QApplication::font().family(), 10, QFont::Bold));
+    add(2, QStringLiteral("Код організації"))->setForeground(Qt::blue);
+    add(3, QStringLiteral("2026"))->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    add(4, QStringLiteral("з фоном"))->setBackground(Qt::yellow);
+    add(5, QStringLiteral("з позначкою"))->setCheckState(Qt::Checked);
+    add(6, QString());
+    QTableView view;
+    view.setModel(&model);
+    const OptionOf options;
+    QStyledItemDelegate styled;
+    CellTextPainter fast;
+    const QSize size(260, 22);
+    struct Case {
+        int row;
+        QStyle::State state;
+        bool fastWay;
+        bool wrap = false;
+    };
+    const QStyle::State plain = QStyle::State_Enabled | QStyle::State_Active;
+    const Case cases[] = {
+        {0, plain, true},
+        {0, plain, true, true},            // words wrapped, as a table view does by default
+        {1, plain, true, true},
+        {0, QStyle::State_Enabled, true},  // an inactive window
+        {1, plain, true},
+        {2, plain, true},
+        {3, plain, true},
+        {6, plain, true},
+        {0, plain | QStyle::State_Selected, false},
+        {0, plain | QStyle::State_HasFocus, false},
+        {0, plain | QStyle::State_MouseOver, false},
+        {4, plain, false},
+        {5, plain, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("row " + std::to_string(c.row) + ", state " + std::to_string(int(c.state)));
+        QStyleOptionViewItem item = options.option(&view, model.index(c.row, 0), c.state, size);
+        if (c.wrap) item.features |= QStyleOptionViewItem::WrapText;
+        QImage ordinary = blank(size);
+        {
+            QPainter painter(&ordinary);
+            // The styled delegate fills the option from the item itself.
+            QStyleOptionViewItem base;
+            base.initFrom(&view);
+            base.widget = &view;
+            base.rect = item.rect;
+            base.state = c.state;
+            base.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+            if (c.wrap) base.features |= QStyleOptionViewItem::WrapText;
+            styled.paint(&painter, base, model.index(c.row, 0));
+        }
+        QImage drawn = blank(size);
+        bool fastWay = false;
+        {
+            QPainter painter(&drawn);
+            fastWay = fast.drawItem(painter, item);
+        }
+        EXPECT_EQ(fastWay, c.fastWay);
+        if (fastWay) EXPECT_EQ(differingPixels(ordinary, drawn), 0);
+        else EXPECT_EQ(differingPixels(drawn, blank(size)), 0);
+    }
 }
