@@ -125,9 +125,13 @@ void appendValue(QString& output, double value, QChar decimalSeparator) {
 }  // namespace
 
 QString valueText(double value, QChar decimalSeparator) {
+    // Written straight into the string's own characters: a form's values are formatted
+    // by the thousand when it opens.
     char out[48];
-    QString text = QString::fromLatin1(out, writeValueText(value, out));
-    if (decimalSeparator != u'.') text.replace(u'.', decimalSeparator);
+    const int n = writeValueText(value, out);
+    QString text(n, Qt::Uninitialized);
+    char16_t* characters = reinterpret_cast<char16_t*>(text.data());
+    for (int i = 0; i < n; ++i) characters[i] = out[i] == '.' ? decimalSeparator.unicode() : char16_t(out[i]);
     return text;
 }
 

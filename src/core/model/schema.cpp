@@ -77,8 +77,10 @@ const char16_t* const kIndexes[] = {
     u"CHECK_KONTROL, ZNACHENIE)",
     u"create index if not exists ZNACHENIE_VALUES on ZNACHENIE (KOD_FORM, KOD_OBJ, KOD_DANPER, KOD_K, KOD_F, KOD_Z, "
     u"KOD_G, KOD_STAN, NOMER_COL, NOMER_ROW, ZNACHENIE, CHECK_KONTROL)",
-    u"create index if not exists S_COLUMN_NUMBER on S_COLUMN (KOD_FORM, NOMER_COL)",
-    u"create index if not exists S_ROW_NUMBER on S_ROW (KOD_FORM, NOMER_ROW)",
+    // A form's description joins every one of its cells to its column and row: their
+    // grid places and marks come from these indexes alone.
+    u"create index if not exists S_COLUMN_GRID on S_COLUMN (KOD_FORM, NOMER_COL, NOMER_GRID, KOD_PRIZN)",
+    u"create index if not exists S_ROW_GRID on S_ROW (KOD_FORM, NOMER_ROW, NOMER_GRID, KOD_PRIZN)",
     u"create index if not exists DISABLE_CELL_FORM on DISABLE_CELL (KOD_FORM)",
     // Every column the controls read, in the order they read the formulas: the pairs of
     // the control across forms and a form's own formulas come from the index alone.
@@ -134,7 +136,8 @@ void ensureIndexes(const Database& db) {
     QSqlQuery existing = db.exec(QStringLiteral("select name from sqlite_master where type = 'index'"));
     while (existing.next()) present << existing.value(0).toString();
     // Indexes of earlier versions that a wider one replaced.
-    for (const QString& narrow : {QStringLiteral("FORMULA_NEW_FORM"), QStringLiteral("FORMULA_NEW_CELL")})
+    for (const QString& narrow : {QStringLiteral("FORMULA_NEW_FORM"), QStringLiteral("FORMULA_NEW_CELL"),
+                                  QStringLiteral("S_COLUMN_NUMBER"), QStringLiteral("S_ROW_NUMBER")})
         if (present.contains(narrow)) db.exec(QStringLiteral("drop index %1").arg(narrow));
     for (qsizetype i = 0; i < wanted.size(); ++i)
         if (!present.contains(wanted.at(i))) db.exec(QString::fromUtf16(kIndexes[i]));

@@ -86,21 +86,34 @@ TEST(Schema, ValuesAreFoundThroughTheCellIndex) {
     EXPECT_TRUE(detail.contains(QStringLiteral("ZNACHENIE_CELL"))) << detail.toStdString();
 }
 
-TEST(Schema, MissingIndexesAreMadeAndTheNarrowFormulaIndexReplaced) {
+TEST(Schema, MissingIndexesAreMadeAndTheNarrowIndexesOfEarlierVersionsReplaced) {
     QTemporaryDir dir;
     Database db(createDatabaseFolder(dir.path(), false), Database::Mode::OpenExisting);
     db.exec(QStringLiteral("drop index FORMULA_NEW_PAIR"));
-    db.exec(QStringLiteral("drop index S_ROW_NUMBER"));
+    db.exec(QStringLiteral("drop index S_ROW_GRID"));
+    db.exec(QStringLiteral("drop index S_COLUMN_GRID"));
     db.exec(QStringLiteral("create index FORMULA_NEW_FORM on FORMULA_NEW (KOD_FORM, KOD_DANPER)"));
     db.exec(QStringLiteral("create index FORMULA_NEW_CELL on FORMULA_NEW (KOD_FORM, KOD_DANPER, NOMER_COL, NOMER_ROW)"));
+    db.exec(QStringLiteral("create index S_COLUMN_NUMBER on S_COLUMN (KOD_FORM, NOMER_COL)"));
+    db.exec(QStringLiteral("create index S_ROW_NUMBER on S_ROW (KOD_FORM, NOMER_ROW)"));
     ensureIndexes(db);
     QSqlQuery q = db.exec(QStringLiteral("select name from sqlite_master where type = 'index' order by name"));
     QStringList names;
     while (q.next()) names << q.value(0).toString();
-    EXPECT_TRUE(names.contains(QStringLiteral("FORMULA_NEW_PAIR")));
-    EXPECT_TRUE(names.contains(QStringLiteral("S_ROW_NUMBER")));
-    EXPECT_FALSE(names.contains(QStringLiteral("FORMULA_NEW_FORM")));
-    EXPECT_FALSE(names.contains(QStringLiteral("FORMULA_NEW_CELL")));
+    for (const char* made : {"FORMULA_NEW_PAIR", "S_ROW_GRID", "S_COLUMN_GRID"})
+        EXPECT_TRUE(names.contains(QString::fromLatin1(made))) << made;
+    for (const char* gone : {"FORMULA_NEW_FORM", "FORMULA_NEW_CELL", "S_COLUMN_NUMBER", "S_ROW_NUMBER"})
+        EXPECT_FALSE(names.contains(QString::fromLatin1(gone))) << gone;
+
+    // A form's cells are placed in the grid from the indexes of its columns and rows alone.
+    QSqlQuery cells = db.exec(QStringLiteral(
+        "explain query plan Select D.Name_Cell,C.Nomer_Grid as nCol,R.Nomer_Grid as nRow From Disable_Cell D join "
+        "S_Column C on (D.Nomer_Col = C.Nomer_Col) and (D.Kod_Form = C.Kod_Form) join S_Row R on (D.Nomer_Row = "
+        "R.Nomer_Row) and (D.Kod_Form = R.Kod_Form) Where D.Kod_Prizn = 1 and D.Kod_Form = 5"));
+    QString cellPlan;
+    while (cells.next()) cellPlan += cells.value(3).toString() + u'\n';
+    EXPECT_TRUE(cellPlan.contains(QStringLiteral("COVERING INDEX S_COLUMN_GRID"))) << cellPlan.toStdString();
+    EXPECT_TRUE(cellPlan.contains(QStringLiteral("COVERING INDEX S_ROW_GRID"))) << cellPlan.toStdString();
 
     // The formulas of one form are joined to its values cell by cell.
     QSqlQuery plan = db.exec(QStringLiteral(
