@@ -311,6 +311,8 @@ CrossControlResult runCrossControl(TDM& dm, int kodDanper, int kodObj, int repor
 
     int processed = 0;
     QHash<int, bool> filledForms;
+    // Cells named by several formulas are summed once: all reads are in one transaction.
+    CellSums sums;
     // One read transaction for the whole run: every sum sees the same values.
     dm.db().transaction([&] {
         for (const ControlPair& pair : pairs) {
@@ -335,11 +337,11 @@ CrossControlResult runCrossControl(TDM& dm, int kodDanper, int kodObj, int repor
             }
             if (*rightScan) {
                 QString leftExpression;
-                SubstituteFlagSums(left, leftExpression, dm, kodDanper, kodObj, reportType, separator);
+                SubstituteFlagSums(left, leftExpression, dm, kodDanper, kodObj, reportType, separator, &sums);
                 double leftValue = evaluate(leftExpression, separator);
                 if (pair.isAbs.toInt() == 1) leftValue = std::fabs(leftValue);
                 QString rightExpression;
-                SubstituteFlagSums(right, rightExpression, dm, kodDanper, kodObj, reportType, separator);
+                SubstituteFlagSums(right, rightExpression, dm, kodDanper, kodObj, reportType, separator, &sums);
                 double rightValue = evaluate(rightExpression, separator);
                 if (pair.isAbs1.toInt() == 1) rightValue = std::fabs(rightValue);
                 ++result.pairs;

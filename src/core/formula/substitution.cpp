@@ -217,7 +217,7 @@ void SubstituteReferences(QStringView formula, QString& output, const ValueSet& 
 }
 
 void SubstituteFlagSums(QStringView formula, QString& output, TDM& dm, int period, int organisation, int reportType,
-                        QChar decimalSeparator) {
+                        QChar decimalSeparator, CellSums* sums) {
     qsizetype pos = 0;
     const qsizetype n = formula.size();
     do {
@@ -226,7 +226,14 @@ void SubstituteFlagSums(QStringView formula, QString& output, TDM& dm, int perio
         const int row = readField(formula, pos);
         QChar joining;
         if (pos < n) joining = formula.at(pos++);
-        const std::optional<double> sum = dm.quRazrah_Flag(form, col, row, period, organisation);
+        std::optional<double> sum;
+        if (sums) {
+            const auto [known, added] = sums->try_emplace(FlagSumKey{form, col, row});
+            if (added) known->second = dm.quRazrah_Flag(form, col, row, period, organisation);
+            sum = known->second;
+        } else {
+            sum = dm.quRazrah_Flag(form, col, row, period, organisation);
+        }
         if (sum) {
             appendValue(output, scaledValue(*sum, reportType), decimalSeparator);
         } else {

@@ -64,7 +64,22 @@ void SubstituteReferences(QStringView formula, QString& output, const ValueSet& 
 // the cell's values over all classifier combinations and states of the organisation
 // for the period + ")" followed by the joining character. Throws
 // IntegerConversionError for a field that is not an integer.
+//
+// A run over many formulas that reads in one transaction (the values cannot change under
+// it) passes `sums`: each cell's sum is then read once however many formulas name it.
+struct FlagSumKey {
+    int form = 0;
+    int col = 0;
+    int row = 0;
+    bool operator==(const FlagSumKey&) const = default;
+};
+struct FlagSumKeyHash {
+    size_t operator()(const FlagSumKey& k) const noexcept {
+        return std::hash<quint64>()((quint64(quint32(k.form)) << 32) ^ (quint64(quint32(k.col)) << 16) ^ quint32(k.row));
+    }
+};
+using CellSums = std::unordered_map<FlagSumKey, std::optional<double>, FlagSumKeyHash>;
 void SubstituteFlagSums(QStringView formula, QString& output, TDM& dm, int period, int organisation, int reportType,
-                        QChar decimalSeparator);
+                        QChar decimalSeparator, CellSums* sums = nullptr);
 
 }  // namespace zelvan

@@ -55,7 +55,7 @@ const QString TDM::quFormExist_FlagSql = lines({
 const QString TDM::quViewKontrSql = lines({
     u"select f1.KOD_FORM, f1.KOD_DANPER, f1.NAME_LONG, f2.NAME_LONG, f1.NAME, f2.NAME, "
     u"sf.KOD_TYPE_ZVITNOST, sf.PRIZNAK_ZELVAN, f1.is_abs, f2.is_abs ",
-    u"from FORMULA_NEW f1, FORMULA_NEW f2, S_FORM sf ",
+    u"from S_FORM sf cross join FORMULA_NEW f1 cross join FORMULA_NEW f2 ",
     u"where f1.KOD_DANPER=f2.KOD_DANPER",
     u"and f1.KOD_FORM=sf.KOD_FORM",
     u"and f1.KOD_FORM=f2.KOD_FORM",

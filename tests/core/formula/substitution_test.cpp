@@ -179,3 +179,19 @@ TEST(ValueSet, DenseAndScatteredCellsAnswerAlike) {
     EXPECT_EQ(ValueSet().find(0, 0), std::nullopt);
     EXPECT_EQ(ValueSet(std::vector<StoredCell>{}).find(0, 0), std::nullopt);
 }
+
+// Within one run the sum of a cell is read once: a formula naming it again gets what the
+// first read gave, and every other cell is read as usual.
+TEST_F(FlagSums, ARunReadsEachCellOnce) {
+    CellSums sums;
+    QString first;
+    SubstituteFlagSums(QStringLiteral("5,2,10,+7,3,1,"), first, dm, 41, 1, 1, u'.', &sums);
+    EXPECT_EQ(first, QStringLiteral("(150)+(1500.5)"));
+    EXPECT_EQ(sums.size(), 2u);
+    dm.db().exec(QStringLiteral("update ZNACHENIE set ZNACHENIE = 1 where KOD_FORM = 5"));
+    QString again;
+    SubstituteFlagSums(QStringLiteral("7,3,1,-5,2,10,*5,2,12,"), again, dm, 41, 1, 1, u'.', &sums);
+    EXPECT_EQ(again, QStringLiteral("(1500.5)-(150)*(1)"));
+    EXPECT_EQ(sums.size(), 3u);
+    EXPECT_EQ(run(QStringLiteral("5,2,10,")), QStringLiteral("(2)"));  // without the run's sums: read anew
+}
