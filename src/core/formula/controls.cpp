@@ -57,9 +57,11 @@ struct TempFormula {
     std::optional<int> partner;
     double stored = 0;
     QString name;
-    QString nameLong;
+    QByteArray nameLong;  // as stored: shown only with a deviation
     int isAbs = 0;
-    QString znak;
+    // The comparison its sign asks for ("=" when the sign is empty); none for another sign,
+    // which then finds no deviation.
+    enum class Sign { Equal, AtMost, AtLeast, Other } sign = Sign::Equal;
 };
 
 double roundTo2(double value) { return std::round(value * 100) / 100; }
@@ -162,9 +164,14 @@ FormControlResult runFormControl(TDM& dm, const ValueKeys& k, QChar separator, c
                            s.storedValue = values.find(s.formula.col, s.formula.row).value_or(0.0);
                            s.formula.stored = roundTo2(s.storedValue);
                            s.formula.name = row.text(4);
-                           s.formula.nameLong = row.text(5);
+                           s.formula.nameLong = row.utf8(5);
                            s.formula.isAbs = int(row.integer(6));
-                           s.formula.znak = row.text(7);
+                           const QString sign = trimmedBlanksAndControls(row.text(7));
+                           using Sign = TempFormula::Sign;
+                           s.formula.sign = sign.isEmpty() || sign == QStringLiteral("=") ? Sign::Equal
+                                            : sign == QStringLiteral(">=")                   ? Sign::AtLeast
+                                            : sign == QStringLiteral("<=")                   ? Sign::AtMost
+                                                                                             : Sign::Other;
                            selected.push_back(std::move(s));
                        });
         }
@@ -216,12 +223,13 @@ FormControlResult runFormControl(TDM& dm, const ValueKeys& k, QChar separator, c
             inverted = true;
         }
 
-        QString sign = trimmedBlanksAndControls(f.znak);
-        if (sign.isEmpty()) sign = QStringLiteral("=");
         bool deviation = false;
-        if (sign == QStringLiteral("=")) deviation = std::fabs(stored - computed) > 0.001;
-        else if (sign == QStringLiteral(">=")) deviation = computed > stored;
-        else if (sign == QStringLiteral("<=")) deviation = computed < stored;
+        switch (f.sign) {
+            case TempFormula::Sign::Equal: deviation = std::fabs(stored - computed) > 0.001; break;
+            case TempFormula::Sign::AtLeast: deviation = computed > stored; break;
+            case TempFormula::Sign::AtMost: deviation = computed < stored; break;
+            case TempFormula::Sign::Other: break;
+        }
 
         if (deviation && !f.depend.isEmpty()) {
             const TempFormula* partner = f.partner ? tempByKey.value(*f.partner, nullptr) : nullptr;
@@ -238,7 +246,7 @@ FormControlResult runFormControl(TDM& dm, const ValueKeys& k, QChar separator, c
             line.row = f.row;
             line.columns[0] = labels.label(f.col, f.row);
             line.columns[1] = reportNumber(stored, 3, separator);
-            line.columns[2] = f.nameLong;
+            line.columns[2] = QString::fromUtf8(f.nameLong);
             line.columns[3] = expression + u'=';
             line.columns[4] = reportNumber(computed, 3, separator);
             result.lines.push_back(std::move(line));

@@ -317,6 +317,13 @@ qint64 RowReader::integer(int column) const {
 
 double RowReader::real(int column) const { return sqlite3_column_double(static_cast<sqlite3_stmt*>(statement_), column); }
 
+QByteArray RowReader::utf8(int column) const {
+    auto* statement = static_cast<sqlite3_stmt*>(statement_);
+    const auto* chars = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    if (!chars) return {};
+    return QByteArray(chars, sqlite3_column_bytes(statement, column));
+}
+
 QString RowReader::text(int column) const {
     // The file keeps text as UTF-8: read as it is stored (the engine's own conversion to
     // UTF-16 is far slower than Qt's).

@@ -93,6 +93,8 @@ public:
     qint64 integer(int column) const;
     double real(int column) const;
     QString text(int column) const;  // a NULL gives an empty text
+    // The text's bytes as stored (UTF-8), for a text most often never shown.
+    QByteArray utf8(int column) const;
 
 private:
     void* statement_;
