@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -240,6 +241,30 @@ void splice(const ParagraphText& paragraph, qsizetype at, qsizetype length, cons
     }
 }
 
+// The ASCII characters of a paragraph's text elements (its own, not those of paragraphs
+// nested in it), as a set of 128 bits.
+using AsciiSet = std::array<quint64, 2>;
+
+// The paragraphs under `parent` in document order, each with the set of ASCII characters
+// of its text: one walk gives both.
+void collectParagraphs(const pugi::xml_node& parent, std::vector<pugi::xml_node>& out, std::vector<AsciiSet>& ascii,
+                       qsizetype current = -1) {
+    for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
+        const Tag tag = tagOf(child);
+        if (tag == Tag::Paragraph) {
+            out.push_back(child);
+            ascii.push_back({});
+            collectParagraphs(child, out, ascii, qsizetype(out.size()) - 1);
+        } else if (tag == Tag::Other) {
+            collectParagraphs(child, out, ascii, current);
+        } else if (tag == Tag::Text && current >= 0) {
+            AsciiSet& set = ascii[size_t(current)];
+            for (const char* c = child.text().get(); *c; ++c)
+                if (static_cast<unsigned char>(*c) < 128) set[size_t(*c) >> 6] |= quint64(1) << (*c & 63);
+        }
+    }
+}
+
 void collectParagraphs(const pugi::xml_node& parent, std::vector<pugi::xml_node>& out) {
     for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
         const Tag tag = tagOf(child);
@@ -347,6 +372,14 @@ struct WordDocument::Parts {
         bool valid = false;
         std::vector<pugi::xml_node> paragraphs;
         std::vector<std::optional<ParagraphText>> texts;
+        // The ASCII characters of each paragraph as read; a changed paragraph's is stale.
+        std::vector<AsciiSet> ascii;
+        std::vector<bool> changed;
+        // True when the paragraph's stored text holds the ASCII character.
+        bool holds(size_t i, char c) const {
+            if (changed[i]) return rawTextContains(paragraphs[i], c);
+            return (ascii[i][size_t(c) >> 6] >> (c & 63)) & 1;
+        }
     };
     std::vector<PartText> partTexts;
 
@@ -355,8 +388,10 @@ struct WordDocument::Parts {
         PartText& cache = partTexts[part];
         if (!cache.valid) {
             cache.paragraphs.clear();
-            collectParagraphs(xml[part].second->document_element(), cache.paragraphs);
+            cache.ascii.clear();
+            collectParagraphs(xml[part].second->document_element(), cache.paragraphs, cache.ascii);
             cache.texts.assign(cache.paragraphs.size(), std::nullopt);
+            cache.changed.assign(cache.paragraphs.size(), false);
             cache.valid = true;
         }
         return cache;
@@ -523,7 +558,7 @@ int WordDocument::replaceAll(const std::vector<std::pair<QString, QString>>& rep
             for (size_t f = 0; f < firsts.size() && !anyPresent; ++f) {
                 if (firsts[f].unicode() < 128 && !cache.texts[i]) {
                     // An ASCII character is looked for in the stored bytes, without making the text.
-                    anyPresent = rawTextContains(p, char(firsts[f].unicode()));
+                    anyPresent = cache.holds(i, char(firsts[f].unicode()));
                 } else {
                     if (!cache.texts[i]) makeText(cache.texts[i], p);
                     anyPresent = cache.texts[i]->text.contains(firsts[f]);
@@ -555,6 +590,7 @@ int WordDocument::replaceAll(const std::vector<std::pair<QString, QString>>& rep
                     if (at < 0) break;
                     splice(text, at, w.placeholder->size(), *w.value);
                     cache.texts[i].reset();
+                    cache.changed[i] = true;
                     anyPresent = true;  // the value may bring in what was not there
                     // The search goes on after the value, which is never searched itself.
                     from = at + w.value->size();
@@ -576,8 +612,14 @@ bool WordDocument::findWholeWord(const QString& wanted) {
     Parts& p = *parts_;
     if (wanted.isEmpty()) return false;
     const pugi::xml_node& body = p.body;
+    // A printable ASCII first character without letter case must stand as it is in the
+    // stored bytes of a text element: a paragraph without it is passed over without making
+    // its text. (Tabs and breaks are elements, and a letter may match another by case.)
+    const QChar first = wanted.front();
+    const bool byteCheck = first.unicode() >= 0x20 && first.unicode() < 0x80 && !first.isLetter();
     // Looks for the text in one paragraph from an offset; selects it when found.
     const auto searchParagraph = [&](const pugi::xml_node& paragraph, qsizetype from) {
+        if (byteCheck && !rawTextContains(paragraph, char(first.unicode()))) return false;
         const ParagraphText text(paragraph);
         for (;;) {
             const qsizetype at = text.text.indexOf(wanted, from, Qt::CaseInsensitive);

@@ -102,6 +102,15 @@ TEST(WordDocument, ReplacementsTogetherAsOneAfterAnother) {
     }
 }
 
+// A later replace-all finds what an earlier one put into a paragraph that held none of
+// its characters before.
+TEST(WordDocument, ALaterReplacementSeesAnEarlierValue) {
+    WordDocument document = documentOf(paragraph({QStringLiteral("Назва: name")}) + paragraph({QStringLiteral("інше")}));
+    EXPECT_EQ(document.replaceAll(QStringLiteral("name"), QStringLiteral("@name@")), 1);
+    EXPECT_EQ(document.replaceAll(QStringLiteral("@NAME@"), QStringLiteral("Ліцей")), 1);
+    EXPECT_EQ(reread(document).plainText(), QStringLiteral("Назва: Ліцей\nінше"));
+}
+
 TEST(WordDocument, HeadersAndFootersAndOtherPartsSurvive) {
     WordDocument document = documentOf(paragraph({QStringLiteral("@name@")}), paragraph({QStringLiteral("шапка @NAME@")}),
                                        paragraph({QStringLiteral("@name@ низ")}));
