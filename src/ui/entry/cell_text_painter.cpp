@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTextLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace zelvan {
@@ -33,38 +34,44 @@ bool needsNoShaping(char16_t c) {
 }  // namespace
 
 void CellTextPainter::useFont(const QFont& font) {
-    if (hasFont_ && font == font_) return;
-    font_ = font;
-    hasFont_ = true;
-    glyphs_.fill(Glyph{});
-    pairs_.clear();
-    raw_ = QRawFont::fromFont(font);
-    const QFontMetricsF metrics(font);
-    ascent_ = metrics.ascent();
-    descent_ = metrics.descent();
-    // Spacing and capitals change the glyphs or their places: such a font is drawn the
-    // ordinary way.
-    usable_ = raw_.isValid() && font.letterSpacing() == 0 && font.wordSpacing() == 0 &&
-              font.capitalization() == QFont::MixedCase &&
-              font.styleStrategy() == QFont::PreferDefault;
+    if (current_ && current_->font == font) return;
+    const auto known = std::find_if(fonts_.begin(), fonts_.end(), [&](const auto& f) { return f->font == font; });
+    if (known != fonts_.end()) {
+        std::rotate(fonts_.begin(), known, known + 1);
+    } else {
+        if (fonts_.size() == kFonts) fonts_.pop_back();
+        auto added = std::make_unique<FontGlyphs>();
+        added->font = font;
+        added->raw = QRawFont::fromFont(font);
+        const QFontMetricsF metrics(font);
+        added->ascent = metrics.ascent();
+        added->descent = metrics.descent();
+        // Spacing and capitals change the glyphs or their places: such a font is drawn
+        // the ordinary way.
+        added->usable = added->raw.isValid() && font.letterSpacing() == 0 && font.wordSpacing() == 0 &&
+                        font.capitalization() == QFont::MixedCase && font.styleStrategy() == QFont::PreferDefault;
+        fonts_.insert(fonts_.begin(), std::move(added));
+    }
+    current_ = fonts_.front().get();
 }
 
 bool CellTextPainter::layOut(const QFont& font, const QString& text, qreal& width) {
     useFont(font);
-    if (!usable_ || text.isEmpty()) return false;
+    FontGlyphs& f = *current_;
+    if (!f.usable || text.isEmpty()) return false;
     indexes_.resize(text.size());
     positions_.resize(text.size());
     qreal x = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text.at(i).unicode();
         if (c >= kLimit) return false;
-        Glyph& glyph = glyphs_[c];
+        Glyph& glyph = f.glyphs[c];
         if (glyph.state == 0) {
             glyph.state = -1;
             if (needsNoShaping(c)) {
-                const QList<quint32> found = raw_.glyphIndexesForString(QString(QChar(c)));
+                const QList<quint32> found = f.raw.glyphIndexesForString(QString(QChar(c)));
                 if (found.size() == 1 && found.front() != 0) {
-                    const QList<QPointF> advances = raw_.advancesForGlyphIndexes(found);
+                    const QList<QPointF> advances = f.raw.advancesForGlyphIndexes(found);
                     if (advances.size() == 1) {
                         glyph = {found.front(), advances.front().x(), 1};
                     }
@@ -82,13 +89,14 @@ bool CellTextPainter::layOut(const QFont& font, const QString& text, qreal& widt
 }
 
 bool CellTextPainter::pairStandsAsIs(char16_t first, char16_t second) {
+    FontGlyphs& f = *current_;
     const quint32 key = (quint32(first) << 16) | second;
-    const auto known = pairs_.constFind(key);
-    if (known != pairs_.constEnd()) return *known;
+    const auto known = f.pairs.constFind(key);
+    if (known != f.pairs.constEnd()) return *known;
     // The font's own layout of the two characters against the glyphs and advances the
     // fast way would use.
     bool asIs = false;
-    QTextLayout layout(QString(QChar(first)) + QChar(second), font_);
+    QTextLayout layout(QString(QChar(first)) + QChar(second), f.font);
     layout.beginLayout();
     layout.createLine();
     layout.endLayout();
@@ -96,13 +104,13 @@ bool CellTextPainter::pairStandsAsIs(char16_t first, char16_t second) {
     if (runs.size() == 1) {
         const QList<quint32> indexes = runs.front().glyphIndexes();
         const QList<QPointF> positions = runs.front().positions();
-        const Glyph& a = glyphs_[first];
-        const Glyph& b = glyphs_[second];
+        const Glyph& a = f.glyphs[first];
+        const Glyph& b = f.glyphs[second];
         asIs = indexes.size() == 2 && positions.size() == 2 && indexes[0] == a.index && indexes[1] == b.index &&
                qFuzzyCompare(1 + positions[1].x() - positions[0].x(), 1 + a.advance) &&
                qFuzzyCompare(1 + positions[1].y(), 1 + positions[0].y());
     }
-    pairs_.insert(key, asIs);
+    f.pairs.insert(key, asIs);
     return asIs;
 }
 
@@ -137,33 +145,35 @@ bool CellTextPainter::drawCentred(QPainter& painter, const QFont& font, const QR
     const QRect inner = textRect.adjusted(margin, 0, -margin, 0);
     // A text wider than its place is elided by the ordinary way.
     if (width > inner.width()) return false;
-    const int lineHeight = int(std::ceil(ascent_ + descent_));
+    const FontGlyphs& f = *current_;
+    const int lineHeight = int(std::ceil(f.ascent + f.descent));
     const int top = inner.y() + (inner.height() - lineHeight) / 2;
     qreal left = inner.x();
     if (alignment & Qt::AlignRight) left = inner.x() + inner.width() - width;
     else if (alignment & Qt::AlignHCenter) left = inner.x() + (inner.width() - width) / 2;
     QGlyphRun run;
-    run.setRawFont(raw_);
+    run.setRawFont(f.raw);
     run.setGlyphIndexes(indexes_);
     run.setPositions(positions_);
-    painter.drawGlyphRun(QPointF(left, top + ascent_), run);
+    painter.drawGlyphRun(QPointF(left, top + f.ascent), run);
     return true;
 }
 
 bool CellTextPainter::drawTopLeft(QPainter& painter, const QFont& font, const QRect& rect, const QString& text) {
     qreal width = 0;
     if (!layOut(font, text, width)) return false;
+    const FontGlyphs& f = *current_;
     QGlyphRun run;
-    run.setRawFont(raw_);
+    run.setRawFont(f.raw);
     run.setGlyphIndexes(indexes_);
     run.setPositions(positions_);
     // Like drawText, what stands outside the rectangle is clipped.
-    const bool clip = width > rect.width() || ascent_ + descent_ > rect.height();
+    const bool clip = width > rect.width() || f.ascent + f.descent > rect.height();
     if (clip) {
         painter.save();
         painter.setClipRect(rect, Qt::IntersectClip);
     }
-    painter.drawGlyphRun(QPointF(rect.x(), rect.y() + ascent_), run);
+    painter.drawGlyphRun(QPointF(rect.x(), rect.y() + f.ascent), run);
     if (clip) painter.restore();
     return true;
 }

@@ -7,6 +7,8 @@
 #include <QRawFont>
 #include <QString>
 #include <array>
+#include <memory>
+#include <vector>
 
 class QPainter;
 class QRect;
@@ -62,15 +64,21 @@ private:
     // Characters below U+0500: Latin, Greek and Cyrillic and the common signs.
     static constexpr char16_t kLimit = 0x500;
 
-    QFont font_;
-    bool hasFont_ = false;
-    bool usable_ = false;
-    QRawFont raw_;
-    qreal ascent_ = 0;
-    qreal descent_ = 0;
-    std::array<Glyph, kLimit> glyphs_{};
-    // Pairs of characters looked at: true when they stand as they are.
-    QHash<quint32, bool> pairs_;
+    // What is known of one font. A view's cells use a font or two (the card's bold
+    // caption), so the few last used are kept.
+    struct FontGlyphs {
+        QFont font;
+        bool usable = false;
+        QRawFont raw;
+        qreal ascent = 0;
+        qreal descent = 0;
+        std::array<Glyph, kLimit> glyphs{};
+        // Pairs of characters looked at: true when they stand as they are.
+        QHash<quint32, bool> pairs;
+    };
+    static constexpr size_t kFonts = 4;
+    std::vector<std::unique_ptr<FontGlyphs>> fonts_;  // the last used first
+    FontGlyphs* current_ = nullptr;
     QList<quint32> indexes_;
     QList<QPointF> positions_;
 };

@@ -101,10 +101,15 @@ TEST(CellTextPainter, DrawsTheSamePixelsAsTheItemView) {
 TEST(CellTextPainter, DrawsTheSamePixelsAsDrawText) {
     QFont font = QApplication::font();
     CellTextPainter fast;
-    for (const QFont& f : {font, QFont(font.family(), 12, QFont::Bold)})
+    // More fonts than the painter keeps at once, each taken up again after the others.
+    const QFont fonts[] = {font, QFont(font.family(), 12, QFont::Bold), QFont(font.family(), 8), QFont(font.family(), 11),
+                           QFont(font.family(), 15), QFont(font.family(), 9, QFont::Bold)};
+    for (int pass = 0; pass < 2; ++pass)
+    for (const QFont& f : fonts)
     for (const QRect& rect : {QRect(4, 1, 395, 18), QRect(4, 1, 395, 30), QRect(4, 1, 40, 9)}) {
         for (const QString& text : kTexts) {
-            SCOPED_TRACE(text.toStdString() + " in " + std::to_string(rect.width()) + "x" + std::to_string(rect.height()));
+            SCOPED_TRACE(text.toStdString() + " in " + std::to_string(rect.width()) + "x" + std::to_string(rect.height()) +
+                         ", " + f.toString().toStdString());
             QImage ordinary = blank(QSize(400, 20));
             {
                 QPainter painter(&ordinary);
