@@ -107,6 +107,11 @@ void FormEntry::adopt(FormGrid&& described) {
     grid_.setStatus(statusColumn, statusRow);
 }
 
+const QString FormEntry::cellPlacesSql = QStringLiteral(
+    "Select D.Name_Cell,C.Nomer_Grid as nCol,R.Nomer_Grid as nRow From Disable_Cell D join S_Column C on (D.Nomer_Col = "
+    "C.Nomer_Col) and (D.Kod_Form = C.Kod_Form) join S_Row R on (D.Nomer_Row = R.Nomer_Row) and (D.Kod_Form = R.Kod_Form) "
+    "Where D.Kod_Prizn = 1 and D.Kod_Form = :form");
+
 FormGrid FormEntry::readDescription(int kodForm) const {
     // Read straight from the engine: a large form describes thousands of cells.
     FormGrid grid_;
@@ -129,10 +134,7 @@ FormGrid FormEntry::readDescription(int kodForm) const {
          [&](const RowReader& row) { grid_.setText(0, int(row.integer(0)), mark); });
 
     const QString formulaMark = QStringLiteral("Vexa_Formula");
-    each(QStringLiteral("Select D.Name_Cell,C.Nomer_Grid as nCol,R.Nomer_Grid as nRow From Disable_Cell D join S_Column C "
-                        "on (D.Nomer_Col = C.Nomer_Col) and (D.Kod_Form = C.Kod_Form) join S_Row R on (D.Nomer_Row = "
-                        "R.Nomer_Row) and (D.Kod_Form = R.Kod_Form) Where D.Kod_Prizn = 1 and D.Kod_Form = :form"),
-         [&](const RowReader& row) {
+    each(cellPlacesSql, [&](const RowReader& row) {
              const QString name = row.text(0);
              if (name == formulaMark) return;
              const int c = int(row.integer(1));

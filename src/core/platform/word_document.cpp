@@ -265,14 +265,6 @@ void collectParagraphs(const pugi::xml_node& parent, std::vector<pugi::xml_node>
     }
 }
 
-void collectParagraphs(const pugi::xml_node& parent, std::vector<pugi::xml_node>& out) {
-    for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
-        const Tag tag = tagOf(child);
-        if (tag == Tag::Paragraph) out.push_back(child);
-        if (tag == Tag::Paragraph || tag == Tag::Other) collectParagraphs(child, out);
-    }
-}
-
 pugi::xml_node ancestorNamed(pugi::xml_node node, const char* name) {
     for (node = node.parent(); node; node = node.parent())
         if (named(node, name)) return node;
@@ -372,14 +364,11 @@ struct WordDocument::Parts {
         bool valid = false;
         std::vector<pugi::xml_node> paragraphs;
         std::vector<std::optional<ParagraphText>> texts;
-        // The ASCII characters of each paragraph as read; a changed paragraph's is stale.
+        // The ASCII characters of each paragraph as read. They are asked only while the
+        // paragraph's text is not made; a replacement in it makes its text at once, so
+        // they never stand for a changed paragraph.
         std::vector<AsciiSet> ascii;
-        std::vector<bool> changed;
-        // True when the paragraph's stored text holds the ASCII character.
-        bool holds(size_t i, char c) const {
-            if (changed[i]) return rawTextContains(paragraphs[i], c);
-            return (ascii[i][size_t(c) >> 6] >> (c & 63)) & 1;
-        }
+        bool holds(size_t i, char c) const { return (ascii[i][size_t(c) >> 6] >> (c & 63)) & 1; }
     };
     std::vector<PartText> partTexts;
 
@@ -391,7 +380,6 @@ struct WordDocument::Parts {
             cache.ascii.clear();
             collectParagraphs(xml[part].second->document_element(), cache.paragraphs, cache.ascii);
             cache.texts.assign(cache.paragraphs.size(), std::nullopt);
-            cache.changed.assign(cache.paragraphs.size(), false);
             cache.valid = true;
         }
         return cache;
@@ -590,7 +578,6 @@ int WordDocument::replaceAll(const std::vector<std::pair<QString, QString>>& rep
                     if (at < 0) break;
                     splice(text, at, w.placeholder->size(), *w.value);
                     cache.texts[i].reset();
-                    cache.changed[i] = true;
                     anyPresent = true;  // the value may bring in what was not there
                     // The search goes on after the value, which is never searched itself.
                     from = at + w.value->size();
@@ -721,7 +708,8 @@ QString WordDocument::plainText() const {
     QStringList lines;
     for (const auto& part : parts_->xml) {
         std::vector<pugi::xml_node> paragraphs;
-        collectParagraphs(part.second->document_element(), paragraphs);
+        std::vector<AsciiSet> ascii;
+        collectParagraphs(part.second->document_element(), paragraphs, ascii);
         for (const pugi::xml_node& paragraph : paragraphs) lines << ParagraphText(paragraph).text;
     }
     return lines.join(u'\n');

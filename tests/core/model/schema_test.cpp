@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "core/base/error.h"
+#include "core/entry/form_entry.h"
 #include "core/model/database_folder.h"
 #include "core/model/schema.h"
 #include "core/model/tdm.h"
@@ -14,6 +15,14 @@
 using namespace zelvan;
 
 namespace {
+
+// The engine's plan for a statement, one step a line.
+QString planOf(const Database& db, const QString& sql, std::initializer_list<Binding> bindings = {}) {
+    QSqlQuery plan = db.exec(QStringLiteral("explain query plan ") + sql, bindings);
+    QString steps;
+    while (plan.next()) steps += plan.value(3).toString() + u'\n';
+    return steps;
+}
 
 QStringList columnsOf(const Database& db, const QString& table) {
     QSqlQuery q = db.exec(QStringLiteral("select name from pragma_table_info(:t)"), {{QStringLiteral(":t"), table}});
@@ -78,11 +87,8 @@ TEST(Schema, EveryTableWithExactlyItsColumns) {
 TEST(Schema, ValuesAreFoundThroughTheCellIndex) {
     QTemporaryDir dir;
     Database db(createDatabaseFolder(dir.path(), false), Database::Mode::OpenExisting);
-    QSqlQuery plan = db.exec(QStringLiteral(
-        "explain query plan select ZNACHENIE from ZNACHENIE where KOD_FORM=1 and NOMER_COL=2 and NOMER_ROW=3 "
-        "and KOD_DANPER=4 and KOD_OBJ=5"));
-    QString detail;
-    while (plan.next()) detail += plan.value(3).toString();
+    const QString detail = planOf(db, QStringLiteral("select ZNACHENIE from ZNACHENIE where KOD_FORM=1 and NOMER_COL=2 and "
+                                                     "NOMER_ROW=3 and KOD_DANPER=4 and KOD_OBJ=5"));
     EXPECT_TRUE(detail.contains(QStringLiteral("ZNACHENIE_CELL"))) << detail.toStdString();
 }
 
@@ -106,30 +112,21 @@ TEST(Schema, MissingIndexesAreMadeAndTheNarrowIndexesOfEarlierVersionsReplaced) 
         EXPECT_FALSE(names.contains(QString::fromLatin1(gone))) << gone;
 
     // A form's cells are placed in the grid from the indexes of its columns and rows alone.
-    QSqlQuery cells = db.exec(QStringLiteral(
-        "explain query plan Select D.Name_Cell,C.Nomer_Grid as nCol,R.Nomer_Grid as nRow From Disable_Cell D join "
-        "S_Column C on (D.Nomer_Col = C.Nomer_Col) and (D.Kod_Form = C.Kod_Form) join S_Row R on (D.Nomer_Row = "
-        "R.Nomer_Row) and (D.Kod_Form = R.Kod_Form) Where D.Kod_Prizn = 1 and D.Kod_Form = 5"));
-    QString cellPlan;
-    while (cells.next()) cellPlan += cells.value(3).toString() + u'\n';
+    const QString cellPlan = planOf(db, FormEntry::cellPlacesSql, {{QStringLiteral(":form"), 5}});
     EXPECT_TRUE(cellPlan.contains(QStringLiteral("COVERING INDEX S_COLUMN_GRID"))) << cellPlan.toStdString();
     EXPECT_TRUE(cellPlan.contains(QStringLiteral("COVERING INDEX S_ROW_GRID"))) << cellPlan.toStdString();
 
     // The formulas of one form are joined to its values cell by cell.
-    QSqlQuery plan = db.exec(QStringLiteral(
-        "explain query plan select f.KOD_FORMULA from FORMULA_NEW f join ZNACHENIE z on f.KOD_FORM = z.KOD_FORM and "
-        "f.KOD_DANPER = z.KOD_DANPER and f.NOMER_COL = z.NOMER_COL and f.NOMER_ROW = z.NOMER_ROW and z.KOD_OBJ = 1 "
-        "and z.KOD_STAN = 1 and z.KOD_F = 1 and z.KOD_K = 1 and z.KOD_Z = 1 and z.KOD_G = 1 where f.KOD_FORM = 8 and "
-        "f.KOD_DANPER = 41"));
-    QString detail;
-    while (plan.next()) detail += plan.value(3).toString() + u'\n';
+    const QString detail = planOf(
+        db, QStringLiteral("select f.KOD_FORMULA from FORMULA_NEW f join ZNACHENIE z on f.KOD_FORM = z.KOD_FORM and "
+                           "f.KOD_DANPER = z.KOD_DANPER and f.NOMER_COL = z.NOMER_COL and f.NOMER_ROW = z.NOMER_ROW and "
+                           "z.KOD_OBJ = 1 and z.KOD_STAN = 1 and z.KOD_F = 1 and z.KOD_K = 1 and z.KOD_Z = 1 and z.KOD_G = 1 "
+                           "where f.KOD_FORM = 8 and f.KOD_DANPER = 41"));
     EXPECT_TRUE(detail.contains(QStringLiteral("NOMER_COL=? AND NOMER_ROW=?"))) << detail.toStdString();
 
     // The pairs of the control across forms come from the index alone, both sides.
-    QSqlQuery pairs = db.exec(QStringLiteral("explain query plan ") + TDM::quViewKontrSql,
-                              {{QStringLiteral(":KOD_DANPER"), 41}, {QStringLiteral(":KOD_TYPE_ZVITNOST"), 1}});
-    QString pairPlan;
-    while (pairs.next()) pairPlan += pairs.value(3).toString() + u'\n';
+    const QString pairPlan = planOf(db, TDM::quViewKontrSql,
+                                    {{QStringLiteral(":KOD_DANPER"), 41}, {QStringLiteral(":KOD_TYPE_ZVITNOST"), 1}});
     EXPECT_EQ(pairPlan.count(QStringLiteral("USING COVERING INDEX FORMULA_NEW_PAIR")), 2) << pairPlan.toStdString();
 }
 
