@@ -3,14 +3,15 @@
 #include <QHash>
 #include <QSet>
 #include <QSqlQuery>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <string>
 
 #include "core/formula/infix.h"
 #include "core/formula/substitution.h"
 #include "core/model/reporting_queries.h"
 #include "core/model/tdm.h"
-#include "core/platform/text_trim.h"
 #include "core/platform/database.h"
 
 namespace zelvan {
@@ -32,14 +33,13 @@ QString reportNumber(double value, int decimals, QChar separator) {
 }
 
 ReportOrganisation readReportOrganisation(TDM& dm) {
-    QSqlQuery q = dm.db().exec(QStringLiteral("select * from SORG where Kod_Name = :name"),
-                               {{QStringLiteral(":name"), QStringLiteral("за ЄДРПОУ")}});
     ReportOrganisation organisation;
-    if (q.next()) {
-        const QString code = q.value(QStringLiteral("SOFT_KOD")).toString();
-        if (!code.isEmpty()) organisation.code = code;
-        organisation.name = q.value(QStringLiteral("SOFT_NAME")).toString();
-    }
+    forEachRow(dm.db(), QStringLiteral("select SOFT_KOD, SOFT_NAME from SORG where Kod_Name = :name limit 1"),
+               {{QStringLiteral(":name"), QStringLiteral("за ЄДРПОУ")}}, [&](const RowReader& row) {
+                   const QString code = row.text(0);
+                   if (!code.isEmpty()) organisation.code = code;
+                   organisation.name = row.text(1);
+               });
     return organisation;
 }
 
@@ -51,12 +51,12 @@ struct TempFormula {
     int kodFormula = 0;
     int col = 0;
     int row = 0;
-    QString depend;
-    // The formula the dependency names: its code written the way the code prints, or
-    // none (a text that names no formula).
+    // Whether the formula names a dependency at all, and the formula it names: its code
+    // written the way the code prints, or none (a text that names no formula).
+    bool dependent = false;
     std::optional<int> partner;
     double stored = 0;
-    QString name;
+    QByteArray name;      // as stored (UTF-8): substituted from its bytes
     QByteArray nameLong;  // as stored: shown only with a deviation
     int isAbs = 0;
     // The comparison its sign asks for ("=" when the sign is empty); none for another sign,
@@ -66,13 +66,40 @@ struct TempFormula {
 
 double roundTo2(double value) { return std::round(value * 100) / 100; }
 
-double evaluate(const QString& expression, QChar separator) {
-    if (separator == u',') {
-        QString dotted = expression;
-        dotted.replace(u',', u'.');
-        return EvaluateExpression(dotted).value;
+// The comparison a stored sign asks for, read from its bytes: blanks and control
+// characters (codes up to 32, single bytes in UTF-8) around it do not count.
+TempFormula::Sign parsedSign(QByteArrayView sign) {
+    while (!sign.isEmpty() && static_cast<unsigned char>(sign.front()) <= 32) sign = sign.sliced(1);
+    while (!sign.isEmpty() && static_cast<unsigned char>(sign.back()) <= 32) sign.chop(1);
+    using Sign = TempFormula::Sign;
+    if (sign.isEmpty() || sign == "=") return Sign::Equal;
+    if (sign == ">=") return Sign::AtLeast;
+    if (sign == "<=") return Sign::AtMost;
+    return Sign::Other;
+}
+
+// Evaluates a substituted expression whose numbers are written with `separator`: the
+// evaluator reads them with '.'. `bytes` is the caller's buffer, kept from one formula to
+// the next; a character beyond Latin-1 reaches the evaluator as '?', which it refuses.
+double evaluate(const QString& expression, QChar separator, std::string& bytes) {
+    const bool comma = separator == u',';
+    bytes.resize(size_t(expression.size()));
+    const char16_t* const text = reinterpret_cast<const char16_t*>(expression.utf16());
+    for (qsizetype i = 0; i < expression.size(); ++i) {
+        const char16_t c = text[i];
+        bytes[size_t(i)] = comma && c == u',' ? '.' : c < 256 ? char(c) : '?';
     }
-    return EvaluateExpression(expression).value;
+    return EvaluateExpression(std::string_view(bytes)).value;
+}
+
+// Evaluates an expression substituted from a formula's bytes: its values are written with
+// '.', and under a comma separator a formula's own numbers written with ',' read as '.'
+// too. `scratch` is the caller's buffer.
+double evaluate(const std::string& expression, QChar separator, std::string& scratch) {
+    if (separator != u',' || expression.find(',') == std::string::npos) return EvaluateExpression(expression).value;
+    scratch = expression;
+    std::replace(scratch.begin(), scratch.end(), ',', '.');
+    return EvaluateExpression(scratch).value;
 }
 
 // The printed names of a form's rows and columns, read once when the first deviation
@@ -91,14 +118,15 @@ public:
 private:
     void load() {
         loaded_ = true;
-        QSqlQuery q = dm_.db().exec(QStringLiteral("SELECT KOD_KOORD, NOMER_ROW, NOMER_COL, NAME_CELL from DISABLE_CELL "
-                                                   "where KOD_KOORD in (1, 2) and KOD_FORM = :form"),
-                                    {{QStringLiteral(":form"), kodForm_}});
-        while (q.next()) {
-            QHash<int, QString>& names = q.value(0).toInt() == 1 ? rows_ : cols_;
-            const int number = q.value(q.value(0).toInt() == 1 ? 1 : 2).toInt();
-            if (!names.contains(number)) names.insert(number, q.value(3).toString());
-        }
+        forEachRow(dm_.db(),
+                   QStringLiteral("SELECT KOD_KOORD, NOMER_ROW, NOMER_COL, NAME_CELL from DISABLE_CELL "
+                                  "where KOD_KOORD in (1, 2) and KOD_FORM = :form"),
+                   {{QStringLiteral(":form"), kodForm_}}, [&](const RowReader& cell) {
+                       const bool isRow = cell.integer(0) == 1;
+                       QHash<int, QString>& names = isRow ? rows_ : cols_;
+                       const int number = int(cell.integer(isRow ? 1 : 2));
+                       if (!names.contains(number)) names.insert(number, cell.text(3));
+                   });
     }
 
     TDM& dm_;
@@ -126,20 +154,15 @@ FormControlResult runFormControl(TDM& dm, const ValueKeys& k, QChar separator, c
     // The reads in one transaction: the formulas and the values they are checked against
     // come from the same state of the database.
     db.transaction([&] {
-        {
-            QSqlQuery q = db.exec(QStringLiteral("select KOD_TYPE_ZVITNOST, CHECK_NEGATIVE from S_FORM where KOD_FORM = :form"),
-                                  {{QStringLiteral(":form"), k.kodForm}});
-            if (q.next()) {
-                result.reportType = q.value(0).toInt();
-                checkNegative = q.value(1).toInt();
-            }
-        }
-        {
-            QSqlQuery q = db.exec(QStringLiteral("select r.nomer_row from s_row r where r.kod_form = :form and r.is_pos = 2 "
-                                                 "order by r.nomer_row"),
-                                  {{QStringLiteral(":form"), k.kodForm}});
-            while (q.next()) invertedRows.insert(q.value(0).toInt());
-        }
+        forEachRow(db,
+                   QStringLiteral("select KOD_TYPE_ZVITNOST, CHECK_NEGATIVE from S_FORM where KOD_FORM = :form limit 1"),
+                   {{QStringLiteral(":form"), k.kodForm}}, [&](const RowReader& row) {
+                       result.reportType = int(row.integer(0));
+                       checkNegative = int(row.integer(1));
+                   });
+        forEachRow(db, QStringLiteral("select r.nomer_row from s_row r where r.kod_form = :form and r.is_pos = 2"),
+                   {{QStringLiteral(":form"), k.kodForm}},
+                   [&](const RowReader& row) { invertedRows.insert(int(row.integer(0))); });
 
         // The selection's stored values, read once: the formulas' own cells and every
         // reference are looked up in them.
@@ -157,21 +180,21 @@ FormControlResult runFormControl(TDM& dm, const ValueKeys& k, QChar separator, c
                            s.formula.kodFormula = int(row.integer(0));
                            s.formula.col = int(row.integer(1));
                            s.formula.row = int(row.integer(2));
-                           s.formula.depend = row.text(3);
-                           bool isCode = false;
-                           const int code = s.formula.depend.toInt(&isCode);
-                           if (isCode && QString::number(code) == s.formula.depend) s.formula.partner = code;
+                           // Most formulas name no dependency: its text is made only when one does.
+                           const QByteArrayView depend = row.utf8View(3);
+                           s.formula.dependent = !depend.isEmpty();
+                           if (s.formula.dependent) {
+                               const QString text = QString::fromUtf8(depend);
+                               bool isCode = false;
+                               const int code = text.toInt(&isCode);
+                               if (isCode && QString::number(code) == text) s.formula.partner = code;
+                           }
                            s.storedValue = values.find(s.formula.col, s.formula.row).value_or(0.0);
                            s.formula.stored = roundTo2(s.storedValue);
-                           s.formula.name = row.text(4);
+                           s.formula.name = row.utf8(4);
                            s.formula.nameLong = row.utf8(5);
                            s.formula.isAbs = int(row.integer(6));
-                           const QString sign = trimmedBlanksAndControls(row.text(7));
-                           using Sign = TempFormula::Sign;
-                           s.formula.sign = sign.isEmpty() || sign == QStringLiteral("=") ? Sign::Equal
-                                            : sign == QStringLiteral(">=")                   ? Sign::AtLeast
-                                            : sign == QStringLiteral("<=")                   ? Sign::AtMost
-                                                                                             : Sign::Other;
+                           s.formula.sign = parsedSign(row.utf8View(7));
                            selected.push_back(std::move(s));
                        });
         }
@@ -186,7 +209,7 @@ FormControlResult runFormControl(TDM& dm, const ValueKeys& k, QChar separator, c
     const auto isZero = [&](const Selected& s) { return valueText(s.storedValue, u'.') == QStringLiteral("0"); };
     std::vector<TempFormula> temp;
     for (const Selected& s : selected) {
-        if (s.formula.depend.isEmpty()) {
+        if (!s.formula.dependent) {
             temp.push_back(s.formula);
             continue;
         }
@@ -203,13 +226,15 @@ FormControlResult runFormControl(TDM& dm, const ValueKeys& k, QChar separator, c
     CellLabels labels(dm, k.kodForm);
 
     int processed = 0;
+    // One buffer for every formula's expression: its storage is kept from one formula to
+    // the next, and the text shown is made only for a deviation.
+    std::string expression;
+    std::string scratch;
     for (const TempFormula& f : temp) {
-        QString expression;
-        SubstituteReferences(f.name, expression, values, result.reportType, separator);
-        double computed = evaluate(expression, separator);
-        // Under a comma separator every "." of the expression becomes "," once it has
-        // been evaluated: the literal numbers of the formula read like the values.
-        if (separator == u',') expression.replace(u'.', u',');
+        expression.clear();
+        SubstituteReferences(std::string_view(f.name.constData(), size_t(f.name.size())), expression, values,
+                             result.reportType);
+        double computed = evaluate(expression, separator, scratch);
         double stored = result.reportType == 1 ? f.stored : f.stored / 1000;
 
         bool inverted = false;
@@ -231,9 +256,9 @@ FormControlResult runFormControl(TDM& dm, const ValueKeys& k, QChar separator, c
             case TempFormula::Sign::Other: break;
         }
 
-        if (deviation && !f.depend.isEmpty()) {
+        if (deviation && f.dependent) {
             const TempFormula* partner = f.partner ? tempByKey.value(*f.partner, nullptr) : nullptr;
-            if (partner && !partner->depend.isEmpty()) {
+            if (partner && partner->dependent) {
                 if (stored == 0) deviation = inverted ? computed < 0 : computed > 0;
                 else if (std::fabs(std::fabs(stored) - std::fabs(computed)) < 0.001)
                     deviation = inverted ? computed > 0 : computed < 0;
@@ -247,7 +272,7 @@ FormControlResult runFormControl(TDM& dm, const ValueKeys& k, QChar separator, c
             line.columns[0] = labels.label(f.col, f.row);
             line.columns[1] = reportNumber(stored, 3, separator);
             line.columns[2] = QString::fromUtf8(f.nameLong);
-            line.columns[3] = expression + u'=';
+            line.columns[3] = shownExpression(expression, separator) + u'=';
             line.columns[4] = reportNumber(computed, 3, separator);
             result.lines.push_back(std::move(line));
         }
@@ -321,6 +346,7 @@ CrossControlResult runCrossControl(TDM& dm, int kodDanper, int kodObj, int repor
     QHash<int, bool> filledForms;
     // Cells named by several formulas are summed once: all reads are in one transaction.
     CellSums sums;
+    std::string bytes;  // the evaluated expressions' bytes, one buffer for the run
     // One read transaction for the whole run: every sum sees the same values.
     dm.db().transaction([&] {
         for (const ControlPair& pair : pairs) {
@@ -346,11 +372,11 @@ CrossControlResult runCrossControl(TDM& dm, int kodDanper, int kodObj, int repor
             if (*rightScan) {
                 QString leftExpression;
                 SubstituteFlagSums(left, leftExpression, dm, kodDanper, kodObj, reportType, separator, &sums);
-                double leftValue = evaluate(leftExpression, separator);
+                double leftValue = evaluate(leftExpression, separator, bytes);
                 if (pair.isAbs.toInt() == 1) leftValue = std::fabs(leftValue);
                 QString rightExpression;
                 SubstituteFlagSums(right, rightExpression, dm, kodDanper, kodObj, reportType, separator, &sums);
-                double rightValue = evaluate(rightExpression, separator);
+                double rightValue = evaluate(rightExpression, separator, bytes);
                 if (pair.isAbs1.toInt() == 1) rightValue = std::fabs(rightValue);
                 ++result.pairs;
                 if (std::fabs(leftValue - rightValue) > 0.001) {

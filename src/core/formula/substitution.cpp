@@ -10,40 +10,51 @@ namespace zelvan {
 
 namespace {
 
+// A formula's text as a message shows it: UTF-16 as it is, bytes as UTF-8.
+QString shownText(std::u16string_view text) { return QString::fromUtf16(text.data(), qsizetype(text.size())); }
+QString shownText(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+
 // Reads the text up to the next comma as a decimal integer and moves past the comma.
-int readField(QStringView formula, qsizetype& pos) {
+template <typename Char>
+int readField(std::basic_string_view<Char> formula, size_t& pos) {
+    const size_t n = formula.size();
     // The usual field: a few ASCII digits and the comma, read in one pass.
     {
-        const char16_t* const text = formula.utf16();
-        const qsizetype n = formula.size();
-        qsizetype i = pos;
+        size_t i = pos;
         int value = 0;
-        while (i < n && i - pos < 9 && text[i] >= u'0' && text[i] <= u'9') value = value * 10 + (text[i++] - u'0');
-        if (i > pos && i < n && text[i] == u',') {
+        while (i < n && i - pos < 9 && formula[i] >= '0' && formula[i] <= '9') value = value * 10 + int(formula[i++] - '0');
+        if (i > pos && i < n && formula[i] == ',') {
             pos = i + 1;
             return value;
         }
     }
-    // Anything else (a sign, a long or bad field, no comma) the careful way.
-    const qsizetype comma = formula.indexOf(u',', pos);
-    const QStringView field = comma < 0 ? QStringView() : formula.mid(pos, comma - pos);
+    // Anything else (a sign, a long or bad field, no comma) the careful way: an optional
+    // sign and decimal digits only, no blanks, no other notation, within an int.
+    const size_t comma = formula.find(Char(','), pos);
+    const std::basic_string_view<Char> field =
+        comma == std::basic_string_view<Char>::npos ? std::basic_string_view<Char>() : formula.substr(pos, comma - pos);
     bool ok = false;
-    int value = 0;
-    // An optional sign and decimal digits only: no blanks, no other notation.
-    if (!field.isEmpty()) {
-        qsizetype i = (field.front() == u'+' || field.front() == u'-') ? 1 : 0;
+    long long value = 0;
+    if (!field.empty()) {
+        const bool negative = field.front() == '-';
+        size_t i = (field.front() == '+' || negative) ? 1 : 0;
         ok = i < field.size();
-        for (; ok && i < field.size(); ++i) ok = field.at(i).isDigit() && field.at(i).unicode() < 128;
-        if (ok) value = field.toInt(&ok);
+        for (; ok && i < field.size(); ++i) {
+            ok = field[i] >= '0' && field[i] <= '9';
+            value = value * 10 + (ok ? int(field[i] - '0') : 0);
+            ok = ok && value <= 2147483648LL;
+        }
+        if (negative) value = -value;
+        ok = ok && value <= 2147483647LL;
     }
-    if (!ok || comma < 0) {
-        const QString shown = comma < 0 ? formula.mid(pos).toString() : field.toString();
+    if (!ok || comma == std::basic_string_view<Char>::npos) {
+        const QString shown = shownText(comma == std::basic_string_view<Char>::npos ? formula.substr(pos) : field);
         throw IntegerConversionError(
             QStringLiteral("Помилка в тексті формули: \"%1\" не є цілим числом (формула \"%2\").")
-                .arg(shown, formula.toString()));
+                .arg(shown, shownText(formula)));
     }
     pos = comma + 1;
-    return value;
+    return int(value);
 }
 
 // Writes the text of a value as valueText makes it, with '.' for the separator, into
@@ -122,6 +133,14 @@ void appendValue(QString& output, double value, QChar decimalSeparator) {
     output += u')';
 }
 
+void appendValue(std::string& output, double value) {
+    char text[48];
+    const int n = writeValueText(value, text);
+    output += '(';
+    output.append(text, size_t(n));
+    output += ')';
+}
+
 }  // namespace
 
 QString valueText(double value, QChar decimalSeparator) {
@@ -182,50 +201,56 @@ std::optional<double> ValueSet::find(int col, int row) const {
     return it->second;
 }
 
-void SubstituteReferences(QStringView formula, QString& output, const ValueSet& values, int reportType,
-                          QChar decimalSeparator) {
-    qsizetype pos = 0;
-    const qsizetype n = formula.size();
+void SubstituteReferences(std::string_view formula, std::string& output, const ValueSet& values, int reportType) {
+    size_t pos = 0;
+    const size_t n = formula.size();
     while (pos < n) {
-        const QChar c = formula.at(pos);
-        switch (c.unicode()) {
-            case u'(': case u')': case u'*': case u'+': case u'-': case u'/':
+        const char c = formula[pos];
+        switch (c) {
+            case '(': case ')': case '*': case '+': case '-': case '/':
                 output += c;
                 ++pos;
                 continue;
-            case u'#': {
-                const qsizetype close = formula.indexOf(u'@', pos + 1);
-                if (close < 0) {
-                    output += formula.mid(pos + 1);
+            case '#': {
+                const size_t close = formula.find('@', pos + 1);
+                if (close == std::string_view::npos) {
+                    output += formula.substr(pos + 1);
                     return;
                 }
-                output += formula.mid(pos + 1, close - pos - 1);
+                output += formula.substr(pos + 1, close - pos - 1);
                 pos = close + 1;
                 continue;
             }
             default: break;
         }
         // A cell reference: the form field is skipped unread.
-        const qsizetype formEnd = formula.indexOf(u',', pos);
-        pos = formEnd < 0 ? pos : formEnd + 1;
-        if (formEnd < 0) readField(formula, pos);  // reports the missing comma
+        const size_t formEnd = formula.find(',', pos);
+        if (formEnd == std::string_view::npos) readField(formula, pos);  // reports the missing comma
+        pos = formEnd + 1;
         const int col = readField(formula, pos);
         const int row = readField(formula, pos);
         const std::optional<double> stored = values.find(col, row);
-        appendValue(output, stored ? scaledValue(*stored, reportType) : 0.0, decimalSeparator);
+        appendValue(output, stored ? scaledValue(*stored, reportType) : 0.0);
     }
 }
 
-void SubstituteFlagSums(QStringView formula, QString& output, TDM& dm, int period, int organisation, int reportType,
+QString shownExpression(std::string_view expression, QChar decimalSeparator) {
+    QString shown = QString::fromUtf8(expression.data(), qsizetype(expression.size()));
+    if (decimalSeparator != u'.') shown.replace(u'.', decimalSeparator);
+    return shown;
+}
+
+void SubstituteFlagSums(QStringView text, QString& output, TDM& dm, int period, int organisation, int reportType,
                         QChar decimalSeparator, CellSums* sums) {
-    qsizetype pos = 0;
-    const qsizetype n = formula.size();
+    const std::u16string_view formula(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size()));
+    size_t pos = 0;
+    const size_t n = formula.size();
     do {
         const int form = readField(formula, pos);
         const int col = readField(formula, pos);
         const int row = readField(formula, pos);
         QChar joining;
-        if (pos < n) joining = formula.at(pos++);
+        if (pos < n) joining = QChar(formula[pos++]);
         std::optional<double> sum;
         if (sums) {
             const auto [known, added] = sums->try_emplace(FlagSumKey{form, col, row});

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringView>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -51,13 +53,17 @@ private:
 // The value scale of a report type: 1 keeps values in hryvnias, any other divides by 1000.
 inline double scaledValue(double stored, int reportType) { return reportType == 1 ? stored : stored / 1000; }
 
-// Turns a reference formula into an arithmetic expression appended to `output`: every
-// cell reference form,column,row, becomes "(" + the cell's value + ")" (0 for a cell
-// without a value); the characters ( ) * + - / are copied; #text@ copies the text.
-// A "#" without a closing "@" copies the rest of the formula and ends the substitution.
-// Throws IntegerConversionError for a column or row field that is not an integer.
-void SubstituteReferences(QStringView formula, QString& output, const ValueSet& values, int reportType,
-                          QChar decimalSeparator);
+// Turns a reference formula (UTF-8, as stored) into an arithmetic expression appended to
+// `output`: every cell reference form,column,row, becomes "(" + the cell's value + ")"
+// (0 for a cell without a value), written with '.' as the evaluator reads it; the
+// characters ( ) * + - / are copied; #text@ copies the text. A "#" without a closing "@"
+// copies the rest of the formula and ends the substitution. Throws
+// IntegerConversionError for a column or row field that is not an integer.
+void SubstituteReferences(std::string_view formula, std::string& output, const ValueSet& values, int reportType);
+
+// A substituted expression as a deviation shows it: every '.' becomes the decimal
+// separator, so that the formula's own numbers read like the values.
+QString shownExpression(std::string_view expression, QChar decimalSeparator);
 
 // Turns a flag-sum formula (references each followed by one joining character) into an
 // arithmetic expression appended to `output`: each reference becomes "(" + the sum of

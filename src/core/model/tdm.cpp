@@ -180,9 +180,7 @@ std::vector<StoredCell> TDM::quZnKontr(const ValueKeys& k) {
                 {QStringLiteral(":KOD_OBJ"), k.kodObj},
                 {QStringLiteral(":KOD_STAN"), k.kodStan}},
                [&](const RowReader& row) {
-                   StoredCell cell{int(row.integer(0)), int(row.integer(1)), std::nullopt};
-                   if (!row.isNull(2)) cell.value = row.real(2);
-                   cells.push_back(cell);
+                   cells.push_back(StoredCell{int(row.integer(0)), int(row.integer(1)), row.optionalReal(2)});
                });
     return cells;
 }

@@ -109,6 +109,7 @@ Database::Database(const QString& filePath, Mode mode)
         // Reads through a memory map: no system call per page for large reads and copies.
         exec(QStringLiteral("PRAGMA mmap_size=1073741824"));
     } catch (...) {
+        finalizeKeptStatements();
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(connectionName_);
@@ -116,7 +117,42 @@ Database::Database(const QString& filePath, Mode mode)
     }
 }
 
+// Statements kept prepared, looked up by their text. Few texts run in bulk, so a short
+// list is searched; a statement is taken out while it runs, so that a read inside
+// another read of the same text prepares its own.
+struct Database::KeptStatements {
+    static constexpr size_t kLimit = 32;
+    std::vector<std::pair<QString, sqlite3_stmt*>> statements;
+
+    sqlite3_stmt* take(const QString& sql) {
+        for (auto it = statements.begin(); it != statements.end(); ++it) {
+            if (it->first == sql) {
+                sqlite3_stmt* statement = it->second;
+                statements.erase(it);
+                return statement;
+            }
+        }
+        return nullptr;
+    }
+    void keep(const QString& sql, sqlite3_stmt* statement) {
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+        if (statements.size() >= kLimit) {
+            sqlite3_finalize(statements.front().second);
+            statements.erase(statements.begin());
+        }
+        statements.emplace_back(sql, statement);
+    }
+    ~KeptStatements() {
+        for (const auto& kept : statements) sqlite3_finalize(kept.second);
+    }
+};
+
+void Database::finalizeKeptStatements() const { kept_.reset(); }
+
 Database::~Database() {
+    // The engine does not close a connection that still has statements.
+    finalizeKeptStatements();
     {
         QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
         if (db.isOpen()) db.close();
@@ -317,11 +353,24 @@ qint64 RowReader::integer(int column) const {
 
 double RowReader::real(int column) const { return sqlite3_column_double(static_cast<sqlite3_stmt*>(statement_), column); }
 
+std::optional<double> RowReader::optionalReal(int column) const {
+    sqlite3_value* value = sqlite3_column_value(static_cast<sqlite3_stmt*>(statement_), column);
+    if (sqlite3_value_type(value) == SQLITE_NULL) return std::nullopt;
+    return sqlite3_value_double(value);
+}
+
 QByteArray RowReader::utf8(int column) const {
     auto* statement = static_cast<sqlite3_stmt*>(statement_);
     const auto* chars = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
     if (!chars) return {};
     return QByteArray(chars, sqlite3_column_bytes(statement, column));
+}
+
+QByteArrayView RowReader::utf8View(int column) const {
+    auto* statement = static_cast<sqlite3_stmt*>(statement_);
+    const auto* chars = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    if (!chars) return {};
+    return QByteArrayView(chars, sqlite3_column_bytes(statement, column));
 }
 
 QString RowReader::text(int column) const {
@@ -400,11 +449,16 @@ void FastStatement::execute(std::initializer_list<SqlValue> values) {
 void forEachRow(const Database& db, const QString& sql, const std::vector<Binding>& bindings,
                 const std::function<void(const RowReader&)>& row) {
     sqlite3* connection = engineConnection(db);
-    sqlite3_stmt* statement = nullptr;
-    const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(connection, text.constData(), int(text.size()), &statement, nullptr) != SQLITE_OK)
-        fail(QString::fromUtf8(sqlite3_errmsg(connection)));
-    const auto finish = qScopeGuard([&] { sqlite3_finalize(statement); });
+    if (!db.kept_) db.kept_ = std::make_unique<Database::KeptStatements>();
+    sqlite3_stmt* statement = db.kept_->take(sql);
+    if (!statement) {
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v3(connection, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &statement,
+                               nullptr) != SQLITE_OK)
+            fail(QString::fromUtf8(sqlite3_errmsg(connection)));
+    }
+    // Put back for the next read, reset, however this one ends.
+    const auto finish = qScopeGuard([&] { db.kept_->keep(sql, statement); });
     for (const auto& [name, value] : bindings) {
         const int index = sqlite3_bind_parameter_index(statement, name.toUtf8().constData());
         if (index == 0) fail(QStringLiteral("немає параметра %1").arg(name));

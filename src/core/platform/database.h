@@ -6,6 +6,8 @@
 #include <QVariant>
 #include <functional>
 #include <initializer_list>
+#include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -13,6 +15,8 @@ namespace zelvan {
 
 // A named parameter and its value, for statements with :NAME placeholders.
 using Binding = std::pair<QString, QVariant>;
+
+class RowReader;
 
 // One connection to the reporting database file (SQLite through QtSql).
 // Every failure throws DatabaseError with the engine's text.
@@ -81,8 +85,15 @@ public:
     bool hasTable(const QString& name) const;
 
 private:
+    friend void forEachRow(const Database&, const QString&, const std::vector<Binding>&,
+                           const std::function<void(const RowReader&)>&);
+    struct KeptStatements;
+    void finalizeKeptStatements() const;
+
     QString connectionName_;
     QString filePath_;
+    // The bulk reads' statements, kept prepared for their next run on this connection.
+    mutable std::unique_ptr<KeptStatements> kept_;
 };
 
 // One result row of a bulk read, read straight from the engine.
@@ -92,9 +103,13 @@ public:
     bool isNull(int column) const;
     qint64 integer(int column) const;
     double real(int column) const;
+    // The number, or nothing for a NULL: one look at the column for both.
+    std::optional<double> optionalReal(int column) const;
     QString text(int column) const;  // a NULL gives an empty text
     // The text's bytes as stored (UTF-8), for a text most often never shown.
     QByteArray utf8(int column) const;
+    // The same bytes without a copy: valid until the reader moves to the next row.
+    QByteArrayView utf8View(int column) const;
 
 private:
     void* statement_;

@@ -16,10 +16,11 @@ namespace {
 
 const ValueSet kValues({{3, 40, 1500.0}, {4, 40, -200.0}, {5, 41, std::nullopt}, {6, 41, 1234.5}, {3, 40, 99.0}});
 
+// The expression as a deviation shows it.
 QString substitute(const QString& formula, int reportType = 1, QChar separator = u'.') {
-    QString out;
-    SubstituteReferences(formula, out, kValues, reportType, separator);
-    return out;
+    std::string out;
+    SubstituteReferences(formula.toStdString(), out, kValues, reportType);
+    return shownExpression(out, separator);
 }
 
 }  // namespace
@@ -90,19 +91,35 @@ TEST(SubstituteReferences, EdgeCases) {
     // A "#" without its "@": the rest is copied as it stands and the substitution ends.
     EXPECT_EQ(substitute(QStringLiteral("12,3,40,*#1.5+12,4,40,")), QStringLiteral("(1500)*1.5+12,4,40,"));
     EXPECT_EQ(substitute(QStringLiteral("12,3,+40,")), QStringLiteral("(1500)"));  // a signed field is an integer
+    // Fields at the edges of an int: read, and naming no stored cell.
+    EXPECT_EQ(substitute(QStringLiteral("12,-3,40,")), QStringLiteral("(0)"));
+    EXPECT_EQ(substitute(QStringLiteral("12,3,2147483647,")), QStringLiteral("(0)"));
+    EXPECT_EQ(substitute(QStringLiteral("12,3,-2147483648,")), QStringLiteral("(0)"));
+    EXPECT_EQ(substitute(QStringLiteral("12,3,0000000000040,")), QStringLiteral("(1500)"));
+    // A text beyond ASCII is copied as it stands.
+    EXPECT_EQ(substitute(QStringLiteral("#ціна@12,3,40,")), QStringLiteral("ціна(1500)"));
 }
 
 TEST(SubstituteReferences, FieldsThatAreNotIntegersFail) {
     for (const QString& bad : {QStringLiteral("12,x,40,"), QStringLiteral("12,3,4x,"), QStringLiteral("12,3,40"),
                                QStringLiteral("12,3"), QStringLiteral("12"), QStringLiteral("12,,40,"),
-                               QStringLiteral("12, 3,40,"), QStringLiteral("12,3,99999999999,")}) {
-        QString out;
-        EXPECT_THROW(SubstituteReferences(bad, out, kValues, 1, u'.'), IntegerConversionError) << bad.toStdString();
+                               QStringLiteral("12, 3,40,"), QStringLiteral("12,3,99999999999,"),
+                               QStringLiteral("12,3,2147483648,"), QStringLiteral("12,3,-2147483649,"),
+                               QStringLiteral("12,3,+,"), QStringLiteral("12,3,4-0,"), QStringLiteral("12,٣,40,")}) {
+        std::string out;
+        EXPECT_THROW(SubstituteReferences(bad.toStdString(), out, kValues, 1), IntegerConversionError)
+            << bad.toStdString();
     }
-    try {
-        substitute(QStringLiteral("12,x,40,"));
-    } catch (const IntegerConversionError& e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("\"x\" не є цілим числом"))) << e.message().toStdString();
+    // The message names the field and the formula as they are written.
+    for (const auto& [formula, field] : {std::pair{QStringLiteral("12,x,40,"), QStringLiteral("x")},
+                                         std::pair{QStringLiteral("12,3,рядок,"), QStringLiteral("рядок")}}) {
+        try {
+            substitute(formula);
+            ADD_FAILURE() << formula.toStdString();
+        } catch (const IntegerConversionError& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Помилка в тексті формули: \"%1\" не є цілим числом (формула \"%2\").")
+                                       .arg(field, formula));
+        }
     }
 }
 

@@ -146,3 +146,52 @@ TEST(Database, ASnapshotIsOneStateAndTellsWhetherTheReaderBesideItReadTheSame) {
         EXPECT_EQ(header.read(20).at(18), 1) << "a copy in the rollback-journal mode";
     }
 }
+
+// Bulk reads keep their statements prepared: a kept statement must follow a changed
+// table, serve a read of the same text inside another, survive a read that stopped with
+// an error, and never keep the connection from closing.
+TEST(Database, KeptStatementsStayCorrectAndLetTheConnectionClose) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("db.sqlite"));
+    const QString read = QStringLiteral("select * from T where K >= :k order by K");
+    const auto rows = [&](const Database& db, int from) {
+        QStringList seen;
+        forEachRow(db, read, {{QStringLiteral(":k"), from}}, [&](const RowReader& row) {
+            seen << QString::number(row.integer(0)) + u'=' + row.text(1);
+        });
+        return seen.join(u' ');
+    };
+    {
+        Database db(path, Database::Mode::Create);
+        db.exec(QStringLiteral("create table T (K integer, V text)"));
+        db.exec(QStringLiteral("insert into T values (1, 'a'), (2, 'b'), (3, 'c')"));
+        EXPECT_EQ(rows(db, 2), QStringLiteral("2=b 3=c"));
+        EXPECT_EQ(rows(db, 1), QStringLiteral("1=a 2=b 3=c"));  // the same text, bound anew
+
+        // The same text inside a read of it.
+        QStringList nested;
+        forEachRow(db, read, {{QStringLiteral(":k"), 3}}, [&](const RowReader& row) {
+            nested << QString::number(row.integer(0)) + u':' + rows(db, 2);
+        });
+        EXPECT_EQ(nested.join(u' '), QStringLiteral("3:2=b 3=c"));
+
+        // A read stopped by its caller leaves the statement ready for the next.
+        EXPECT_THROW(forEachRow(db, read, {{QStringLiteral(":k"), 1}},
+                                [](const RowReader&) { throw ZelvanError(QStringLiteral("зупинено")); }),
+                     ZelvanError);
+        EXPECT_EQ(rows(db, 3), QStringLiteral("3=c"));
+
+        // The table changes shape under the kept statement.
+        db.exec(QStringLiteral("drop table T"));
+        db.exec(QStringLiteral("create table T (K integer, V text, W text)"));
+        db.exec(QStringLiteral("insert into T values (5, 'e', 'x')"));
+        EXPECT_EQ(rows(db, 0), QStringLiteral("5=e"));
+        db.exec(QStringLiteral("drop table T"));
+        EXPECT_THROW(rows(db, 0), DatabaseError);
+        db.exec(QStringLiteral("create table T (K integer, V text)"));
+        db.exec(QStringLiteral("insert into T values (7, 'g')"));
+        EXPECT_EQ(rows(db, 0), QStringLiteral("7=g"));
+    }
+    // A connection closed cleanly takes its log with it.
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal")));
+}
