@@ -158,6 +158,15 @@ private:
 
     // Digits read as value × 10 + d, failing once the value passed 1e36.
     bool integerDigits(double& value) {
+        // The first fifteen digits in an integer: below 10^15 every step of the doubles'
+        // sum is an exact integer, so the value is the very same, without a chain of
+        // floating-point steps.
+        if (value == 0) {
+            unsigned long long exact = 0;
+            const size_t stop = pos_ + 15 < n_ ? pos_ + 15 : n_;
+            while (pos_ < stop && isDigit(s_[pos_])) exact = exact * 10 + unsigned(s_[pos_++] - '0');
+            value = double(exact);
+        }
         while (!atEnd() && isDigit(cur())) {
             if (value > kIntegerLimit) {
                 fail(EvalFailure::ConstantTooBig);

@@ -144,6 +144,15 @@ TEST(EvaluateExpression, NumbersAreScannedInTheStatedOrder) {
     double integer = 0;
     for (char d : std::string("123456789012345678901234567890")) integer = integer * 10 + (d - '0');
     check({"123456789012345678901234567890", integer, 0, ""});
+    // Around the fifteenth digit, with leading zeros, and before a fraction.
+    for (const std::string text : {"999999999999999", "9999999999999999", "99999999999999999999", "000000000000000000123",
+                                   "100000000000000001", "123456789012345.5", "9007199254740993"}) {
+        double value = 0;
+        size_t i = 0;
+        for (; i < text.size() && text[i] != '.'; ++i) value = value * 10 + (text[i] - '0');
+        if (i < text.size()) value = value + 0.1 * (text[i + 1] - '0');
+        check({text.c_str(), value, 0, ""});
+    }
 
     // The fraction adds factor * d with the factor divided by 10 per digit; a 40-digit
     // fraction comes out as that loop makes it, not as a correctly rounded reading.
