@@ -101,6 +101,7 @@ void FormEntry::adopt(FormGrid&& described) {
     const bool editable = grid_.editableCell();
     const QString statusColumn = grid_.statusColumn();
     const QString statusRow = grid_.statusRow();
+    spareTexts_ = grid_.releaseTexts();
     grid_ = std::move(described);
     grid_.setUnsaved(unsaved);
     grid_.setEditableCell(editable);
@@ -156,17 +157,28 @@ void FormEntry::loadValues(const ValueKeys& k, bool followStoredMark) {
                    [&](const RowReader& row) { controlMark_ = row.integer(0) != 0; });
     }
     const QChar separator = locale_.decimalSeparator;
+    // A text of the grid shown before, to be written over (a text someone else still holds
+    // is copied on the write, as every shared text is).
+    const auto spare = [&] {
+        if (spareTexts_.empty()) return QString();
+        QString text = std::move(spareTexts_.back());
+        spareTexts_.pop_back();
+        return text;
+    };
     forEachRow(dm_.db(), QStringLiteral("Select NOMER_COL, NOMER_ROW, ZNACHENIE") + where, bindings, [&](const RowReader& row) {
         const int c = int(row.integer(0));
         const int r = int(row.integer(1));
         if (c <= 0 || r <= 0 || !grid_.inside(c, r)) return;  // a value outside the grid is not shown
-        if (row.isNull(2)) {
+        const std::optional<double> stored = row.optionalReal(2);
+        if (!stored) {
             grid_.setText(c, r, QString());
             return;
         }
-        const double value = reportType_ == 2 ? row.real(2) / 1000 : row.real(2);
-        grid_.setText(c, r, valueText(value, separator));
+        QString text = spare();
+        writeValueText(reportType_ == 2 ? *stored / 1000 : *stored, separator, text);
+        grid_.setText(c, r, std::move(text));
     });
+    spareTexts_ = {};
 }
 
 void FormEntry::finishLayout() {

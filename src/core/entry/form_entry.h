@@ -101,6 +101,9 @@ private:
     const UserLocale& locale_;
     TextWidth measure_;
     FormGrid grid_;
+    // The texts of the grid shown before, between adopting a new grid and loading its
+    // values: the values are written over their storage instead of allocating anew.
+    std::vector<QString> spareTexts_;
     int kodForm_ = 0;
     // The selection's keys with the form shown (a sheet of a group may be another form).
     ValueKeys formKeys(ValueKeys keys) const {

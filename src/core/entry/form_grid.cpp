@@ -31,6 +31,10 @@ void FormGrid::setText(int col, int row, const QString& text) {
     if (inside(col, row)) cells_[size_t(row) * size_t(colCount_) + size_t(col)] = text;
 }
 
+void FormGrid::setText(int col, int row, QString&& text) {
+    if (inside(col, row)) cells_[size_t(row) * size_t(colCount_) + size_t(col)] = std::move(text);
+}
+
 bool FormGrid::isOpen(int col, int row) const {
     return !columnMarked(col) && !rowMarked(row) && text(col, row) != kProtected;
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace zelvan {
@@ -27,6 +28,14 @@ public:
     int rowCount() const { return rowCount_; }
     const QString& text(int col, int row) const;
     void setText(int col, int row, const QString& text);
+    void setText(int col, int row, QString&& text);
+    // Gives up every cell's text (the grid is left without cells), so that their storage
+    // can be written over by another grid's texts.
+    std::vector<QString> releaseTexts() {
+        colCount_ = 0;
+        rowCount_ = 0;
+        return std::exchange(cells_, {});
+    }
     bool inside(int col, int row) const { return col >= 0 && row >= 0 && col < colCount_ && row < rowCount_; }
 
     bool columnMarked(int col) const { return text(col, 0) == QStringLiteral("1"); }

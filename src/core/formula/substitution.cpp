@@ -143,15 +143,31 @@ void appendValue(std::string& output, double value) {
 
 }  // namespace
 
+namespace {
+
+// Copies a value's text into the string's characters (already of that length).
+void copyValueText(const char* out, int n, QChar decimalSeparator, QString& text) {
+    char16_t* characters = reinterpret_cast<char16_t*>(text.data());
+    for (int i = 0; i < n; ++i) characters[i] = out[i] == '.' ? decimalSeparator.unicode() : char16_t(out[i]);
+}
+
+}  // namespace
+
 QString valueText(double value, QChar decimalSeparator) {
     // Written straight into the string's own characters: a form's values are formatted
     // by the thousand when it opens.
     char out[48];
     const int n = writeValueText(value, out);
     QString text(n, Qt::Uninitialized);
-    char16_t* characters = reinterpret_cast<char16_t*>(text.data());
-    for (int i = 0; i < n; ++i) characters[i] = out[i] == '.' ? decimalSeparator.unicode() : char16_t(out[i]);
+    copyValueText(out, n, decimalSeparator, text);
     return text;
+}
+
+void writeValueText(double value, QChar decimalSeparator, QString& text) {
+    char out[48];
+    const int n = writeValueText(value, out);
+    text.resize(n);
+    copyValueText(out, n, decimalSeparator, text);
 }
 
 ValueSet::ValueSet(const std::vector<StoredCell>& cells) {

@@ -25,6 +25,8 @@ public:
 // at most 15 integer digits, otherwise scientific (1E20, 1.5E-6); the given decimal
 // separator; no thousands separator.
 QString valueText(double value, QChar decimalSeparator);
+// The same text written over `text`, in its own storage when that is large enough.
+void writeValueText(double value, QChar decimalSeparator, QString& text);
 
 // The stored values of one form for one selection, looked up by grid column and row.
 // When the set holds a cell twice, the first row counts.

@@ -484,3 +484,43 @@ TEST_F(FormEntryTest, ASwitchedSheetTakesTheMarkOfItsFirstStoredValue) {
     e.switchSheet(0, keys(5));
     EXPECT_TRUE(e.controlMark());
 }
+
+// A form opened after another writes its values over the storage of the texts shown
+// before: each cell must show exactly its own value, and a text someone still holds
+// must stay as it was.
+TEST_F(FormEntryTest, AFormOpenedAfterAnotherShowsOnlyItsOwnValues) {
+    store(kSelectionValues);
+    store("KOD_FORM\tKOD_OBJ\tKOD_STAN\tKOD_DANPER\tKOD_K\tKOD_F\tKOD_Z\tKOD_G\tNOMER_COL\tNOMER_ROW\tZNACHENIE\n"
+          "2\t7\t1\t41\t10\t20\t30\t40\t2\t3\t2500\n"
+          "2\t7\t1\t41\t10\t20\t30\t40\t3\t4\t123456789.25\n");
+    open(1);
+    const QString held = entry->grid().text(3, 3);
+    const auto texts = [&] {
+        QStringList all;
+        const FormGrid& g = entry->grid();
+        for (int r = 0; r < g.rowCount(); ++r)
+            for (int c = 0; c < g.colCount(); ++c) all << g.text(c, r);
+        return all;
+    };
+    const QStringList first = texts();
+
+    entry->build({2, QStringLiteral("2"), QStringLiteral("Форма")}, keys(2));
+    EXPECT_EQ(entry->grid().text(2, 3), QStringLiteral("2,5"));
+    EXPECT_EQ(entry->grid().text(3, 4), QStringLiteral("123456,78925"));
+    EXPECT_EQ(entry->grid().text(3, 3), QString());
+    EXPECT_EQ(entry->grid().text(5, 5), QString());
+    EXPECT_EQ(held, QStringLiteral("1234,5"));
+
+    // Back to the first form, and again after its values changed length.
+    entry->build({1, QStringLiteral("1"), QStringLiteral("Форма")}, keys(1));
+    EXPECT_EQ(texts(), first);
+    dm.db().exec(QStringLiteral("update ZNACHENIE set ZNACHENIE = 98765432.1 where KOD_FORM = 1 and NOMER_COL = 3"));
+    dm.db().exec(QStringLiteral("update ZNACHENIE set ZNACHENIE = 7 where KOD_FORM = 1 and NOMER_COL = 5"));
+    entry->build({1, QStringLiteral("1"), QStringLiteral("Форма")}, keys(1));
+    EXPECT_EQ(entry->grid().text(3, 3), QStringLiteral("98765432,1"));
+    EXPECT_EQ(entry->grid().text(5, 5), QStringLiteral("7"));
+    dm.db().exec(QStringLiteral("update ZNACHENIE set ZNACHENIE = null where KOD_FORM = 1 and NOMER_COL = 3"));
+    entry->build({1, QStringLiteral("1"), QStringLiteral("Форма")}, keys(1));
+    EXPECT_EQ(entry->grid().text(3, 3), QString());
+    EXPECT_EQ(held, QStringLiteral("1234,5"));
+}
