@@ -135,6 +135,8 @@ private:
         }
         const char c = cur();
         if (c == '(') {
+            double number = 0;
+            if (parenthesisedNumber(number)) return number;
             if (!enter()) return 0;
             ++pos_;
             const double value = simpleExpression();
@@ -154,6 +156,30 @@ private:
         if (isLetter(c)) return functionCall();
         fail(EvalFailure::FactorExpected);
         return 0;
+    }
+
+    // The usual parenthesis of a substituted expression, "(" an optional sign, a number
+    // and ")" with no blanks, read in one step at the current "(" with the very value the
+    // general way gives it. False, with the position and the state as they were, for
+    // anything else and for a number the general way fails on: that way then reads it.
+    bool parenthesisedNumber(double& number) {
+        if (depth_ >= kMaxNesting) return false;
+        const size_t start = pos_;
+        size_t p = pos_ + 1;
+        const bool negative = p < n_ && s_[p] == '-';
+        if (p < n_ && (s_[p] == '-' || s_[p] == '+')) ++p;
+        if (p >= n_ || !isDigit(s_[p])) return false;
+        pos_ = p;
+        const double value = unsignedNumber();
+        if (failed_ || pos_ >= n_ || s_[pos_] != ')') {
+            failed_ = false;
+            failure_ = EvalFailure::None;
+            pos_ = start;
+            return false;
+        }
+        ++pos_;
+        number = negative ? -value : value;
+        return true;
     }
 
     // Digits read as value × 10 + d, failing once the value passed 1e36.

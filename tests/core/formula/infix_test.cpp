@@ -205,6 +205,13 @@ TEST(EvaluateExpression, NestingDeeperThanAThousandLevelsFailsInTheTextNotTheSta
         EXPECT_EQ(e.failurePosition, 0) << open;
         EXPECT_EQ(std::fabs(e.value), 2) << open;
     }
+    // One level more, the innermost holding only a number, fails at the innermost "(".
+    {
+        const std::string deeper = std::string(kMaxNesting + 1, '(') + "2" + std::string(kMaxNesting + 1, ')');
+        const Evaluation e = EvaluateExpression(std::string_view(deeper));
+        EXPECT_EQ(e.failurePosition, kMaxNesting + 1);
+        EXPECT_EQ(e.message(), "Error:  expression nested too deeply.");
+    }
     // Fifty thousand, as a hostile formula brings them, fail at the first "(" too many.
     for (const std::string& open : {std::string("("), std::string("ABS("), std::string("-("), std::string("SQRT(1+")}) {
         std::string deep;
@@ -213,6 +220,33 @@ TEST(EvaluateExpression, NestingDeeperThanAThousandLevelsFailsInTheTextNotTheSta
         const int tooDeep = int(open.size()) * kMaxNesting + int(open.find('(')) + 1;
         EXPECT_EQ(e.failurePosition, tooDeep) << open;
         EXPECT_EQ(e.message(), "Error:  expression nested too deeply.") << open;
+    }
+}
+
+// A number alone in parentheses, the usual shape of a substituted value, gives what the
+// same parenthesis read element by element gives (a blank before ")" makes it be read
+// that way): the value, and for a number that fails, the same failure at the same place.
+// The number's sign, overflow and underflow are checked in and around the parenthesis.
+TEST(EvaluateExpression, ANumberInParenthesesReadsAsEveryParenthesisDoes) {
+    for (const std::string number :
+         {"0", "-0", "+7", "1234.5", "-200", "00012.50", "0.000000000000000000000000000000000000001", "-1e-40",
+          "1e37", "1e38", "99999999999999999999999999999999999999", "1999999999999999999999999999999999999999", "5.",
+          "5.x", "1e", "1e+", "1ex", "2.5E3", "--5", "-+5", "7+1", "3*4", "12,5"}) {
+        for (const std::string& around : {std::string("(%)"), std::string("2*(%)+1"), std::string("ABS((%))")}) {
+            std::string quick = around;
+            quick.replace(quick.find('%'), 1, number);
+            std::string general = around;
+            general.replace(general.find('%'), 1, number + " ");
+            const Evaluation a = EvaluateExpression(std::string_view(quick));
+            const Evaluation b = EvaluateExpression(std::string_view(general));
+            const std::string shown = quick + " against " + general;
+            EXPECT_EQ(std::signbit(a.value), std::signbit(b.value)) << shown;
+            EXPECT_EQ(a.value, b.value) << shown;
+            EXPECT_EQ(a.failure, b.failure) << shown;
+            // A failure past the blank stands one character further in the longer text.
+            const int blank = int(around.find('%') + number.size());
+            EXPECT_EQ(a.failurePosition, b.failurePosition - (b.failurePosition - 1 > blank ? 1 : 0)) << shown;
+        }
     }
 }
 
