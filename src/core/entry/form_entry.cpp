@@ -165,7 +165,8 @@ void FormEntry::loadValues(const ValueKeys& k, bool followStoredMark) {
         spareTexts_.pop_back();
         return text;
     };
-    forEachRow(dm_.db(), QStringLiteral("Select NOMER_COL, NOMER_ROW, ZNACHENIE") + where, bindings, [&](const RowReader& row) {
+    // Thousands of values: handed over by the engine as it scans.
+    forEachScannedRow(dm_.db(), QStringLiteral("NOMER_COL, NOMER_ROW, ZNACHENIE"), where, bindings, [&](const ScannedRow& row) {
         const int c = int(row.integer(0));
         const int r = int(row.integer(1));
         if (c <= 0 || r <= 0 || !grid_.inside(c, r)) return;  // a value outside the grid is not shown

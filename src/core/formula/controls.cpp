@@ -111,8 +111,10 @@ public:
 
     QString label(int col, int row) {
         if (!loaded_) load();
-        return QStringLiteral("рядок ") + rows_.value(row, QString::number(row)) + QStringLiteral(", графа ") +
-               cols_.value(col, QString::number(col));
+        const auto rowName = rows_.constFind(row);
+        const auto colName = cols_.constFind(col);
+        return QStringLiteral("рядок ") + (rowName != rows_.constEnd() ? *rowName : QString::number(row)) +
+               QStringLiteral(", графа ") + (colName != cols_.constEnd() ? *colName : QString::number(col));
     }
 
 private:
@@ -203,24 +205,33 @@ FormControlResult runFormControl(TDM& dm, const ValueKeys& k, QChar separator, c
 
     // The copy by the dependency rule: a formula whose partner is missing is dropped, and
     // so is one whose own cell holds zero while its partner's does not.
+    // The formulas are looked up by code only when one names a dependency.
+    const bool anyDependent =
+        std::any_of(selected.begin(), selected.end(), [](const Selected& s) { return s.formula.dependent; });
     QHash<int, size_t> byKey;
-    byKey.reserve(qsizetype(selected.size()));
-    for (size_t i = 0; i < selected.size(); ++i) byKey.insert(selected[i].formula.kodFormula, i);
+    if (anyDependent) {
+        byKey.reserve(qsizetype(selected.size()));
+        for (size_t i = 0; i < selected.size(); ++i) byKey.insert(selected[i].formula.kodFormula, i);
+    }
     const auto isZero = [&](const Selected& s) { return valueText(s.storedValue, u'.') == QStringLiteral("0"); };
     std::vector<TempFormula> temp;
-    for (const Selected& s : selected) {
+    temp.reserve(selected.size());
+    // A formula taken over is moved: only the stored values of `selected` are read after.
+    for (Selected& s : selected) {
         if (!s.formula.dependent) {
-            temp.push_back(s.formula);
+            temp.push_back(std::move(s.formula));
             continue;
         }
         const auto partner = s.formula.partner ? byKey.constFind(*s.formula.partner) : byKey.constEnd();
         if (partner == byKey.constEnd()) continue;
         if (isZero(s) && !isZero(selected[*partner])) continue;
-        temp.push_back(s.formula);
+        temp.push_back(std::move(s.formula));
     }
     QHash<int, const TempFormula*> tempByKey;
-    tempByKey.reserve(qsizetype(temp.size()));
-    for (const TempFormula& t : temp) tempByKey.insert(t.kodFormula, &t);
+    if (anyDependent) {
+        tempByKey.reserve(qsizetype(temp.size()));
+        for (const TempFormula& t : temp) tempByKey.insert(t.kodFormula, &t);
+    }
 
     if (progress.start) progress.start(static_cast<int>(temp.size()) - 1);
     CellLabels labels(dm, k.kodForm);

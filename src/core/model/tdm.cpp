@@ -23,8 +23,7 @@ QString lines(std::initializer_list<const char16_t*> parts) {
 
 }  // namespace
 
-const QString TDM::quZnKontrSql = lines({
-    u"select NOMER_COL, NOMER_ROW, ZNACHENIE",
+const QString TDM::quZnKontrFromSql = lines({
     u"from ZNACHENIE",
     u"where KOD_FORM=:Kod_Form",
     u"and KOD_DANPER=:KOD_DANPER",
@@ -170,7 +169,7 @@ QSqlQuery& TDM::prepared(std::unique_ptr<QSqlQuery>& slot, const QString& sql) {
 std::vector<StoredCell> TDM::quZnKontr(const ValueKeys& k) {
     // Read straight from the engine: a form's values come by the thousand.
     std::vector<StoredCell> cells;
-    forEachRow(db(), quZnKontrSql,
+    forEachScannedRow(db(), QStringLiteral("NOMER_COL, NOMER_ROW, ZNACHENIE"), quZnKontrFromSql,
                {{QStringLiteral(":Kod_Form"), k.kodForm},
                 {QStringLiteral(":KOD_DANPER"), k.kodDanper},
                 {QStringLiteral(":KOD_K"), k.kodK},
@@ -179,7 +178,7 @@ std::vector<StoredCell> TDM::quZnKontr(const ValueKeys& k) {
                 {QStringLiteral(":KOD_G"), k.kodG},
                 {QStringLiteral(":KOD_OBJ"), k.kodObj},
                 {QStringLiteral(":KOD_STAN"), k.kodStan}},
-               [&](const RowReader& row) {
+               [&](const ScannedRow& row) {
                    cells.push_back(StoredCell{int(row.integer(0)), int(row.integer(1)), row.optionalReal(2)});
                });
     return cells;

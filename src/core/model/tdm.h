@@ -69,7 +69,7 @@ public:
     const Database& db() const;
 
     // The statements, as the data module carries them.
-    static const QString quZnKontrSql;
+    static const QString quZnKontrFromSql;  // the selection's values: from where they are read
     static const QString quRazrah_FlagSql;
     static const QString quFormExist_FlagSql;
     static const QString quViewKontrSql;

@@ -9,6 +9,7 @@
 #include <QScopeGuard>
 #include <QSqlError>
 #include <chrono>
+#include <exception>
 #include <future>
 #include <sqlite3.h>
 
@@ -123,6 +124,7 @@ Database::Database(const QString& filePath, Mode mode)
 struct Database::KeptStatements {
     static constexpr size_t kLimit = 32;
     std::vector<std::pair<QString, sqlite3_stmt*>> statements;
+    bool scanFunction = false;  // the scanned reads' function is registered on the connection
 
     sqlite3_stmt* take(const QString& sql) {
         for (auto it = statements.begin(); it != statements.end(); ++it) {
@@ -446,34 +448,124 @@ void FastStatement::execute(std::initializer_list<SqlValue> values) {
     sqlite3_reset(statement);
 }
 
+// A statement of a bulk read taken from the connection's kept statements (or prepared),
+// bound, and put back, reset, however the read ends.
+class KeptStatement {
+public:
+    KeptStatement(const Database& db, const QString& sql, const std::vector<Binding>& bindings)
+        : db_(db), sql_(sql), connection_(engineConnection(db)) {
+        if (!db.kept_) db.kept_ = std::make_unique<Database::KeptStatements>();
+        statement_ = db.kept_->take(sql);
+        if (!statement_) {
+            const QByteArray text = sql.toUtf8();
+            if (sqlite3_prepare_v3(connection_, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT,
+                                   &statement_, nullptr) != SQLITE_OK)
+                fail(QString::fromUtf8(sqlite3_errmsg(connection_)));
+        }
+        try {
+            for (const auto& [name, value] : bindings) {
+                const int index = sqlite3_bind_parameter_index(statement_, name.toUtf8().constData());
+                if (index == 0) fail(QStringLiteral("немає параметра %1").arg(name));
+                int rc = SQLITE_OK;
+                if (value.isNull()) rc = sqlite3_bind_null(statement_, index);
+                else if (value.typeId() == QMetaType::Double) rc = sqlite3_bind_double(statement_, index, value.toDouble());
+                else if (value.typeId() == QMetaType::QString) {
+                    const QByteArray bytes = value.toString().toUtf8();
+                    rc = sqlite3_bind_text(statement_, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+                } else rc = sqlite3_bind_int64(statement_, index, value.toLongLong());
+                if (rc != SQLITE_OK) fail(QString::fromUtf8(sqlite3_errmsg(connection_)));
+            }
+        } catch (...) {
+            db_.kept_->keep(sql_, statement_);
+            throw;
+        }
+    }
+    ~KeptStatement() { db_.kept_->keep(sql_, statement_); }
+    KeptStatement(const KeptStatement&) = delete;
+    KeptStatement& operator=(const KeptStatement&) = delete;
+
+    sqlite3_stmt* statement() const { return statement_; }
+    sqlite3* connection() const { return connection_; }
+
+private:
+    const Database& db_;
+    const QString& sql_;
+    sqlite3* connection_;
+    sqlite3_stmt* statement_ = nullptr;
+};
+
 void forEachRow(const Database& db, const QString& sql, const std::vector<Binding>& bindings,
                 const std::function<void(const RowReader&)>& row) {
+    const KeptStatement kept(db, sql, bindings);
+    const RowReader reader(kept.statement());
+    int rc;
+    while ((rc = sqlite3_step(kept.statement())) == SQLITE_ROW) row(reader);
+    if (rc != SQLITE_DONE) fail(QString::fromUtf8(sqlite3_errmsg(kept.connection())));
+}
+
+qint64 ScannedRow::integer(int column) const {
+    return sqlite3_value_int64(static_cast<sqlite3_value*>(values_[column]));
+}
+
+std::optional<double> ScannedRow::optionalReal(int column) const {
+    auto* value = static_cast<sqlite3_value*>(values_[column]);
+    if (sqlite3_value_type(value) == SQLITE_NULL) return std::nullopt;
+    return sqlite3_value_double(value);
+}
+
+namespace {
+
+// The function the engine calls for every row of a scanned read. Its first argument is
+// the read's receiver, bound as a pointer of this type only: a statement cannot make one
+// up, and the function is refused in a schema (views, triggers), so it runs only where
+// this program's own statement calls it.
+constexpr char kScanFunction[] = "zelvan_scanned_row";
+constexpr char kScanPointerType[] = "zelvan-scanned-row";
+
+struct ScanReceiver {
+    const std::function<void(const ScannedRow&)>* row = nullptr;
+    std::exception_ptr failure;  // what `row` threw, thrown on once the engine has stopped
+};
+
+void scannedRow(sqlite3_context* context, int count, sqlite3_value** values) {
+    auto* receiver = count > 0 ? static_cast<ScanReceiver*>(sqlite3_value_pointer(values[0], kScanPointerType)) : nullptr;
+    if (!receiver) {
+        sqlite3_result_error(context, "zelvan_scanned_row: no receiver", -1);
+        return;
+    }
+    try {
+        (*receiver->row)(ScannedRow(reinterpret_cast<void**>(values + 1)));
+    } catch (...) {
+        receiver->failure = std::current_exception();
+        sqlite3_result_error(context, "stopped", -1);
+        return;
+    }
+    sqlite3_result_int(context, 1);
+}
+
+}  // namespace
+
+void forEachScannedRow(const Database& db, const QString& columns, const QString& rest,
+                       const std::vector<Binding>& bindings, const std::function<void(const ScannedRow&)>& row) {
     sqlite3* connection = engineConnection(db);
     if (!db.kept_) db.kept_ = std::make_unique<Database::KeptStatements>();
-    sqlite3_stmt* statement = db.kept_->take(sql);
-    if (!statement) {
-        const QByteArray text = sql.toUtf8();
-        if (sqlite3_prepare_v3(connection, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &statement,
-                               nullptr) != SQLITE_OK)
+    if (!db.kept_->scanFunction) {
+        if (sqlite3_create_function_v2(connection, kScanFunction, -1, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr,
+                                       scannedRow, nullptr, nullptr, nullptr) != SQLITE_OK)
             fail(QString::fromUtf8(sqlite3_errmsg(connection)));
+        db.kept_->scanFunction = true;
     }
-    // Put back for the next read, reset, however this one ends.
-    const auto finish = qScopeGuard([&] { db.kept_->keep(sql, statement); });
-    for (const auto& [name, value] : bindings) {
-        const int index = sqlite3_bind_parameter_index(statement, name.toUtf8().constData());
-        if (index == 0) fail(QStringLiteral("немає параметра %1").arg(name));
-        int rc = SQLITE_OK;
-        if (value.isNull()) rc = sqlite3_bind_null(statement, index);
-        else if (value.typeId() == QMetaType::Double) rc = sqlite3_bind_double(statement, index, value.toDouble());
-        else if (value.typeId() == QMetaType::QString) {
-            const QByteArray bytes = value.toString().toUtf8();
-            rc = sqlite3_bind_text(statement, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-        } else rc = sqlite3_bind_int64(statement, index, value.toLongLong());
-        if (rc != SQLITE_OK) fail(QString::fromUtf8(sqlite3_errmsg(connection)));
-    }
-    const RowReader reader(statement);
+    const QString sql = QStringLiteral("select count(%1(:zelvan_receiver, %2)) %3")
+                            .arg(QLatin1StringView(kScanFunction), columns, rest);
+    const KeptStatement kept(db, sql, bindings);
+    ScanReceiver receiver{&row, nullptr};
+    const int index = sqlite3_bind_parameter_index(kept.statement(), ":zelvan_receiver");
+    if (sqlite3_bind_pointer(kept.statement(), index, &receiver, kScanPointerType, nullptr) != SQLITE_OK)
+        fail(QString::fromUtf8(sqlite3_errmsg(connection)));
     int rc;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) row(reader);
+    while ((rc = sqlite3_step(kept.statement())) == SQLITE_ROW) {
+    }
+    if (receiver.failure) std::rethrow_exception(receiver.failure);
     if (rc != SQLITE_DONE) fail(QString::fromUtf8(sqlite3_errmsg(connection)));
 }
 

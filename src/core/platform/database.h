@@ -17,6 +17,7 @@ namespace zelvan {
 using Binding = std::pair<QString, QVariant>;
 
 class RowReader;
+class ScannedRow;
 
 // One connection to the reporting database file (SQLite through QtSql).
 // Every failure throws DatabaseError with the engine's text.
@@ -87,6 +88,9 @@ public:
 private:
     friend void forEachRow(const Database&, const QString&, const std::vector<Binding>&,
                            const std::function<void(const RowReader&)>&);
+    friend void forEachScannedRow(const Database&, const QString&, const QString&, const std::vector<Binding>&,
+                                  const std::function<void(const ScannedRow&)>&);
+    friend class KeptStatement;
     struct KeptStatements;
     void finalizeKeptStatements() const;
 
@@ -160,6 +164,28 @@ inline void forEachRow(const Database& db, const QString& sql, std::initializer_
                        const std::function<void(const RowReader&)>& row) {
     forEachRow(db, sql, std::vector<Binding>(bindings), row);
 }
+
+// One row as the engine hands it over while it scans (see forEachScannedRow): numbers only.
+class ScannedRow {
+public:
+    explicit ScannedRow(void** values) : values_(values) {}
+    qint64 integer(int column) const;
+    // The number, or nothing for a NULL.
+    std::optional<double> optionalReal(int column) const;
+
+private:
+    void** values_;
+};
+
+// Reads the rows of "select <columns> <rest>" by having the engine hand each row over as
+// it scans, without returning it from the statement: for reads of many thousands of small
+// rows, where stepping the statement row by row costs more than the scan itself. The
+// columns must be expressions the engine can pass as function arguments; `rest` is the
+// statement's "from ... where ..." with named parameters. Rows come in the order the plain
+// select would give them. Throws DatabaseError; an exception from `row` stops the read
+// and is thrown on.
+void forEachScannedRow(const Database& db, const QString& columns, const QString& rest,
+                       const std::vector<Binding>& bindings, const std::function<void(const ScannedRow&)>& row);
 
 // The user-readable text of a failed statement.
 QString databaseErrorText(const QSqlQuery& query);

@@ -195,3 +195,57 @@ TEST(Database, KeptStatementsStayCorrectAndLetTheConnectionClose) {
     // A connection closed cleanly takes its log with it.
     EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal")));
 }
+
+// Rows handed over by the engine as it scans: the same rows in the same order as the
+// plain select, a NULL as nothing, an exception from the reader stopping the read; and
+// the function behind it serves this program's own reads only.
+TEST(Database, ScannedReadsGiveThePlainSelectsRowsAndNothingElseCanCallThem) {
+    QTemporaryDir dir;
+    Database db(dir.filePath(QStringLiteral("db.sqlite")), Database::Mode::Create);
+    db.exec(QStringLiteral("create table T (F integer, C integer, R integer, V real)"));
+    db.exec(QStringLiteral("create index T_FORM on T (F, C, R, V)"));
+    db.exec(QStringLiteral("insert into T values (1, 3, 2, 1.5), (1, 1, 9, null), (2, 1, 1, 7), (1, 2, 5, -0.25)"));
+    const QString rest = QStringLiteral("from T where F = :f");
+    const auto scanned = [&](int form) {
+        QStringList rows;
+        forEachScannedRow(db, QStringLiteral("C, R, V"), rest, {{QStringLiteral(":f"), form}}, [&](const ScannedRow& row) {
+            const std::optional<double> v = row.optionalReal(2);
+            rows << QStringLiteral("%1,%2=%3").arg(row.integer(0)).arg(row.integer(1)).arg(v ? QString::number(*v) : QStringLiteral("-"));
+        });
+        return rows.join(u' ');
+    };
+    const auto plain = [&](int form) {
+        QStringList rows;
+        forEachRow(db, QStringLiteral("select C, R, V ") + rest, {{QStringLiteral(":f"), form}}, [&](const RowReader& row) {
+            const std::optional<double> v = row.optionalReal(2);
+            rows << QStringLiteral("%1,%2=%3").arg(row.integer(0)).arg(row.integer(1)).arg(v ? QString::number(*v) : QStringLiteral("-"));
+        });
+        return rows.join(u' ');
+    };
+    EXPECT_EQ(scanned(1), QStringLiteral("1,9=- 2,5=-0.25 3,2=1.5"));
+    EXPECT_EQ(scanned(1), plain(1));
+    EXPECT_EQ(scanned(2), QStringLiteral("1,1=7"));
+    EXPECT_EQ(scanned(3), QString());
+
+    // The reader's exception ends the read and comes out as it was; the next read works.
+    int seen = 0;
+    EXPECT_THROW(forEachScannedRow(db, QStringLiteral("C, R, V"), rest, {{QStringLiteral(":f"), 1}},
+                                   [&](const ScannedRow&) {
+                                       if (++seen == 2) throw ZelvanError(QStringLiteral("зупинено"));
+                                   }),
+                 ZelvanError);
+    EXPECT_EQ(seen, 2);
+    EXPECT_EQ(scanned(1), QStringLiteral("1,9=- 2,5=-0.25 3,2=1.5"));
+
+    // A statement of its own cannot give the function a receiver, and a schema cannot use it.
+    EXPECT_THROW(forEachRow(db, QStringLiteral("select zelvan_scanned_row(1, C) from T"), {}, [](const RowReader&) {}),
+                 DatabaseError);
+    db.exec(QStringLiteral("create view W as select zelvan_scanned_row(null, C) from T"));
+    EXPECT_THROW(forEachRow(db, QStringLiteral("select * from W"), {}, [](const RowReader&) {}), DatabaseError);
+    db.exec(QStringLiteral("create table L (X integer)"));
+    db.exec(QStringLiteral("create trigger G after insert on L begin select zelvan_scanned_row(null, new.X); end"));
+    EXPECT_ANY_THROW(db.exec(QStringLiteral("insert into L values (1)")));
+    QSqlQuery rows = db.exec(QStringLiteral("select count(*) from L"));
+    ASSERT_TRUE(rows.next());
+    EXPECT_EQ(rows.value(0).toInt(), 0);  // the refused insert took nothing
+}
