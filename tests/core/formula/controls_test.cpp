@@ -114,6 +114,28 @@ TEST_F(FormControl, NoFormulasAndAllAgreeing) {
     EXPECT_EQ(off.lines[0].row, 3);
 }
 
+// The user's decimal separator may be neither "." nor "," (the Arabic one, for one): the
+// values are still read as numbers, and shown with that separator.
+TEST_F(FormControl, UnderAnyDecimalSeparatorTheValuesAreReadAsNumbers) {
+    form(1, 1);
+    value(3, 30);
+    value(4, 19.5, 1);
+    value(4, 10.5, 2);
+    formula(1, 3, QStringLiteral("5,1,4,+5,2,4,"));
+    EXPECT_EQ(run(u'\u066B').outcome, ControlOutcome::NoDeviations);
+
+    reset();
+    form(1, 1);
+    value(3, 31);
+    value(4, 19.5, 1);
+    value(4, 10.5, 2);
+    formula(1, 3, QStringLiteral("5,1,4,+5,2,4,"));
+    const FormControlResult off = run(u'\u066B');
+    ASSERT_EQ(off.lines.size(), 1u);
+    EXPECT_EQ(off.lines[0].columns[3], QStringLiteral("(19\u066B5)+(10\u066B5)="));
+    EXPECT_EQ(off.lines[0].columns[4], QStringLiteral("30"));
+}
+
 TEST_F(FormControl, UnderACommaSeparatorTheLiteralNumbersOfAFormulaShowWithACommaToo) {
     form(1, 1);
     value(3, 31);
