@@ -167,20 +167,20 @@ QSqlQuery& TDM::prepared(std::unique_ptr<QSqlQuery>& slot, const QString& sql) {
 }
 
 std::vector<StoredCell> TDM::quZnKontr(const ValueKeys& k) {
-    // Read straight from the engine: a form's values come by the thousand.
+    // Handed over by the engine as it scans: a form's values come by the thousand.
     std::vector<StoredCell> cells;
     forEachScannedRow(db(), QStringLiteral("NOMER_COL, NOMER_ROW, ZNACHENIE"), quZnKontrFromSql,
-               {{QStringLiteral(":Kod_Form"), k.kodForm},
-                {QStringLiteral(":KOD_DANPER"), k.kodDanper},
-                {QStringLiteral(":KOD_K"), k.kodK},
-                {QStringLiteral(":KOD_F"), k.kodF},
-                {QStringLiteral(":KOD_Z"), k.kodZ},
-                {QStringLiteral(":KOD_G"), k.kodG},
-                {QStringLiteral(":KOD_OBJ"), k.kodObj},
-                {QStringLiteral(":KOD_STAN"), k.kodStan}},
-               [&](const ScannedRow& row) {
-                   cells.push_back(StoredCell{int(row.integer(0)), int(row.integer(1)), row.optionalReal(2)});
-               });
+                      {{QStringLiteral(":Kod_Form"), k.kodForm},
+                       {QStringLiteral(":KOD_DANPER"), k.kodDanper},
+                       {QStringLiteral(":KOD_K"), k.kodK},
+                       {QStringLiteral(":KOD_F"), k.kodF},
+                       {QStringLiteral(":KOD_Z"), k.kodZ},
+                       {QStringLiteral(":KOD_G"), k.kodG},
+                       {QStringLiteral(":KOD_OBJ"), k.kodObj},
+                       {QStringLiteral(":KOD_STAN"), k.kodStan}},
+                      [&](const ScannedRow& row) {
+                          cells.push_back(StoredCell{int(row.integer(0)), int(row.integer(1)), row.optionalReal(2)});
+                      });
     return cells;
 }
 

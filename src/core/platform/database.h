@@ -86,8 +86,6 @@ public:
     bool hasTable(const QString& name) const;
 
 private:
-    friend void forEachRow(const Database&, const QString&, const std::vector<Binding>&,
-                           const std::function<void(const RowReader&)>&);
     friend void forEachScannedRow(const Database&, const QString&, const QString&, const std::vector<Binding>&,
                                   const std::function<void(const ScannedRow&)>&);
     friend class KeptStatement;
