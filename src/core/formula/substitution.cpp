@@ -141,10 +141,6 @@ void appendValue(std::string& output, double value) {
     output += ')';
 }
 
-}  // namespace
-
-namespace {
-
 // Copies a value's text into the string's characters (already of that length).
 void copyValueText(const char* out, int n, QChar decimalSeparator, QString& text) {
     char16_t* characters = reinterpret_cast<char16_t*>(text.data());

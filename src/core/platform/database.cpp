@@ -355,18 +355,7 @@ qint64 RowReader::integer(int column) const {
 
 double RowReader::real(int column) const { return sqlite3_column_double(static_cast<sqlite3_stmt*>(statement_), column); }
 
-std::optional<double> RowReader::optionalReal(int column) const {
-    sqlite3_value* value = sqlite3_column_value(static_cast<sqlite3_stmt*>(statement_), column);
-    if (sqlite3_value_type(value) == SQLITE_NULL) return std::nullopt;
-    return sqlite3_value_double(value);
-}
-
-QByteArray RowReader::utf8(int column) const {
-    auto* statement = static_cast<sqlite3_stmt*>(statement_);
-    const auto* chars = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    if (!chars) return {};
-    return QByteArray(chars, sqlite3_column_bytes(statement, column));
-}
+QByteArray RowReader::utf8(int column) const { return utf8View(column).toByteArray(); }
 
 QByteArrayView RowReader::utf8View(int column) const {
     auto* statement = static_cast<sqlite3_stmt*>(statement_);

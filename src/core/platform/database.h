@@ -105,8 +105,6 @@ public:
     bool isNull(int column) const;
     qint64 integer(int column) const;
     double real(int column) const;
-    // The number, or nothing for a NULL: one look at the column for both.
-    std::optional<double> optionalReal(int column) const;
     QString text(int column) const;  // a NULL gives an empty text
     // The text's bytes as stored (UTF-8), for a text most often never shown.
     QByteArray utf8(int column) const;
@@ -179,9 +177,10 @@ private:
 // it scans, without returning it from the statement: for reads of many thousands of small
 // rows, where stepping the statement row by row costs more than the scan itself. The
 // columns must be expressions the engine can pass as function arguments; `rest` is the
-// statement's "from ... where ..." with named parameters. Rows come in the order the plain
-// select would give them. Throws DatabaseError; an exception from `row` stops the read
-// and is thrown on.
+// statement's "from ... where ..." with named parameters, without "order by": rows come
+// in the order of the scan, as the plain select without an order gives them, so a read
+// that needs an order must not use this. Throws DatabaseError; an exception from `row`
+// stops the read and is thrown on.
 void forEachScannedRow(const Database& db, const QString& columns, const QString& rest,
                        const std::vector<Binding>& bindings, const std::function<void(const ScannedRow&)>& row);
 

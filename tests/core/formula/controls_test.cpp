@@ -124,12 +124,8 @@ TEST_F(FormControl, UnderAnyDecimalSeparatorTheValuesAreReadAsNumbers) {
     formula(1, 3, QStringLiteral("5,1,4,+5,2,4,"));
     EXPECT_EQ(run(u'\u066B').outcome, ControlOutcome::NoDeviations);
 
-    reset();
-    form(1, 1);
-    value(3, 31);
-    value(4, 19.5, 1);
-    value(4, 10.5, 2);
-    formula(1, 3, QStringLiteral("5,1,4,+5,2,4,"));
+    // The total one off: the line shows the values with that separator.
+    dm.db().exec(QStringLiteral("update ZNACHENIE set ZNACHENIE = 31 where NOMER_COL = 3 and NOMER_ROW = 3"));
     const FormControlResult off = run(u'\u066B');
     ASSERT_EQ(off.lines.size(), 1u);
     EXPECT_EQ(off.lines[0].columns[3], QStringLiteral("(19\u066B5)+(10\u066B5)="));

@@ -217,8 +217,8 @@ TEST(Database, ScannedReadsGiveThePlainSelectsRowsAndNothingElseCanCallThem) {
     const auto plain = [&](int form) {
         QStringList rows;
         forEachRow(db, QStringLiteral("select C, R, V ") + rest, {{QStringLiteral(":f"), form}}, [&](const RowReader& row) {
-            const std::optional<double> v = row.optionalReal(2);
-            rows << QStringLiteral("%1,%2=%3").arg(row.integer(0)).arg(row.integer(1)).arg(v ? QString::number(*v) : QStringLiteral("-"));
+            rows << QStringLiteral("%1,%2=%3").arg(row.integer(0)).arg(row.integer(1)).arg(
+                        row.isNull(2) ? QStringLiteral("-") : QString::number(row.real(2)));
         });
         return rows.join(u' ');
     };
