@@ -10,6 +10,7 @@ packages=(
     googletest libgtest-dev libbenchmark-dev
     fonts-dejavu-core qt6-translations-l10n
     librsvg2-bin dpkg-dev file lintian desktop-file-utils appstream man-db
+    locales
 )
 
 missing=()
@@ -22,4 +23,14 @@ if [ ${#missing[@]} -gt 0 ]; then
     [ "$(id -u)" -eq 0 ] || sudo="sudo"
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The users run the program under the Ukrainian locale, and so do the tests: generate it
+# once (Debian ships only C.UTF-8 ready-made).
+if ! locale -a 2>/dev/null | grep -qix 'uk_UA.utf8'; then
+    sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo sed -i 's/^# *\(uk_UA.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+    grep -q '^uk_UA.UTF-8 UTF-8' /etc/locale.gen || echo 'uk_UA.UTF-8 UTF-8' | $sudo tee -a /etc/locale.gen > /dev/null
+    $sudo locale-gen > /dev/null
 fi

@@ -17,4 +17,9 @@ bash scripts/fuzz.sh "${ZELVAN_FUZZ_SECONDS:-20}"
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug > /dev/null
 cmake --build build-test --parallel
 cd build-test
-ctest --output-on-failure --parallel "$(nproc)"
+# Every test under the locale the scripts use and under the one the users have: the
+# Ukrainian locale reads and writes "," for the C library's decimal point.
+for locale in uk_UA.UTF-8 C.UTF-8; do
+    echo "== ctest under $locale"
+    LANG=$locale LC_ALL=$locale ctest --output-on-failure --parallel "$(nproc)"
+done

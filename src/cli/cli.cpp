@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <charconv>
 #include <optional>
 
 #include "core/config/app_settings.h"
@@ -315,7 +316,10 @@ int runFillTemplate(const QStringList& args, QTextStream& out, QTextStream& err)
         err << QStringLiteral("Форми з кодом %1 немає в базі даних.").arg(*form) << '\n';
         return cli_exit::Failure;
     }
-    const UserLocale locale;
+    // The numbers as the entry window would write them, with the user's decimal
+    // separator; the dates in the day.month.year of --date.
+    UserLocale locale;
+    locale.decimalSeparator = UserLocale::system().decimalSeparator;
     FormEntry entry(dm, locale, [](const QString& text) { return int(text.size()) * 7; });
     entry.build({*form, formNumberText(title.value(0)), title.value(1).toString()}, keys);
     TemplateFiller filler(dm, locale);
@@ -420,9 +424,13 @@ int runCrossControlCommand(const QStringList& args, QTextStream& out, QTextStrea
 
 std::string evaluationLine(std::string_view text) {
     const Evaluation e = EvaluateExpression(text);
-    char number[40];
-    const int length = std::snprintf(number, sizeof number, "%.17g\t%d\t", e.value, e.failurePosition);
-    std::string line(number, size_t(length));
+    // The same digits under every locale: never through the C library's.
+    char number[48];
+    char* end = std::to_chars(number, number + 32, e.value, std::chars_format::general, 17).ptr;
+    *end++ = '\t';
+    end = std::to_chars(end, number + sizeof number - 1, e.failurePosition).ptr;
+    *end++ = '\t';
+    std::string line(number, end);
     if (e.failurePosition != 0) line += e.message();
     return line;
 }

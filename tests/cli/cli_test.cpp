@@ -14,6 +14,8 @@
 #include "core/platform/zip_archive.h"
 #include "core/model/tdm.h"
 #include "core/platform/database.h"
+#include "core/base/clock_and_locale.h"
+#include "support/numeric_locale.h"
 #include "support/printers.h"
 
 using namespace zelvan;
@@ -26,9 +28,15 @@ struct CliRun {
     QString err;
 };
 
-// Runs the real zelvan-cli program.
-CliRun runProgram(const QStringList& args) {
+// Runs the real zelvan-cli program, under the given locale when one is named.
+CliRun runProgram(const QStringList& args, const char* locale = nullptr) {
     QProcess p;
+    if (locale) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LANG"), QString::fromLatin1(locale));
+        environment.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(locale));
+        p.setProcessEnvironment(environment);
+    }
     p.start(QStringLiteral(ZELVAN_CLI_PATH), args);
     EXPECT_TRUE(p.waitForFinished(60000));
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
@@ -151,6 +159,13 @@ TEST(CliEval, OneTextPrintsValuePositionAndMessage) {
     EXPECT_EQ(failed.out, QStringLiteral("0\t4\tError:  division by zero attempted.\n"));
     EXPECT_EQ(runProgram({QStringLiteral("eval"), QStringLiteral("-0")}).out, QStringLiteral("-0\t0\t\n"));
     EXPECT_EQ(runProgram({QStringLiteral("eval"), QStringLiteral("0.1")}).out, QStringLiteral("0.10000000000000001\t0\t\n"));
+    // A machine's output: the same digits whatever the user's locale.
+    for (const char* locale : test::kTestedLocales) {
+        EXPECT_EQ(runProgram({QStringLiteral("eval"), QStringLiteral("1.5+1")}, locale).out, QStringLiteral("2.5\t0\t\n"))
+            << locale;
+        EXPECT_EQ(runProgram({QStringLiteral("eval"), QStringLiteral("-1/8")}, locale).out, QStringLiteral("-0.125\t0\t\n"))
+            << locale;
+    }
 }
 
 TEST(CliEval, StandardInputLineByLine) {
@@ -375,7 +390,15 @@ TEST_F(CliControl, FillTemplateWritesTheFilledDocument) {
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, QStringLiteral("Заповнений шаблон записано: %1\n").arg(out));
     const WordDocument filled = WordDocument::load(out);
-    EXPECT_EQ(filled.cellText(1, 4, 5), QStringLiteral("1032456.78"));
+    EXPECT_EQ(filled.cellText(1, 4, 5), QString(QStringLiteral("1032456.78")).replace(u'.', UserLocale::system().decimalSeparator));
+    // An amount is written as the entry window writes it: with the user's separator.
+    for (const auto& [locale, amount] : {std::pair{"C.UTF-8", "1032456.78"}, std::pair{"uk_UA.UTF-8", "1032456,78"}}) {
+        const CliRun local = runProgram(formWithDeviation({QStringLiteral("--out"), file(QStringLiteral("local.docx"))})
+                                            .replaceInStrings(QStringLiteral("control"), QStringLiteral("fill-template")),
+                                        locale);
+        ASSERT_EQ(local.code, 0) << locale << ": " << local.err.toStdString();
+        EXPECT_EQ(WordDocument::load(file(QStringLiteral("local.docx"))).cellText(1, 4, 5), QString::fromLatin1(amount)) << locale;
+    }
     EXPECT_TRUE(filled.plainText().contains(QStringLiteral("Вид фонду: Загальний фонд")));
     EXPECT_TRUE(filled.plainText().contains(QStringLiteral("станом на 01.07.2026")));
 
