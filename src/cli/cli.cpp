@@ -106,8 +106,8 @@ int configure(const QString& folder, const CliContext& context, QTextStream& out
     config.setValue(key::DB_Dir, dbDir);
     const QString copies = QDir(dbDir).filePath(QStringLiteral("copies"));
     const QString ftp = QDir(dbDir).filePath(QStringLiteral("ftp"));
-    QDir().mkpath(copies);
-    QDir().mkpath(ftp);
+    makePrivateFolder(copies);
+    makePrivateFolder(ftp);
     config.setValue(key::WinRar_Dir, copies);
     {
         Database db(findFileIgnoringCase(dbDir, kDatabaseFileName), Database::Mode::OpenExisting);
@@ -118,7 +118,7 @@ int configure(const QString& folder, const CliContext& context, QTextStream& out
         if (period.next()) config.setValue(key::FTP_KOD_DANPER, period.value(0).toString());
     }
     config.setValue(key::FTP_Directory, ftp);
-    QDir().mkpath(QFileInfo(context.configPath).absolutePath());
+    makePrivateFolder(QFileInfo(context.configPath).absolutePath());
     config.save(context.configPath);
     // The copy a data set carries is taken from the FTP folder, and a return puts the
     // medium's copy back there: the FTP folder holds a configuration of its own.

@@ -432,6 +432,7 @@ TEST(CliExchange, AConfigurationMadeByConfigureExportsAndReturnsCleanly) {
     const QString config = dir.filePath(QStringLiteral("program/Local_Zelvan.ini"));
     ASSERT_EQ(runHere({QStringLiteral("configure"), db}, config).code, 0);
     const QString usb = dir.filePath(QStringLiteral("usb"));
+    QDir().mkpath(usb);
     for (const QString& command : {QStringLiteral("export"), QStringLiteral("return")}) {
         const CliRun r = runProgram({command, QStringLiteral("--db"), db, QStringLiteral("--medium"), usb,
                                      QStringLiteral("--config"), config, QStringLiteral("--yes")});
@@ -466,6 +467,15 @@ TEST(CliExchange, ExportReturnAndUpdateWithoutQuestions) {
     const CliRun noYes = run(QStringLiteral("export"), false);
     EXPECT_EQ(noYes.code, 2);
     EXPECT_FALSE(QDir(usb).exists());
+
+    // A medium that is not there (a stick not mounted) is never made on this disk.
+    const CliRun noMedium = run(QStringLiteral("export"));
+    EXPECT_EQ(noMedium.code, 1);
+    EXPECT_EQ(noMedium.err, QStringLiteral("Носій \"%1\" не знайдено. Перевірте, чи вставлено і підключено носій; дані не "
+                                           "записано.\n")
+                                .arg(usb));
+    EXPECT_FALSE(QDir(usb).exists());
+    QDir().mkpath(usb);
 
     const CliRun exported = run(QStringLiteral("export"));
     EXPECT_EQ(exported.code, 0) << exported.err.toStdString();

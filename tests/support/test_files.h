@@ -9,6 +9,7 @@
 #include <QString>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 
 namespace zelvan::test {
 
@@ -24,6 +25,12 @@ inline void write(const QString& path, const QByteArray& bytes) {
 inline QByteArray read(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The permission bits of a file or folder (0600, 0700, ...); -1 when it is not there.
+inline int modeOf(const QString& path) {
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
 }
 
 // Every file and folder below `root` with its bytes (a folder as "<folder>"). The

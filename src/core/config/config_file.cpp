@@ -153,8 +153,7 @@ QString defaultConfigPath() {
         resolveConfigPath(programDir, !installed && programFolder.isDir() && programFolder.isWritable(), userDir);
     const QString folder = QFileInfo(path).absolutePath();
     if (folder == QDir(userDir).absolutePath() && !QFileInfo::exists(folder)) {
-        QDir().mkpath(folder);
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        makePrivateFolder(folder);
     }
     return path;
 }

@@ -108,7 +108,7 @@ QString convertLegacyTemplate(const QString& docPath, const QString& cacheFolder
                                            "(або встановіть LibreOffice, щоб програма перетворила його сама).")
                                 .arg(source.fileName()));
     QTemporaryDir work;
-    if (!QDir().mkpath(cacheFolder) || !work.isValid())
+    if (!makePrivateFolder(cacheFolder) || !work.isValid())
         throw DocumentError(QStringLiteral("Не вдалося створити папку \"%1\".").arg(QDir::toNativeSeparators(cacheFolder)));
     QProcess process;
     process.setProgram(office);
@@ -331,10 +331,11 @@ QString TemplateFiller::fill(FormEntry& entry, const ValueKeys& keys, const Temp
                              const std::function<void(int)>& showSheet) {
     const Filled filled =
         produce(entry, keys, context, QDir(outputFolder).filePath(QStringLiteral(".converted")), progress, showSheet);
-    if (!QDir().mkpath(outputFolder))
+    if (!makePrivateFolder(outputFolder))
         throw DocumentError(QStringLiteral("Не вдалося створити папку \"%1\".").arg(QDir::toNativeSeparators(outputFolder)));
     const QString copy = QDir(outputFolder).filePath(filled.fileName);
-    writeFileAtomically(copy, filled.bytes);
+    // The copy holds the organisation's figures: for its owner alone.
+    writeFileAtomically(copy, filled.bytes, {.permissions = kPrivateFile});
     return copy;
 }
 

@@ -48,12 +48,14 @@ void FormEntry::build(const FormSheet& form, const ValueKeys& keys) {
     if (row.typeZvitnost == 1 || row.typeZvitnost == 2) reportType_ = row.typeZvitnost;
     templateStatus_ = QStringLiteral("Шаблон : ") + row.fileName2;
 
+    // The sheets are those of the form opened now: a form without a group has none, and
+    // nothing of a group opened before stays (the template would walk its sheets).
+    group_.clear();
+    groupIndex_ = -1;
     if (!row.kodMainForm.isNull() && !row.kodMainForm.toString().isEmpty()) {
         QSqlQuery q = dm_.db().exec(
             QStringLiteral("Select * From S_Form Where Kod_Main_Form = :main and Kod_Danper = :danper order by Nomer_Form"),
             {{QStringLiteral(":main"), row.kodMainForm}, {QStringLiteral(":danper"), keys.kodDanper}});
-        group_.clear();
-        groupIndex_ = -1;
         while (q.next()) {
             FormSheet sheet{q.value(QStringLiteral("KOD_FORM")).toInt(), formNumberText(q.value(QStringLiteral("NOMER_FORM"))),
                             q.value(QStringLiteral("NAME_FORM")).toString()};

@@ -206,6 +206,14 @@ ExchangeOutcome exportDataSet(TDM& dm, const ExchangePlaces& places, const QStri
             throw ExchangeError(QStringLiteral("Ключ підпису не прочитано: %1 Дані не записано.").arg(error.message()));
         }
     }
+    // The medium's root (the folder that holds LZelvan_Data) is never made here: a stick
+    // that is not mounted would leave only its empty mount point, and the data set would
+    // land on this machine's own disk.
+    const QString root = QDir::cleanPath(medium + QStringLiteral("/../.."));
+    if (!QFileInfo(root).isDir())
+        throw ExchangeError(QStringLiteral("Носій \"%1\" не знайдено. Перевірте, чи вставлено і підключено носій; дані не "
+                                           "записано.")
+                                .arg(shown(root)));
     const QString all = QDir(medium).filePath(kAllDataFiles);
     if (!QDir().mkpath(all))
         throw ExchangeError(QStringLiteral("Не вдалося створити папку \"%1\". Перевірте, чи вставлено носій і чи можна на "
@@ -227,11 +235,10 @@ ExchangeOutcome exportDataSet(TDM& dm, const ExchangePlaces& places, const QStri
             outcome.failedFiles << QStringLiteral("%1: %2").arg(QFileInfo(signature).fileName(), error.message());
         }
     };
-    // The database as one consistent snapshot, never a copy of the live file. The
-    // stand-alone tables are read from the same state: from the live file while the
-    // snapshot is copied, or from the snapshot when that state could not be read. They
-    // take their names only once the snapshot is whole: a data set the export could not
-    // write leaves the medium as it was.
+    // The database as one consistent snapshot made by the engine, never a copy of the
+    // live file. The stand-alone tables are read from the snapshot, so that they hold
+    // its state. They take their names only once the snapshot is whole: a data set the
+    // export could not write leaves the medium as it was.
     struct SingleTable {
         QString table;
         QString name;
@@ -248,11 +255,6 @@ ExchangeOutcome exportDataSet(TDM& dm, const ExchangePlaces& places, const QStri
     };
     const auto writeSingleTables = [&](const QString& source) {
         for (SingleTable& single : singleTables) {
-            // A table written again: the sync of the first one ends before it goes.
-            if (single.onDisk.valid()) single.onDisk.wait();
-            single.onDisk = {};
-            single.file.discard();
-            single.failure.clear();
             try {
                 writeSingleTable(source, single.table, single.file.partial());
                 single.onDisk = syncInBackground(single.file.partial());
@@ -265,7 +267,8 @@ ExchangeOutcome exportDataSet(TDM& dm, const ExchangePlaces& places, const QStri
         writeAtomically(
             QDir(all).filePath(kDatabaseFileName),
             [&](const QString& snapshot) {
-                if (!dm.db().snapshotInto(snapshot, tick, writeSingleTables)) writeSingleTables(snapshot);
+                dm.db().snapshotInto(snapshot, tick);
+                writeSingleTables(snapshot);
             },
             onMedium);
     } catch (const ZelvanError& error) {
@@ -563,7 +566,7 @@ ExchangeOutcome applyUpdateArchive(TDM& dm, const ExchangePlaces& places, const 
     for (const QString& file : files) {
         if (file == databases.first()) continue;
         const QString folder = QDir(places.dbDir).filePath(QFileInfo(file).path());
-        if (!QDir().mkpath(folder)) {
+        if (!makePrivateFolder(folder)) {
             outcome.failedFiles << QStringLiteral("%1: не вдалося створити папку \"%2\"").arg(file, shown(folder));
             continue;
         }

@@ -54,8 +54,10 @@ QString failedFilesMessage(const QString& firstLine, const QStringList& failedFi
 // Export: writes the data set for the department into the medium folder: "Znachenie.DB"
 // and "SORG.DB" (stand-alone databases holding that one table each), and
 // "AllDataFiles" with a consistent snapshot of the database, the report and form
-// templates and documents, and the configuration copy from `ftpDirectory`. Throws
-// ExchangeError when the medium cannot be written at all; files that fail are listed.
+// templates and documents, and the configuration copy from `ftpDirectory`. `medium` is
+// a medium folder (mediumFolder): its root must exist, the folders below it are made.
+// Throws ExchangeError when the medium is not there or cannot be written at all; files
+// that fail are listed.
 ExchangeOutcome exportDataSet(TDM& dm, const ExchangePlaces& places, const QString& medium,
                               const std::function<void()>& tick = {});
 

@@ -48,7 +48,7 @@ QString missingCodesMessage(const AppSettings& settings) {
 // Writes a request as the next free number of the local folder (made when missing):
 // the number and the file's path.
 std::pair<QString, QString> writeNextRequest(const QString& local, const QByteArray& bytes) {
-    if (!QDir().mkpath(local))
+    if (!makePrivateFolder(local))
         throw ZelvanError(QStringLiteral("Не вдалося створити папку \"%1\".").arg(QDir::toNativeSeparators(local)));
     int n = 1;
     while (QFileInfo::exists(QDir(local).filePath(requestNumberText(n) + QStringLiteral(".ftp")))) ++n;
@@ -181,7 +181,7 @@ ReceivedAnswer fetchAnswer(FtpClient& client, const AppSettings& settings, const
     // The answers' folder is made before the first download, also when no request was
     // ever sent from this workstation.
     const QString local = QDir(settings.ftpDirectory).filePath(QStringLiteral("Otpravka"));
-    QDir().mkpath(local);
+    makePrivateFolder(local);
     const QString path = QDir(local).filePath(name);
     downloadVerified(client, settings, serverPath({answerFolder(workstationId), name}), path, name, kAnswerDownloadLimit);
     QString number = name;
@@ -304,7 +304,7 @@ QStringList pendingSelectionAnswers(FtpClient& client, const AppSettings& settin
 
 void fetchSelectionAnswer(FtpClient& client, const AppSettings& settings, const QString& workstationId, const QString& name) {
     const QString local = QDir(settings.ftpDirectory).filePath(QStringLiteral("ZAMOV/IN"));
-    QDir().mkpath(local);
+    makePrivateFolder(local);
     downloadVerified(client, settings, serverPath({selectionAnswerFolder(workstationId), name}), QDir(local).filePath(name),
                      name, kSelectionAnswerDownloadLimit);
 }

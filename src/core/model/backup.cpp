@@ -13,7 +13,7 @@ QString backupFolder(const QString& dbDir) { return QDir(dbDir).filePath(QString
 
 QString writeBackup(const Database& db, const QString& dbDir, const QDateTime& now) {
     const QString folder = backupFolder(dbDir);
-    if (!QDir().mkpath(folder)) {
+    if (!makePrivateFolder(folder)) {
         throw ZelvanError(QStringLiteral("Не вдалося створити папку резервних копій \"%1\"; дані не змінено.")
                               .arg(QDir::toNativeSeparators(folder)));
     }

@@ -107,7 +107,7 @@ QString createDatabaseFolder(const QString& folder, bool withDemo) {
         throw ZelvanError(QStringLiteral("У папці \"%1\" уже є база даних; її не перезаписано.")
                               .arg(QDir::toNativeSeparators(folder)));
     }
-    if (!QDir().mkpath(folder)) {
+    if (!makePrivateFolder(folder)) {
         throw ZelvanError(QStringLiteral("Не вдалося створити папку \"%1\".").arg(QDir::toNativeSeparators(folder)));
     }
     const QString path = QDir(folder).filePath(kDatabaseFileName);

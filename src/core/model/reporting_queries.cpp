@@ -1,5 +1,6 @@
 #include "core/model/reporting_queries.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
 
@@ -184,17 +185,40 @@ std::optional<int> formKind(TDM& dm, int kodForm) {
 }
 
 void changeLocalPeriod(TDM& dm, const QString& configPath, const QString& periodText, const QDateTime& now) {
-    ConfigFile file;
-    if (QFileInfo::exists(configPath)) file = ConfigFile::load(configPath);
+    // The new configuration is made whole first: a value it cannot hold changes nothing.
+    const bool hadConfig = QFileInfo::exists(configPath);
+    ConfigFile original;
+    if (hadConfig) original = ConfigFile::load(configPath);
+    ConfigFile file = original;
     for (const QString& name : {key::Dir, key::DB_Dir, key::WinRar_Dir, key::FTP_KOD_OBJ, key::FTP_KOD_STAN,
                                 key::FTP_KOD_DANPER, key::FTP_Directory, key::FTP_IP_Server}) {
         file.setValue(name, file.value(name));
     }
     file.setValue(key::LocPeriod, periodText);
-    file.save(configPath);
+    static_cast<void>(file.toBytes());  // throws for a value the file's code page cannot carry
 
+    // The backup first, then the values, then the configuration, which is written last
+    // inside the values' transaction: a failure at any step leaves all three as they were,
+    // so that the old period's values never appear under the new one.
     writeBackup(dm.db(), dm.dbDir(), now);
-    dm.db().exec(QStringLiteral("Delete from Znachenie"));
+    bool written = false;
+    try {
+        dm.db().transaction([&] {
+            dm.db().exec(QStringLiteral("Delete from Znachenie"));
+            file.save(configPath);
+            written = true;
+        });
+    } catch (const ZelvanError& error) {
+        // The commit itself failed after the configuration took the new period.
+        if (written) {
+            try {
+                if (hadConfig) original.save(configPath);
+                else QFile::remove(configPath);
+            } catch (const ZelvanError&) {
+            }
+        }
+        throw ZelvanError(QStringLiteral("Період звітності не змінено; дані не змінено.\n%1").arg(error.message()));
+    }
 }
 
 }  // namespace zelvan

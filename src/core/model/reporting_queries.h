@@ -76,11 +76,11 @@ std::optional<int> formKind(TDM& dm, int kodForm);
 // A form number as the lists show it ("4.1", "2").
 QString formNumberText(const QVariant& value);
 
-// The change of the local reporting period, after the user confirmed it twice: the
-// configuration file gets LocPeriod (the keys the program knows are written back as read,
-// so an empty one loses its line; other lines stay), a backup copy of the database is
-// written, and every stored value is deleted. Throws ZelvanError and deletes nothing when
-// the file or the backup cannot be written.
+// The change of the local reporting period, after the user confirmed it twice: a backup
+// copy of the database is written, every stored value is deleted, and the configuration
+// file gets LocPeriod (the keys the program knows are written back as read, so an empty
+// one loses its line; other lines stay). Throws ZelvanError when any step fails, with
+// the values and the configuration file as they were.
 void changeLocalPeriod(TDM& dm, const QString& configPath, const QString& periodText, const QDateTime& now);
 
 }  // namespace zelvan

@@ -10,8 +10,10 @@
 #include <QSqlError>
 #include <chrono>
 #include <exception>
-#include <future>
+#include <cerrno>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include "core/base/error.h"
 #include "core/platform/files.h"
@@ -74,6 +76,15 @@ Database::Database(const QString& filePath, Mode mode)
     if (creates && exists) {
         throw DatabaseError(QStringLiteral("Файл бази даних \"%1\" уже існує.")
                                 .arg(QDir::toNativeSeparators(filePath)));
+    }
+    if (mode == Mode::Create) {
+        // The program's own database holds the organisation's figures: readable by its
+        // owner alone. The engine gives its log files the mode of the database file.
+        const int fd = ::open(QFile::encodeName(filePath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0)
+            throw DatabaseError(QStringLiteral("Файл бази даних \"%1\" не вдалося створити: %2")
+                                    .arg(QDir::toNativeSeparators(filePath), systemErrorText(errno)));
+        ::close(fd);
     }
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
     db.setDatabaseName(filePath);
@@ -218,8 +229,8 @@ void copyPages(sqlite3* destination, sqlite3* source, const std::function<void()
     sqlite3_backup* backup = sqlite3_backup_init(destination, "main", source, "main");
     if (!backup) fail(QString::fromUtf8(sqlite3_errmsg(destination)));
     int rc;
-    // Steps of about 4 MB keep a window responsive without slowing the copy.
-    while ((rc = sqlite3_backup_step(backup, 8192)) == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+    // Steps of 1024 pages (4 to 64 MB) keep a window responsive without slowing the copy.
+    while ((rc = sqlite3_backup_step(backup, 1024)) == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
         if (tick) tick();
         if (rc != SQLITE_OK) sqlite3_sleep(20);
     }
@@ -231,10 +242,6 @@ struct Connection {
     sqlite3* handle = nullptr;
     ~Connection() { sqlite3_close_v2(handle); }
 };
-
-}  // namespace
-
-namespace {
 
 // A copy of a WAL database file stands alone: it is switched to the rollback journal, so
 // that it opens on a read-only medium and leaves no log files beside it. The switch does
@@ -248,59 +255,13 @@ void makeStandAlone(const QString& path) {
         fail(QString::fromUtf8(sqlite3_errmsg(copy.handle)));
 }
 
-// Moves the whole log into the database file and empties it, without waiting for
-// readers that still need the log: whether it succeeded.
-bool moveLogIntoFile(sqlite3* connection) {
-    int waited = 0;
-    sqlite3_stmt* query = nullptr;
-    if (sqlite3_prepare_v2(connection, "PRAGMA busy_timeout", -1, &query, nullptr) == SQLITE_OK &&
-        sqlite3_step(query) == SQLITE_ROW)
-        waited = sqlite3_column_int(query, 0);
-    sqlite3_finalize(query);
-    sqlite3_busy_timeout(connection, 0);
-    const bool moved = sqlite3_wal_checkpoint_v2(connection, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_busy_timeout(connection, waited);
-    return moved;
-}
-
 }  // namespace
 
-bool Database::snapshotInto(const QString& newFile, const std::function<void()>& tick,
-                            const std::function<void(const QString& stateFile)>& alongside) const {
+void Database::snapshotInto(const QString& newFile, const std::function<void()>& tick) const {
     sqlite3* connection = engineConnection(*this);
-    // The quick way: with the log moved into the file and a read transaction held on
-    // the file alone, nobody can change the file (writers go to the log, and the log
-    // cannot be moved back while this reader reads the file), so a copy of the file's
-    // bytes is a consistent snapshot.
-    const QString log = filePath_ + QStringLiteral("-wal");
-    if (sqlite3_get_autocommit(connection) && moveLogIntoFile(connection) &&
-        sqlite3_exec(connection, "begin; select count(*) from sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK) {
-        const auto end = qScopeGuard([&] { sqlite3_exec(connection, "commit", nullptr, nullptr, nullptr); });
-        // A write between the checkpoint and the read would be in the log: then the file
-        // alone is not the snapshot, and the engine's page copy is used instead.
-        if (QFileInfo(log).size() == 0) {
-            // The kernel copies the file and the disk takes the copy on a thread of its
-            // own, while this thread serves `alongside`. (The future waits for the copy
-            // even when `alongside` throws: the file must not change under it.)
-            std::future<void> copy = std::async(std::launch::async, [&] {
-                copyIntoNewFile(filePath_, newFile);
-                syncFile(newFile);
-            });
-            bool sameState = false;
-            if (alongside) {
-                alongside(filePath_);
-                // Any write since the read began is in the log, and the log cannot have
-                // been moved back into the file: an empty log means that whatever
-                // `alongside` read from the file was this very state.
-                sameState = QFileInfo(log).size() == 0;
-            }
-            while (copy.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
-                if (tick) tick();
-            copy.get();
-            makeStandAlone(newFile);
-            return sameState;
-        }
-    }
+    // The live file is read by the engine alone. Another descriptor of it, closed, would
+    // drop every lock this process holds on it, and another program's connection would
+    // then take the log away under this one.
     Connection target;
     if (sqlite3_open_v2(newFile.toUtf8().constData(), &target.handle,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
@@ -310,12 +271,21 @@ bool Database::snapshotInto(const QString& newFile, const std::function<void()>&
     // The copy is a new file nobody reads before it is whole: it needs no journal of its
     // own. (Whoever needs it on the disk at once syncs it.)
     sqlite3_exec(target.handle, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
-    copyPages(target.handle, connection, tick);
+    // One read transaction over the whole copy: every step reads the same state, and
+    // another program's writes meanwhile neither mix in nor start the copy over.
+    const bool ownTransaction = sqlite3_get_autocommit(connection) != 0;
+    if (ownTransaction && sqlite3_exec(connection, "begin; select count(*) from sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
+        fail(QString::fromUtf8(sqlite3_errmsg(connection)));
+    {
+        const auto end = qScopeGuard([&] {
+            if (ownTransaction) sqlite3_exec(connection, "commit", nullptr, nullptr, nullptr);
+        });
+        copyPages(target.handle, connection, tick);
+    }
     // The pages carry the live file's log mode.
     sqlite3_close_v2(target.handle);
     target.handle = nullptr;
     makeStandAlone(newFile);
-    return false;
 }
 
 void Database::restoreFrom(const QString& path, const std::function<void()>& tick) const {

@@ -62,17 +62,12 @@ public:
     void copyTo(const QString& path) const;
 
     // Writes a consistent copy of the whole database into a new file (one that does not
-    // exist yet) by a copy of the file's pages, in the rollback-journal mode, as a step of
-    // a larger write. `tick` is called between steps, so that a window can stay
-    // responsive. No statement of this connection may be running.
-    // `alongside`, when given, is called on this thread while the copy is made, with the
-    // path of a database file that then holds exactly the state being copied, for a
-    // connection of its own to read during the call (and only to read). Returns whether
-    // what `alongside` read was that state; false when it was not called (the state could
-    // not be fixed in the file alone) or when a write came between. The caller then reads
-    // the copy itself instead.
-    bool snapshotInto(const QString& newFile, const std::function<void()>& tick = {},
-                      const std::function<void(const QString& stateFile)>& alongside = {}) const;
+    // exist yet) with the engine's page copy, in the rollback-journal mode, as a step of a
+    // larger write. Every step reads one state, whatever other connections write
+    // meanwhile; the live file is never opened but by the engine. `tick` is called
+    // between steps, so that a window can stay responsive. No statement of this
+    // connection may be running.
+    void snapshotInto(const QString& newFile, const std::function<void()>& tick = {}) const;
 
     // Replaces the whole content of this database by that of the database file at `path`
     // in one step: all or nothing. No statement of this connection may be running.

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/base/error.h"
@@ -124,7 +125,6 @@ PendingFile::~PendingFile() {
     if (!committed_) removeWithJournals(partial_);
 }
 
-void PendingFile::discard() { removeWithJournals(partial_); }
 
 void PendingFile::commit() {
     const QFileInfo target(path_);
@@ -155,6 +155,19 @@ void PendingFile::commit() {
     // A database written under the temporary name may have left an empty journal.
     for (const char* suffix : {"-wal", "-shm", "-journal"}) QFile::remove(partial_ + QLatin1String(suffix));
     if (how_.durable) syncFolder(target.path());
+}
+
+bool makePrivateFolder(const QString& path) {
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    // From the first missing folder down, so that only the ones made here get the mode.
+    QStringList missing;
+    for (QString folder = absolute; !QFileInfo(folder).exists(); folder = QFileInfo(folder).path()) {
+        missing.prepend(folder);
+        if (folder == QFileInfo(folder).path()) break;
+    }
+    for (const QString& folder : missing)
+        if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST) return false;
+    return QFileInfo(absolute).isDir();
 }
 
 void writeAtomically(const QString& path, const std::function<void(const QString& partial)>& produce,

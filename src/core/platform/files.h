@@ -33,6 +33,10 @@ struct AtomicWrite {
     bool durable = false;
 };
 
+// Makes the folder and every missing parent, each new one readable by its owner alone
+// (0700); folders that exist keep their mode. Whether the folder is there now.
+bool makePrivateFolder(const QString& path);
+
 // Owner read and write only: for files that hold a password or a copy of the data.
 inline constexpr QFileDevice::Permissions kPrivateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
@@ -57,8 +61,6 @@ public:
 
     // Where the content is written.
     const QString& partial() const { return partial_; }
-    // Removes what was written so far, to write it again.
-    void discard();
     // The temporary file takes the target's name; on failure it is removed and the
     // error goes on (a ZelvanError naming the target and the reason).
     void commit();

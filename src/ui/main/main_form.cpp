@@ -532,16 +532,25 @@ void TMain_Form::ComboBox1Change() {
                                 TMsgDlgType::mtWarning, yesNo, WarningStyleUkr) == mr::Yes &&
         prompter_.styledMessage(QStringLiteral("Знищити всі дані?"), TMsgDlgType::mtWarning, yesNo, WarningStyleUkr) ==
             mr::Yes;
-    if (!confirmed) {
+    const auto putBack = [this] {
         const QSignalBlocker block(ComboBox1);
         if (rememberedPeriodIndex_ < ComboBox1->count()) {
             ComboBox1->setCurrentIndex(rememberedPeriodIndex_);
             ComboBox1->setEditText(ComboBox1->itemText(rememberedPeriodIndex_));
         }
+    };
+    if (!confirmed) {
+        putBack();
         return;
     }
     const QDateTime now = state_.clock ? state_.clock->now() : QDateTime::currentDateTime();
-    changeLocalPeriod(state_.dm, state_.configPath, ComboBox1->currentText(), now);
+    try {
+        changeLocalPeriod(state_.dm, state_.configPath, ComboBox1->currentText(), now);
+    } catch (const ZelvanError& error) {
+        // Nothing changed: the box shows the period that is still in force.
+        putBack();
+        prompter_.message(MessageKind::Error, error.message());
+    }
 }
 
 void TMain_Form::ListView1Change() {

@@ -17,6 +17,7 @@
 #include "core/platform/database.h"
 #include "core/platform/files.h"
 #include "support/printers.h"
+#include "support/test_files.h"
 
 using namespace zelvan;
 using namespace zelvan::test;
@@ -337,6 +338,9 @@ TEST_F(TemplateFill, TheDemoFormIsFilledIntoItsCopy) {
     TemplateFiller filler(dm, locale);
     const QString path = filler.fill(*entry, generalFund(), context(), out);
     EXPECT_EQ(path, QDir(out).filePath(QStringLiteral("F2D.docx")));
+    // The copy holds the organisation's figures: its owner's alone, in a folder of its own.
+    EXPECT_EQ(test::modeOf(path), 0600);
+    EXPECT_EQ(test::modeOf(out), 0700);
     const WordDocument filled = WordDocument::load(path);
     const QString text = filled.plainText();
     EXPECT_TRUE(text.contains(QStringLiteral("Комунальний заклад \"Ліцей № 7\" Житомирської міської ради · ЄДРПОУ 02145678")))
@@ -369,6 +373,26 @@ TEST_F(TemplateFill, AGroupOfTwoSheetsIsFilledSheetBySheet) {
     const WordDocument filled = WordDocument::load(path);
     EXPECT_EQ(filled.cellText(1, 3, 3), QStringLiteral("65000,00"));  // sheet 1, total row
     EXPECT_EQ(filled.cellText(2, 3, 3), QStringLiteral("3000,00"));   // sheet 2, row 010
+}
+
+TEST_F(TemplateFill, AFormOpenedAfterAGroupIsFilledFromItsOwnValues) {
+    // The same window opens form 4.2 (a group of two sheets), then form 2d.
+    auto entry = std::make_unique<FormEntry>(dm, locale, [](const QString& t) { return int(t.size()) * 7; });
+    entry->build({103, QStringLiteral("4.2"), QStringLiteral("Форма")}, {103, 41, 31245, 1, 1000, 2002, 3000, 4001});
+    ASSERT_EQ(entry->group().size(), 2u);
+    entry->build({101, QStringLiteral("2"), QStringLiteral("Форма")}, generalFund());
+    EXPECT_TRUE(entry->group().empty());
+    EXPECT_EQ(entry->groupIndex(), -1);
+    int sheetsShown = 0;
+    TemplateFiller filler(dm, locale);
+    const QString path = filler.fill(*entry, generalFund(), context(), dir.filePath(QStringLiteral("filled")), {},
+                                     [&](int) { ++sheetsShown; });
+    EXPECT_EQ(sheetsShown, 0);
+    EXPECT_EQ(entry->kodForm(), 101);
+    const WordDocument filled = WordDocument::load(path);
+    EXPECT_EQ(QFileInfo(path).fileName(), QStringLiteral("F2D.docx"));
+    EXPECT_EQ(filled.cellText(1, 4, 5), QStringLiteral("1032456,78"));
+    EXPECT_EQ(filled.cellText(1, 3, 5), QStringLiteral("1777620,54"));
 }
 
 TEST_F(TemplateFill, EachSheetOfAGroupTakesItsOwnWholeNumberCells) {

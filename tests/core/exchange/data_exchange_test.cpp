@@ -4,10 +4,12 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/config/config_file.h"
 #include "core/exchange/data_exchange.h"
@@ -45,6 +47,7 @@ protected:
         places.configPath = dir.filePath(QStringLiteral("program/Local_Zelvan.ini"));
         createDatabaseFolder(places.dbDir, true);
         QDir().mkpath(places.programDir);
+        QDir().mkpath(dir.filePath(QStringLiteral("usb")));  // the medium is there
         write(QDir(places.ftpDirectory).filePath(QStringLiteral("Local_Zelvan.ini")), "DB_Dir=exported\r\n");
         write(places.configPath, "Dir=/opt/zelvan\r\nFTP_KOD_OBJ=31245\r\nLocPeriod=01.07.2026\r\n");
         dm.pointAt(places.dbDir);
@@ -167,6 +170,85 @@ TEST_F(Exchange, ExportThenReturnBringsBackTheExportedValues) {
     ASSERT_TRUE(QFileInfo::exists(back.backupPath)) << back.backupPath.toStdString();
     Database backup(back.backupPath, Database::Mode::OpenExisting);
     EXPECT_DOUBLE_EQ(scalar(backup, QStringLiteral("select sum(ZNACHENIE) from ZNACHENIE")).toDouble(), beforeReturn);
+}
+
+namespace {
+
+// Whether this process holds a lock on the file, as the kernel lists it.
+bool holdsLockOn(const QString& path) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0) return false;
+    const QByteArray pid = QByteArray::number(qint64(::getpid()));
+    const QByteArray inode = ':' + QByteArray::number(qulonglong(status.st_ino));
+    for (const QByteArray& line : read(QStringLiteral("/proc/locks")).split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        // "1: POSIX  ADVISORY  READ 1234 08:01:5678 128 128"
+        if (fields.size() >= 6 && fields[4] == pid && fields[5].endsWith(inode)) return true;
+    }
+    return false;
+}
+
+// Whether a descriptor of this process still names a file that was deleted under it.
+bool holdsDeletedFile(const QString& name) {
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = QFile::symLinkTarget(descriptors.filePath(fd));
+        if (target.contains(name) && target.endsWith(QStringLiteral(" (deleted)"))) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// The window keeps its connection open while it exports, and zelvan-cli, run by cron,
+// opens and closes its own on the same database. The export must leave the window's locks
+// in place: without them the command line takes the log away as the last one out, and
+// from then on the window's saves reach nobody else.
+TEST_F(Exchange, AnExportKeepsTheDatabaseSharedWithTheCommandLine) {
+    const QString live = db().filePath();
+    const auto insert = [&](int form) {
+        db().exec(QStringLiteral("insert into ZNACHENIE (KOD_FORM, KOD_OBJ, KOD_STAN, KOD_DANPER, KOD_K, KOD_F, KOD_Z, KOD_G, "
+                                 "NOMER_COL, NOMER_ROW, ZNACHENIE, CHECK_KONTROL) values (:f, 31245, 1, 41, 1, 1, 1, 1, 3, 3, 5, 1)"),
+                  {{QStringLiteral(":f"), form}});
+    };
+    // What another program finds: the values of an export made by zelvan-cli.
+    const QString config = dir.filePath(QStringLiteral("cli.ini"));
+    write(config, "FTP_Directory=" + places.ftpDirectory.toUtf8() + "\r\n");
+    int exports = 0;
+    const auto formsSeenByTheCommandLine = [&] {
+        const QString root = dir.filePath(QStringLiteral("cli-usb-%1").arg(++exports));
+        QDir().mkpath(root);
+        QProcess cli;
+        cli.start(QStringLiteral(ZELVAN_CLI_PATH), {QStringLiteral("export"), QStringLiteral("--db"), places.dbDir,
+                                                    QStringLiteral("--medium"), root, QStringLiteral("--config"), config,
+                                                    QStringLiteral("--yes")});
+        EXPECT_TRUE(cli.waitForFinished(60000));
+        EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+        Database seen(QDir(mediumFolder(root, MediumUse::ExportOrReturn)).filePath(QStringLiteral("Znachenie.DB")),
+                      Database::Mode::ReadOnly);
+        QSqlQuery q = seen.exec(QStringLiteral("select KOD_FORM from ZNACHENIE where KOD_FORM > 9000 order by 1"));
+        QList<int> forms;
+        while (q.next()) forms << q.value(0).toInt();
+        return forms;
+    };
+
+    insert(9001);
+    ASSERT_TRUE(holdsLockOn(live)) << "the window's connection holds its lock from the start";
+    ASSERT_EQ(exportDataSet(dm, places, dataFolder()).failedFiles, QStringList());
+    EXPECT_TRUE(holdsLockOn(live)) << "the export dropped the window's lock";
+
+    EXPECT_EQ(formsSeenByTheCommandLine(), QList<int>{9001});
+    EXPECT_TRUE(QFileInfo::exists(live + QStringLiteral("-wal"))) << "the log was taken away under the window";
+    EXPECT_FALSE(holdsDeletedFile(QStringLiteral("zelvan.sqlite-wal")));
+
+    // A save of the window after that reaches the command line, and a second export too.
+    insert(9002);
+    EXPECT_EQ(formsSeenByTheCommandLine(), (QList<int>{9001, 9002}));
+    ASSERT_EQ(exportDataSet(dm, places, dataFolder()).failedFiles, QStringList());
+    insert(9003);
+    EXPECT_EQ(formsSeenByTheCommandLine(), (QList<int>{9001, 9002, 9003}));
+    EXPECT_TRUE(holdsLockOn(live));
+    EXPECT_FALSE(holdsDeletedFile(QStringLiteral("zelvan.sqlite-wal")));
 }
 
 // Another reader that still needs the log keeps the state from being fixed in the file:

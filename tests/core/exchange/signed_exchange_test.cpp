@@ -295,6 +295,7 @@ TEST(SignedExport, EveryFileHandedOverIsSignedAndTheKeyStaysHome) {
     places.signKey = QDir(places.dbDir).filePath(kPrivateKeyName);
     TDM dm;
     dm.pointAt(places.dbDir);
+    QDir().mkpath(root.filePath(QStringLiteral("usb")));
     const QString medium = mediumFolder(root.filePath(QStringLiteral("usb")), MediumUse::ExportOrReturn);
     exportDataSet(dm, places, medium);
 
@@ -313,6 +314,7 @@ TEST(SignedExport, EveryFileHandedOverIsSignedAndTheKeyStaysHome) {
     // A key that cannot be used stops the export before anything is written.
     QTemporaryDir second;
     places.signKey = keys().notAKey;
+    QDir().mkpath(second.filePath(QStringLiteral("usb")));
     const QString elsewhere = mediumFolder(second.filePath(QStringLiteral("usb")), MediumUse::ExportOrReturn);
     EXPECT_THROW(exportDataSet(dm, places, elsewhere), ExchangeError);
     EXPECT_FALSE(QFileInfo::exists(elsewhere));

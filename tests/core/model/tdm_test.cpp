@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QProcess>
 #include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -12,7 +13,10 @@
 #include "core/model/database_folder.h"
 #include "core/model/tdm.h"
 #include "core/platform/database.h"
+#include "core/model/reporting_queries.h"
 #include "support/printers.h"
+#include "support/small_disk.h"
+#include "support/test_files.h"
 
 using namespace zelvan;
 
@@ -233,6 +237,9 @@ TEST(TdmProbe, AFolderOrFileWithoutRightsIsToldSo) {
     createDatabaseFolder(closed, false);
     createDatabaseFolder(lockedFile, false);
     QFile::setPermissions(closed, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // A folder opened to everybody by hand, with the database file its owner's alone.
+    QFile::setPermissions(lockedFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                          QFileDevice::ReadOther | QFileDevice::ExeOther);
     QFile::setPermissions(QDir(lockedFile).filePath(QStringLiteral("zelvan.sqlite")), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     // Root reads everything: the command line is then run as an ordinary user.
     QStringList command{QStringLiteral(ZELVAN_CLI_PATH)};
@@ -258,4 +265,109 @@ TEST(TdmProbe, AFolderOrFileWithoutRightsIsToldSo) {
         EXPECT_EQ(cli.exitCode(), 1) << err.toStdString();
         EXPECT_TRUE(err.contains(c.message)) << err.toStdString();
     }
+}
+
+// What the program makes holds the organisation's figures: a new database folder is its
+// owner's alone, and so are the database and its log; a folder that was there keeps its
+// mode.
+TEST(DatabaseFolder, ANewFolderAndItsDatabaseAreTheOwnersAlone) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("new/db"));
+    createDatabaseFolder(folder, false);
+    EXPECT_EQ(test::modeOf(dir.filePath(QStringLiteral("new"))), 0700);
+    EXPECT_EQ(test::modeOf(folder), 0700);
+    const QString database = QDir(folder).filePath(QStringLiteral("zelvan.sqlite"));
+    EXPECT_EQ(test::modeOf(database), 0600);
+    {
+        TDM dm;
+        dm.pointAt(folder);
+        dm.probe();
+        dm.db().exec(QStringLiteral("insert into ZNACHENIE (KOD_FORM, ZNACHENIE) values (1, 2)"));
+        EXPECT_EQ(test::modeOf(database + QStringLiteral("-wal")), 0600);
+        EXPECT_EQ(test::modeOf(database + QStringLiteral("-shm")), 0600);
+    }
+
+    const QString existing = dir.filePath(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkpath(existing));
+    ::chmod(QFile::encodeName(existing).constData(), 0755);
+    createDatabaseFolder(existing, false);
+    EXPECT_EQ(test::modeOf(existing), 0755);
+    EXPECT_EQ(test::modeOf(QDir(existing).filePath(QStringLiteral("zelvan.sqlite"))), 0600);
+}
+
+namespace {
+
+// The period change of a main window whose database folder and configuration are set up.
+class PeriodChange : public ::testing::Test {
+protected:
+    void SetUp() override {
+        createDatabaseFolder(dbDir, true);
+        dm.pointAt(dbDir);
+        dm.probe();
+        test::write(configPath, "DB_Dir=" + dbDir.toUtf8() + "\r\nLocPeriod=01.07.2026\r\n");
+    }
+    int values() {
+        QSqlQuery q = dm.db().exec(QStringLiteral("select count(*) from ZNACHENIE"));
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+
+    QTemporaryDir dir;
+    const QString dbDir = dir.filePath(QStringLiteral("db"));
+    const QString configPath = dir.filePath(QStringLiteral("program/Local_Zelvan.ini"));
+    const QDateTime now{QDate(2026, 12, 11), QTime(15, 30)};
+    TDM dm;
+};
+
+}  // namespace
+
+// A period change that cannot make its backup, or cannot write the configuration, changes
+// neither the values nor the configuration: the old period's values never stand under
+// the new one.
+TEST_F(PeriodChange, AFailedStepLeavesTheValuesAndTheConfigurationAsTheyWere) {
+    const int before = values();
+    ASSERT_GT(before, 0);
+    // The configuration on a small disk of its own, which a filler can make full.
+    const QString configFolder = QFileInfo(configPath).path();
+    const QByteArray config = test::read(configPath);
+    test::SmallDisk disk(configFolder, 64);
+    if (!disk.mounted) GTEST_SKIP() << "mounting a small file system needs root";
+    test::write(configPath, config);
+    const QString filler = QDir(configFolder).filePath(QStringLiteral("filler"));
+    const QString backup = QDir(dbDir).filePath(QStringLiteral("backup"));
+    struct Case {
+        const char* name;
+        std::function<void()> breakIt;
+        std::function<void()> mend;
+    };
+    const Case cases[] = {
+        // A file where the backup folder belongs.
+        {"no backup", [&] { test::write(backup, "x"); }, [&] { QFile::remove(backup); }},
+        // The disk of the configuration is full.
+        {"no room for the configuration",
+         [&] {
+             QFile fill(filler);
+             ASSERT_TRUE(fill.open(QIODevice::WriteOnly));
+             const QByteArray block(4096, 'x');
+             while (fill.write(block) == block.size() && fill.flush()) {
+             }
+         },
+         [&] { QFile::remove(filler); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.breakIt();
+        try {
+            changeLocalPeriod(dm, configPath, QStringLiteral("01.10.2026"), now);
+            ADD_FAILURE() << "the change went through";
+        } catch (const ZelvanError& error) {
+            EXPECT_TRUE(error.message().contains(QStringLiteral("не змінено"))) << error.message().toStdString();
+        }
+        EXPECT_EQ(values(), before);
+        EXPECT_EQ(test::read(configPath), config);
+        c.mend();
+    }
+    // Mended, the change goes through: the values go, the period is written.
+    changeLocalPeriod(dm, configPath, QStringLiteral("01.10.2026"), now);
+    EXPECT_EQ(values(), 0);
+    EXPECT_TRUE(test::read(configPath).contains("LocPeriod=01.10.2026"));
 }

@@ -95,49 +95,38 @@ int rows(const QString& path) {
 
 }  // namespace
 
-// The copy is one state of the database, and a reader beside it is told whether it read
-// that same state: when nothing came between, when a write came between, and when a
-// reader holding the log keeps the state from being fixed in the file.
-TEST(Database, ASnapshotIsOneStateAndTellsWhetherTheReaderBesideItReadTheSame) {
+// The copy is one state of the database, copied in several steps while another connection
+// writes between them, whether a reader holds the log or not; it stands alone.
+TEST(Database, ASnapshotIsOneStateWhateverIsWrittenMeanwhile) {
     struct Case {
         const char* name;
-        bool holdTheLog;        // another connection reads while the log holds a write
-        bool writeMeanwhile;    // another connection writes while the reader beside reads
-        bool expectSameState;
-        int expectCopied;
+        bool holdTheLog;  // another connection reads while the log holds a write
     };
-    const Case cases[] = {
-        {"nothing between", false, false, true, 1001},
-        {"a write between", false, true, false, 1001},
-        {"a reader on the log", true, false, false, 1001},
-    };
-    for (const Case& c : cases) {
+    for (const Case& c : {Case{"alone", false}, Case{"a reader on the log", true}}) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("db.sqlite"));
         Database db(path, Database::Mode::Create);
-        db.exec(QStringLiteral("create table T (A integer)"));
-        db.transaction([&] {
-            for (int i = 0; i < 1000; ++i) db.exec(QStringLiteral("insert into T values (:a)"), {{QStringLiteral(":a"), i}});
-        });
+        db.exec(QStringLiteral("create table T (A integer, B blob)"));
+        // Enough pages for several steps of the copy.
+        db.exec(QStringLiteral("with recursive n(x) as (select 1 union all select x + 1 from n where x < 400) "
+                               "insert into T select x, randomblob(65536) from n"));
         Database other(path, Database::Mode::OpenExisting);
         // The last write stays in the log, where the other connection reads it.
-        db.exec(QStringLiteral("insert into T values (-1)"));
+        db.exec(QStringLiteral("insert into T values (-1, null)"));
         if (c.holdTheLog) {
             other.exec(QStringLiteral("begin"));
             other.exec(QStringLiteral("select count(*) from T"));
         }
         const QString copy = dir.filePath(QStringLiteral("copy.sqlite"));
-        int readBeside = -1;
-        const bool same = db.snapshotInto(copy, {}, [&](const QString& state) {
-            readBeside = rows(state);
-            if (c.writeMeanwhile) other.exec(QStringLiteral("insert into T values (-2)"));
+        int ticks = 0;  // one between each two steps of the copy
+        db.snapshotInto(copy, [&] {
+            ++ticks;
+            if (!c.holdTheLog) other.exec(QStringLiteral("insert into T values (-2, null)"));
         });
         if (c.holdTheLog) other.exec(QStringLiteral("commit"));
-        EXPECT_EQ(same, c.expectSameState);
-        // The reader beside is called only when the state is fixed in the file.
-        EXPECT_EQ(readBeside, c.holdTheLog ? -1 : c.expectCopied);
-        EXPECT_EQ(rows(copy), c.expectCopied);
+        EXPECT_GT(ticks, 0);
+        EXPECT_EQ(rows(copy), 401);
         // The copy stands alone: no log files are left beside it once it is opened.
         for (const char* suffix : {"-wal", "-shm", "-journal"})
             EXPECT_FALSE(QFileInfo::exists(copy + QLatin1String(suffix))) << suffix;
