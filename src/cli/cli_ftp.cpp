@@ -1,7 +1,10 @@
 #include "cli/cli_ftp.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 
 #include "core/config/app_settings.h"
 #include "core/config/config_file.h"
@@ -11,6 +14,7 @@
 #include "core/exchange/ftp_exchange.h"
 #include "core/model/tdm.h"
 #include "core/platform/ftp_client.h"
+#include "core/platform/signature.h"
 #include "core/platform/volumes.h"
 
 namespace zelvan {
@@ -84,6 +88,10 @@ int runFtpCommand(const QStringList& all, const CliContext& context, QTextStream
     if (!options.values.contains(QStringLiteral("--db"))) return usage(QStringLiteral("Потрібен параметр --db."));
     if (options.flags.contains(QStringLiteral("--apply")) && !options.flags.contains(QStringLiteral("--yes")))
         return usage(QStringLiteral("Відповіді перезаписують дані без запитань: підтвердіть це параметром --yes."));
+    SelectionRequest request;
+    for (qsizetype i = 0; i < selectionFields.size(); ++i)
+        request[size_t(i)] = options.values.value(selectionFields.at(i)).trimmed();
+    if (const QString problem = selectionRequestProblem(request); !problem.isEmpty()) return usage(problem);
 
     FtpCommand command;
     command.configPath = options.values.value(QStringLiteral("--config"), context.configPath);
@@ -136,9 +144,6 @@ int runFtpCommand(const QStringList& all, const CliContext& context, QTextStream
         return cli_exit::Ok;
     }
     if (action == QStringLiteral("request-selection")) {
-        SelectionRequest request;
-        for (qsizetype i = 0; i < selectionFields.size(); ++i)
-            request[size_t(i)] = options.values.value(selectionFields.at(i)).trimmed();
         try {
             out << sendSelectionRequest(&client, settings, id, request) << '\n';
         } catch (const FtpError& error) {
@@ -199,12 +204,20 @@ int runFtpCommand(const QStringList& all, const CliContext& context, QTextStream
         return cli_exit::Ok;
     }
 
+    // Only an applied answer is handled: one fetched to be looked at is downloaded beside,
+    // not into the folder whose copies mark the answers as handled, and stays pending.
+    const bool apply = options.flags.contains(QStringLiteral("--apply"));
+    QTemporaryDir lookedAt;
+    if (!apply && !lookedAt.isValid()) {
+        err << QStringLiteral("Не вдалося створити тимчасову папку.") << '\n';
+        return cli_exit::Failure;
+    }
     std::vector<ReceivedAnswer> answers;
     int code = cli_exit::Ok;
     try {
         for (const QString& name : pendingAnswers(client, settings, id)) {
             try {
-                answers.push_back(fetchAnswer(client, settings, id, name));
+                answers.push_back(fetchAnswer(client, settings, id, name, apply ? QString() : lookedAt.path()));
             } catch (const FtpError&) {
                 throw;
             } catch (const ZelvanError& error) {
@@ -218,11 +231,17 @@ int runFtpCommand(const QStringList& all, const CliContext& context, QTextStream
     }
     for (const ReceivedAnswer& answer : answers) {
         out << QStringLiteral("Отримані дані по заявці №") << answer.number << QStringLiteral(" на прийом даних.") << '\n';
-        if (!options.flags.contains(QStringLiteral("--apply"))) continue;
+        if (!apply) continue;
+        // An answer that could not be applied is not handled: it is offered again.
+        auto unhandled = qScopeGuard([&] {
+            QFile::remove(answer.localPath);
+            QFile::remove(answer.localPath + kSignatureSuffix);
+        });
         try {
             const ExchangeOutcome outcome = applyUpdateArchive(
                 dm, placesFor(settings.dbDir, settings, command.configPath), answer.localPath,
                 QDateTime::currentDateTime(), UserLocale());
+            unhandled.dismiss();
             out << QStringLiteral("Резервна копія бази даних: %1").arg(QDir::toNativeSeparators(outcome.backupPath)) << '\n';
             if (outcome.failedFiles.isEmpty()) {
                 out << QStringLiteral("Копіювання даних завершилося.") << '\n';
@@ -232,9 +251,14 @@ int runFtpCommand(const QStringList& all, const CliContext& context, QTextStream
             }
         } catch (const ZelvanError& error) {
             err << error.message() << '\n';
+            err << QStringLiteral("Відповідь №%1 не внесено до бази даних; її буде запропоновано знову.").arg(answer.number) << '\n';
             code = cli_exit::Failure;
         }
     }
+    if (!apply && !answers.empty())
+        out << QStringLiteral("Відповіді не внесено до бази даних: вони чекатимуть на сервері, доки їх не буде внесено "
+                              "командою з --apply --yes.")
+            << '\n';
     return code;
 }
 

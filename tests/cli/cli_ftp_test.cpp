@@ -107,30 +107,45 @@ TEST_F(CliFtp, RequestAnswerFetchAndApplyEndToEnd) {
     EXPECT_EQ(read(server.path(QStringLiteral("Otpravka/IN/4242/001.ftp"))), expected);
     EXPECT_EQ(read(ftp() + QStringLiteral("/Otpravka/001.ftp")), expected);
 
-    // The department answers; fetched without --apply, the answer is only kept.
+    // The department answers; fetched without --apply, the answer is only looked at: it
+    // stays pending, however often it is fetched.
     const QString before = formName();
     putAnswer(QStringLiteral("001.zip"), QStringLiteral("Перша відповідь"));
-    const CliRun fetched = ftpCommand(QStringLiteral("fetch-answers"));
-    ASSERT_EQ(fetched.code, 0) << fetched.err.toStdString();
-    EXPECT_EQ(fetched.out, QStringLiteral("Отримані дані по заявці №001 на прийом даних.\n"));
-    EXPECT_TRUE(QFileInfo::exists(ftp() + QStringLiteral("/Otpravka/001.zip")));
-    EXPECT_EQ(formName(), before);
-    EXPECT_EQ(ftpCommand(QStringLiteral("fetch-answers")).out, QString());  // never twice
+    const QString pendingNote = QStringLiteral(
+        "Відповіді не внесено до бази даних: вони чекатимуть на сервері, доки їх не буде внесено командою з --apply --yes.\n");
+    for (int time = 0; time < 2; ++time) {
+        const CliRun fetched = ftpCommand(QStringLiteral("fetch-answers"));
+        ASSERT_EQ(fetched.code, 0) << fetched.err.toStdString();
+        EXPECT_EQ(fetched.out, QStringLiteral("Отримані дані по заявці №001 на прийом даних.\n") + pendingNote);
+        EXPECT_FALSE(QFileInfo::exists(ftp() + QStringLiteral("/Otpravka/001.zip")));
+        EXPECT_EQ(formName(), before);
+    }
 
-    // The next answer applied, after a backup of the database as it was.
-    putAnswer(QStringLiteral("002.zip"), QStringLiteral("Друга відповідь"));
+    // Applied later, after a backup of the database as it was; then never again.
     const CliRun applied = ftpCommand(QStringLiteral("fetch-answers"), {QStringLiteral("--apply"), QStringLiteral("--yes")});
     ASSERT_EQ(applied.code, 0) << applied.err.toStdString();
     const QStringList lines = applied.out.split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 3) << applied.out.toStdString();
-    EXPECT_EQ(lines[0], QStringLiteral("Отримані дані по заявці №002 на прийом даних."));
+    EXPECT_EQ(lines[0], QStringLiteral("Отримані дані по заявці №001 на прийом даних."));
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Резервна копія бази даних: ") + db() + QStringLiteral("/backup/")));
     EXPECT_EQ(lines[2], QStringLiteral("Копіювання даних завершилося."));
-    EXPECT_EQ(formName(), QStringLiteral("Друга відповідь"));
+    EXPECT_EQ(formName(), QStringLiteral("Перша відповідь"));
     Database backup(lines[1].mid(lines[1].indexOf(u':') + 2), Database::Mode::ReadOnly);
     QSqlQuery old = backup.exec(QStringLiteral("select NAME_FORM from S_FORM where KOD_FORM = 101"));
     ASSERT_TRUE(old.next());
     EXPECT_EQ(old.value(0).toString(), before);
+    EXPECT_EQ(ftpCommand(QStringLiteral("fetch-answers"), {QStringLiteral("--apply"), QStringLiteral("--yes")}).out, QString());
+
+    // An answer that cannot be applied is told, and offered again at the next run.
+    write(server.path(QStringLiteral("Otpravka/rar/4242/003.zip")), "PK\x03\x04 broken");
+    for (int time = 0; time < 2; ++time) {
+        const CliRun broken = ftpCommand(QStringLiteral("fetch-answers"), {QStringLiteral("--apply"), QStringLiteral("--yes")});
+        EXPECT_EQ(broken.code, 1);
+        EXPECT_EQ(broken.out, QStringLiteral("Отримані дані по заявці №003 на прийом даних.\n"));
+        EXPECT_TRUE(broken.err.endsWith(QStringLiteral("Відповідь №003 не внесено до бази даних; її буде запропоновано знову.\n")))
+            << broken.err.toStdString();
+    }
+    EXPECT_EQ(formName(), QStringLiteral("Перша відповідь"));
 }
 
 TEST_F(CliFtp, TheValuesLandUnderTheHomeFolderOnlyAfterAnAnswerFolderWasListed) {
@@ -166,6 +181,21 @@ TEST_F(CliFtp, SelectionRequestsAndTheirAnswersWithTheirFields) {
     EXPECT_EQ(lines[2], QStringLiteral("    Назва\tЛіцей № 7"));
     EXPECT_EQ(lines[8], QStringLiteral("    Орган госп управління (ЗКГНГ)\tМіськвно"));
     EXPECT_EQ(ftpCommand(QStringLiteral("fetch-selection-answers")).out, QString());  // never twice
+
+    // A field with a line break would add a key of its own: refused, nothing written or sent.
+    const QStringList filesBefore = serverFiles();
+    for (const QString& hostile : {QStringLiteral("Школа\r\nKod_ZKPO=99999999"), QStringLiteral("Школа\nKod_ZKPO=9"),
+                                   QStringLiteral("Школа\rX=1")}) {
+        const CliRun injected = ftpCommand(QStringLiteral("request-selection"),
+                                           {QStringLiteral("--name"), QStringLiteral("Ліцей"), QStringLiteral("--street"), hostile,
+                                            QStringLiteral("--code"), QStringLiteral("12345678")});
+        EXPECT_EQ(injected.code, 2);
+        EXPECT_TRUE(injected.err.startsWith(QStringLiteral(
+            "Поле \"Вулиця\" заявки містить розрив рядка або нульовий символ. Виправте його; заявку не записано.\n")))
+            << injected.err.toStdString();
+    }
+    EXPECT_EQ(serverFiles(), filesBefore);
+    EXPECT_FALSE(QFileInfo::exists(ftp() + QStringLiteral("/ZAMOV/OUT/002.ftp")));
 }
 
 TEST_F(CliFtp, FailuresSayTheWindowsWordsWithTheExitCodes) {

@@ -177,10 +177,10 @@ void downloadVerified(FtpClient& client, const AppSettings& settings, const QStr
 }  // namespace
 
 ReceivedAnswer fetchAnswer(FtpClient& client, const AppSettings& settings, const QString& workstationId,
-                           const QString& name) {
+                           const QString& name, const QString& folder) {
     // The answers' folder is made before the first download, also when no request was
     // ever sent from this workstation.
-    const QString local = QDir(settings.ftpDirectory).filePath(QStringLiteral("Otpravka"));
+    const QString local = folder.isEmpty() ? QDir(settings.ftpDirectory).filePath(QStringLiteral("Otpravka")) : folder;
     makePrivateFolder(local);
     const QString path = QDir(local).filePath(name);
     downloadVerified(client, settings, serverPath({answerFolder(workstationId), name}), path, name, kAnswerDownloadLimit);
@@ -275,8 +275,22 @@ const std::array<QString, 6> kSelectionRequestKeys{QStringLiteral("Short_Name_Ob
 QString selectionRequestFolder(const QString& id) { return serverPath({QStringLiteral("Zamov/IN"), id}); }
 QString selectionAnswerFolder(const QString& id) { return serverPath({QStringLiteral("Zamov/Out"), id}); }
 
+QString selectionRequestProblem(const SelectionRequest& request) {
+    // A field is one line of the file: a line break in it would start a key of its own,
+    // which the server takes before the real one.
+    static const char* const captions[] = {"Назва", "Номер", "Код ЄДРПОУ", "Вулиця", "Будинок", "Корпус"};
+    for (size_t i = 0; i < request.size(); ++i) {
+        if (request[i].contains(u'\r') || request[i].contains(u'\n') || request[i].contains(QChar(0)))
+            return QStringLiteral("Поле \"%1\" заявки містить розрив рядка або нульовий символ. Виправте його; заявку не "
+                                  "записано.")
+                .arg(QString::fromUtf8(captions[i]));
+    }
+    return {};
+}
+
 QString sendSelectionRequest(FtpClient* client, const AppSettings& settings, const QString& workstationId,
                              const SelectionRequest& request, const UploadProgress& progress) {
+    if (const QString problem = selectionRequestProblem(request); !problem.isEmpty()) throw ZelvanError(problem);
     QString text;
     for (size_t i = 0; i < request.size(); ++i)
         if (!request[i].isEmpty()) text += kSelectionRequestKeys[i] + u'=' + request[i] + QStringLiteral("\r\n");

@@ -67,9 +67,10 @@ inline constexpr qint64 kSelectionAnswerDownloadLimit = qint64(16) << 20;
 // The answer archives of the answer folder with no local copy yet, in listing order.
 QStringList pendingAnswers(FtpClient& client, const AppSettings& settings, const QString& workstationId);
 
-// Downloads one answer archive into FTP_Directory/Otpravka (made first when missing).
+// Downloads one answer archive into FTP_Directory/Otpravka (made first when missing),
+// where its copy marks it as handled; or, to look at it without that, into `folder`.
 ReceivedAnswer fetchAnswer(FtpClient& client, const AppSettings& settings, const QString& workstationId,
-                           const QString& name);
+                           const QString& name, const QString& folder = {});
 
 // FTP settings as the client takes them; the server address read from the
 // configuration file at each connection.
@@ -111,9 +112,15 @@ extern const std::array<QString, 6> kSelectionRequestKeys;
 QString selectionRequestFolder(const QString& workstationId);  // "Zamov/IN/<id>"
 QString selectionAnswerFolder(const QString& workstationId);   // "Zamov/Out/<id>"
 
+// Empty when every field can be written as one line of a request; otherwise the message
+// that names the field holding a line break or a NUL.
+QString selectionRequestProblem(const SelectionRequest& request);
+
 // Writes the request (a line per filled field) as the next number in
 // FTP_Directory/ZAMOV/OUT and uploads it; the number is freed again when the upload
-// fails, which FtpError reports as "Помилка при передачі заявки на сервер".
+// fails, which FtpError reports as "Помилка при передачі заявки на сервер". A field that
+// cannot be one line (selectionRequestProblem) is refused with ZelvanError before anything
+// is written.
 QString sendSelectionRequest(FtpClient* client, const AppSettings& settings, const QString& workstationId,
                              const SelectionRequest& request, const UploadProgress& progress = {});
 

@@ -1,5 +1,6 @@
 #include "ui/exchange/ftp_main_form.h"
 
+#include <QFile>
 #include <QHBoxLayout>
 #include <QProgressBar>
 #include <QPushButton>
@@ -16,6 +17,7 @@
 #include "ui/exchange/ftp_zapros_form.h"
 #include "core/platform/ftp_client.h"
 #include "core/platform/ftp_line.h"
+#include "core/platform/signature.h"
 
 namespace zelvan {
 
@@ -236,9 +238,10 @@ void TFTP_Main_Form::Timer1Timer() {
     auto refused = std::make_shared<std::vector<std::pair<QString, QString>>>();  // name, why
     FtpLine* line = line_.get();
     line->run(
-        [line, received, refused, settings = state_.settings, id = state_.workstationId,
-         delay = state_.ftpAnswerDelayMs](FtpClient& c) {
+        [line, received, refused, settings = state_.settings, id = state_.workstationId, delay = state_.ftpAnswerDelayMs,
+         skipped = notApplied_](FtpClient& c) {
             for (const QString& name : pendingAnswers(c, settings, id)) {
+                if (skipped.contains(name)) continue;
                 if (!line->pause(delay)) return;
                 try {
                     received->push_back(fetchAnswer(c, settings, id, name));
@@ -286,6 +289,10 @@ void TFTP_Main_Form::answersReceived(const std::vector<ReceivedAnswer>& answers)
                                          placesFor(state_.dm.dbDir(), state_.settings, state_.configPath),
                                          answer.localPath, clock.now(), state_.locale);
         } catch (const ZelvanError& error) {
+            // Neither applied nor refused: the answer stays pending on the server.
+            QFile::remove(answer.localPath);
+            QFile::remove(answer.localPath + kSignatureSuffix);
+            notApplied_.insert(answer.name);
             prompter_.message(MessageKind::Error, error.message());
             continue;
         }

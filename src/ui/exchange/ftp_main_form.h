@@ -74,6 +74,9 @@ private:
     bool connecting_ = false;
     bool polling_ = false;  // a poll is under way or its questions are open: ticks meanwhile pass
     QSet<QString> refusedShown_;  // answers refused for their signature, already told
+    // Answers that could not be applied: not handled, so offered again at the next start,
+    // but not downloaded and asked about again and again while this window polls.
+    QSet<QString> notApplied_;
     int answersReceived_ = 0;
 };
 

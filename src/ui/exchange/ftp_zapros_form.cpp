@@ -228,6 +228,11 @@ void TFTP_Zapros_Form::BitBtn1Click() {
     if (sending_) return;
     const SelectionRequest request{Edit1->text().trimmed(), Edit2->text().trimmed(), Edit3->text().trimmed(),
                                    Edit4->text().trimmed(), Edit5->text().trimmed(), Edit6->text().trimmed()};
+    // A field pasted with a line break is told before anything is written or sent.
+    if (const QString problem = selectionRequestProblem(request); !problem.isEmpty()) {
+        prompter_.message(MessageKind::Error, problem);
+        return;
+    }
     const auto finished = [this](const QString& failure) {
         if (failure.isEmpty()) prompter_.message(MessageKind::Plain, QStringLiteral("Відправлення заявки завершилося"));
         else prompter_.message(MessageKind::Error, failure);

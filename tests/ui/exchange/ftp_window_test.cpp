@@ -210,6 +210,24 @@ TEST_F(FtpWindow, ADamagedAnswerChangesNothing) {
     EXPECT_EQ(prompter.shown().back().kind, MessageKind::Error);
     EXPECT_EQ(formName(), before);
     EXPECT_EQ(ended, 0);
+
+    // Neither applied nor refused, the answer is not handled: this window does not ask
+    // about it again, the next one does, and a "No" there is the user's refusal.
+    const QString local = dir.filePath(QStringLiteral("ftp/Otpravka/003.rar"));
+    EXPECT_FALSE(QFileInfo::exists(local));
+    const qsizetype said = prompter.texts().size();
+    form->Timer1Timer();
+    settle(*form);
+    EXPECT_EQ(prompter.texts().size(), said);
+    form.reset();
+    TFTP_Main_Form next(state, prompter, *windows);
+    next.BitBtn1Click();
+    settle(next);
+    prompter.answer({false});
+    next.Timer1Timer();
+    settle(next);
+    EXPECT_EQ(prompter.texts().last(), kQuestion);
+    EXPECT_TRUE(QFileInfo::exists(local));
 }
 
 TEST_F(FtpWindow, AHostileAnswerIsRefusedAndAPartlyCopiedOneSaysWhatFailed) {

@@ -103,6 +103,23 @@ TEST_F(Zapros, ARequestWithSomeFieldsIsSentAndShown) {
     EXPECT_EQ(root(0)->childCount(), 2);
 }
 
+// A field pasted with a line break or a NUL would add a line, and a key, of its own: the
+// window says which field and writes and sends nothing.
+TEST_F(Zapros, AFieldThatIsNotOneLineIsRefused) {
+    form->FormShow();
+    form->Edit1->setText(QStringLiteral("Ліцей"));
+    for (const QString& hostile : {QStringLiteral("7\r\nKod_ZKPO=99999999"), QStringLiteral("7") + QChar(0) + QStringLiteral("1")}) {
+        form->Edit2->setText(hostile);
+        form->BitBtn1Click();
+        settle();
+        EXPECT_EQ(prompter.texts().last(),
+                  QStringLiteral("Поле \"Номер\" заявки містить розрив рядка або нульовий символ. Виправте його; заявку не записано."));
+        EXPECT_EQ(prompter.shown().back().kind, MessageKind::Error);
+    }
+    EXPECT_FALSE(QFileInfo::exists(state.settings.ftpDirectory + QStringLiteral("/ZAMOV/OUT/001.ftp")));
+    EXPECT_FALSE(QFileInfo::exists(server.path(QStringLiteral("Zamov/IN/77/001.ftp"))));
+}
+
 TEST_F(Zapros, AnswersAreDownloadedOnceAndBrowsed) {
     QString three = QStringLiteral("Count_Predpr=3\r\n");
     for (int k = 1; k <= 3; ++k) {
