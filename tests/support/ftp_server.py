@@ -3,7 +3,10 @@
 
 Usage: ftp_server.py HOME [CERTFILE]
 Users: "zelvan"/"secret" may do everything in HOME; "reader"/"secret" may only list and
-read. With CERTFILE (key and certificate in one PEM file) the server speaks explicit TLS."""
+read; "lossy"/"secret" may do everything, but the server keeps only the first half of each
+file it receives from it, as a disk that failed would. With CERTFILE (key and certificate
+in one PEM file) the server speaks explicit TLS."""
+import os
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
@@ -14,8 +17,16 @@ home = sys.argv[1]
 authorizer = DummyAuthorizer()
 authorizer.add_user("zelvan", "secret", home, perm="elradfmwMT")
 authorizer.add_user("reader", "secret", home, perm="elr")
+authorizer.add_user("lossy", "secret", home, perm="elradfmwMT")
 
-handler = FTPHandler
+
+class Handler(FTPHandler):
+    def on_file_received(self, file):
+        if self.username == "lossy":
+            os.truncate(file, os.path.getsize(file) // 2)
+
+
+handler = Handler
 if len(sys.argv) > 2:
     from pyftpdlib.handlers import TLS_FTPHandler, TLS_DTPHandler
 
@@ -28,11 +39,11 @@ if len(sys.argv) > 2:
                 return True
             return super().readable()
 
-    class Handler(TLS_FTPHandler):
+    class TlsHandler(TLS_FTPHandler):
         dtp_handler = DataHandler
 
-    Handler.certfile = sys.argv[2]
-    handler = Handler
+    TlsHandler.certfile = sys.argv[2]
+    handler = TlsHandler
 handler.authorizer = authorizer
 handler.passive_ports = None
 server = FTPServer(("127.0.0.1", 0), handler)

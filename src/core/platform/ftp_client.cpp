@@ -1,6 +1,7 @@
 #include "core/platform/ftp_client.h"
 
 #include <cerrno>
+#include <utility>
 
 #include <QDir>
 #include <QFile>
@@ -26,6 +27,10 @@ const CurlLibrary& loadCurl() {
     static const Global global;
     return global.lib;
 }
+
+// Takes whatever the library would otherwise print on the standard output: the sizes a
+// request without a body reports as headers.
+size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
 
 QRegularExpression maskExpression(const QString& mask) {
     return QRegularExpression(QRegularExpression::wildcardToRegularExpression(mask, QRegularExpression::UnanchoredWildcardConversion)
@@ -215,11 +220,20 @@ void FtpClient::uploadFile(const QString& localPath, const QString& remotePath,
         qint64 total = 0;
         const std::function<void(qint64, qint64)>* progress;
         bool failed = false;
+        // The bytes handed to the library are not yet the server's: the last one is
+        // reported only once the server has them all.
+        void report() const {
+            if (*progress) (*progress)(sent < total ? sent : total - 1, total);
+        }
     } source{&file, 0, file.size(), &progress};
+    // The file is written under a name of its own in the same folder and takes its name
+    // only when the server holds every byte: a cut transfer never leaves a short file
+    // under the name the department takes.
+    const QString partial = remotePath + QStringLiteral(".part");
     CURL* c = handle_->curl;
     const CurlLibrary& lib = handle_->lib;
     lib.curl_easy_reset(c);
-    curlSetOption(lib, c, CURLOPT_URL, url(remotePath).toUtf8().constData());
+    curlSetOption(lib, c, CURLOPT_URL, url(partial).toUtf8().constData());
     curlSetOption(lib, c, CURLOPT_UPLOAD, 1L);
     curlSetOption(lib, c, CURLOPT_INFILESIZE_LARGE, curl_off_t(source.total));
     curlSetOption(lib, c, CURLOPT_READDATA, &source);
@@ -237,7 +251,7 @@ void FtpClient::uploadFile(const QString& localPath, const QString& remotePath,
             if (got == 0) break;
             given += got;
             s->sent += got;
-            if (*s->progress) (*s->progress)(s->sent, s->total);
+            s->report();
             if (got < 1024) break;
         }
         if (given == 0 && room < 1024 && room > 0) {
@@ -248,14 +262,77 @@ void FtpClient::uploadFile(const QString& localPath, const QString& remotePath,
             }
             given = got;
             s->sent += got;
-            if (*s->progress) (*s->progress)(s->sent, s->total);
+            s->report();
         }
         return size_t(given);
     });
-    perform(QStringLiteral("передача файлу \"%1\"").arg(remotePath));
-    if (source.failed || source.sent != source.total)
-        throw FtpError(FtpError::Kind::Transfer,
-                       QStringLiteral("Файл \"%1\" передано не повністю.").arg(QDir::toNativeSeparators(localPath)));
+    const QString what = QStringLiteral("передача файлу \"%1\"").arg(remotePath);
+    try {
+        perform(what);
+        if (source.failed || source.sent != source.total)
+            throw FtpError(FtpError::Kind::Transfer,
+                           QStringLiteral("Файл \"%1\" передано не повністю.").arg(QDir::toNativeSeparators(localPath)));
+        // The server's own count of the bytes it holds.
+        lib.curl_easy_reset(c);
+        curlSetOption(lib, c, CURLOPT_URL, url(partial).toUtf8().constData());
+        curlSetOption(lib, c, CURLOPT_NOBODY, 1L);
+        curlSetOption(lib, c, CURLOPT_HEADERFUNCTION, &discard);
+        curlSetOption(lib, c, CURLOPT_WRITEFUNCTION, &discard);
+        perform(what);
+        curl_off_t held = -1;
+        lib.curl_easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &held);
+        if (held != source.total)
+            throw FtpError(FtpError::Kind::Transfer,
+                           QStringLiteral("Сервер отримав не весь файл \"%1\" (%2 з %3 байтів).")
+                               .arg(remotePath)
+                               .arg(held < 0 ? QStringLiteral("невідомо скільки") : QString::number(held))
+                               .arg(source.total));
+        // The name the department takes; a server that will not rename over an older file
+        // of that name gets the older one removed first.
+        if (!runCommands({QStringLiteral("RNFR ") + absolute(partial), QStringLiteral("RNTO ") + absolute(remotePath)}, what)) {
+            runCommands({QStringLiteral("*DELE ") + absolute(remotePath)}, what);
+            if (!runCommands({QStringLiteral("RNFR ") + absolute(partial), QStringLiteral("RNTO ") + absolute(remotePath)}, what))
+                throw FtpError(FtpError::Kind::Refused, QStringLiteral("Сервер відмовив: %1.").arg(what));
+        }
+    } catch (const FtpError& error) {
+        // Nothing half-sent stays on the server when it can still be removed (a server
+        // that cannot be reached is not waited for once more).
+        // A transfer the user stopped is cleaned up all the same.
+        if (error.kind() != FtpError::Kind::Connection && error.kind() != FtpError::Kind::Login) {
+            const std::atomic_bool* cancel = std::exchange(cancel_, nullptr);
+            const auto restore = qScopeGuard([&] { cancel_ = cancel; });
+            try {
+                runCommands({QStringLiteral("*DELE ") + absolute(partial)}, what);
+            } catch (const FtpError&) {
+            }
+        }
+        throw;
+    }
+    if (progress) progress(source.total, source.total);
+}
+
+bool FtpClient::runCommands(const QStringList& commands, const QString& what) {
+    CURL* c = handle_->curl;
+    const CurlLibrary& lib = handle_->lib;
+    lib.curl_easy_reset(c);
+    curl_slist* list = nullptr;
+    for (const QString& command : commands) list = lib.curl_slist_append(list, command.toUtf8().constData());
+    const auto release = qScopeGuard([&] {
+        curlSetOption(lib, c, CURLOPT_QUOTE, nullptr);
+        lib.curl_slist_free_all(list);
+    });
+    curlSetOption(lib, c, CURLOPT_URL, url(QString()).toUtf8().constData());
+    curlSetOption(lib, c, CURLOPT_QUOTE, list);
+    curlSetOption(lib, c, CURLOPT_NOBODY, 1L);
+    curlSetOption(lib, c, CURLOPT_HEADERFUNCTION, &discard);
+    curlSetOption(lib, c, CURLOPT_WRITEFUNCTION, &discard);
+    try {
+        perform(what);
+    } catch (const FtpError& error) {
+        if (error.kind() == FtpError::Kind::Refused) return false;
+        throw;
+    }
+    return true;
 }
 
 QStringList FtpClient::list(const QString& folder, const QString& mask) {

@@ -66,7 +66,10 @@ public:
     void makeFolder(const QString& folder);
 
     // Uploads a local file, read in blocks of 1024 bytes; `progress` gets the bytes sent
-    // and the file size. The folder must exist. Throws FtpError (Refused when the
+    // and the file size, the whole size only once the file is the server's. The file is
+    // sent under its name with ".part" added and renamed (RNFR, RNTO) only when the size
+    // the server reports equals the local size; a failed upload removes that file when the
+    // server still answers. The folder must exist. Throws FtpError (Refused when the
     // server does not accept the file).
     void uploadFile(const QString& localPath, const QString& remotePath,
                     const std::function<void(qint64 sent, qint64 total)>& progress = {});
@@ -87,6 +90,9 @@ private:
     QString absolute(const QString& path);
     void perform(const QString& what);
     void checkIdle(const QString& what) const;
+    // Sends the commands (each a line, "*" before one whose refusal does not count) from
+    // the home folder; false when the server refused one.
+    bool runCommands(const QStringList& commands, const QString& what);
 
     FtpAccount account_;
     std::unique_ptr<Handle> handle_;

@@ -49,7 +49,8 @@ TEST_F(FtpExchange, DataRequestsAreNumberedWrittenAndUploaded) {
     const QByteArray expected = "Kod_Obj=31245\r\nKod_Stan=1\r\nKod_Danper=41\r\n";
     EXPECT_EQ(read(settings.ftpDirectory + QStringLiteral("/Otpravka/003.ftp")), expected);
     EXPECT_EQ(read(server.path(QStringLiteral("Otpravka/IN/") + ws + QStringLiteral("/003.ftp"))), expected);
-    EXPECT_EQ(progress, std::vector<qint64>{expected.size()});
+    // The whole size once the server has the file under its name, never before.
+    EXPECT_EQ(progress, (std::vector<qint64>{expected.size() - 1, expected.size()}));
 
     // A refused upload frees its number.
     FtpClient reader(account(QStringLiteral("reader")));

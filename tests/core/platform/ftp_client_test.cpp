@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -75,15 +77,25 @@ TEST(FtpClient, FoldersUploadsListsAndDownloads) {
         const QByteArray bytes = pattern(100 * 1024 + 77);
         write(local.filePath(QStringLiteral("дані 1.zip")), bytes);
         std::vector<qint64> reported;
+        const QString uploaded = server.path(QStringLiteral("Otpravka/IN/12345/дані 1.zip"));
         client.uploadFile(local.filePath(QStringLiteral("дані 1.zip")), QStringLiteral("Otpravka/IN/12345/дані 1.zip"),
                           [&](qint64 sent, qint64 total) {
                               EXPECT_EQ(total, bytes.size());
+                              // The whole file is reported only once the server has it under its name.
+                              EXPECT_EQ(sent == total, QFile::exists(uploaded)) << sent;
                               reported.push_back(sent);
                           });
-        EXPECT_EQ(read(server.path(QStringLiteral("Otpravka/IN/12345/дані 1.zip"))), bytes) << active;
-        ASSERT_FALSE(reported.empty());
+        EXPECT_EQ(read(uploaded), bytes) << active;
+        EXPECT_EQ(QDir(server.path(QStringLiteral("Otpravka/IN/12345"))).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("дані 1.zip")});
+        ASSERT_GE(reported.size(), 2u);
         EXPECT_EQ(reported.back(), bytes.size());
-        for (size_t i = 0; i + 1 < reported.size(); ++i) EXPECT_EQ(reported[i], qint64(i + 1) * 1024);
+        EXPECT_EQ(reported[reported.size() - 2], bytes.size() - 1);  // the last block, not yet the server's
+        for (size_t i = 0; i + 2 < reported.size(); ++i) EXPECT_EQ(reported[i], qint64(i + 1) * 1024);
+        // A later upload of the same name replaces it.
+        write(local.filePath(QStringLiteral("дані 1.zip")), "new");
+        client.uploadFile(local.filePath(QStringLiteral("дані 1.zip")), QStringLiteral("Otpravka/IN/12345/дані 1.zip"));
+        EXPECT_EQ(read(uploaded), "new");
 
         write(server.path(QStringLiteral("Otpravka/OUT/a.RAR")), "a");
         write(server.path(QStringLiteral("Otpravka/OUT/b.zip")), "b");
@@ -120,6 +132,55 @@ TEST(FtpClient, ADownloadLargerThanItsLimitIsNotTaken) {
     // Exactly the limit is taken, and the connection serves on.
     client.download(QStringLiteral("OUT/big.zip"), target, 300000);
     EXPECT_EQ(read(target), pattern(300000));
+}
+
+// An upload cut on the way, or one the server did not keep whole, never leaves a short
+// file under the name the department takes; what was sent is removed when the server
+// still answers.
+TEST(FtpClient, ACutUploadLeavesNoShortFileUnderItsName) {
+    QTemporaryDir local;
+    const QByteArray bytes = pattern(2 * 1024 * 1024 + 5);
+    write(local.filePath(QStringLiteral("31245_1_41.zip")), bytes);
+    struct Case {
+        const char* name;
+        const char* user;
+        bool killServer;  // the server dies half-way
+        bool cancel;      // the user stops the transfer half-way
+        bool leftoverRemoved;
+    };
+    const Case cases[] = {
+        {"server killed", "zelvan", true, false, false},
+        {"transfer stopped", "zelvan", false, true, true},
+        {"server kept half", "lossy", false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FtpServer server;
+        QDir().mkpath(server.path(QStringLiteral("Priyom/4242")));
+        FtpClient client(account(server, QString::fromLatin1(c.user)));
+        std::atomic_bool stop = false;
+        client.setCancel(&stop);
+        client.connect();
+        qint64 highest = 0;
+        try {
+            client.uploadFile(local.filePath(QStringLiteral("31245_1_41.zip")), QStringLiteral("Priyom/4242/31245_1_41.zip"),
+                              [&](qint64 sent, qint64 total) {
+                                  highest = std::max(highest, sent);
+                                  if (sent < total / 2 || sent - 1024 >= total / 2) return;
+                                  if (c.killServer) {
+                                      server.process.kill();
+                                      server.process.waitForFinished();
+                                  }
+                                  if (c.cancel) stop = true;
+                              });
+            ADD_FAILURE() << "the upload was reported whole";
+        } catch (const FtpError& error) {
+            EXPECT_NE(error.kind(), FtpError::Kind::Refused) << error.message().toStdString();
+        }
+        EXPECT_LT(highest, bytes.size()) << "100 % shown for a file the server does not have";
+        EXPECT_FALSE(QFile::exists(server.path(QStringLiteral("Priyom/4242/31245_1_41.zip"))));
+        EXPECT_EQ(QFile::exists(server.path(QStringLiteral("Priyom/4242/31245_1_41.zip.part"))), !c.leftoverRemoved);
+    }
 }
 
 TEST(FtpClient, ARefusedUploadIsAnError) {
