@@ -80,8 +80,7 @@ int writeValueText(double value, char* out) {
     }
     // 15 significant digits, rounded: d.dddddddddddddde±x
     char buffer[40];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer - 1, value, std::chars_format::scientific, 14);
-    *result.ptr = '\0';  // to_chars writes no terminator; the exponent is read up to it
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14);
     const char* p = buffer;
     const bool negative = *p == '-';
     if (negative) ++p;
@@ -90,7 +89,12 @@ int writeValueText(double value, char* out) {
     for (; p < result.ptr && *p != 'e'; ++p) {
         if (*p >= '0' && *p <= '9') digits[count++] = *p;
     }
-    const int exponent = std::atoi(p + 1);
+    int exponent = 0;
+    if (p < result.ptr) {
+        const char* e = p + 1;
+        if (e < result.ptr && *e == '+') ++e;
+        std::from_chars(e, result.ptr, exponent);
+    }
     while (count > 1 && digits[count - 1] == '0') --count;
 
     int n = 0;
