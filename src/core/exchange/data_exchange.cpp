@@ -268,7 +268,13 @@ ExchangeOutcome exportDataSet(TDM& dm, const ExchangePlaces& places, const QStri
             QDir(all).filePath(kDatabaseFileName),
             [&](const QString& snapshot) {
                 dm.db().snapshotInto(snapshot, tick);
+                // The disk takes the snapshot while the stand-alone tables are read from it.
+                std::future<void> onDisk = syncInBackground(snapshot);
+                const auto waitForDisk = qScopeGuard([&] {
+                    if (onDisk.valid()) onDisk.wait();
+                });
                 writeSingleTables(snapshot);
+                onDisk.get();
             },
             onMedium);
     } catch (const ZelvanError& error) {

@@ -366,8 +366,11 @@ TEST_F(PeriodChange, AFailedStepLeavesTheValuesAndTheConfigurationAsTheyWere) {
         EXPECT_EQ(test::read(configPath), config);
         c.mend();
     }
-    // Mended, the change goes through: the values go, the period is written.
+    // Mended, the change goes through: the values go, the period is written, the backup
+    // is its owner's alone.
     changeLocalPeriod(dm, configPath, QStringLiteral("01.10.2026"), now);
     EXPECT_EQ(values(), 0);
     EXPECT_TRUE(test::read(configPath).contains("LocPeriod=01.10.2026"));
+    EXPECT_EQ(test::modeOf(backup), 0700);
+    EXPECT_EQ(test::modeOf(QDir(backup).filePath(QStringLiteral("zelvan-2026-12-11_15-30-00.sqlite"))), 0600);
 }

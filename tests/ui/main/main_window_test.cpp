@@ -33,6 +33,7 @@
 #include "support/modal.h"
 #include "support/printers.h"
 #include "support/scripted_prompter.h"
+#include "support/test_files.h"
 
 using namespace zelvan;
 using zelvan::test::FixedClock;
@@ -189,6 +190,22 @@ TEST_F(MainWindow, PeriodChangeConfirmedTwiceDeletesEveryValueAfterABackup) {
     // The structure period and the list stay.
     EXPECT_EQ(form->selection().kodDanper, 41);
     EXPECT_EQ(form->ListView1->topLevelItemCount(), 4);
+}
+
+TEST_F(MainWindow, APeriodChangeThatCannotBackUpChangesNothingAndShowsThePeriodInForce) {
+    show();
+    const int before = count(QStringLiteral("select count(*) from ZNACHENIE"));
+    const QByteArray config = test::read(state.configPath);
+    test::write(QDir(dbDir).filePath(QStringLiteral("backup")), "a file where the backups' folder belongs");
+    const QString shown = form->ComboBox1->currentText();
+    prompter.answer({true, true});
+    form->ComboBox1->setCurrentIndex(3);
+    EXPECT_EQ(prompter.shown().back().kind, MessageKind::Error);
+    EXPECT_TRUE(prompter.texts().last().startsWith(QStringLiteral("Не вдалося створити папку резервних копій")))
+        << prompter.texts().last().toStdString();
+    EXPECT_EQ(form->ComboBox1->currentText(), shown);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from ZNACHENIE")), before);
+    EXPECT_EQ(test::read(state.configPath), config);
 }
 
 TEST_F(MainWindow, PeriodChangeDropsEmptyKeysAndKeepsTheOthers) {
