@@ -458,7 +458,8 @@ void TMain_Form::FormShow() {
         } catch (const ConfigError&) {
             // Without a readable file the structure period's start stands in.
         }
-        ComboBox1->setEditText(locPeriod.isEmpty() ? Label7->text() : locPeriod);
+        periodInForce_ = locPeriod.isEmpty() ? Label7->text() : locPeriod;
+        ComboBox1->setEditText(periodInForce_);
     }
 
     {
@@ -532,23 +533,26 @@ void TMain_Form::ComboBox1Change() {
                                 TMsgDlgType::mtWarning, yesNo, WarningStyleUkr) == mr::Yes &&
         prompter_.styledMessage(QStringLiteral("Знищити всі дані?"), TMsgDlgType::mtWarning, yesNo, WarningStyleUkr) ==
             mr::Yes;
-    const auto putBack = [this] {
+    if (!confirmed) {
         const QSignalBlocker block(ComboBox1);
         if (rememberedPeriodIndex_ < ComboBox1->count()) {
             ComboBox1->setCurrentIndex(rememberedPeriodIndex_);
             ComboBox1->setEditText(ComboBox1->itemText(rememberedPeriodIndex_));
         }
-    };
-    if (!confirmed) {
-        putBack();
         return;
     }
     const QDateTime now = state_.clock ? state_.clock->now() : QDateTime::currentDateTime();
     try {
         changeLocalPeriod(state_.dm, state_.configPath, ComboBox1->currentText(), now);
+        periodInForce_ = ComboBox1->currentText();
     } catch (const ZelvanError& error) {
         // Nothing changed: the box shows the period that is still in force.
-        putBack();
+        {
+            const QSignalBlocker block(ComboBox1);
+            const int index = ComboBox1->findText(periodInForce_);
+            if (index >= 0) ComboBox1->setCurrentIndex(index);
+            ComboBox1->setEditText(periodInForce_);
+        }
         prompter_.message(MessageKind::Error, error.message());
     }
 }

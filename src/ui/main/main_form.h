@@ -156,6 +156,7 @@ private:
     int kodObj_ = 0;
     int kodStan_ = 0;
     int rememberedPeriodIndex_ = 0;
+    QString periodInForce_;  // the period of the configuration, shown again when a change fails
     bool filledFormsMode_ = false;
     std::array<Classifier, 4> classifiers_;  // expense, fund, order, kind of funds
 
