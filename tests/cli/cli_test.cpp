@@ -7,6 +7,8 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <functional>
+#include <sys/stat.h>
 
 #include "core/config/config_file.h"
 #include "cli/cli.h"
@@ -17,6 +19,7 @@
 #include "core/base/clock_and_locale.h"
 #include "support/numeric_locale.h"
 #include "support/printers.h"
+#include "support/test_files.h"
 
 using namespace zelvan;
 
@@ -519,4 +522,107 @@ TEST(CliExchange, ExportReturnAndUpdateWithoutQuestions) {
               0);
     const CliRun signedUpdate = run(QStringLiteral("update"));
     EXPECT_EQ(signedUpdate.code, 0) << signedUpdate.err.toStdString();
+}
+
+// Special files on a medium (or named by the user) never hold the program: a FIFO, a
+// device or a link where a file belongs is refused at once by name, and a refused update
+// changes nothing in the database folder.
+TEST(CliExchange, SpecialFilesAreRefusedWithoutWaiting) {
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("db"));
+    ASSERT_EQ(runProgram({QStringLiteral("demo"), db}).code, 0);
+    const QString keys = dir.filePath(QStringLiteral("keys"));
+    ASSERT_EQ(runProgram({QStringLiteral("keys"), QStringLiteral("generate"), QStringLiteral("--out"), keys}).code, 0);
+    const QString usb = dir.filePath(QStringLiteral("usb"));
+    const QString out = usb + QStringLiteral("/LZelvan_Data/Out_Zelvan_Files");
+    QDir().mkpath(out);
+    const QString archive = out + QStringLiteral("/update.zip");
+    {
+        // A good archive (the demo database), signed.
+        QFile database(QDir(db).filePath(QStringLiteral("zelvan.sqlite")));
+        ASSERT_TRUE(database.open(QIODevice::ReadOnly));
+        test::write(dir.filePath(QStringLiteral("good.zip")), writeZip({{QStringLiteral("zelvan.sqlite"), database.readAll()}}));
+    }
+    const QString config = dir.filePath(QStringLiteral("cfg.ini"));
+    const auto configure = [&](const QString& publicKey) {
+        ConfigFile c;
+        c.setValue(QStringLiteral("FTP_Directory"), dir.filePath(QStringLiteral("ftp")));
+        if (!publicKey.isEmpty()) c.setValue(QStringLiteral("Update_PubKey"), publicKey);
+        c.save(config);
+    };
+    const auto fifo = [](const QString& path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); };
+    const auto placeGoodArchive = [&] {
+        QFile::copy(dir.filePath(QStringLiteral("good.zip")), archive);
+        ASSERT_EQ(runProgram({QStringLiteral("sign"), archive, QStringLiteral("--key"), keys + QStringLiteral("/zelvan-sign.key")}).code, 0);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        QString expected;  // in the error output
+    };
+    const Case cases[] = {
+        {"a FIFO for the signature",
+         [&] {
+             configure(keys + QStringLiteral("/zelvan-sign.pub"));
+             QFile::copy(dir.filePath(QStringLiteral("good.zip")), archive);
+             fifo(archive + QStringLiteral(".sig"));
+         },
+         QStringLiteral("це канал, а не звичайний файл")},
+        {"a FIFO for the archive",
+         [&] {
+             configure({});
+             fifo(archive);
+         },
+         QStringLiteral("це канал, а не звичайний файл")},
+        {"a link for the archive",
+         [&] {
+             configure({});
+             QFile::link(dir.filePath(QStringLiteral("good.zip")), archive);
+         },
+         QStringLiteral("це посилання на інший файл")},
+        {"a device for the key",
+         [&] {
+             configure(QStringLiteral("/dev/zero"));
+             placeGoodArchive();
+         },
+         QStringLiteral("це пристрій, а не звичайний файл")},
+        {"a FIFO for the key",
+         [&] {
+             fifo(dir.filePath(QStringLiteral("key.pub")));
+             configure(dir.filePath(QStringLiteral("key.pub")));
+             placeGoodArchive();
+         },
+         QStringLiteral("це канал, а не звичайний файл")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        QFile::remove(dir.filePath(QStringLiteral("key.pub")));
+        c.prepare();
+        const auto before = test::treeOf(db);
+        QProcess p;
+        p.start(QStringLiteral(ZELVAN_CLI_PATH), {QStringLiteral("update"), QStringLiteral("--db"), db, QStringLiteral("--medium"),
+                                                  usb, QStringLiteral("--config"), config, QStringLiteral("--yes")});
+        const bool finished = p.waitForFinished(20000);
+        if (!finished) p.kill();
+        ASSERT_TRUE(finished) << "the command waited on a special file";
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
+        EXPECT_TRUE(err.contains(c.expected)) << err.toStdString();
+        EXPECT_EQ(test::differences(before, test::treeOf(db)), "");
+    }
+
+    // A configuration that is a FIFO or a device is told, not waited on or read forever.
+    for (const QString& special : {dir.filePath(QStringLiteral("fifo.ini")), QStringLiteral("/dev/zero")}) {
+        if (special.endsWith(QStringLiteral(".ini"))) fifo(special);
+        QProcess p;
+        p.start(QStringLiteral(ZELVAN_CLI_PATH), {QStringLiteral("export"), QStringLiteral("--db"), db, QStringLiteral("--medium"),
+                                                  usb, QStringLiteral("--config"), special, QStringLiteral("--yes")});
+        const bool finished = p.waitForFinished(20000);
+        if (!finished) p.kill();
+        ASSERT_TRUE(finished) << special.toStdString();
+        EXPECT_EQ(p.exitCode(), 1);
+        EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("не звичайний файл")));
+    }
 }

@@ -35,14 +35,13 @@ ConfigFile ConfigFile::load(const QString& path) {
         throw ConfigError(QStringLiteral("Файл налаштувань \"%1\" не знайдено.")
                               .arg(QDir::toNativeSeparators(path)));
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw ConfigError(QStringLiteral("Не вдалося прочитати файл налаштувань \"%1\": %2")
-                              .arg(QDir::toNativeSeparators(path), file.errorString()));
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        throw ConfigError(QStringLiteral("Не вдалося прочитати файл налаштувань \"%1\": %2")
-                              .arg(QDir::toNativeSeparators(path), file.errorString()));
+    // The user may name the file through a link, but a FIFO or a device never holds the
+    // program, and a configuration is a few kilobytes at the most.
+    QByteArray bytes;
+    try {
+        bytes = readRegularFile(path, kConfigFileLimit, Links::Followed);
+    } catch (const ZelvanError& error) {
+        throw ConfigError(QStringLiteral("Файл налаштувань не прочитано. %1").arg(error.message()));
     }
     // A zero byte never occurs in a text file of code page 1251: the file is damaged
     // or is something else, and its "values" must not be taken for settings.

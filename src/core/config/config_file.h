@@ -9,6 +9,9 @@ namespace zelvan {
 // The name of the configuration file.
 inline const QString kConfigFileName = QStringLiteral("Local_Zelvan.ini");
 
+// The most a configuration file may hold: far more than any has.
+inline constexpr qint64 kConfigFileLimit = qint64(1) << 20;
+
 // The configuration file `Local_Zelvan.ini`: key=value lines in code page 1251, with
 // no sections, comments or quoting. Lines that are not entries are kept as they are.
 class ConfigFile {
@@ -18,8 +21,8 @@ public:
     // Splits the bytes into lines; CR, LF and CR LF all end a line.
     static ConfigFile fromBytes(const QByteArray& bytes);
 
-    // Reads the file; throws ConfigError when it is missing, cannot be read or is not
-    // a text file.
+    // Reads the file; throws ConfigError when it is missing, cannot be read, is not a
+    // regular file of at most kConfigFileLimit bytes, or is not a text file.
     static ConfigFile load(const QString& path);
 
     // The value of the first line whose text before its first "=" equals the key,

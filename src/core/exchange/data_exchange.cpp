@@ -366,7 +366,8 @@ ExchangePlaces placesFor(const QString& dbDir, const AppSettings& settings, cons
 
 std::optional<QString> findUpdateArchive(const QString& folder) {
     const QDir dir(folder);
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
+    // Special files named like an archive are found too, to be refused by name.
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
         for (const char* suffix : {".rar", ".zip", ".7z"})
             if (name.endsWith(QLatin1String(suffix), Qt::CaseInsensitive)) return dir.filePath(name);
     }

@@ -228,12 +228,7 @@ KeyedText KeyedText::fromBytes(const QByteArray& bytes) {
     return text;
 }
 
-KeyedText KeyedText::load(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw ZelvanError(QStringLiteral("Файл \"%1\" не вдалося прочитати: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
-    return fromBytes(file.readAll());
-}
+KeyedText KeyedText::load(const QString& path) { return fromBytes(readRegularFile(path, kSelectionAnswerDownloadLimit)); }
 
 QString KeyedText::value(const QString& key) const { return values_.value(key.toCaseFolded()); }
 

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSet>
 #include <cerrno>
 #include <fcntl.h>
@@ -216,8 +217,17 @@ QStringList extractArchive(const QString& archivePath, const QString& folder, co
                            const std::function<void()>& tick) {
     const ArchiveLibrary& lib = archiveLibrary();
     const QString shown = QDir::toNativeSeparators(archivePath);
+    // A link, a FIFO or a device named like an archive is refused before it is read. (The
+    // descriptor outlives the reader, which does not close it.)
+    int fd = -1;
+    try {
+        fd = openRegularFile(archivePath, -1);
+    } catch (const ZelvanError& error) {
+        throw ArchiveError(error.message());
+    }
+    const auto closeArchive = qScopeGuard([&] { ::close(fd); });
     Reader reader = newReader();
-    if (lib.archive_read_open_filename(reader.get(), QFile::encodeName(archivePath).constData(), 1 << 16) != ARCHIVE_OK)
+    if (lib.archive_read_open_fd(reader.get(), fd, 1 << 16) != ARCHIVE_OK)
         throw ArchiveError(QStringLiteral("Архів \"%1\" не вдалося відкрити: це не архів RAR, ZIP чи 7z, або він пошкоджений.")
                                .arg(shown));
     const QDir target(folder);

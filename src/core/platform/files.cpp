@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "core/base/error.h"
 
@@ -157,6 +158,50 @@ void PendingFile::commit() {
     if (how_.durable) syncFolder(target.path());
 }
 
+int openRegularFile(const QString& path, qint64 maxBytes, Links links) {
+    // Opened without waiting: a FIFO or a device would hold the program on open().
+    const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (links == Links::Refused ? O_NOFOLLOW : 0);
+    Descriptor file{::open(QFile::encodeName(path).constData(), flags)};
+    const auto refuse = [&](const QString& why) {
+        throw ZelvanError(QStringLiteral("Файл \"%1\" не прочитано: %2.").arg(shown(path), why));
+    };
+    if (file.fd < 0) {
+        if (errno == ELOOP) refuse(QStringLiteral("це посилання на інший файл"));
+        throw ZelvanError(QStringLiteral("Не вдалося прочитати файл \"%1\": %2").arg(shown(path), systemErrorText(errno)));
+    }
+    struct stat status {};
+    if (::fstat(file.fd, &status) != 0)
+        throw ZelvanError(QStringLiteral("Не вдалося прочитати файл \"%1\": %2").arg(shown(path), systemErrorText(errno)));
+    if (S_ISDIR(status.st_mode)) refuse(QStringLiteral("це папка"));
+    if (S_ISFIFO(status.st_mode)) refuse(QStringLiteral("це канал, а не звичайний файл"));
+    if (S_ISSOCK(status.st_mode)) refuse(QStringLiteral("це сокет, а не звичайний файл"));
+    if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) refuse(QStringLiteral("це пристрій, а не звичайний файл"));
+    if (!S_ISREG(status.st_mode)) refuse(QStringLiteral("це не звичайний файл"));
+    if (maxBytes >= 0 && status.st_size > maxBytes)
+        refuse(QStringLiteral("він більший за %1 байтів").arg(maxBytes));
+    // A regular file: its reads may block as usual.
+    ::fcntl(file.fd, F_SETFL, ::fcntl(file.fd, F_GETFL) & ~O_NONBLOCK);
+    return std::exchange(file.fd, -1);
+}
+
+QByteArray readRegularFile(const QString& path, qint64 maxBytes, Links links) {
+    Descriptor file{openRegularFile(path, maxBytes, links)};
+    QByteArray bytes;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(file.fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0)
+            throw ZelvanError(QStringLiteral("Не вдалося прочитати файл \"%1\": %2").arg(shown(path), systemErrorText(errno)));
+        if (got == 0) break;
+        // A file that grows while it is read is held to the same limit.
+        if (maxBytes >= 0 && bytes.size() + got > maxBytes)
+            throw ZelvanError(QStringLiteral("Файл \"%1\" не прочитано: він більший за %2 байтів.").arg(shown(path)).arg(maxBytes));
+        bytes.append(buffer, qsizetype(got));
+    }
+    return bytes;
+}
+
 bool makePrivateFolder(const QString& path) {
     const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     // From the first missing folder down, so that only the ones made here get the mode.
@@ -197,14 +242,20 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes, const Ato
         how);
 }
 
-void copyIntoNewFile(const QString& source, const QString& target, const std::function<void()>& tick) {
-    Descriptor in{::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC)};
-    if (in.fd < 0)
-        throw ZelvanError(QStringLiteral("Не вдалося прочитати файл \"%1\": %2").arg(shown(source), systemErrorText(errno)));
+void copyIntoNewFile(const QString& source, const QString& target, const std::function<void()>& tick, qint64 maxBytes) {
+    Descriptor in{openRegularFile(source, maxBytes)};
     Descriptor out{createNew(target)};
     if (out.fd < 0) failWriting(target, errno);
     const auto failReading = [&] {
         throw ZelvanError(QStringLiteral("Не вдалося прочитати файл \"%1\": %2").arg(shown(source), systemErrorText(errno)));
+    };
+    // A file that grows while it is copied is held to the same limit.
+    qint64 total = 0;
+    const auto count = [&](qint64 bytes) {
+        total += bytes;
+        if (maxBytes >= 0 && total > maxBytes)
+            throw ZelvanError(
+                QStringLiteral("Файл \"%1\" не прочитано: він більший за %2 байтів.").arg(shown(source)).arg(maxBytes));
     };
     // The kernel copies between the files itself, without passing the bytes through this
     // process; file systems that cannot (or older kernels) get the plain read and write.
@@ -223,6 +274,7 @@ void copyIntoNewFile(const QString& source, const QString& target, const std::fu
             failReading();
         }
         if (copied == 0) break;
+        count(copied);
         if (tick) tick();
     }
     if (!inKernel) {
@@ -233,6 +285,7 @@ void copyIntoNewFile(const QString& source, const QString& target, const std::fu
             if (got < 0 && errno == EINTR) continue;
             if (got < 0) failReading();
             if (got == 0) break;
+            count(got);
             if (!writeAll(out.fd, buffer.constData(), got)) failWriting(target, errno);
             sinceTick += got;
             if (tick && sinceTick >= qint64(kPiece)) {
@@ -245,9 +298,9 @@ void copyIntoNewFile(const QString& source, const QString& target, const std::fu
 }
 
 void copyFileAtomically(const QString& source, const QString& target, const AtomicWrite& how) {
-    // A missing source is told before anything is made beside the target.
-    if (::access(QFile::encodeName(source).constData(), R_OK) != 0)
-        throw ZelvanError(QStringLiteral("Не вдалося прочитати файл \"%1\": %2").arg(shown(source), systemErrorText(errno)));
+    // A missing source, or one that is no regular file, is told before anything is made
+    // beside the target.
+    ::close(openRegularFile(source, -1));
     writeAtomically(target, [&](const QString& partial) { copyIntoNewFile(source, partial); }, how);
 }
 

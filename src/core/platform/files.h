@@ -33,6 +33,19 @@ struct AtomicWrite {
     bool durable = false;
 };
 
+// Whether a link at a file's own name is followed when the file is read: a file the user
+// named may be one; a file on a medium, from a server or in an archive never is.
+enum class Links { Refused, Followed };
+
+// Opens a file for reading without ever waiting on it: only a regular file of at most
+// `maxBytes` bytes (any size when negative) is taken, never a FIFO, a socket, a device or
+// a folder. Returns the descriptor, which the caller closes; throws ZelvanError naming
+// the file and saying why it was not read.
+int openRegularFile(const QString& path, qint64 maxBytes, Links links = Links::Refused);
+
+// The whole content of such a file.
+QByteArray readRegularFile(const QString& path, qint64 maxBytes, Links links = Links::Refused);
+
 // Makes the folder and every missing parent, each new one readable by its owner alone
 // (0700); folders that exist keep their mode. Whether the folder is there now.
 bool makePrivateFolder(const QString& path);
@@ -76,9 +89,12 @@ private:
 void writeFileAtomically(const QString& path, const QByteArray& bytes, const AtomicWrite& how = {});
 
 // Copies a file's bytes into a new file (one that does not exist yet), as a step of a
-// larger write; throws ZelvanError naming the file that failed and why. `tick` is called
-// between pieces of a large copy, so that a window can stay responsive.
-void copyIntoNewFile(const QString& source, const QString& target, const std::function<void()>& tick = {});
+// larger write; throws ZelvanError naming the file that failed and why. The source must
+// be a regular file (not a link, FIFO or device) of at most `maxBytes` bytes (any size
+// when negative). `tick` is called between pieces of a large copy, so that a window can
+// stay responsive.
+void copyIntoNewFile(const QString& source, const QString& target, const std::function<void()>& tick = {},
+                     qint64 maxBytes = -1);
 
 // Takes the file's content to the disk (not only the page cache) before it returns; a
 // medium that fails it fails with a ZelvanError naming the file and the reason.

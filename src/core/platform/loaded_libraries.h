@@ -31,7 +31,7 @@ namespace zelvan {
     X(archive_error_string) X(archive_filter_bytes)                                                            \
     X(archive_read_new) X(archive_read_free) X(archive_read_support_format_rar)                                \
     X(archive_read_support_format_rar5) X(archive_read_support_format_zip) X(archive_read_support_format_7zip) \
-    X(archive_read_support_filter_all) X(archive_read_set_format_option) X(archive_read_open_filename)         \
+    X(archive_read_support_filter_all) X(archive_read_set_format_option) X(archive_read_open_fd)               \
     X(archive_read_set_read_callback) X(archive_read_set_seek_callback) X(archive_read_set_callback_data)      \
     X(archive_read_open1) X(archive_read_next_header) X(archive_read_data)                                     \
     X(archive_write_new) X(archive_write_free) X(archive_write_set_format_zip) X(archive_write_set_format_7zip) \

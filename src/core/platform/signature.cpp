@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <sys/stat.h>
 
 #include "core/platform/loaded_libraries.h"
 
@@ -40,11 +41,21 @@ using DigestContext = std::unique_ptr<EVP_MD_CTX, ContextFree>;
 
 // A key file's text: a key is a few hundred bytes, so anything far larger is not one.
 QByteArray readKeyFile(const QString& path, const QString& what) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // The user names the key file: a link to it is followed, but a FIFO or a device
+    // never holds the program, and nothing far larger than a key is read.
+    constexpr qint64 kLimit = 64 * 1024;
+    int fd = -1;
+    try {
+        fd = openRegularFile(path, -1, Links::Followed);
+    } catch (const ZelvanError& error) {
+        throw SignatureError(QStringLiteral("Файл %1 не прочитано. %2").arg(what, error.message()));
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         throw SignatureError(QStringLiteral("Файл %1 \"%2\" не вдалося прочитати: %3").arg(what, shownPath(path), file.errorString()));
-    const QByteArray text = file.read(64 * 1024);
-    if (!file.atEnd()) throw SignatureError(QStringLiteral("Файл \"%1\" не є %2 Ed25519.").arg(shownPath(path), what));
+    const QByteArray text = file.read(kLimit);
+    if (!file.atEnd() || file.size() > kLimit)
+        throw SignatureError(QStringLiteral("Файл \"%1\" не є файлом %2 Ed25519.").arg(shownPath(path), what));
     return text;
 }
 
@@ -60,8 +71,14 @@ QByteArray rawPublicKey(const CryptoLibrary& lib, EVP_PKEY* key) {
 // The bytes of a file without copying them: mapped, or empty for an empty file.
 class FileBytes {
 public:
-    explicit FileBytes(const QString& path) : file_(path) {
-        if (!file_.open(QIODevice::ReadOnly))
+    explicit FileBytes(const QString& path) {
+        int fd = -1;
+        try {
+            fd = openRegularFile(path, -1);
+        } catch (const ZelvanError& error) {
+            throw SignatureError(error.message());
+        }
+        if (!file_.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
             throw SignatureError(QStringLiteral("Файл \"%1\" не вдалося прочитати: %2").arg(shownPath(path), file_.errorString()));
         size_ = file_.size();
         if (size_ > 0) {
@@ -210,11 +227,18 @@ QString damagedSignatureReason(const QString& signatureName) {
 void verifyFileSignature(const QString& file, const QString& signaturePath, const PublicKey& key, const QString& shownName) {
     const auto refuse = [&](const QString& why) { return signatureRefusal(shownName, why, key); };
     const QString signatureName = QFileInfo(signaturePath).fileName();
-    QFile signatureFile(signaturePath);
-    if (!signatureFile.exists()) throw refuse(QStringLiteral("немає підпису \"%1\"").arg(signatureName));
-    if (!signatureFile.open(QIODevice::ReadOnly))
-        throw refuse(QStringLiteral("підпис \"%1\" не вдалося прочитати (%2)").arg(signatureName, signatureFile.errorString()));
-    const QByteArray signature = signatureFile.read(kSignatureSize + 1);
+    struct stat status {};
+    if (::lstat(QFile::encodeName(signaturePath).constData(), &status) != 0)
+        throw refuse(QStringLiteral("немає підпису \"%1\"").arg(signatureName));
+    // A signature is 64 bytes of a regular file: a link, a FIFO or a device is no
+    // signature, and is never waited on.
+    QByteArray signature;
+    try {
+        signature = readRegularFile(signaturePath, kSignatureSize + 1);
+    } catch (const ZelvanError& error) {
+        if (S_ISREG(status.st_mode) && status.st_size > kSignatureSize) throw refuse(damagedSignatureReason(signatureName));
+        throw refuse(QStringLiteral("підпис \"%1\" не прочитано (%2)").arg(signatureName, error.message()));
+    }
     if (signature.size() != kSignatureSize) throw refuse(damagedSignatureReason(signatureName));
     const FileBytes bytes(file);
     if (!key.verifies(bytes.data(), bytes.size(), signature))

@@ -3,6 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "core/base/error.h"
 #include "core/platform/files.h"
@@ -104,4 +109,72 @@ TEST(Files, AFullDiskIsToldInWords) {
         EXPECT_EQ(e.message(), QStringLiteral("Не вдалося записати файл \"%1\": на диску немає вільного місця").arg(path));
     }
     EXPECT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// A file from outside is read only when it is a regular file within its limit: a FIFO
+// would hold the program on open(), a device or a growing file would never end, a link
+// could point anywhere. Each is refused at once, by name and kind.
+TEST(Files, OnlyARegularFileWithinItsLimitIsRead) {
+    QTemporaryDir dir;
+    const auto at = [&](const char* name) { return dir.filePath(QString::fromLatin1(name)); };
+    QFile regular(at("plain.txt"));
+    ASSERT_TRUE(regular.open(QIODevice::WriteOnly));
+    regular.write("0123456789");
+    regular.close();
+    ASSERT_EQ(::mkfifo(QFile::encodeName(at("fifo.zip")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(at("plain.txt"), at("link.txt")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), at("zero.sig")));
+    ASSERT_TRUE(QDir().mkpath(at("folder.docx")));
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray socketPath = QFile::encodeName(at("socket.db"));
+    std::strncpy(address.sun_path, socketPath.constData(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    struct Case {
+        QString path;
+        Links links;
+        qint64 limit;
+        const char* why;  // empty when the file is read
+    };
+    const Case cases[] = {
+        {at("plain.txt"), Links::Refused, 10, ""},
+        {at("plain.txt"), Links::Refused, 9, "він більший за 9 байтів"},
+        {at("fifo.zip"), Links::Refused, -1, "це канал, а не звичайний файл"},
+        {at("fifo.zip"), Links::Followed, -1, "це канал, а не звичайний файл"},
+        {at("link.txt"), Links::Refused, -1, "це посилання на інший файл"},
+        {at("link.txt"), Links::Followed, -1, ""},
+        {at("zero.sig"), Links::Refused, -1, "це посилання на інший файл"},
+        {at("zero.sig"), Links::Followed, -1, "це пристрій, а не звичайний файл"},
+        {QStringLiteral("/dev/zero"), Links::Followed, 100, "це пристрій, а не звичайний файл"},
+        {at("folder.docx"), Links::Refused, -1, "це папка"},
+        {at("socket.db"), Links::Refused, -1, ""},  // a socket cannot be opened at all
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const std::string why = c.why;
+        try {
+            const QByteArray bytes = readRegularFile(c.path, c.limit, c.links);
+            EXPECT_TRUE(why.empty()) << "read";
+            EXPECT_EQ(bytes, "0123456789");
+        } catch (const ZelvanError& error) {
+            EXPECT_TRUE(error.message().contains(c.path)) << error.message().toStdString();
+            if (!why.empty()) {
+                EXPECT_TRUE(error.message().contains(QString::fromUtf8(c.why))) << error.message().toStdString();
+            } else {
+                EXPECT_TRUE(c.path.endsWith(QStringLiteral(".db"))) << error.message().toStdString();
+            }
+        }
+        // A copy refuses the same, and a link at all, and leaves nothing behind.
+        const QString copy = dir.filePath(QStringLiteral("copy"));
+        if (why.empty() && c.path == at("plain.txt")) {
+            EXPECT_NO_THROW(copyIntoNewFile(c.path, copy, {}, c.limit));
+            QFile::remove(copy);
+        } else {
+            EXPECT_THROW(copyIntoNewFile(c.path, copy, {}, c.limit), ZelvanError);
+            EXPECT_FALSE(QFile::exists(copy));
+        }
+    }
+    ::close(sock);
 }
