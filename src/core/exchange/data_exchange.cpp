@@ -40,7 +40,7 @@ bool isDocument(const QString& name) {
     return false;
 }
 
-QString shown(const QString& path) { return QDir::toNativeSeparators(path); }
+QString shown(const QString& path) { return shownFilePath(path); }
 
 // Copies a file over its target, whole or not at all; a failure is added to `failures`.
 bool copyOver(const QString& source, const QString& target, QStringList& failures, const AtomicWrite& how = {}) {
@@ -177,6 +177,24 @@ void removeStaleStaging(const QString& dbDir) {
         QDir(dir.filePath(name)).removeRecursively();
 }
 
+// The medium's root: the folder that holds LZelvan_Data, two levels above a medium folder.
+QString mediumRoot(const QString& medium) { return QDir::cleanPath(medium + QStringLiteral("/../..")); }
+
+// A folder of the medium (the medium folder itself, or `below` it), opened from the
+// medium's root without following a link at any level below it: whatever the medium
+// holds, nothing is read or written outside it. `unchanged` ends the message of a refusal.
+std::unique_ptr<ConfinedFolder> openOnMedium(const QString& medium, const QString& below, bool create,
+                                             const QString& unchanged) {
+    const QString root = mediumRoot(medium);
+    QString relative = QDir(root).relativeFilePath(medium);
+    if (!below.isEmpty()) relative += u'/' + below;
+    try {
+        return std::make_unique<ConfinedFolder>(root, relative, create);
+    } catch (const ZelvanError& error) {
+        throw ExchangeError(error.message() + u' ' + unchanged);
+    }
+}
+
 }  // namespace
 
 void writeValuesDatabase(TDM& dm, const QString& path) {
@@ -209,16 +227,18 @@ ExchangeOutcome exportDataSet(TDM& dm, const ExchangePlaces& places, const QStri
     // The medium's root (the folder that holds LZelvan_Data) is never made here: a stick
     // that is not mounted would leave only its empty mount point, and the data set would
     // land on this machine's own disk.
-    const QString root = QDir::cleanPath(medium + QStringLiteral("/../.."));
+    const QString root = mediumRoot(medium);
     if (!QFileInfo(root).isDir())
         throw ExchangeError(QStringLiteral("Носій \"%1\" не знайдено. Перевірте, чи вставлено і підключено носій; дані не "
                                            "записано.")
                                 .arg(shown(root)));
-    const QString all = QDir(medium).filePath(kAllDataFiles);
-    if (!QDir().mkpath(all))
-        throw ExchangeError(QStringLiteral("Не вдалося створити папку \"%1\". Перевірте, чи вставлено носій і чи можна на "
-                                           "нього записувати; дані не записано.")
-                                .arg(shown(all)));
+    // Every folder below the root is made and opened without following a link: a link on
+    // the medium never takes the data set (or its writes) elsewhere.
+    const QString notWritten = QStringLiteral("Дані не записано.");
+    const auto dataSetFolder = openOnMedium(medium, {}, true, notWritten);
+    const auto allFolder = openOnMedium(medium, kAllDataFiles, true, notWritten);
+    const QString here = dataSetFolder->path();
+    const QString all = allFolder->path();
     ExchangeOutcome outcome;
     // Every file reaches the medium itself before the user is told to take it out.
     const AtomicWrite onMedium{.durable = true};
@@ -249,8 +269,8 @@ ExchangeOutcome exportDataSet(TDM& dm, const ExchangePlaces& places, const QStri
     };
     SingleTable singleTables[] = {
         {QStringLiteral("ZNACHENIE"), QStringLiteral("Znachenie.DB"),
-         PendingFile(QDir(medium).filePath(QStringLiteral("Znachenie.DB")), onMedium), {}, {}},
-        {QStringLiteral("SORG"), QStringLiteral("SORG.DB"), PendingFile(QDir(medium).filePath(QStringLiteral("SORG.DB")), onMedium),
+         PendingFile(QDir(here).filePath(QStringLiteral("Znachenie.DB")), onMedium), {}, {}},
+        {QStringLiteral("SORG"), QStringLiteral("SORG.DB"), PendingFile(QDir(here).filePath(QStringLiteral("SORG.DB")), onMedium),
          {}, {}},
     };
     const auto writeSingleTables = [&](const QString& source) {
@@ -289,7 +309,7 @@ ExchangeOutcome exportDataSet(TDM& dm, const ExchangePlaces& places, const QStri
             single.failure = error.message();
         }
         if (!single.failure.isEmpty()) outcome.failedFiles << QStringLiteral("%1: %2").arg(single.name, single.failure);
-        else signWritten(QDir(medium).filePath(single.name));
+        else signWritten(QDir(here).filePath(single.name));
     }
     if (tick) tick();
     copyDocuments(places.dbDir, all, outcome.failedFiles, tick, onMedium);
@@ -312,10 +332,15 @@ ExchangeOutcome exportDataSet(TDM& dm, const ExchangePlaces& places, const QStri
 
 ExchangeOutcome returnDataSet(TDM& dm, const ExchangePlaces& places, const QString& medium, const QDateTime& now,
                               const std::function<void()>& tick) {
-    const QString all = QDir(medium).filePath(kAllDataFiles);
+    // Read from the medium without following a link at any level.
+    const QString shownAll = shown(QDir(medium).filePath(kAllDataFiles));
+    if (!QFileInfo(QDir(medium).filePath(kAllDataFiles)).exists())
+        throw ExchangeError(QStringLiteral("На електронному носії нема потрібних файлів: [") + shownAll + u']');
+    const auto allFolder = openOnMedium(medium, kAllDataFiles, false, QStringLiteral("Нічого не змінено."));
+    const QString all = allFolder->path();
     const QString snapshot = findFileIgnoringCase(all, kDatabaseFileName);
     if (!QFileInfo(snapshot).isFile() || QFileInfo(snapshot).isSymLink())
-        throw ExchangeError(QStringLiteral("На електронному носії нема потрібних файлів: [") + shown(all) + u']');
+        throw ExchangeError(QStringLiteral("На електронному носії нема потрібних файлів: [") + shownAll + u']');
     // The medium's database is taken into the database folder first and checked there:
     // a medium pulled out half-way or a damaged copy changes nothing.
     removeStaleStaging(places.dbDir);
@@ -377,7 +402,10 @@ std::optional<QString> findUpdateArchive(const QString& folder) {
 ExchangeOutcome applyStructureUpdate(TDM& dm, const ExchangePlaces& places, const QString& medium,
                                      const QDateTime& now, const UserLocale& locale,
                                      const std::function<void()>& tick) {
-    const auto archive = findUpdateArchive(medium);
+    if (!QFileInfo(medium).exists()) throw ExchangeError(QStringLiteral("На електронному носії немає потрібного файла!"));
+    // Read from the medium without following a link at any level.
+    const auto folder = openOnMedium(medium, {}, false, QStringLiteral("Нічого не змінено."));
+    const auto archive = findUpdateArchive(folder->path());
     if (!archive) throw ExchangeError(QStringLiteral("На електронному носії немає потрібного файла!"));
     return applyUpdateArchive(dm, places, *archive, now, locale, tick);
 }

@@ -28,7 +28,9 @@ QString findExisting(const QString& folder, const QString& name) {
     return {};
 }
 
-QString shown(const QString& path) { return QDir::toNativeSeparators(path); }
+const QString kOpenFolders = QStringLiteral("/proc/self/fd/");
+
+QString shown(const QString& path) { return shownFilePath(path); }
 
 [[noreturn]] void failWriting(const QString& path, int errorNumber) {
     throw ZelvanError(QStringLiteral("Не вдалося записати файл \"%1\": %2").arg(shown(path), systemErrorText(errorNumber)));
@@ -156,6 +158,58 @@ void PendingFile::commit() {
     // A database written under the temporary name may have left an empty journal.
     for (const char* suffix : {"-wal", "-shm", "-journal"}) QFile::remove(partial_ + QLatin1String(suffix));
     if (how_.durable) syncFolder(target.path());
+}
+
+QString shownFilePath(const QString& path) {
+    if (path.startsWith(kOpenFolders)) {
+        const qsizetype end = path.indexOf(u'/', kOpenFolders.size());
+        const QString folder = end < 0 ? path : path.left(end);
+        const QString target = QFile::symLinkTarget(folder);
+        if (!target.isEmpty()) return QDir::toNativeSeparators(target + path.mid(folder.size()));
+    }
+    return QDir::toNativeSeparators(path);
+}
+
+ConfinedFolder::ConfinedFolder(const QString& root, const QString& relative, bool create) {
+    // The root itself is the medium the user chose (a mount point may be reached through
+    // a link); below it, nothing is followed.
+    fd_ = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0)
+        throw ZelvanError(QStringLiteral("Папку \"%1\" не вдалося відкрити: %2").arg(shown(root), systemErrorText(errno)));
+    QString reached = root;
+    for (const QString& level : relative.split(u'/', Qt::SkipEmptyParts)) {
+        reached = QDir(reached).filePath(level);
+        const QByteArray name = QFile::encodeName(level);
+        if (level == QStringLiteral("..") || level == QStringLiteral(".")) {
+            ::close(fd_);
+            throw ZelvanError(QStringLiteral("Шлях \"%1\" виходить за межі носія.").arg(shown(reached)));
+        }
+        if (create && ::mkdirat(fd_, name.constData(), 0777) != 0 && errno != EEXIST) {
+            const int error = errno;
+            ::close(fd_);
+            throw ZelvanError(QStringLiteral("Не вдалося створити папку \"%1\": %2").arg(shown(reached), systemErrorText(error)));
+        }
+        const int next = ::openat(fd_, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int error = errno;
+        ::close(fd_);
+        fd_ = next;
+        if (fd_ >= 0) continue;
+        if (error == ELOOP || error == ENOTDIR) {
+            struct stat status {};
+            const bool link = ::lstat(QFile::encodeName(reached).constData(), &status) == 0 && S_ISLNK(status.st_mode);
+            throw ZelvanError(link ? QStringLiteral("На носії \"%1\" - посилання, а не папка; за посиланнями програма не "
+                                                    "читає й не пише.")
+                                         .arg(shown(reached))
+                                   : QStringLiteral("На носії \"%1\" - файл, а не папка.").arg(shown(reached)));
+        }
+        throw ZelvanError(QStringLiteral("Папку \"%1\" не вдалося відкрити: %2").arg(shown(reached), systemErrorText(error)));
+    }
+    path_ = kOpenFolders + QString::number(fd_);
+    shown_ = QDir::toNativeSeparators(reached);
+}
+
+ConfinedFolder::~ConfinedFolder() {
+    if (fd_ >= 0) ::close(fd_);
 }
 
 int openRegularFile(const QString& path, qint64 maxBytes, Links links) {

@@ -46,6 +46,34 @@ int openRegularFile(const QString& path, qint64 maxBytes, Links links = Links::R
 // The whole content of such a file.
 QByteArray readRegularFile(const QString& path, qint64 maxBytes, Links links = Links::Refused);
 
+// A folder below a medium's root, opened (and, when asked, made) one level at a time
+// without following a link: a link, or anything but a folder, at any level below the root
+// is refused. The folder stays open for the life of the object, and `path()` names it
+// through that open descriptor ("/proc/self/fd/N"), so that everything read or written
+// below it stays in that very folder, whatever is renamed or linked on the medium
+// meanwhile. Throws ZelvanError naming the level that is not a folder.
+class ConfinedFolder {
+public:
+    ConfinedFolder(const QString& root, const QString& relative, bool create);
+    ~ConfinedFolder();
+    ConfinedFolder(const ConfinedFolder&) = delete;
+    ConfinedFolder& operator=(const ConfinedFolder&) = delete;
+
+    // The folder, named through its descriptor: for paths below it.
+    const QString& path() const { return path_; }
+    // The folder as the user knows it, for messages.
+    const QString& shownPath() const { return shown_; }
+
+private:
+    int fd_ = -1;
+    QString path_;
+    QString shown_;
+};
+
+// A path for a message: one named through an open folder (ConfinedFolder::path) is shown
+// by the folder's own name.
+QString shownFilePath(const QString& path);
+
 // Makes the folder and every missing parent, each new one readable by its owner alone
 // (0700); folders that exist keep their mode. Whether the folder is there now.
 bool makePrivateFolder(const QString& path);

@@ -292,7 +292,8 @@ TEST_F(Exchange, ExportReportsWhatCouldNotBeCopied) {
         exportDataSet(dm, places, mediumFolder(dir.filePath(QStringLiteral("ro")), MediumUse::ExportOrReturn));
         FAIL();
     } catch (const ExchangeError& e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Не вдалося створити папку"))) << e.message().toStdString();
+        EXPECT_EQ(e.message(), QStringLiteral("На носії \"%1\" - файл, а не папка. Дані не записано.")
+                                   .arg(dir.filePath(QStringLiteral("ro/LZelvan_Data"))));
     }
 }
 
@@ -352,6 +353,81 @@ TEST_F(Exchange, LinksOnAMediumAreNeverFollowed) {
     QFile::remove(snapshot);
     ASSERT_TRUE(QFile::link(out.backupPath, snapshot));
     EXPECT_THROW(returnDataSet(dm, places, dataFolder(), now), ExchangeError);
+}
+
+// A link at any level of the medium's folders would take the data set, or the writes of
+// the export, to a folder of this machine (the program's own, with its configuration):
+// the export refuses such a medium and writes nothing anywhere; a link where a file of
+// the data set belongs is replaced on the medium, never written through. A return or an
+// update never reads through such a link either (one to the live database folder
+// included).
+TEST_F(Exchange, NoExchangeReadsOrWritesThroughALinkOnTheMedium) {
+    const QString local = dir.filePath(QStringLiteral("program-folder"));
+    write(QDir(local).filePath(QStringLiteral("Local_Zelvan.ini")), "Update_PubKey=/etc/zelvan/dept.pub\r\n");
+    write(QDir(local).filePath(QStringLiteral("Znachenie.DB")), "not to be touched");
+    const QString root = dir.filePath(QStringLiteral("stick"));
+    const QString export_ = mediumFolder(root, MediumUse::ExportOrReturn);
+    const QString update = mediumFolder(root, MediumUse::Update);
+    struct Case {
+        const char* name;
+        QString link;    // made on the medium
+        QString target;  // where it points
+        bool refused;    // the export refuses the medium
+    };
+    const Case cases[] = {
+        {"LZelvan_Data", root + QStringLiteral("/LZelvan_Data"), local, true},
+        {"In_Zelvan_Files", export_, local, true},
+        {"AllDataFiles", export_ + QStringLiteral("/AllDataFiles"), local, true},
+        {"AllDataFiles to the database folder", export_ + QStringLiteral("/AllDataFiles"), places.dbDir, true},
+        {"a file of the data set", export_ + QStringLiteral("/Znachenie.DB"), QDir(local).filePath(QStringLiteral("Znachenie.DB")),
+         false},
+        {"the configuration copy", export_ + QStringLiteral("/AllDataFiles/Local_Zelvan.ini"),
+         QDir(local).filePath(QStringLiteral("Local_Zelvan.ini")), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(root).removeRecursively();
+        QDir().mkpath(QFileInfo(c.link).path());
+        ASSERT_TRUE(QFile::link(c.target, c.link));
+        const auto localBefore = treeOf(local);
+        const auto dbBefore = treeOf(places.dbDir);
+        const auto mediumBefore = treeOf(root);
+        try {
+            const ExchangeOutcome out = exportDataSet(dm, places, export_);
+            EXPECT_FALSE(c.refused) << "exported through a link";
+            EXPECT_EQ(out.failedFiles, QStringList());
+            // The link itself was replaced by the file on the medium.
+            EXPECT_FALSE(QFileInfo(c.link).isSymLink());
+            EXPECT_TRUE(QFileInfo(c.link).isFile());
+        } catch (const ExchangeError& error) {
+            EXPECT_TRUE(c.refused) << error.message().toStdString();
+            EXPECT_TRUE(error.message().contains(QStringLiteral("посилання, а не папка"))) << error.message().toStdString();
+            EXPECT_TRUE(error.message().endsWith(QStringLiteral("Дані не записано."))) << error.message().toStdString();
+            EXPECT_EQ(differences(mediumBefore, treeOf(root)), "");
+        }
+        EXPECT_EQ(differences(localBefore, treeOf(local)), "");
+        EXPECT_EQ(differences(dbBefore, treeOf(places.dbDir)), "");
+
+        if (!c.refused) continue;
+        // The same links at the folders a return and an update read.
+        EXPECT_THROW(returnDataSet(dm, places, export_, now), ExchangeError);
+        EXPECT_EQ(differences(dbBefore, treeOf(places.dbDir)), "");
+    }
+    // An update folder that is a link to a folder holding an archive is not read.
+    const QString elsewhere = dir.filePath(QStringLiteral("archives"));
+    write(QDir(elsewhere).filePath(QStringLiteral("update.zip")), "PK");
+    QDir(root).removeRecursively();
+    QDir().mkpath(QFileInfo(update).path());
+    ASSERT_TRUE(QFile::link(elsewhere, update));
+    const auto dbBefore = treeOf(places.dbDir);
+    try {
+        applyStructureUpdate(dm, places, update, now, locale);
+        ADD_FAILURE() << "read through a link";
+    } catch (const ExchangeError& error) {
+        EXPECT_TRUE(error.message().contains(QStringLiteral("посилання, а не папка"))) << error.message().toStdString();
+        EXPECT_TRUE(error.message().endsWith(QStringLiteral("Нічого не змінено."))) << error.message().toStdString();
+    }
+    EXPECT_EQ(differences(dbBefore, treeOf(places.dbDir)), "");
 }
 
 TEST_F(Exchange, BackupsAreNeverOverwrittenReadableByTheOwnerOnlyAndNeverLeftHalfWritten) {
