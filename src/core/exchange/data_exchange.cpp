@@ -97,6 +97,18 @@ void writeSingleTable(const QString& source, const QString& table, const QString
     single.exec(QStringLiteral("detach database source"));
 }
 
+// Whether the engine finds the database file intact (PRAGMA quick_check), read through
+// a connection of its own that only reads.
+bool passesQuickCheck(const QString& path) {
+    try {
+        Database db(path, Database::Mode::ReadOnly);
+        QSqlQuery check = db.exec(QStringLiteral("PRAGMA quick_check"));
+        return check.next() && check.value(0).toString() == QStringLiteral("ok");
+    } catch (const ZelvanError&) {
+        return false;
+    }
+}
+
 // Checks a database file from outside, only reading it: intact, of this program's
 // schema (every table when `allTables`, else at least one), and holding nothing but
 // plain tables. The text says what is wrong and that nothing was changed.
@@ -288,13 +300,20 @@ ExchangeOutcome exportDataSet(TDM& dm, const ExchangePlaces& places, const QStri
             QDir(all).filePath(kDatabaseFileName),
             [&](const QString& snapshot) {
                 dm.db().snapshotInto(snapshot, tick);
-                // The disk takes the snapshot while the stand-alone tables are read from it.
+                // The disk takes the snapshot, and the engine checks it, while the
+                // stand-alone tables are read from it: a damaged database is never handed
+                // over as a data set.
                 std::future<void> onDisk = syncInBackground(snapshot);
-                const auto waitForDisk = qScopeGuard([&] {
+                std::future<bool> intact = std::async(std::launch::async, [snapshot] { return passesQuickCheck(snapshot); });
+                const auto wait = qScopeGuard([&] {
                     if (onDisk.valid()) onDisk.wait();
+                    if (intact.valid()) intact.wait();
                 });
                 writeSingleTables(snapshot);
                 onDisk.get();
+                if (!intact.get())
+                    throw ZelvanError(QStringLiteral("база даних програми пошкоджена (перевірка цілісності не пройшла). Дані "
+                                                     "не записано; відновіть базу з резервної копії."));
             },
             onMedium);
     } catch (const ZelvanError& error) {

@@ -430,6 +430,43 @@ TEST_F(Exchange, NoExchangeReadsOrWritesThroughALinkOnTheMedium) {
     EXPECT_EQ(differences(dbBefore, treeOf(places.dbDir)), "");
 }
 
+// A damaged database is never handed over as a data set: the export says so and leaves
+// no file on the medium.
+TEST(ExchangeOfADamagedDatabase, IsRefusedAndLeavesNothingOnTheMedium) {
+    QTemporaryDir dir;
+    const QString dbDir = dir.filePath(QStringLiteral("db"));
+    createDatabaseFolder(dbDir, true);
+    const QString path = QDir(dbDir).filePath(kDatabaseFileName);
+    {
+        Database db(path, Database::Mode::OpenExisting);
+        db.exec(QStringLiteral("with recursive n(x) as (select 1 union all select x + 1 from n where x < 20000) "
+                               "insert into ZNACHENIE (KOD_FORM, NOMER_ROW, NOMER_COL, ZNACHENIE) select 999, x, 1, x from n"));
+        db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    }
+    {
+        // A page in the middle of the values, overwritten.
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.seek(file.size() / 2 / 16384 * 16384);
+        file.write(QByteArray(16384, '\xA5'));
+    }
+    TDM dm;
+    dm.pointAt(dbDir);
+    dm.probe();
+    ExchangePlaces places;
+    places.dbDir = dbDir;
+    const QString root = dir.filePath(QStringLiteral("usb"));
+    QDir().mkpath(root);
+    try {
+        exportDataSet(dm, places, mediumFolder(root, MediumUse::ExportOrReturn));
+        ADD_FAILURE() << "a damaged database was exported";
+    } catch (const ExchangeError& error) {
+        EXPECT_TRUE(error.message().contains(QStringLiteral("база даних програми пошкоджена"))) << error.message().toStdString();
+    }
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    EXPECT_FALSE(it.hasNext()) << it.next().toStdString();
+}
+
 TEST_F(Exchange, BackupsAreNeverOverwrittenReadableByTheOwnerOnlyAndNeverLeftHalfWritten) {
     const QString first = writeBackup(db(), places.dbDir, now);
     const QString second = writeBackup(db(), places.dbDir, now);  // the same second
