@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <future>
 #include <sys/stat.h>
 
@@ -32,6 +33,8 @@ const QString kUpdateStaging = QStringLiteral(".update-");
 const QString kReturnStaging = QStringLiteral(".return-");
 // How long copying an archive's tables into ours may take at the most.
 constexpr int kCopySeconds = 600;
+// The largest database a returned data set may bring: what an update may unpack in all.
+constexpr qint64 kMediumDatabaseLimit = qint64(1) << 30;
 
 // The templates and documents that travel with the database.
 bool isDocument(const QString& name) {
@@ -120,6 +123,12 @@ void checkDatabaseFile(const QString& path, const QString& what, bool allTables)
             if (!check.next() || check.value(0).toString() != QStringLiteral("ok"))
                 throw ExchangeError(QStringLiteral("%1 пошкоджена; нічого не змінено.").arg(what));
         });
+        // Our tables are copied into a UTF-8 database: another text encoding could not
+        // even be attached to it.
+        QSqlQuery encoding = db.exec(QStringLiteral("PRAGMA encoding"));
+        if (encoding.next() && encoding.value(0).toString() != QStringLiteral("UTF-8"))
+            throw ExchangeError(QStringLiteral("%1 записана в кодуванні %2, а програма читає лише UTF-8; нічого не змінено.")
+                                    .arg(what, encoding.value(0).toString()));
         const QStringList foreign = foreignSchemaProblems(db);
         if (!foreign.isEmpty())
             throw ExchangeError(QStringLiteral("%1 містить те, чого в базі даних програми бути не може (%2); нічого не змінено.")
@@ -187,6 +196,44 @@ void removeStaleStaging(const QString& dbDir) {
     const QDir dir(dbDir);
     for (const QString& name : dir.entryList({kUpdateStaging + u'*', kReturnStaging + u'*'}, QDir::Dirs | QDir::Hidden))
         QDir(dir.filePath(name)).removeRecursively();
+}
+
+// Replaces the rows of the given tables of ours by those of the same tables in the
+// database file `source`, column by column of ours, in one transaction: nothing else of
+// that database (its schema, its indexes, constraints or collations, its other tables, its
+// settings) is taken over. The copy may take only so long and grow the database only by
+// a few times the source's size. Throws ZelvanError with the old rows in place.
+void copyRowsInto(const Database& db, const QString& source, const std::vector<const TableDef*>& tables,
+                  const std::function<void()>& tick) {
+    db.exec(QStringLiteral("attach database :file as upd"), {{QStringLiteral(":file"), source}});
+    QSqlQuery sizes = db.exec(QStringLiteral("select page_size, page_count, max_page_count "
+                                             "from pragma_page_size, pragma_page_count, pragma_max_page_count"));
+    sizes.next();
+    const qint64 pageBytes = std::max<qint64>(sizes.value(0).toLongLong(), 512);
+    const qint64 allowed = sizes.value(1).toLongLong() + 4 * (QFileInfo(source).size() / pageBytes) + 1024;
+    const qint64 previousMax = sizes.value(2).toLongLong();
+    sizes.finish();
+    // Numbers of the program's own making, not text from outside.
+    db.exec(QStringLiteral("PRAGMA main.max_page_count=%1").arg(allowed));
+    const auto restore = qScopeGuard([&] {
+        try {
+            db.exec(QStringLiteral("PRAGMA main.max_page_count=%1").arg(previousMax));
+            db.exec(QStringLiteral("detach database upd"));
+        } catch (const ZelvanError&) {
+            // The connection is closed with the program; nothing to tell the user.
+        }
+    });
+    db.withTimeLimit(kCopySeconds, [&] {
+        db.transaction([&] {
+            for (const TableDef* table : tables) {
+                // Table and column names come from the program's own table list.
+                const QString columns = table->columnNames().join(QStringLiteral(", "));
+                db.exec(QStringLiteral("delete from main.%1").arg(table->name));
+                db.exec(QStringLiteral("insert into main.%1 (%2) select %2 from upd.%1").arg(table->name, columns));
+                if (tick) tick();
+            }
+        });
+    });
 }
 
 // The medium's root: the folder that holds LZelvan_Data, two levels above a medium folder.
@@ -368,7 +415,7 @@ ExchangeOutcome returnDataSet(TDM& dm, const ExchangePlaces& places, const QStri
         throw ExchangeError(QStringLiteral("Не вдалося створити тимчасову папку в \"%1\"; нічого не змінено.").arg(shown(places.dbDir)));
     const QString copy = staging.filePath(kDatabaseFileName);
     try {
-        copyIntoNewFile(snapshot, copy);
+        copyIntoNewFile(snapshot, copy, tick, kMediumDatabaseLimit);
     } catch (const ZelvanError& error) {
         throw ExchangeError(QStringLiteral("Базу даних не вдалося взяти з носія (%1); нічого не змінено.").arg(error.message()));
     }
@@ -377,8 +424,12 @@ ExchangeOutcome returnDataSet(TDM& dm, const ExchangePlaces& places, const QStri
     ExchangeOutcome outcome;
     const Database& db = dm.db();
     outcome.backupPath = writeBackup(db, places.dbDir, now);
+    // The rows of the returned data set go into our own tables, as an update's do: no
+    // schema, index, constraint or table of the medium's database comes in.
+    std::vector<const TableDef*> tables;
+    for (const TableDef& table : reportingTables()) tables.push_back(&table);
     try {
-        db.restoreFrom(copy, tick);
+        copyRowsInto(db, copy, tables, tick);
     } catch (const ZelvanError& error) {
         throw ExchangeError(QStringLiteral("Базу даних не вдалося замінити (%1); дані не змінено.").arg(error.message()));
     }
@@ -573,45 +624,15 @@ ExchangeOutcome applyUpdateArchive(TDM& dm, const ExchangePlaces& places, const 
     }
 
     outcome.backupPath = writeBackup(db, places.dbDir, now);
-    // The archive's rows are copied into our tables, column by column of ours: nothing
-    // else of its database (its schema, its settings) is taken over. The copy may take
-    // only so long and grow the database only by a few times the archive's database.
-    {
-        db.exec(QStringLiteral("attach database :file as upd"), {{QStringLiteral(":file"), staged}});
-        QSqlQuery sizes = db.exec(QStringLiteral("select page_size, page_count, max_page_count "
-                                                 "from pragma_page_size, pragma_page_count, pragma_max_page_count"));
-        sizes.next();
-        const qint64 pageBytes = std::max<qint64>(sizes.value(0).toLongLong(), 512);
-        const qint64 allowed = sizes.value(1).toLongLong() + 4 * (QFileInfo(staged).size() / pageBytes) + 1024;
-        const qint64 previousMax = sizes.value(2).toLongLong();
-        sizes.finish();
-        // Numbers of the program's own making, not text from the archive.
-        db.exec(QStringLiteral("PRAGMA main.max_page_count=%1").arg(allowed));
-        const auto restore = qScopeGuard([&] {
-            try {
-                db.exec(QStringLiteral("PRAGMA main.max_page_count=%1").arg(previousMax));
-                db.exec(QStringLiteral("detach database upd"));
-            } catch (const ZelvanError&) {
-                // The connection is closed with the program; nothing to tell the user.
-            }
-        });
-        try {
-            db.withTimeLimit(kCopySeconds, [&] {
-                db.transaction([&] {
-                    for (const TableDef* table : tables) {
-                        if (table->name == QStringLiteral("SORG") && outcome.cardKept) continue;
-                        // Table and column names come from the program's own table list.
-                        const QString columns = table->columnNames().join(QStringLiteral(", "));
-                        db.exec(QStringLiteral("delete from main.%1").arg(table->name));
-                        db.exec(QStringLiteral("insert into main.%1 (%2) select %2 from upd.%1").arg(table->name, columns));
-                        if (tick) tick();
-                    }
-                });
-            });
-        } catch (const ZelvanError& error) {
-            throw ExchangeError(QStringLiteral("Таблиці з архіву \"%1\" не вдалося записати (%2); дані не змінено.")
-                                    .arg(archiveName, error.message()));
-        }
+    if (outcome.cardKept) tables.erase(std::remove_if(tables.begin(), tables.end(), [](const TableDef* table) {
+                                           return table->name == QStringLiteral("SORG");
+                                       }),
+                                       tables.end());
+    try {
+        copyRowsInto(db, staged, tables, tick);
+    } catch (const ZelvanError& error) {
+        throw ExchangeError(QStringLiteral("Таблиці з архіву \"%1\" не вдалося записати (%2); дані не змінено.")
+                                .arg(archiveName, error.message()));
     }
     dm.probe();
 

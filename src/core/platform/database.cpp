@@ -288,14 +288,6 @@ void Database::snapshotInto(const QString& newFile, const std::function<void()>&
     makeStandAlone(newFile);
 }
 
-void Database::restoreFrom(const QString& path, const std::function<void()>& tick) const {
-    Connection source;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &source.handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
-        SQLITE_OK)
-        fail(QString::fromUtf8(sqlite3_errmsg(source.handle)));
-    copyPages(engineConnection(*this), source.handle, tick);
-}
-
 void Database::withTimeLimit(int seconds, const std::function<void()>& work) const {
     sqlite3* connection = engineConnection(*this);
     QDeadlineTimer deadline{std::chrono::seconds(seconds)};

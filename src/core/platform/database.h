@@ -69,10 +69,6 @@ public:
     // connection may be running.
     void snapshotInto(const QString& newFile, const std::function<void()>& tick = {}) const;
 
-    // Replaces the whole content of this database by that of the database file at `path`
-    // in one step: all or nothing. No statement of this connection may be running.
-    void restoreFrom(const QString& path, const std::function<void()>& tick = {}) const;
-
     // Runs `work` with a bound on the time it may take: a statement still running
     // `seconds` after the start is stopped and fails (DatabaseError).
     void withTimeLimit(int seconds, const std::function<void()>& work) const;

@@ -551,6 +551,108 @@ TEST_F(Exchange, AReturnWithoutAGoodDataSetChangesNothing) {
     EXPECT_FALSE(QDir(QDir(places.dbDir).filePath(QStringLiteral("backup"))).exists());
 }
 
+// A returned database brings the rows of our tables into our own schema, like an update:
+// its constraints, its indexes (one under our own index's name too), its other tables and
+// its page size never come in, and a text encoding we cannot attach is refused before
+// anything changes.
+TEST_F(Exchange, AReturnedDatabaseBringsItsRowsIntoOurSchemaOnly) {
+    ASSERT_EQ(exportDataSet(dm, places, dataFolder()).failedFiles, QStringList());
+    const QString onMedium = QDir(dataFolder()).filePath(QStringLiteral("AllDataFiles/zelvan.sqlite"));
+    const QByteArray exported = read(onMedium);
+    const auto schemaOf = [&] {
+        QStringList sql;
+        QSqlQuery q = db().exec(QStringLiteral("select type, name, sql from sqlite_master order by name"));
+        while (q.next()) sql << q.value(0).toString() + u' ' + q.value(1).toString() + u' ' + q.value(2).toString();
+        return sql;
+    };
+    const QStringList ourSchema = schemaOf();
+    const QString valueColumns = findTable(QStringLiteral("ZNACHENIE"))->columnNames().join(QStringLiteral(", "));
+    struct Case {
+        const char* name;
+        std::function<void(const Database&)> trap;
+    };
+    const Case cases[] = {
+        {"a CHECK constraint",
+         [&](const Database& m) {
+             m.exec(QStringLiteral("alter table ZNACHENIE rename to Z_OLD"));
+             m.exec(QStringLiteral("create table ZNACHENIE as select * from Z_OLD where 0"));
+             m.exec(QStringLiteral("drop table ZNACHENIE"));
+             m.exec(QStringLiteral("create table ZNACHENIE (%1, check (ZNACHENIE <> 4242))").arg(valueColumns));
+             m.exec(QStringLiteral("insert into ZNACHENIE select * from Z_OLD"));
+             m.exec(QStringLiteral("drop table Z_OLD"));
+         }},
+        {"a unique index under our index's name",
+         [](const Database& m) {
+             m.exec(QStringLiteral("drop index ZNACHENIE_CELL"));
+             m.exec(QStringLiteral("create unique index ZNACHENIE_CELL on ZNACHENIE (KOD_FORM, KOD_OBJ, KOD_DANPER, NOMER_COL, "
+                                   "NOMER_ROW, KOD_K, KOD_F, KOD_Z, KOD_G, KOD_STAN, ZNACHENIE)"));
+         }},
+        {"a table of its own",
+         [](const Database& m) {
+             m.exec(QStringLiteral("create table EXTRA (A blob)"));
+             m.exec(QStringLiteral("insert into EXTRA values (zeroblob(100000))"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(onMedium);
+        write(onMedium, exported);
+        {
+            Database m(onMedium, Database::Mode::OpenExisting);
+            c.trap(m);
+            m.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+        }
+        const int returned = scalar(Database(onMedium, Database::Mode::ReadOnly), QStringLiteral("select count(*) from ZNACHENIE")).toInt();
+        returnDataSet(dm, places, dataFolder(), now);
+        EXPECT_EQ(values(), returned);
+        EXPECT_EQ(schemaOf(), ourSchema);
+        // The work goes on: a value the medium's constraint or index would refuse is saved.
+        for (int i = 0; i < 2; ++i)
+            db().exec(QStringLiteral("insert into ZNACHENIE (KOD_FORM, KOD_OBJ, KOD_DANPER, NOMER_COL, NOMER_ROW, KOD_K, KOD_F, "
+                                     "KOD_Z, KOD_G, KOD_STAN, ZNACHENIE) values (101, 1, 41, 3, 3, 1, 1, 1, 1, 1, 4242)"));
+        EXPECT_NO_THROW(writeBackup(db(), places.dbDir, now));
+    }
+
+    // A database of another text encoding: refused before the backup, nothing changed.
+    QFile::remove(onMedium);
+    {
+        Database m(onMedium, Database::Mode::Create);
+        m.exec(QStringLiteral("PRAGMA encoding = 'UTF-16le'"));
+        createSchema(m);
+        m.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    }
+    const auto before = treeOf(places.dbDir);
+    try {
+        returnDataSet(dm, places, dataFolder(), now);
+        ADD_FAILURE() << "a UTF-16 database was returned";
+    } catch (const ExchangeError& error) {
+        EXPECT_EQ(error.message(), QStringLiteral("База даних на носії записана в кодуванні UTF-16le, а програма читає лише UTF-8; "
+                                                  "нічого не змінено."));
+    }
+    EXPECT_EQ(differences(before, treeOf(places.dbDir)), "");
+
+    // An update whose database is UTF-16: the same, before any backup.
+    makeUpdate(QStringLiteral("update.zip"), [](const Database&) {});
+    {
+        QTemporaryDir source;
+        const QString path = QDir(source.path()).filePath(kDatabaseFileName);
+        {
+            Database u(path, Database::Mode::Create);
+            u.exec(QStringLiteral("PRAGMA encoding = 'UTF-16le'"));
+            createSchema(u);
+            u.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+        }
+        write(QDir(updateFolder()).filePath(QStringLiteral("update.zip")), writeZip({{QStringLiteral("zelvan.sqlite"), read(path)}}));
+    }
+    try {
+        applyStructureUpdate(dm, places, updateFolder(), now, locale);
+        ADD_FAILURE() << "a UTF-16 update was applied";
+    } catch (const ExchangeError& error) {
+        EXPECT_TRUE(error.message().contains(QStringLiteral("записана в кодуванні UTF-16le"))) << error.message().toStdString();
+    }
+    EXPECT_EQ(differences(before, treeOf(places.dbDir)), "");
+}
+
 TEST_F(Exchange, AnUpdateForTheSameOrganisationKeepsTheCard) {
     db().exec(QStringLiteral("update SORG set SOFT_NAME = 'mine@school.ua' where KOD_NAME = 'EMail'"));
     const int before = values();
