@@ -626,3 +626,62 @@ TEST(CliExchange, SpecialFilesAreRefusedWithoutWaiting) {
         EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("не звичайний файл")));
     }
 }
+
+// Several runs at once on one database folder (a window's export, a cron job's update and
+// return): each completes, or says that another run holds the folder; never another
+// failure, and the database and the configuration are whole afterwards.
+TEST(CliExchange, RunsAtOnceOnOneFolderEachCompleteOrSayTheFolderIsBusy) {
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("db"));
+    ASSERT_EQ(runProgram({QStringLiteral("demo"), db}).code, 0);
+    const QString config = dir.filePath(QStringLiteral("cfg.ini"));
+    {
+        ConfigFile c;
+        c.setValue(QStringLiteral("FTP_Directory"), dir.filePath(QStringLiteral("ftp")));
+        c.save(config);
+    }
+    QDir().mkpath(dir.filePath(QStringLiteral("ftp")));
+    test::write(dir.filePath(QStringLiteral("ftp/Local_Zelvan.ini")), "DB_Dir=x\r\n");
+    const QString source = dir.filePath(QStringLiteral("in"));
+    const QString target = dir.filePath(QStringLiteral("out"));
+    QDir().mkpath(source);
+    QDir().mkpath(target);
+    const auto command = [&](const QString& name, const QString& medium) {
+        return QStringList{name, QStringLiteral("--db"), db, QStringLiteral("--medium"), medium, QStringLiteral("--config"), config,
+                           QStringLiteral("--yes")};
+    };
+    // A data set to return and an update archive made from it.
+    ASSERT_EQ(runProgram(command(QStringLiteral("export"), source)).code, 0);
+    const QByteArray snapshot = test::read(source + QStringLiteral("/LZelvan_Data/In_Zelvan_Files/AllDataFiles/zelvan.sqlite"));
+    test::write(source + QStringLiteral("/LZelvan_Data/Out_Zelvan_Files/update.zip"),
+                writeZip({{QStringLiteral("zelvan.sqlite"), snapshot}}));
+    const QString busy = QStringLiteral("Інша копія програми зараз оновлює цю базу даних");
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<std::unique_ptr<QProcess>> runs;
+        for (const auto& [name, medium] : {std::pair{QStringLiteral("update"), source}, std::pair{QStringLiteral("return"), source},
+                                           std::pair{QStringLiteral("export"), target}, std::pair{QStringLiteral("update"), source}}) {
+            runs.push_back(std::make_unique<QProcess>());
+            runs.back()->start(QStringLiteral(ZELVAN_CLI_PATH), command(name, medium));
+        }
+        for (const auto& run : runs) {
+            ASSERT_TRUE(run->waitForFinished(60000));
+            const QString err = QString::fromUtf8(run->readAllStandardError());
+            if (run->exitCode() != 0) {
+                EXPECT_EQ(run->exitCode(), 1);
+                EXPECT_TRUE(err.startsWith(busy)) << run->arguments().first().toStdString() << ": " << err.toStdString();
+            }
+        }
+        // Whole afterwards: the engine finds the database intact, the program opens it, and
+        // the configuration reads.
+        {
+            Database database(QDir(db).filePath(QStringLiteral("zelvan.sqlite")), Database::Mode::ReadOnly);
+            QSqlQuery check = database.exec(QStringLiteral("PRAGMA quick_check"));
+            ASSERT_TRUE(check.next());
+            EXPECT_EQ(check.value(0).toString(), QStringLiteral("ok"));
+        }
+        EXPECT_EQ(runProgram({QStringLiteral("control"), QStringLiteral("--db"), db, QStringLiteral("--form"), QStringLiteral("101")}).code, 0);
+        EXPECT_NO_THROW(ConfigFile::load(config));
+        EXPECT_TRUE(QDir(db).entryList({QStringLiteral(".update-*"), QStringLiteral(".return-*")}, QDir::Dirs | QDir::Hidden).isEmpty());
+    }
+}

@@ -34,14 +34,15 @@ inline int modeOf(const QString& path) {
 }
 
 // Every file and folder below `root` with its bytes (a folder as "<folder>"). The
-// shared-memory index of an open database is left out: readers write into it.
+// shared-memory index of an open database is left out (readers write into it), and so is
+// the empty file the program locks its database folder with.
 inline QMap<QString, QByteArray> treeOf(const QString& root) {
     QMap<QString, QByteArray> tree;
     QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        if (path.endsWith(QStringLiteral("-shm"))) continue;
+        if (path.endsWith(QStringLiteral("-shm")) || path.endsWith(QStringLiteral("/.zelvan.lock"))) continue;
         const QString relative = QDir(root).relativeFilePath(path);
         tree.insert(relative, it.fileInfo().isDir() ? QByteArray("<folder>") : read(path));
     }

@@ -236,6 +236,17 @@ void copyRowsInto(const Database& db, const QString& source, const std::vector<c
     });
 }
 
+// The database folder, locked for one run's update, return, export or applied answer: a
+// second run at the same time waits a moment, then says so and changes nothing.
+std::unique_ptr<FolderLock> lockDatabaseFolder(const QString& dbDir) {
+    try {
+        return std::make_unique<FolderLock>(dbDir, 3000, QStringLiteral("Інша копія програми зараз оновлює цю базу даних. "
+                                                                        "Спробуйте пізніше; нічого не змінено."));
+    } catch (const ZelvanError& error) {
+        throw ExchangeError(error.message());
+    }
+}
+
 // The medium's root: the folder that holds LZelvan_Data, two levels above a medium folder.
 QString mediumRoot(const QString& medium) { return QDir::cleanPath(medium + QStringLiteral("/../..")); }
 
@@ -283,6 +294,7 @@ ExchangeOutcome exportDataSet(TDM& dm, const ExchangePlaces& places, const QStri
             throw ExchangeError(QStringLiteral("Ключ підпису не прочитано: %1 Дані не записано.").arg(error.message()));
         }
     }
+    const auto lock = lockDatabaseFolder(places.dbDir);
     // The medium's root (the folder that holds LZelvan_Data) is never made here: a stick
     // that is not mounted would leave only its empty mount point, and the data set would
     // land on this machine's own disk.
@@ -408,7 +420,9 @@ ExchangeOutcome returnDataSet(TDM& dm, const ExchangePlaces& places, const QStri
     if (!QFileInfo(snapshot).isFile() || QFileInfo(snapshot).isSymLink())
         throw ExchangeError(QStringLiteral("На електронному носії нема потрібних файлів: [") + shownAll + u']');
     // The medium's database is taken into the database folder first and checked there:
-    // a medium pulled out half-way or a damaged copy changes nothing.
+    // a medium pulled out half-way or a damaged copy changes nothing. Under the folder's
+    // lock, no other run is under way: its staging folders are left from a stopped one.
+    const auto lock = lockDatabaseFolder(places.dbDir);
     removeStaleStaging(places.dbDir);
     QTemporaryDir staging(QDir(places.dbDir).filePath(kReturnStaging + QStringLiteral("XXXXXX")));
     if (!staging.isValid())
@@ -499,6 +513,8 @@ QString reservedEntry(const QString& relative, const ExchangePlaces& places) {
         if (name.compare(kDatabaseFileName + suffix, Qt::CaseInsensitive) == 0)
             return QStringLiteral("файл \"%1\" - це журнал бази даних").arg(relative);
     const QStringList parts = relative.split(u'/');
+    if (parts.size() == 1 && name.compare(FolderLock::kFileName, Qt::CaseInsensitive) == 0)
+        return QStringLiteral("файл \"%1\" - це замок папки бази даних").arg(relative);
     for (qsizetype i = 0; i + 1 < parts.size(); ++i)
         if (parts.at(i).compare(QStringLiteral("backup"), Qt::CaseInsensitive) == 0)
             return QStringLiteral("файл \"%1\" лежить у папці резервних копій").arg(relative);
@@ -533,7 +549,9 @@ ExchangeOutcome applyUpdateArchive(TDM& dm, const ExchangePlaces& places, const 
     }
 
     // The archive is unpacked into a staging folder of the database folder; nothing of it
-    // reaches the database folder until it is all checked.
+    // reaches the database folder until it is all checked. Under the folder's lock, no
+    // other run is under way: its staging folders are left from a stopped one.
+    const auto lock = lockDatabaseFolder(places.dbDir);
     removeStaleStaging(places.dbDir);
     QTemporaryDir staging(QDir(places.dbDir).filePath(kUpdateStaging + QStringLiteral("XXXXXX")));
     if (!staging.isValid())

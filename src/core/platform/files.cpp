@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -209,6 +210,27 @@ ConfinedFolder::ConfinedFolder(const QString& root, const QString& relative, boo
 }
 
 ConfinedFolder::~ConfinedFolder() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+FolderLock::FolderLock(const QString& folder, int waitMs, const QString& busyMessage) {
+    const QString path = QDir(folder).filePath(kFileName);
+    fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd_ < 0)
+        throw ZelvanError(QStringLiteral("Не вдалося записати файл \"%1\": %2").arg(shown(path), systemErrorText(errno)));
+    for (int waited = 0;; waited += 50) {
+        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+        if (errno != EWOULDBLOCK && errno != EINTR) break;
+        if (waited >= waitMs) break;
+        ::usleep(50 * 1000);
+    }
+    ::close(fd_);
+    fd_ = -1;
+    throw ZelvanError(busyMessage);
+}
+
+FolderLock::~FolderLock() {
+    // Closing the descriptor releases the lock.
     if (fd_ >= 0) ::close(fd_);
 }
 

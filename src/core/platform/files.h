@@ -70,6 +70,22 @@ private:
     QString shown_;
 };
 
+// An exclusive lock on a folder (flock on a lock file in it), held for the life of the
+// object, so that two runs of the program never change one folder at once. A run that
+// finds the folder locked waits up to `waitMs` milliseconds, then gets `busyMessage` as
+// a ZelvanError.
+class FolderLock {
+public:
+    static inline const QString kFileName = QStringLiteral(".zelvan.lock");
+    FolderLock(const QString& folder, int waitMs, const QString& busyMessage);
+    ~FolderLock();
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
 // A path for a message: one named through an open folder (ConfinedFolder::path) is shown
 // by the folder's own name.
 QString shownFilePath(const QString& path);
