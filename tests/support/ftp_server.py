@@ -4,13 +4,14 @@
 Usage: ftp_server.py HOME [CERTFILE]
 Users: "zelvan"/"secret" may do everything in HOME; "reader"/"secret" may only list and
 read; "lossy"/"secret" may do everything, but the server keeps only the first half of each
-file it receives from it, as a disk that failed would. With CERTFILE (key and certificate
+file it receives from it, as a disk that failed would; "endless" gets folder listings that
+never end, and "staller" downloads that never send a byte. With CERTFILE (key and certificate
 in one PEM file) the server speaks explicit TLS."""
 import os
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import BufferedIteratorProducer, FTPHandler
 from pyftpdlib.servers import FTPServer
 
 home = sys.argv[1]
@@ -20,10 +21,35 @@ authorizer.add_user("reader", "secret", home, perm="elr")
 authorizer.add_user("lossy", "secret", home, perm="elradfmwMT")
 
 
+authorizer.add_user("endless", "secret", home, perm="elradfmwMT")
+authorizer.add_user("staller", "secret", home, perm="elradfmwMT")
+
+
+def endless_names():
+    number = 0
+    while True:
+        number += 1
+        yield ("answer%012d.zip\r\n" % number).encode()
+
+
 class Handler(FTPHandler):
     def on_file_received(self, file):
         if self.username == "lossy":
             os.truncate(file, os.path.getsize(file) // 2)
+
+    def ftp_NLST(self, path):
+        # "endless" gets a listing that never ends.
+        if self.username == "endless":
+            self.push_dtp_data(BufferedIteratorProducer(endless_names()), isproducer=True, cmd="NLST")
+            return path
+        return super().ftp_NLST(path)
+
+    def ftp_RETR(self, file):
+        # "staller" gets the answer that a transfer begins, and then nothing, ever.
+        if self.username == "staller":
+            self.respond("150 File status okay. About to open data connection.")
+            return file
+        return super().ftp_RETR(file)
 
 
 handler = Handler

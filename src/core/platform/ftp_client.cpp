@@ -85,6 +85,12 @@ void FtpClient::perform(const QString& what) {
     curlSetOption(lib, c, CURLOPT_USERNAME, account_.user.toUtf8().constData());
     curlSetOption(lib, c, CURLOPT_PASSWORD, account_.password.toUtf8().constData());
     curlSetOption(lib, c, CURLOPT_CONNECTTIMEOUT, 15L);
+    // A server that stalls (a data connection that sends nothing, a command left
+    // unanswered, an active-mode connection never made) is given up after a while.
+    curlSetOption(lib, c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curlSetOption(lib, c, CURLOPT_LOW_SPEED_TIME, account_.stallSeconds);
+    curlSetOption(lib, c, CURLOPT_SERVER_RESPONSE_TIMEOUT, account_.stallSeconds);
+    curlSetOption(lib, c, CURLOPT_ACCEPTTIMEOUT_MS, account_.stallSeconds * 1000);
     curlSetOption(lib, c, CURLOPT_TRANSFERTEXT, 0L);
     curlSetOption(lib, c, CURLOPT_NOSIGNAL, 1L);
     if (account_.activeMode) curlSetOption(lib, c, CURLOPT_FTPPORT, "-");
@@ -151,14 +157,11 @@ void FtpClient::connect() {
     CURL* c = handle_->curl;
     const CurlLibrary& lib = handle_->lib;
     lib.curl_easy_reset(c);
-    QByteArray ignored;
+    // The login alone: no listing, which a hostile server could make endless.
     curlSetOption(lib, c, CURLOPT_URL, QStringLiteral("ftp://%1/").arg(account_.server).toUtf8().constData());
-    curlSetOption(lib, c, CURLOPT_DIRLISTONLY, 1L);
-    curlSetOption(lib, c, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* target) {
-        static_cast<QByteArray*>(target)->append(data, qsizetype(size * count));
-        return size * count;
-    });
-    curlSetOption(lib, c, CURLOPT_WRITEDATA, &ignored);
+    curlSetOption(lib, c, CURLOPT_NOBODY, 1L);
+    curlSetOption(lib, c, CURLOPT_HEADERFUNCTION, &discard);
+    curlSetOption(lib, c, CURLOPT_WRITEFUNCTION, &discard);
     perform(QStringLiteral("вхід на сервер"));
     const char* entry = nullptr;
     lib.curl_easy_getinfo(c, CURLINFO_FTP_ENTRY_PATH, &entry);
@@ -193,16 +196,12 @@ void FtpClient::makeFolder(const QString& folder) {
     }
     lib.curl_slist_free_all(commands);
     curlSetOption(lib, c, CURLOPT_QUOTE, nullptr);
-    // The folder must be there now.
+    // The folder must be there now: the server changes into it (and lists nothing).
     lib.curl_easy_reset(c);
-    QByteArray ignored;
     curlSetOption(lib, c, CURLOPT_URL, url(folder + u'/').toUtf8().constData());
-    curlSetOption(lib, c, CURLOPT_DIRLISTONLY, 1L);
-    curlSetOption(lib, c, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* target) {
-        static_cast<QByteArray*>(target)->append(data, qsizetype(size * count));
-        return size * count;
-    });
-    curlSetOption(lib, c, CURLOPT_WRITEDATA, &ignored);
+    curlSetOption(lib, c, CURLOPT_NOBODY, 1L);
+    curlSetOption(lib, c, CURLOPT_HEADERFUNCTION, &discard);
+    curlSetOption(lib, c, CURLOPT_WRITEFUNCTION, &discard);
     perform(QStringLiteral("створення папки \"%1\"").arg(folder));
 }
 
@@ -341,24 +340,44 @@ QStringList FtpClient::list(const QString& folder, const QString& mask) {
     CURL* c = handle_->curl;
     const CurlLibrary& lib = handle_->lib;
     lib.curl_easy_reset(c);
-    QByteArray listing;
+    struct Listing {
+        QByteArray bytes;
+        qint64 names = 0;
+        bool exceeded = false;
+    } listing;
     curlSetOption(lib, c, CURLOPT_URL, url(folder.isEmpty() ? QString() : folder + u'/').toUtf8().constData());
     curlSetOption(lib, c, CURLOPT_DIRLISTONLY, 1L);
-    curlSetOption(lib, c, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* target) {
-        static_cast<QByteArray*>(target)->append(data, qsizetype(size * count));
+    curlSetOption(lib, c, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* target) -> size_t {
+        auto* l = static_cast<Listing*>(target);
+        const QByteArrayView chunk(data, qsizetype(size * count));
+        l->names += chunk.count('\n');
+        // An endless listing stops here, not when the memory runs out.
+        if (l->bytes.size() + chunk.size() > kListingByteLimit || l->names > kListingNameLimit) {
+            l->exceeded = true;
+            return 0;
+        }
+        l->bytes.append(chunk);
         return size * count;
     });
     curlSetOption(lib, c, CURLOPT_WRITEDATA, &listing);
+    const QString what = QStringLiteral("перелік папки \"%1\"").arg(folder);
     try {
-        perform(QStringLiteral("перелік папки \"%1\"").arg(folder));
+        perform(what);
     } catch (const FtpError& error) {
+        if (listing.exceeded)
+            throw FtpError(FtpError::Kind::TooLarge,
+                           QStringLiteral("Перелік папки \"%1\" на сервері завеликий (понад %2 назв або %3 байтів); його не прочитано.")
+                               .arg(folder)
+                               .arg(kListingNameLimit)
+                               .arg(kListingByteLimit),
+                           error.detail());
         // A folder the server does not have holds no files.
         if (error.kind() == FtpError::Kind::Refused) return {};
         throw;
     }
     const QRegularExpression match = maskExpression(mask);
     QStringList names;
-    for (QByteArray line : listing.split('\n')) {
+    for (QByteArray line : listing.bytes.split('\n')) {
         line = line.trimmed();
         if (line.isEmpty()) continue;
         // Some servers give the path with the name.

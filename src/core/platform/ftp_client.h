@@ -35,7 +35,14 @@ struct FtpAccount {
     bool activeMode = false;  // passive unless the configuration asks for active
     bool tls = false;         // explicit TLS (AUTH TLS) on the control and data channels
     QString caFile;           // a certificate authority to trust besides the system's (tests)
+    // A server that sends or takes less than a byte a second for this long, or leaves a
+    // command unanswered as long, is given up: a transfer never hangs.
+    long stallSeconds = 60;
 };
+
+// The most a folder listing may hold: a server cannot fill the memory with names.
+inline constexpr qint64 kListingByteLimit = qint64(10) << 20;
+inline constexpr int kListingNameLimit = 100000;
 
 // An FTP connection over libcurl: binary transfers, one connection reused for every
 // command. Server paths use "/" between folders and are relative to the folder the
@@ -75,7 +82,8 @@ public:
                     const std::function<void(qint64 sent, qint64 total)>& progress = {});
 
     // The names of the files of a folder that match the mask ("*" and "?"), compared
-    // ignoring letter case, in the server's order. A missing folder gives none.
+    // ignoring letter case, in the server's order. A missing folder gives none; a listing
+    // beyond kListingByteLimit bytes or kListingNameLimit names is refused (TooLarge).
     QStringList list(const QString& folder, const QString& mask = QStringLiteral("*"));
 
     // Downloads a file to a temporary name beside `localPath` and renames it when the

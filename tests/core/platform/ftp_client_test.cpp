@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTcpServer>
@@ -181,6 +182,52 @@ TEST(FtpClient, ACutUploadLeavesNoShortFileUnderItsName) {
         EXPECT_FALSE(QFile::exists(server.path(QStringLiteral("Priyom/4242/31245_1_41.zip"))));
         EXPECT_EQ(QFile::exists(server.path(QStringLiteral("Priyom/4242/31245_1_41.zip.part"))), !c.leftoverRemoved);
     }
+}
+
+// A hostile server neither fills the memory nor holds the program: an endless listing is
+// refused at its limit, a download that never sends a byte and a server that never
+// greets are given up after the stall time, and nothing is left behind.
+TEST(FtpClient, AServerThatStallsOrFloodsIsGivenUp) {
+    FtpServer server;
+    write(server.path(QStringLiteral("OUT/answer.zip")), pattern(1000));
+    QTemporaryDir local;
+    QElapsedTimer clock;
+
+    FtpAccount flooded = account(server, QStringLiteral("endless"));
+    FtpClient endless(flooded);
+    clock.start();
+    try {
+        endless.list(QStringLiteral("OUT"));
+        ADD_FAILURE() << "an endless listing ended";
+    } catch (const FtpError& error) {
+        EXPECT_EQ(error.kind(), FtpError::Kind::TooLarge);
+        EXPECT_TRUE(error.message().startsWith(QStringLiteral("Перелік папки \"OUT\" на сервері завеликий"))) << error.message().toStdString();
+    }
+    EXPECT_LT(clock.elapsed(), 30000);
+
+    FtpAccount stalled = account(server, QStringLiteral("staller"));
+    stalled.stallSeconds = 2;
+    FtpClient staller(stalled);
+    clock.restart();
+    EXPECT_THROW(staller.download(QStringLiteral("OUT/answer.zip"), local.filePath(QStringLiteral("answer.zip"))), FtpError);
+    EXPECT_LT(clock.elapsed(), 15000);
+    EXPECT_TRUE(QDir(local.path()).isEmpty()) << QDir(local.path()).entryList(QDir::Files | QDir::Hidden).join(u' ').toStdString();
+
+    // Accepted by the kernel, never greeted.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    FtpAccount mute{QStringLiteral("127.0.0.1:%1").arg(silent.serverPort()), QStringLiteral("zelvan"), QStringLiteral("secret"),
+                    false, false, {}};
+    mute.stallSeconds = 2;
+    FtpClient nobody(mute);
+    clock.restart();
+    try {
+        nobody.connect();
+        ADD_FAILURE() << "connected to a server that never spoke";
+    } catch (const FtpError& error) {
+        EXPECT_EQ(error.kind(), FtpError::Kind::Connection);
+    }
+    EXPECT_LT(clock.elapsed(), 15000);
 }
 
 TEST(FtpClient, ARefusedUploadIsAnError) {
