@@ -155,12 +155,20 @@ int runFtpCommand(const QStringList& all, const CliContext& context, QTextStream
         QStringList names;
         int code = cli_exit::Ok;
         try {
-            for (const QString& name : pendingSelectionAnswers(client, settings, id)) {
+            QStringList unsafe;
+            const QStringList pending = pendingSelectionAnswers(client, settings, id, &unsafe);
+            for (const QString& why : unsafe) {
+                err << why << '\n';
+                code = cli_exit::Failure;
+            }
+            for (const QString& name : pending) {
                 try {
                     fetchSelectionAnswer(client, settings, id, name);
                     names << name;
-                } catch (const FtpError&) {
-                    throw;
+                } catch (const FtpError& error) {
+                    if (error.kind() != FtpError::Kind::Refused && error.kind() != FtpError::Kind::TooLarge) throw;
+                    err << error.message() << '\n';
+                    code = cli_exit::Failure;
                 } catch (const ZelvanError& error) {
                     // Refused for its signature: not kept, the others still come.
                     err << error.message() << '\n';
@@ -215,11 +223,22 @@ int runFtpCommand(const QStringList& all, const CliContext& context, QTextStream
     std::vector<ReceivedAnswer> answers;
     int code = cli_exit::Ok;
     try {
-        for (const QString& name : pendingAnswers(client, settings, id)) {
+        // A name that cannot be a file's is told; the other answers still come.
+        QStringList unsafe;
+        const QStringList pending = pendingAnswers(client, settings, id, &unsafe);
+        for (const QString& why : unsafe) {
+            err << why << '\n';
+            code = cli_exit::Failure;
+        }
+        for (const QString& name : pending) {
             try {
                 answers.push_back(fetchAnswer(client, settings, id, name, apply ? QString() : lookedAt.path()));
-            } catch (const FtpError&) {
-                throw;
+            } catch (const FtpError& error) {
+                // One answer the server will not give (gone, or too large) is told; the
+                // others still come. A lost connection ends the run.
+                if (error.kind() != FtpError::Kind::Refused && error.kind() != FtpError::Kind::TooLarge) throw;
+                err << error.message() << '\n';
+                code = cli_exit::Failure;
             } catch (const ZelvanError& error) {
                 // Refused for its signature: not kept, the others still come.
                 err << error.message() << '\n';

@@ -148,6 +148,32 @@ TEST_F(CliFtp, RequestAnswerFetchAndApplyEndToEnd) {
     EXPECT_EQ(formName(), QStringLiteral("Перша відповідь"));
 }
 
+// A name with control characters is refused by itself, told with them escaped, and the
+// other answers still come; nothing of it is written locally.
+TEST_F(CliFtp, AnAnswerNamedWithControlCharactersIsToldAndTheOthersStillCome) {
+    putAnswer(QStringLiteral("001\x1B[2J.zip"), QStringLiteral("Через ESC"));
+    putAnswer(QStringLiteral("002\r.zip"), QStringLiteral("Через CR"));
+    putAnswer(QStringLiteral("003.zip"), QStringLiteral("Добра відповідь"));
+    for (int run = 0; run < 2; ++run) {
+        const CliRun r = ftpCommand(QStringLiteral("fetch-answers"), {QStringLiteral("--apply"), QStringLiteral("--yes")});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("Файл \"001\\x1B[2J.zip\" на сервері не прийнято: у його назві є керівні "
+                                                  "символи або розділювачі папок.")))
+            << r.err.toStdString();
+        // A CR reaches the client as a line break of the listing: the pieces are no files of
+        // the server, and are told so one by one.
+        EXPECT_FALSE(r.err.contains(QChar(0x1B)));
+        if (run == 0) {
+            EXPECT_TRUE(r.out.startsWith(QStringLiteral("Отримані дані по заявці №003 на прийом даних.\n"))) << r.out.toStdString();
+        } else {
+            EXPECT_EQ(r.out, QString());
+        }
+    }
+    EXPECT_EQ(formName(), QStringLiteral("Добра відповідь"));
+    EXPECT_EQ(QDir(ftp() + QStringLiteral("/Otpravka")).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList{QStringLiteral("003.zip")});
+}
+
 TEST_F(CliFtp, TheValuesLandUnderTheHomeFolderOnlyAfterAnAnswerFolderWasListed) {
     QDir().mkpath(server.path(QStringLiteral("Otpravka/rar/4242")));
     ASSERT_EQ(ftpCommand(QStringLiteral("fetch-answers")).code, 0);

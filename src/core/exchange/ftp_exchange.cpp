@@ -123,10 +123,44 @@ QString sendValues(FtpClient& client, TDM& dm, const AppSettings& settings, cons
     return archive;
 }
 
-QStringList pendingAnswers(FtpClient& client, const AppSettings& settings, const QString& workstationId) {
+QString unsafeServerName(const QString& name) {
+    const auto control = [](QChar c) {
+        return c.unicode() < 0x20 || c.unicode() == 0x7F || (c.unicode() >= 0x80 && c.unicode() < 0xA0);
+    };
+    bool unsafe = false;
+    QString escaped;
+    for (const QChar c : name) {
+        unsafe = unsafe || control(c) || c == u'/' || c == u'\\' || c == QChar::ReplacementCharacter;
+        escaped += control(c) ? QStringLiteral("\\x") + QString::number(c.unicode(), 16).toUpper().rightJustified(2, u'0') : QString(c);
+    }
+    if (!unsafe) return {};
+    return QStringLiteral("Файл \"%1\" на сервері не прийнято: у його назві є керівні символи або розділювачі папок.")
+        .arg(escaped);
+}
+
+namespace {
+
+// The names of a server folder that may become local file names; each other one is told
+// in `refused` (when given) and passed over, so that the rest still come.
+QStringList safeNames(const QStringList& listed, QStringList* refused) {
+    QStringList names;
+    for (const QString& name : listed) {
+        if (const QString why = unsafeServerName(name); !why.isEmpty()) {
+            if (refused) *refused << why;
+            continue;
+        }
+        names << name;
+    }
+    return names;
+}
+
+}  // namespace
+
+QStringList pendingAnswers(FtpClient& client, const AppSettings& settings, const QString& workstationId,
+                           QStringList* refused) {
     const QString local = QDir(settings.ftpDirectory).filePath(QStringLiteral("Otpravka"));
     QStringList names;
-    for (const QString& name : client.list(answerFolder(workstationId))) {
+    for (const QString& name : safeNames(client.list(answerFolder(workstationId)), refused)) {
         bool archive = false;
         for (const char* suffix : {".rar", ".zip", ".7z"}) archive = archive || name.endsWith(QLatin1String(suffix), Qt::CaseInsensitive);
         // An answer with a local copy was handled before.
@@ -303,10 +337,11 @@ QString sendSelectionRequest(FtpClient* client, const AppSettings& settings, con
     return number;
 }
 
-QStringList pendingSelectionAnswers(FtpClient& client, const AppSettings& settings, const QString& workstationId) {
+QStringList pendingSelectionAnswers(FtpClient& client, const AppSettings& settings, const QString& workstationId,
+                                    QStringList* refused) {
     const QString local = QDir(settings.ftpDirectory).filePath(QStringLiteral("ZAMOV/IN"));
     QStringList names;
-    for (const QString& name : client.list(selectionAnswerFolder(workstationId), QStringLiteral("*.ftp")))
+    for (const QString& name : safeNames(client.list(selectionAnswerFolder(workstationId), QStringLiteral("*.ftp")), refused))
         if (!QFileInfo::exists(QDir(local).filePath(name))) names << name;
     return names;
 }

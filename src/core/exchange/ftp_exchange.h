@@ -64,8 +64,15 @@ struct ReceivedAnswer {
 inline constexpr qint64 kAnswerDownloadLimit = qint64(1) << 30;
 inline constexpr qint64 kSelectionAnswerDownloadLimit = qint64(16) << 20;
 
-// The answer archives of the answer folder with no local copy yet, in listing order.
-QStringList pendingAnswers(FtpClient& client, const AppSettings& settings, const QString& workstationId);
+// Empty when a name the server lists may become a local file's name; otherwise the
+// message that refuses it, naming it with its control characters escaped ("\x1B").
+QString unsafeServerName(const QString& name);
+
+// The answer archives of the answer folder with no local copy yet, in listing order. A
+// name with control characters or folder separators is passed over, its message added to
+// `refused` when given.
+QStringList pendingAnswers(FtpClient& client, const AppSettings& settings, const QString& workstationId,
+                           QStringList* refused = nullptr);
 
 // Downloads one answer archive into FTP_Directory/Otpravka (made first when missing),
 // where its copy marks it as handled; or, to look at it without that, into `folder`.
@@ -126,7 +133,8 @@ QString sendSelectionRequest(FtpClient* client, const AppSettings& settings, con
 
 // The answers of the selection answer folder ("*.ftp") without a local copy in
 // FTP_Directory/ZAMOV/IN, and the download of one of them there (the folder made first).
-QStringList pendingSelectionAnswers(FtpClient& client, const AppSettings& settings, const QString& workstationId);
+QStringList pendingSelectionAnswers(FtpClient& client, const AppSettings& settings, const QString& workstationId,
+                                    QStringList* refused = nullptr);
 void fetchSelectionAnswer(FtpClient& client, const AppSettings& settings, const QString& workstationId,
                           const QString& name);
 

@@ -240,7 +240,11 @@ void TFTP_Main_Form::Timer1Timer() {
     line->run(
         [line, received, refused, settings = state_.settings, id = state_.workstationId, delay = state_.ftpAnswerDelayMs,
          skipped = notApplied_](FtpClient& c) {
-            for (const QString& name : pendingAnswers(c, settings, id)) {
+            // A name that cannot be a file's is told once; the other answers still come.
+            QStringList unsafe;
+            const QStringList pending = pendingAnswers(c, settings, id, &unsafe);
+            for (const QString& why : unsafe) refused->emplace_back(why, why);
+            for (const QString& name : pending) {
                 if (skipped.contains(name)) continue;
                 if (!line->pause(delay)) return;
                 try {

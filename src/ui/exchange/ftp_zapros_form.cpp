@@ -289,7 +289,10 @@ void TFTP_Zapros_Form::Timer1Timer() {
     const QPointer<TFTP_Zapros_Form> self(this);
     line->run(
         [fetched, refused, settings = state_.settings, id = state_.workstationId](FtpClient& c) {
-            for (const QString& name : pendingSelectionAnswers(c, settings, id)) {
+            QStringList unsafe;
+            const QStringList pending = pendingSelectionAnswers(c, settings, id, &unsafe);
+            for (const QString& why : unsafe) refused->emplace_back(why, why);
+            for (const QString& name : pending) {
                 try {
                     fetchSelectionAnswer(c, settings, id, name);
                     fetched->append(name);
