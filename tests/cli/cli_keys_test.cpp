@@ -121,6 +121,18 @@ TEST(CliKeys, WhatCannotBeCheckedEndsWithOne) {
          QStringLiteral("пошкоджений")},
         {"a public key that is not a key", file, [&] { write(file + QStringLiteral(".sig"), QByteArray(64, 'x')); },
          QStringLiteral("не є відкритим ключем")},
+        {"a key file far larger than a key", dir.filePath(QStringLiteral("huge.pub")),
+         [&] { write(dir.filePath(QStringLiteral("huge.pub")), QByteArray(100000, 'x')); },
+         QStringLiteral("\"%1\" не є файлом відкритого ключа Ed25519.").arg(dir.filePath(QStringLiteral("huge.pub")))},
+        {"a folder for the key", dir.path(), [] {}, QStringLiteral("не прочитано: це папка.")},
+        {"a missing key file", dir.filePath(QStringLiteral("none.pub")), [] {},
+         QStringLiteral("файл або папку не знайдено")},
+        {"a signature that is a folder", pub,
+         [&] {
+             QFile::remove(file + QStringLiteral(".sig"));
+             QDir().mkpath(file + QStringLiteral(".sig"));
+         },
+         QStringLiteral("не прочитано: це папка.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

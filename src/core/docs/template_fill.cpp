@@ -94,10 +94,13 @@ QString convertLegacyTemplate(const QString& docPath, const QString& cacheFolder
     const QFileInfo source(docPath);
     if (!source.exists()) throw DocumentError(QStringLiteral("Файл шаблону \"%1\" не знайдено.").arg(shown));
     // One conversion per content of the .doc: the cached .docx is named by its digest.
-    QFile file(docPath);
-    if (!file.open(QIODevice::ReadOnly))
-        throw DocumentError(QStringLiteral("Файл шаблону \"%1\" не вдалося прочитати: %2").arg(shown, file.errorString()));
-    const QByteArray digest = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1).toHex().left(16);
+    QByteArray bytes;
+    try {
+        bytes = readRegularFile(docPath, kTemplateFileLimit, Links::Followed);
+    } catch (const ZelvanError& error) {
+        throw DocumentError(QStringLiteral("Файл шаблону не прочитано. %1").arg(error.message()));
+    }
+    const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().left(16);
     const QString converted =
         QDir(cacheFolder).filePath(source.completeBaseName() + u'-' + QString::fromLatin1(digest) + QStringLiteral(".docx"));
     if (QFileInfo::exists(converted)) return converted;

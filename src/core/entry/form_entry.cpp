@@ -122,13 +122,24 @@ FormGrid FormEntry::readDescription(int kodForm) const {
     const auto each = [&](const QString& sql, const std::function<void(const RowReader&)>& row) {
         forEachRow(db, sql, {{QStringLiteral(":form"), kodForm}}, row);
     };
-    int cols = 1;
-    int rows = 1;
+    qint64 cols = 1;
+    qint64 rows = 1;
     each(QStringLiteral("Select Count(*) From S_Column Where Kod_Form = :form"),
-         [&](const RowReader& row) { cols += int(row.integer(0)); });
+         [&](const RowReader& row) { cols += row.integer(0); });
     each(QStringLiteral("Select Count(*) From S_Row Where Kod_Form = :form"),
-         [&](const RowReader& row) { rows += int(row.integer(0)); });
-    grid_.reset(cols, rows);
+         [&](const RowReader& row) { rows += row.integer(0); });
+    // A description far beyond any real form (from a damaged or hostile update) is told
+    // before anything is allocated for it.
+    if (cols - 1 > kMaxFormColumns || rows - 1 > kMaxFormRows || (cols - 1) * (rows - 1) > kMaxFormCells)
+        throw GridBuildError(QStringLiteral("Форму з кодом %1 не можна відкрити: в її описі %2 колонок і %3 рядків, а програма "
+                                            "відкриває форми щонайбільше з %4 колонок, %5 рядків і %6 клітинок.")
+                                 .arg(kodForm)
+                                 .arg(cols - 1)
+                                 .arg(rows - 1)
+                                 .arg(kMaxFormColumns)
+                                 .arg(kMaxFormRows)
+                                 .arg(kMaxFormCells));
+    grid_.reset(int(cols), int(rows));
 
     const QString mark = QStringLiteral("1");
     each(QStringLiteral("Select Nomer_Grid From S_Column Where kod_Prizn = 1 and Kod_Form = :form"),

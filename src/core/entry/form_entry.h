@@ -21,6 +21,11 @@ public:
     using ZelvanError::ZelvanError;
 };
 
+// The largest form the program opens, far beyond any real one.
+inline constexpr qint64 kMaxFormColumns = 1000;
+inline constexpr qint64 kMaxFormRows = 100000;
+inline constexpr qint64 kMaxFormCells = 2000000;
+
 // One sheet of a multi-sheet form (the group list).
 struct FormSheet {
     int kodForm = 0;

@@ -11,6 +11,7 @@
 #include "core/model/schema.h"
 #include "core/platform/database.h"
 #include "core/platform/files.h"
+#include "core/platform/word_document.h"
 #include "core/platform/report_engine.h"
 #include "core/platform/zip_archive.h"
 
@@ -146,11 +147,7 @@ QString createDatabaseWithTemplates(const QString& folder, const QString& templa
         const QFileInfoList templates =
             QDir(templatesFolder).entryInfoList({QStringLiteral("*.frf")}, QDir::Files | QDir::NoSymLinks, QDir::Name);
         for (const QFileInfo& source : templates) {
-            QFile in(source.filePath());
-            if (!in.open(QIODevice::ReadOnly))
-                throw ZelvanError(QStringLiteral("Не вдалося прочитати шаблон \"%1\": %2")
-                                      .arg(QDir::toNativeSeparators(source.filePath()), in.errorString()));
-            writeFileAtomically(QDir(folder).filePath(source.fileName()), in.readAll());
+            writeFileAtomically(QDir(folder).filePath(source.fileName()), readRegularFile(source.filePath(), kTemplateFileLimit));
         }
     } catch (...) {
         // The folder was empty: everything in it now was made here, and goes.

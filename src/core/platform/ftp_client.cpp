@@ -209,10 +209,13 @@ void FtpClient::uploadFile(const QString& localPath, const QString& remotePath,
                            const std::function<void(qint64, qint64)>& progress) {
     checkIdle(remotePath);
     if (home_.isEmpty()) connect();
-    QFile file(localPath);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FtpError(FtpError::Kind::Transfer, QStringLiteral("Файл \"%1\" не вдалося прочитати: %2")
-                                                     .arg(QDir::toNativeSeparators(localPath), file.errorString()));
+    QFile file;
+    try {
+        if (!file.open(openRegularFile(localPath, -1, Links::Followed), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+            throw ZelvanError(QStringLiteral("Не вдалося прочитати файл \"%1\".").arg(QDir::toNativeSeparators(localPath)));
+    } catch (const ZelvanError& error) {
+        throw FtpError(FtpError::Kind::Transfer, error.message());
+    }
     struct Source {
         QFile* file;
         qint64 sent = 0;

@@ -1,5 +1,7 @@
 #include "core/platform/word_document.h"
 
+#include "core/platform/files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -415,13 +417,16 @@ WordDocument& WordDocument::operator=(WordDocument&&) noexcept = default;
 WordDocument::~WordDocument() = default;
 
 WordDocument WordDocument::load(const QString& path) {
-    QFile file(path);
-    if (!file.exists())
+    if (!QFileInfo::exists(path))
         throw DocumentError(QStringLiteral("Файл шаблону \"%1\" не знайдено.").arg(QDir::toNativeSeparators(path)));
-    if (!file.open(QIODevice::ReadOnly))
-        throw DocumentError(QStringLiteral("Файл шаблону \"%1\" не вдалося прочитати: %2")
-                                .arg(QDir::toNativeSeparators(path), file.errorString()));
-    return fromBytes(file.readAll(), path);
+    // A template is a regular file no larger than an update may bring one.
+    QByteArray bytes;
+    try {
+        bytes = readRegularFile(path, kTemplateFileLimit, Links::Followed);
+    } catch (const ZelvanError& error) {
+        throw DocumentError(QStringLiteral("Файл шаблону не прочитано. %1").arg(error.message()));
+    }
+    return fromBytes(bytes, path);
 }
 
 WordDocument WordDocument::fromBytes(const QByteArray& bytes, const QString& shownName) {

@@ -25,6 +25,9 @@ public:
 // the selection and continues from the start of the text; moving right selects the
 // next cell of the table (the next cell of the row, then the first cell of the next
 // row); typing replaces the selected cell's content.
+// The largest template file read: what an update may bring as one file.
+inline constexpr qint64 kTemplateFileLimit = qint64(200) << 20;
+
 class WordDocument {
 public:
     // Reads a .docx file; throws DocumentError naming it when it is missing or is not a

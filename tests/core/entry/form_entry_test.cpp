@@ -152,6 +152,40 @@ TEST_F(FormEntryTest, FormsThatCannotBeShownSayWhyAndChangeNothing) {
     EXPECT_EQ(entry->kodForm(), 1);
 }
 
+// A description far beyond any real form is refused before anything is allocated for it,
+// and the form shown before stays.
+TEST_F(FormEntryTest, AFormBeyondTheLimitsIsRefusedBeforeItIsBuilt) {
+    open(1);
+    entry->grid().setText(3, 3, QStringLiteral("typed"));
+    struct Case {
+        int form;
+        qint64 columns, rows;
+    };
+    const Case cases[] = {{90, kMaxFormColumns + 1, 3}, {91, 3, kMaxFormRows + 1}, {92, 1000, 2001}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        dm.db().exec(QStringLiteral("with recursive n(x) as (select 1 union all select x + 1 from n where x < :n) "
+                                    "insert into S_COLUMN (KOD_FORM, NOMER_COL, NOMER_GRID, KOD_PRIZN) select :f, x, x, 0 from n"),
+                     {{QStringLiteral(":n"), c.columns}, {QStringLiteral(":f"), c.form}});
+        dm.db().exec(QStringLiteral("with recursive n(x) as (select 1 union all select x + 1 from n where x < :n) "
+                                    "insert into S_ROW (KOD_FORM, NOMER_ROW, NOMER_GRID, KOD_PRIZN) select :f, x, x, 0 from n"),
+                     {{QStringLiteral(":n"), c.rows}, {QStringLiteral(":f"), c.form}});
+        try {
+            entry->build({c.form, QString::number(c.form), QStringLiteral("Велика")}, keys(c.form));
+            ADD_FAILURE() << "built";
+        } catch (const GridBuildError& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Форму з кодом %1 не можна відкрити: в її описі %2 колонок і %3 рядків, а "
+                                                  "програма відкриває форми щонайбільше з 1000 колонок, 100000 рядків і "
+                                                  "2000000 клітинок.")
+                                       .arg(c.form)
+                                       .arg(c.columns)
+                                       .arg(c.rows));
+        }
+        EXPECT_EQ(entry->grid().text(3, 3), QStringLiteral("typed"));
+        EXPECT_EQ(entry->kodForm(), 1);
+    }
+}
+
 TEST_F(FormEntryTest, MovesAreCheckedAndNameTheCell) {
     FormGrid& g = open(1).grid();
     struct Case {
