@@ -221,6 +221,7 @@ int runFtpCommand(const QStringList& all, const CliContext& context, QTextStream
         return cli_exit::Failure;
     }
     std::vector<ReceivedAnswer> answers;
+    int left = 0;  // answers this run leaves for the next
     int code = cli_exit::Ok;
     try {
         // A name that cannot be a file's is told; the other answers still come.
@@ -230,9 +231,16 @@ int runFtpCommand(const QStringList& all, const CliContext& context, QTextStream
             err << why << '\n';
             code = cli_exit::Failure;
         }
-        for (const QString& name : pending) {
+        PollBudget budget;
+        for (qsizetype i = 0; i < pending.size(); ++i) {
+            const QString& name = pending.at(i);
+            if (budget.spent()) {
+                left = int(pending.size() - i);
+                break;
+            }
             try {
                 answers.push_back(fetchAnswer(client, settings, id, name, apply ? QString() : lookedAt.path()));
+                budget.take(QFileInfo(answers.back().localPath).size());
             } catch (const FtpError& error) {
                 // One answer the server will not give (gone, or too large) is told; the
                 // others still come. A lost connection ends the run.
@@ -274,6 +282,7 @@ int runFtpCommand(const QStringList& all, const CliContext& context, QTextStream
             code = cli_exit::Failure;
         }
     }
+    if (left > 0) out << answersLeftMessage(left) << '\n';
     if (!apply && !answers.empty())
         out << QStringLiteral("Відповіді не внесено до бази даних: вони чекатимуть на сервері, доки їх не буде внесено "
                               "командою з --apply --yes.")

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include "core/config/config_file.h"
+#include "core/exchange/ftp_exchange.h"
 #include "core/model/database_folder.h"
 #include "core/model/schema.h"
 #include "core/platform/database.h"
@@ -172,6 +173,20 @@ TEST_F(CliFtp, AnAnswerNamedWithControlCharactersIsToldAndTheOthersStillCome) {
     EXPECT_EQ(formName(), QStringLiteral("Добра відповідь"));
     EXPECT_EQ(QDir(ftp() + QStringLiteral("/Otpravka")).entryList(QDir::Files | QDir::Hidden | QDir::System),
               QStringList{QStringLiteral("003.zip")});
+}
+
+// One run takes at most so many answers; the rest waits on the server for the next run,
+// and the run says how many.
+TEST_F(CliFtp, ARunTakesAtMostItsShareOfTheAnswers) {
+    for (int n = 1; n <= kPollAnswerLimit + 2; ++n)
+        write(server.path(QStringLiteral("Otpravka/rar/4242/%1.zip").arg(n, 3, 10, QChar(u'0'))), "PK\x05\x06");
+    const CliRun r = ftpCommand(QStringLiteral("fetch-answers"));
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    const QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), kPollAnswerLimit + 2) << r.out.toStdString();
+    EXPECT_EQ(lines[kPollAnswerLimit - 1], QStringLiteral("Отримані дані по заявці №100 на прийом даних."));
+    EXPECT_EQ(lines[kPollAnswerLimit], answersLeftMessage(2));
+    EXPECT_TRUE(lines[kPollAnswerLimit].startsWith(QStringLiteral("Ще 2 відповідей чекають на сервері")));
 }
 
 TEST_F(CliFtp, TheValuesLandUnderTheHomeFolderOnlyAfterAnAnswerFolderWasListed) {

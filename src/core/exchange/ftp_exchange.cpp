@@ -123,6 +123,14 @@ QString sendValues(FtpClient& client, TDM& dm, const AppSettings& settings, cons
     return archive;
 }
 
+QString answersLeftMessage(int waiting) {
+    return QStringLiteral("Ще %1 відповідей чекають на сервері: за один раз програма бере щонайбільше %2 відповідей або %3 ГБ; "
+                          "решту буде отримано наступного разу.")
+        .arg(waiting)
+        .arg(kPollAnswerLimit)
+        .arg(kPollByteLimit >> 30);
+}
+
 QString unsafeServerName(const QString& name) {
     const auto control = [](QChar c) {
         return c.unicode() < 0x20 || c.unicode() == 0x7F || (c.unicode() >= 0x80 && c.unicode() < 0xA0);

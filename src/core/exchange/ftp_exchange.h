@@ -64,6 +64,25 @@ struct ReceivedAnswer {
 inline constexpr qint64 kAnswerDownloadLimit = qint64(1) << 30;
 inline constexpr qint64 kSelectionAnswerDownloadLimit = qint64(16) << 20;
 
+// The most one poll takes in: answers beyond 100, or once 2 GB have come, wait for the
+// next poll.
+inline constexpr int kPollAnswerLimit = 100;
+inline constexpr qint64 kPollByteLimit = qint64(2) << 30;
+
+// What one poll has taken in so far.
+struct PollBudget {
+    int answers = 0;
+    qint64 bytes = 0;
+    bool spent() const { return answers >= kPollAnswerLimit || bytes >= kPollByteLimit; }
+    void take(qint64 size) {
+        ++answers;
+        bytes += size;
+    }
+};
+
+// The message for the answers a poll left on the server.
+QString answersLeftMessage(int waiting);
+
 // Empty when a name the server lists may become a local file's name; otherwise the
 // message that refuses it, naming it with its control characters escaped ("\x1B").
 QString unsafeServerName(const QString& name);

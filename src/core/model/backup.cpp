@@ -1,7 +1,11 @@
 #include "core/model/backup.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <algorithm>
+#include <vector>
 
 #include "core/base/error.h"
 #include "core/platform/database.h"
@@ -10,6 +14,32 @@
 namespace zelvan {
 
 QString backupFolder(const QString& dbDir) { return QDir(dbDir).filePath(QStringLiteral("backup")); }
+
+namespace {
+
+// Removes the oldest of the program's backups in the folder beyond the newest `kept`
+// (its own names only, in the order of their time and then their suffix). A backup that
+// cannot be removed is left; the next backup tries again. The one just written stays,
+// whatever its time says (a clock set back).
+void removeOldBackups(const QString& folder, int kept, const QString& newest) {
+    static const QRegularExpression name(QStringLiteral("^zelvan-(\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d)(?:-(\\d{1,6}))?\\.sqlite$"));
+    struct Backup {
+        QString time;
+        int suffix;
+        QString file;
+    };
+    std::vector<Backup> backups;
+    for (const QString& file : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+        const QRegularExpressionMatch match = name.match(file);
+        if (match.hasMatch()) backups.push_back({match.captured(1), match.captured(2).isEmpty() ? 1 : match.captured(2).toInt(), file});
+    }
+    std::sort(backups.begin(), backups.end(),
+              [](const Backup& a, const Backup& b) { return a.time != b.time ? a.time < b.time : a.suffix < b.suffix; });
+    for (size_t i = 0; i + size_t(kept) < backups.size(); ++i)
+        if (backups[i].file != QFileInfo(newest).fileName()) QFile::remove(QDir(folder).filePath(backups[i].file));
+}
+
+}  // namespace
 
 QString writeBackup(const Database& db, const QString& dbDir, const QDateTime& now) {
     const QString folder = backupFolder(dbDir);
@@ -34,6 +64,7 @@ QString writeBackup(const Database& db, const QString& dbDir, const QDateTime& n
                                   .arg(QDir::toNativeSeparators(path), error.message()));
         }
     }
+    removeOldBackups(folder, kBackupsKept, path);
     return path;
 }
 

@@ -1,6 +1,7 @@
 #include "ui/exchange/ftp_main_form.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QProgressBar>
 #include <QPushButton>
@@ -244,11 +245,16 @@ void TFTP_Main_Form::Timer1Timer() {
             QStringList unsafe;
             const QStringList pending = pendingAnswers(c, settings, id, &unsafe);
             for (const QString& why : unsafe) refused->emplace_back(why, why);
-            for (const QString& name : pending) {
+            PollBudget budget;
+            for (qsizetype i = 0; i < pending.size(); ++i) {
+                const QString& name = pending.at(i);
                 if (skipped.contains(name)) continue;
+                // The rest waits for the next poll, which comes in a few seconds.
+                if (budget.spent()) break;
                 if (!line->pause(delay)) return;
                 try {
                     received->push_back(fetchAnswer(c, settings, id, name));
+                    budget.take(QFileInfo(received->back().localPath).size());
                 } catch (const FtpError& error) {
                     // Nothing was kept: the answer is offered again at the next tick. One
                     // larger than any answer can be is told, as a refused one is.

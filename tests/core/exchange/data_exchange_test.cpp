@@ -480,6 +480,22 @@ TEST_F(Exchange, BackupsAreNeverOverwrittenReadableByTheOwnerOnlyAndNeverLeftHal
         EXPECT_EQ(scalar(copy, QStringLiteral("select count(*) from ZNACHENIE")).toInt(), values());
     }
 
+    // The newest backups stay, the oldest go; the folder's other files stay, and so does
+    // a backup just written under a clock set back.
+    write(QDir(backupFolder(places.dbDir)).filePath(QStringLiteral("notes.txt")), "mine");
+    QStringList written{first, second};
+    for (int i = 1; i <= kBackupsKept; ++i) written << writeBackup(db(), places.dbDir, now.addSecs(i * 60));
+    QStringList kept = QDir(backupFolder(places.dbDir)).entryList({QStringLiteral("zelvan-*.sqlite")}, QDir::Files);
+    EXPECT_EQ(kept.size(), kBackupsKept);
+    EXPECT_FALSE(kept.contains(QFileInfo(first).fileName()));
+    EXPECT_FALSE(kept.contains(QFileInfo(second).fileName()));
+    EXPECT_TRUE(kept.contains(QFileInfo(written.last()).fileName()));
+    const QString setBack = writeBackup(db(), places.dbDir, now.addDays(-1));
+    kept = QDir(backupFolder(places.dbDir)).entryList({QStringLiteral("zelvan-*.sqlite")}, QDir::Files);
+    EXPECT_TRUE(kept.contains(QFileInfo(setBack).fileName()));
+    EXPECT_TRUE(kept.contains(QFileInfo(written.last()).fileName()));
+    EXPECT_EQ(read(QDir(backupFolder(places.dbDir)).filePath(QStringLiteral("notes.txt"))), "mine");
+
     // A backup folder on a full disk: the operation stops before changing anything, and
     // no empty file stands under a backup's name.
     const QString full = QDir(dir.filePath(QStringLiteral("other"))).filePath(QStringLiteral("db"));
