@@ -247,6 +247,38 @@ std::unique_ptr<FolderLock> lockDatabaseFolder(const QString& dbDir) {
     }
 }
 
+// With the department's key configured, a returned data set replaces the forms, the
+// formulas and the values only when it is signed: by the department, or by this
+// organisation's own key, with which its export signed it. `copy` is the private copy of
+// the medium's database that will be taken, `onMedium` the file whose ".sig" is checked.
+void verifyReturnedDatabase(const ExchangePlaces& places, const QString& copy, const QString& onMedium) {
+    if (places.updatePubKey.isEmpty()) return;
+    const QString unchanged = QStringLiteral(" Нічого не змінено.");
+    std::optional<PublicKey> department;
+    std::optional<PublicKey> organisation;
+    try {
+        department = PublicKey::load(places.updatePubKey);
+        if (!places.signKey.isEmpty()) organisation = PrivateKey::load(places.signKey).publicKey();
+    } catch (const SignatureError& error) {
+        throw ExchangeError(error.message() + unchanged);
+    }
+    const QString name = QFileInfo(onMedium).fileName();
+    try {
+        verifyFileSignature(copy, onMedium + kSignatureSuffix, *department, name);
+        return;
+    } catch (const SignatureError& byDepartment) {
+        if (!organisation) throw ExchangeError(byDepartment.message() + unchanged);
+        try {
+            verifyFileSignature(copy, onMedium + kSignatureSuffix, *organisation, name);
+            return;
+        } catch (const SignatureError&) {
+            throw ExchangeError(byDepartment.message() +
+                                QStringLiteral(" Підпис ключем організації (відбиток %1) теж не підходить.").arg(organisation->fingerprint()) +
+                                unchanged);
+        }
+    }
+}
+
 // The medium's root: the folder that holds LZelvan_Data, two levels above a medium folder.
 QString mediumRoot(const QString& medium) { return QDir::cleanPath(medium + QStringLiteral("/../..")); }
 
@@ -433,6 +465,7 @@ ExchangeOutcome returnDataSet(TDM& dm, const ExchangePlaces& places, const QStri
     } catch (const ZelvanError& error) {
         throw ExchangeError(QStringLiteral("Базу даних не вдалося взяти з носія (%1); нічого не змінено.").arg(error.message()));
     }
+    verifyReturnedDatabase(places, copy, snapshot);
     checkDatabaseFile(copy, QStringLiteral("База даних на носії"), true);
 
     ExchangeOutcome outcome;

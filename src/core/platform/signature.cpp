@@ -147,9 +147,17 @@ PrivateKey PrivateKey::load(const QString& path) {
     if (!key || lib.EVP_PKEY_get_id(key.get()) != EVP_PKEY_ED25519)
         throw SignatureError(QStringLiteral("Файл \"%1\" не є незашифрованим закритим ключем Ed25519.").arg(shownPath(path)));
     PrivateKey result;
-    result.fingerprint_ = keyFingerprint(rawPublicKey(lib, key.get()));
+    result.rawPublic_ = rawPublicKey(lib, key.get());
+    result.fingerprint_ = keyFingerprint(result.rawPublic_);
     result.key_ = std::shared_ptr<evp_pkey_st>(key.release(), KeyFree());
     return result;
+}
+
+PublicKey PrivateKey::publicKey() const {
+    PublicKey key;
+    key.raw_ = rawPublic_;
+    key.fingerprint_ = fingerprint_;
+    return key;
 }
 
 QByteArray PrivateKey::sign(const uchar* data, qsizetype size) const {

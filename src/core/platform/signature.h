@@ -39,6 +39,7 @@ public:
     bool verifies(const uchar* data, qsizetype size, const QByteArray& signature) const;
 
 private:
+    friend class PrivateKey;
     QByteArray raw_;
     QString fingerprint_;
 };
@@ -51,9 +52,12 @@ public:
 
     QByteArray sign(const uchar* data, qsizetype size) const;
     const QString& fingerprint() const { return fingerprint_; }
+    // The public half, which checks what this key signed.
+    PublicKey publicKey() const;
 
 private:
     std::shared_ptr<evp_pkey_st> key_;
+    QByteArray rawPublic_;
     QString fingerprint_;
 };
 

@@ -319,3 +319,88 @@ TEST(SignedExport, EveryFileHandedOverIsSignedAndTheKeyStaysHome) {
     EXPECT_THROW(exportDataSet(dm, places, elsewhere), ExchangeError);
     EXPECT_FALSE(QFileInfo::exists(elsewhere));
 }
+
+// With the department's key configured, a returned data set is taken only signed: by the
+// department, or with the organisation's own key, as its export signs. An unsigned or
+// changed one, or one signed by a stranger, leaves the database folder as it was.
+TEST(SignedReturn, ADataSetIsReturnedOnlySignedByTheDepartmentOrTheOrganisation) {
+    QTemporaryDir root;
+    const GeneratedKeys organisation = generateSigningKeys(root.filePath(QStringLiteral("keys")));
+    ExchangePlaces places;
+    places.dbDir = root.filePath(QStringLiteral("db"));
+    places.configPath = root.filePath(QStringLiteral("Local_Zelvan.ini"));
+    createDatabaseFolder(places.dbDir, true);
+    TDM dm;
+    dm.pointAt(places.dbDir);
+    dm.probe();
+    QDir().mkpath(root.filePath(QStringLiteral("usb")));
+    const QString medium = mediumFolder(root.filePath(QStringLiteral("usb")), MediumUse::ExportOrReturn);
+    const QString onMedium = QDir(medium).filePath(QStringLiteral("AllDataFiles/zelvan.sqlite"));
+    const auto formName = [&] {
+        QSqlQuery q = dm.db().exec(QStringLiteral("select NAME_FORM from S_FORM where KOD_FORM = 101"));
+        return q.next() ? q.value(0).toString() : QString();
+    };
+    // The data set as exported, and the same with form 101 renamed on the medium.
+    exportDataSet(dm, places, medium);
+    const QByteArray exported = read(onMedium);
+    const QByteArray evil = [&] {
+        {
+            Database m(onMedium, Database::Mode::OpenExisting);
+            m.exec(QStringLiteral("update S_FORM set NAME_FORM = 'EVIL-RETURNED' where KOD_FORM = 101"));
+            m.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+        }
+        return read(onMedium);
+    }();
+    const PrivateKey byOrganisation = PrivateKey::load(organisation.privatePath);
+    const PrivateKey byDepartment = PrivateKey::load(keys().department.privatePath);
+    const PrivateKey byStranger = PrivateKey::load(keys().stranger.privatePath);
+    struct Case {
+        const char* what;
+        QByteArray database;
+        const PrivateKey* signer;  // none: no signature
+        QString signKey;           // the organisation's key in the settings
+        QString says;              // a piece of the refusal; empty: returned
+    };
+    const std::vector<Case> cases = {
+        {"unsigned", evil, nullptr, organisation.privatePath, QStringLiteral("немає підпису \"zelvan.sqlite.sig\"")},
+        {"changed after the organisation signed", evil, nullptr, organisation.privatePath, QStringLiteral("не відповідає файлу")},
+        {"signed by a stranger", evil, &byStranger, organisation.privatePath, QStringLiteral("не відповідає файлу")},
+        {"signed by the organisation, whose key is not set", exported, &byOrganisation, {}, QStringLiteral("не відповідає файлу")},
+        {"signed by the organisation", exported, &byOrganisation, organisation.privatePath, {}},
+        {"signed by the department", exported, &byDepartment, {}, {}},
+    };
+    places.updatePubKey = keys().department.publicPath;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        places.signKey = c.signKey;
+        QFile::remove(onMedium);
+        QFile::remove(onMedium + kSignatureSuffix);
+        write(onMedium, c.database);
+        if (c.signer) signFile(onMedium, *c.signer);
+        if (QString::fromUtf8(c.what).startsWith(QStringLiteral("changed"))) {
+            // Signed as exported, then changed.
+            write(onMedium, exported);
+            signFile(onMedium, byOrganisation);
+            QFile::remove(onMedium);
+            write(onMedium, evil);
+        }
+        const auto before = treeOf(places.dbDir);
+        try {
+            returnDataSet(dm, places, medium, QDateTime(QDate(2026, 12, 11), QTime(10, 0)));
+            EXPECT_TRUE(c.says.isEmpty()) << "returned";
+        } catch (const ExchangeError& error) {
+            EXPECT_FALSE(c.says.isEmpty()) << error.message().toStdString();
+            EXPECT_TRUE(error.message().contains(c.says)) << error.message().toStdString();
+            EXPECT_TRUE(error.message().endsWith(QStringLiteral("Нічого не змінено."))) << error.message().toStdString();
+            EXPECT_EQ(differences(before, treeOf(places.dbDir)), "");
+        }
+        EXPECT_NE(formName(), QStringLiteral("EVIL-RETURNED"));
+    }
+    // Without the department's key, as before: an unsigned data set is returned.
+    places.updatePubKey.clear();
+    QFile::remove(onMedium);
+    QFile::remove(onMedium + kSignatureSuffix);
+    write(onMedium, evil);
+    returnDataSet(dm, places, medium, QDateTime(QDate(2026, 12, 11), QTime(11, 0)));
+    EXPECT_EQ(formName(), QStringLiteral("EVIL-RETURNED"));
+}
