@@ -445,21 +445,27 @@ TEST(CliExchange, AConfigurationMadeByConfigureExportsAndReturnsCleanly) {
     EXPECT_TRUE(QFileInfo::exists(usb + QStringLiteral("/LZelvan_Data/In_Zelvan_Files/AllDataFiles/Local_Zelvan.ini")));
 }
 
+namespace {
+
+// A demo database folder "db" made by zelvan-cli in `dir`, and a configuration "cfg.ini"
+// whose FTP folder holds the configuration copy a data set carries.
+QString demoWithConfiguration(const QTemporaryDir& dir, QString& config) {
+    const QString db = dir.filePath(QStringLiteral("db"));
+    EXPECT_EQ(runProgram({QStringLiteral("demo"), db}).code, 0);
+    config = dir.filePath(QStringLiteral("cfg.ini"));
+    ConfigFile c;
+    c.setValue(QStringLiteral("FTP_Directory"), dir.filePath(QStringLiteral("ftp")));
+    c.save(config);
+    test::write(dir.filePath(QStringLiteral("ftp/Local_Zelvan.ini")), "DB_Dir=x\r\n");
+    return db;
+}
+
+}  // namespace
+
 TEST(CliExchange, ExportReturnAndUpdateWithoutQuestions) {
     QTemporaryDir dir;
-    const QString db = dir.filePath(QStringLiteral("db"));
-    ASSERT_EQ(runProgram({QStringLiteral("demo"), db}).code, 0);
-    const QString config = dir.filePath(QStringLiteral("cfg.ini"));
-    {
-        ConfigFile c;
-        c.setValue(QStringLiteral("FTP_Directory"), dir.filePath(QStringLiteral("ftp")));
-        c.save(config);
-    }
-    QDir().mkpath(dir.filePath(QStringLiteral("ftp")));
-    QFile ini(dir.filePath(QStringLiteral("ftp/Local_Zelvan.ini")));
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write("DB_Dir=x\r\n");
-    ini.close();
+    QString config;
+    const QString db = demoWithConfiguration(dir, config);
     const QString usb = dir.filePath(QStringLiteral("usb"));
     const auto run = [&](const QString& command, bool yes = true) {
         QStringList args{command, QStringLiteral("--db"), db, QStringLiteral("--medium"), usb, QStringLiteral("--config"), config};
@@ -632,16 +638,8 @@ TEST(CliExchange, SpecialFilesAreRefusedWithoutWaiting) {
 // failure, and the database and the configuration are whole afterwards.
 TEST(CliExchange, RunsAtOnceOnOneFolderEachCompleteOrSayTheFolderIsBusy) {
     QTemporaryDir dir;
-    const QString db = dir.filePath(QStringLiteral("db"));
-    ASSERT_EQ(runProgram({QStringLiteral("demo"), db}).code, 0);
-    const QString config = dir.filePath(QStringLiteral("cfg.ini"));
-    {
-        ConfigFile c;
-        c.setValue(QStringLiteral("FTP_Directory"), dir.filePath(QStringLiteral("ftp")));
-        c.save(config);
-    }
-    QDir().mkpath(dir.filePath(QStringLiteral("ftp")));
-    test::write(dir.filePath(QStringLiteral("ftp/Local_Zelvan.ini")), "DB_Dir=x\r\n");
+    QString config;
+    const QString db = demoWithConfiguration(dir, config);
     const QString source = dir.filePath(QStringLiteral("in"));
     const QString target = dir.filePath(QStringLiteral("out"));
     QDir().mkpath(source);

@@ -283,13 +283,27 @@ TEST_F(SignedAnswers, TheValuesSentAreSignedWithTheOrganisationsKey) {
     EXPECT_FALSE(QFile::exists(remote + kSignatureSuffix));
 }
 
-TEST(SignedExport, EveryFileHandedOverIsSignedAndTheKeyStaysHome) {
+namespace {
+
+// An organisation's workstation: the demo database folder, its key pair beside it.
+struct Workstation {
+    Workstation() {
+        places.dbDir = root.filePath(QStringLiteral("db"));
+        places.configPath = root.filePath(QStringLiteral("Local_Zelvan.ini"));
+        createDatabaseFolder(places.dbDir, true);
+    }
     QTemporaryDir root;
     const GeneratedKeys organisation = generateSigningKeys(root.filePath(QStringLiteral("keys")));
     ExchangePlaces places;
-    places.dbDir = root.filePath(QStringLiteral("db"));
-    places.configPath = root.filePath(QStringLiteral("Local_Zelvan.ini"));
-    createDatabaseFolder(places.dbDir, true);
+};
+
+}  // namespace
+
+TEST(SignedExport, EveryFileHandedOverIsSignedAndTheKeyStaysHome) {
+    Workstation w;
+    const QTemporaryDir& root = w.root;
+    const GeneratedKeys& organisation = w.organisation;
+    ExchangePlaces& places = w.places;
     // Even a key kept in the database folder never travels.
     QFile::copy(organisation.privatePath, QDir(places.dbDir).filePath(kPrivateKeyName));
     places.signKey = QDir(places.dbDir).filePath(kPrivateKeyName);
@@ -324,12 +338,10 @@ TEST(SignedExport, EveryFileHandedOverIsSignedAndTheKeyStaysHome) {
 // department, or with the organisation's own key, as its export signs. An unsigned or
 // changed one, or one signed by a stranger, leaves the database folder as it was.
 TEST(SignedReturn, ADataSetIsReturnedOnlySignedByTheDepartmentOrTheOrganisation) {
-    QTemporaryDir root;
-    const GeneratedKeys organisation = generateSigningKeys(root.filePath(QStringLiteral("keys")));
-    ExchangePlaces places;
-    places.dbDir = root.filePath(QStringLiteral("db"));
-    places.configPath = root.filePath(QStringLiteral("Local_Zelvan.ini"));
-    createDatabaseFolder(places.dbDir, true);
+    Workstation w;
+    const QTemporaryDir& root = w.root;
+    const GeneratedKeys& organisation = w.organisation;
+    ExchangePlaces& places = w.places;
     TDM dm;
     dm.pointAt(places.dbDir);
     dm.probe();
