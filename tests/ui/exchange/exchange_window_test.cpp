@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <sys/stat.h>
 #include <QTreeWidget>
 
 #include "core/app/app_state.h"
@@ -213,6 +214,43 @@ TEST_F(MediaCommands, CancelNoAnswersAndMissingFilesStopTheCommands) {
     form->BitBtn5Click();
     EXPECT_EQ(prompter.texts().mid(before + 1),
               QStringList{QStringLiteral("Увага! Ви не заповнили поле E-Mail. Продовжити формування даних?")});
+}
+
+// The windows' media commands on a hostile stick: a link at the data set's folder, a FIFO
+// named like the update archive. Each is told by name at once, and neither the program's
+// folders nor the database change.
+TEST_F(MediaCommands, AHostileStickIsToldAndChangesNothing) {
+    const QString program = dir.filePath(QStringLiteral("program-folder"));
+    write(QDir(program).filePath(QStringLiteral("Local_Zelvan.ini")), "Update_PubKey=/etc/zelvan/dept.pub\r\n");
+    QDir().mkpath(usb() + QStringLiteral("/LZelvan_Data/In_Zelvan_Files"));
+    ASSERT_TRUE(QFile::link(program, usb() + QStringLiteral("/LZelvan_Data/In_Zelvan_Files/AllDataFiles")));
+    QDir().mkpath(usb() + QStringLiteral("/LZelvan_Data/Out_Zelvan_Files"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(usb() + QStringLiteral("/LZelvan_Data/Out_Zelvan_Files/update.zip")).constData(), 0600), 0);
+    const auto programBefore = test::treeOf(program);
+    const auto dbBefore = test::treeOf(dbDir);
+    {
+        DialogAnswer ok(windows->driveForm(), true);
+        prompter.answer({true, true});
+        form->BitBtn5Click();
+    }
+    EXPECT_EQ(prompter.shown().back().kind, MessageKind::Error);
+    EXPECT_TRUE(prompter.texts().last().contains(QStringLiteral("посилання, а не папка"))) << prompter.texts().last().toStdString();
+    {
+        DialogAnswer ok(windows->driveForm(), true);
+        prompter.answer({true, true});
+        form->bbBackDataClick();
+    }
+    EXPECT_EQ(prompter.shown().back().kind, MessageKind::Error);
+    {
+        DialogAnswer ok(windows->driveForm(), true);
+        prompter.answer({true, true});
+        form->BitBtn4Click();
+    }
+    EXPECT_EQ(prompter.shown().back().kind, MessageKind::Error);
+    EXPECT_TRUE(prompter.texts().last().contains(QStringLiteral("update.zip"))) << prompter.texts().last().toStdString();
+    EXPECT_TRUE(prompter.texts().last().contains(QStringLiteral("це канал"))) << prompter.texts().last().toStdString();
+    EXPECT_EQ(test::differences(programBefore, test::treeOf(program)), "");
+    EXPECT_EQ(test::differences(dbBefore, test::treeOf(dbDir)), "");
 }
 
 TEST_F(MediaCommands, AStructureUpdateFromTheStick) {
