@@ -6,8 +6,8 @@
 #include <QSqlQuery>
 #include <QScopeGuard>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <future>
+#include <vector>
 #include <sys/stat.h>
 
 #include "core/config/app_settings.h"
@@ -100,13 +100,16 @@ void writeSingleTable(const QString& source, const QString& table, const QString
     single.exec(QStringLiteral("detach database source"));
 }
 
-// Whether the engine finds the database file intact (PRAGMA quick_check), read through
-// a connection of its own that only reads.
+// Whether the engine finds the database intact (PRAGMA quick_check).
+bool passesQuickCheck(const Database& db) {
+    QSqlQuery check = db.exec(QStringLiteral("PRAGMA quick_check"));
+    return check.next() && check.value(0).toString() == QStringLiteral("ok");
+}
+
+// The same for a database file, read through a connection of its own that only reads.
 bool passesQuickCheck(const QString& path) {
     try {
-        Database db(path, Database::Mode::ReadOnly);
-        QSqlQuery check = db.exec(QStringLiteral("PRAGMA quick_check"));
-        return check.next() && check.value(0).toString() == QStringLiteral("ok");
+        return passesQuickCheck(Database(path, Database::Mode::ReadOnly));
     } catch (const ZelvanError&) {
         return false;
     }
@@ -119,8 +122,7 @@ void checkDatabaseFile(const QString& path, const QString& what, bool allTables)
     try {
         Database db(path, Database::Mode::ReadOnly);
         db.withTimeLimit(kCopySeconds, [&] {
-            QSqlQuery check = db.exec(QStringLiteral("PRAGMA quick_check"));
-            if (!check.next() || check.value(0).toString() != QStringLiteral("ok"))
+            if (!passesQuickCheck(db))
                 throw ExchangeError(QStringLiteral("%1 пошкоджена; нічого не змінено.").arg(what));
         });
         // Our tables are copied into a UTF-8 database: another text encoding could not
@@ -395,7 +397,8 @@ ExchangeOutcome exportDataSet(TDM& dm, const ExchangePlaces& places, const QStri
                 // stand-alone tables are read from it: a damaged database is never handed
                 // over as a data set.
                 std::future<void> onDisk = syncInBackground(snapshot);
-                std::future<bool> intact = std::async(std::launch::async, [snapshot] { return passesQuickCheck(snapshot); });
+                std::future<bool> intact =
+                    std::async(std::launch::async, [snapshot] { return passesQuickCheck(snapshot); });
                 const auto wait = qScopeGuard([&] {
                     if (onDisk.valid()) onDisk.wait();
                     if (intact.valid()) intact.wait();
@@ -675,10 +678,8 @@ ExchangeOutcome applyUpdateArchive(TDM& dm, const ExchangePlaces& places, const 
     }
 
     outcome.backupPath = writeBackup(db, places.dbDir, now);
-    if (outcome.cardKept) tables.erase(std::remove_if(tables.begin(), tables.end(), [](const TableDef* table) {
-                                           return table->name == QStringLiteral("SORG");
-                                       }),
-                                       tables.end());
+    // The user's card stays when it is kept.
+    if (outcome.cardKept) std::erase_if(tables, [](const TableDef* table) { return table->name == QStringLiteral("SORG"); });
     try {
         copyRowsInto(db, staged, tables, tick);
     } catch (const ZelvanError& error) {

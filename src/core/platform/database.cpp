@@ -86,6 +86,11 @@ Database::Database(const QString& filePath, Mode mode)
                                     .arg(QDir::toNativeSeparators(filePath), systemErrorText(errno)));
         ::close(fd);
     }
+    // A database this constructor made and could not set up goes again, with any log.
+    auto removeMade = qScopeGuard([&] {
+        if (mode != Mode::Create) return;
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) QFile::remove(filePath + QLatin1String(suffix));
+    });
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
     db.setDatabaseName(filePath);
     if (mode == Mode::ReadOnly) db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
@@ -127,6 +132,7 @@ Database::Database(const QString& filePath, Mode mode)
         QSqlDatabase::removeDatabase(connectionName_);
         throw;
     }
+    removeMade.dismiss();
 }
 
 // Statements kept prepared, looked up by their text. Few texts run in bulk, so a short

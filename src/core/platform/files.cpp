@@ -33,6 +33,11 @@ const QString kOpenFolders = QStringLiteral("/proc/self/fd/");
 
 QString shown(const QString& path) { return shownFilePath(path); }
 
+// A file from outside larger than it may be.
+[[noreturn]] void refuseTooLarge(const QString& path, qint64 maxBytes) {
+    throw ZelvanError(QStringLiteral("Файл \"%1\" не прочитано: він більший за %2 байтів.").arg(shown(path)).arg(maxBytes));
+}
+
 [[noreturn]] void failWriting(const QString& path, int errorNumber) {
     throw ZelvanError(QStringLiteral("Не вдалося записати файл \"%1\": %2").arg(shown(path), systemErrorText(errorNumber)));
 }
@@ -129,7 +134,6 @@ PendingFile::~PendingFile() {
     if (!committed_) removeWithJournals(partial_);
 }
 
-
 void PendingFile::commit() {
     const QFileInfo target(path_);
     try {
@@ -206,7 +210,6 @@ ConfinedFolder::ConfinedFolder(const QString& root, const QString& relative, boo
         throw ZelvanError(QStringLiteral("Папку \"%1\" не вдалося відкрити: %2").arg(shown(reached), systemErrorText(error)));
     }
     path_ = kOpenFolders + QString::number(fd_);
-    shown_ = QDir::toNativeSeparators(reached);
 }
 
 ConfinedFolder::~ConfinedFolder() {
@@ -253,8 +256,7 @@ int openRegularFile(const QString& path, qint64 maxBytes, Links links) {
     if (S_ISSOCK(status.st_mode)) refuse(QStringLiteral("це сокет, а не звичайний файл"));
     if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) refuse(QStringLiteral("це пристрій, а не звичайний файл"));
     if (!S_ISREG(status.st_mode)) refuse(QStringLiteral("це не звичайний файл"));
-    if (maxBytes >= 0 && status.st_size > maxBytes)
-        refuse(QStringLiteral("він більший за %1 байтів").arg(maxBytes));
+    if (maxBytes >= 0 && status.st_size > maxBytes) refuseTooLarge(path, maxBytes);
     // A regular file: its reads may block as usual.
     ::fcntl(file.fd, F_SETFL, ::fcntl(file.fd, F_GETFL) & ~O_NONBLOCK);
     return std::exchange(file.fd, -1);
@@ -271,8 +273,7 @@ QByteArray readRegularFile(const QString& path, qint64 maxBytes, Links links) {
             throw ZelvanError(QStringLiteral("Не вдалося прочитати файл \"%1\": %2").arg(shown(path), systemErrorText(errno)));
         if (got == 0) break;
         // A file that grows while it is read is held to the same limit.
-        if (maxBytes >= 0 && bytes.size() + got > maxBytes)
-            throw ZelvanError(QStringLiteral("Файл \"%1\" не прочитано: він більший за %2 байтів.").arg(shown(path)).arg(maxBytes));
+        if (maxBytes >= 0 && bytes.size() + got > maxBytes) refuseTooLarge(path, maxBytes);
         bytes.append(buffer, qsizetype(got));
     }
     return bytes;
@@ -329,9 +330,7 @@ void copyIntoNewFile(const QString& source, const QString& target, const std::fu
     qint64 total = 0;
     const auto count = [&](qint64 bytes) {
         total += bytes;
-        if (maxBytes >= 0 && total > maxBytes)
-            throw ZelvanError(
-                QStringLiteral("Файл \"%1\" не прочитано: він більший за %2 байтів.").arg(shown(source)).arg(maxBytes));
+        if (maxBytes >= 0 && total > maxBytes) refuseTooLarge(source, maxBytes);
     };
     // The kernel copies between the files itself, without passing the bytes through this
     // process; file systems that cannot (or older kernels) get the plain read and write.

@@ -61,13 +61,10 @@ public:
 
     // The folder, named through its descriptor: for paths below it.
     const QString& path() const { return path_; }
-    // The folder as the user knows it, for messages.
-    const QString& shownPath() const { return shown_; }
 
 private:
     int fd_ = -1;
     QString path_;
-    QString shown_;
 };
 
 // An exclusive lock on a folder (flock on a lock file in it), held for the life of the

@@ -1,6 +1,7 @@
 #include "core/platform/ftp_client.h"
 
 #include <cerrno>
+#include <unistd.h>
 #include <utility>
 
 #include <QDir>
@@ -171,38 +172,25 @@ void FtpClient::connect() {
 void FtpClient::makeFolder(const QString& folder) {
     checkIdle(folder);
     if (home_.isEmpty()) connect();
-    CURL* c = handle_->curl;
-    const CurlLibrary& lib = handle_->lib;
-    lib.curl_easy_reset(c);
-    // Each level in turn; "*" lets a level that exists already pass.
-    curl_slist* commands = nullptr;
+    const QString what = QStringLiteral("створення папки \"%1\"").arg(folder);
+    // Each level in turn, from the home folder down, not from wherever the connection
+    // stands now; "*" lets a level that exists already pass.
+    QStringList commands;
     QString path;
-    // From the home folder down, not from wherever the connection stands now.
-    const QString home = absolute(QString());
     for (const QString& part : folder.split(u'/', Qt::SkipEmptyParts)) {
         path += u'/' + part;
-        commands = lib.curl_slist_append(commands, (QStringLiteral("*MKD ") + (home == QStringLiteral("/") ? QString() : home) + path)
-                                                   .toUtf8()
-                                                   .constData());
+        commands << QStringLiteral("*MKD ") + absolute(path);
     }
-    curlSetOption(lib, c, CURLOPT_URL, url(QString()).toUtf8().constData());
-    curlSetOption(lib, c, CURLOPT_QUOTE, commands);
-    curlSetOption(lib, c, CURLOPT_NOBODY, 1L);
-    try {
-        perform(QStringLiteral("створення папки \"%1\"").arg(folder));
-    } catch (...) {
-        lib.curl_slist_free_all(commands);
-        throw;
-    }
-    lib.curl_slist_free_all(commands);
-    curlSetOption(lib, c, CURLOPT_QUOTE, nullptr);
+    runCommands(commands, what);
     // The folder must be there now: the server changes into it (and lists nothing).
+    CURL* c = handle_->curl;
+    const CurlLibrary& lib = handle_->lib;
     lib.curl_easy_reset(c);
     curlSetOption(lib, c, CURLOPT_URL, url(folder + u'/').toUtf8().constData());
     curlSetOption(lib, c, CURLOPT_NOBODY, 1L);
     curlSetOption(lib, c, CURLOPT_HEADERFUNCTION, &discard);
     curlSetOption(lib, c, CURLOPT_WRITEFUNCTION, &discard);
-    perform(QStringLiteral("створення папки \"%1\"").arg(folder));
+    perform(what);
 }
 
 void FtpClient::uploadFile(const QString& localPath, const QString& remotePath,
@@ -211,8 +199,11 @@ void FtpClient::uploadFile(const QString& localPath, const QString& remotePath,
     if (home_.isEmpty()) connect();
     QFile file;
     try {
-        if (!file.open(openRegularFile(localPath, -1, Links::Followed), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        const int fd = openRegularFile(localPath, -1, Links::Followed);
+        if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
             throw ZelvanError(QStringLiteral("Не вдалося прочитати файл \"%1\".").arg(QDir::toNativeSeparators(localPath)));
+        }
     } catch (const ZelvanError& error) {
         throw FtpError(FtpError::Kind::Transfer, error.message());
     }
@@ -291,10 +282,13 @@ void FtpClient::uploadFile(const QString& localPath, const QString& remotePath,
                                .arg(source.total));
         // The name the department takes; a server that will not rename over an older file
         // of that name gets the older one removed first.
-        if (!runCommands({QStringLiteral("RNFR ") + absolute(partial), QStringLiteral("RNTO ") + absolute(remotePath)}, what)) {
+        const QStringList rename{QStringLiteral("RNFR ") + absolute(partial), QStringLiteral("RNTO ") + absolute(remotePath)};
+        try {
+            runCommands(rename, what);
+        } catch (const FtpError& error) {
+            if (error.kind() != FtpError::Kind::Refused) throw;
             runCommands({QStringLiteral("*DELE ") + absolute(remotePath)}, what);
-            if (!runCommands({QStringLiteral("RNFR ") + absolute(partial), QStringLiteral("RNTO ") + absolute(remotePath)}, what))
-                throw FtpError(FtpError::Kind::Refused, QStringLiteral("Сервер відмовив: %1.").arg(what));
+            runCommands(rename, what);
         }
     } catch (const FtpError& error) {
         // Nothing half-sent stays on the server when it can still be removed (a server
@@ -313,7 +307,7 @@ void FtpClient::uploadFile(const QString& localPath, const QString& remotePath,
     if (progress) progress(source.total, source.total);
 }
 
-bool FtpClient::runCommands(const QStringList& commands, const QString& what) {
+void FtpClient::runCommands(const QStringList& commands, const QString& what) {
     CURL* c = handle_->curl;
     const CurlLibrary& lib = handle_->lib;
     lib.curl_easy_reset(c);
@@ -328,13 +322,7 @@ bool FtpClient::runCommands(const QStringList& commands, const QString& what) {
     curlSetOption(lib, c, CURLOPT_NOBODY, 1L);
     curlSetOption(lib, c, CURLOPT_HEADERFUNCTION, &discard);
     curlSetOption(lib, c, CURLOPT_WRITEFUNCTION, &discard);
-    try {
-        perform(what);
-    } catch (const FtpError& error) {
-        if (error.kind() == FtpError::Kind::Refused) return false;
-        throw;
-    }
-    return true;
+    perform(what);
 }
 
 QStringList FtpClient::list(const QString& folder, const QString& mask) {

@@ -99,8 +99,8 @@ private:
     void perform(const QString& what);
     void checkIdle(const QString& what) const;
     // Sends the commands (each a line, "*" before one whose refusal does not count) from
-    // the home folder; false when the server refused one.
-    bool runCommands(const QStringList& commands, const QString& what);
+    // the home folder; throws FtpError (Refused when the server refused one).
+    void runCommands(const QStringList& commands, const QString& what);
 
     FtpAccount account_;
     std::unique_ptr<Handle> handle_;
