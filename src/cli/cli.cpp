@@ -61,8 +61,9 @@ const QString kUsage = QStringLiteral(
     "                                записати набір даних для Департаменту на носій\n"
     "  zelvan-cli return --db ПАПКА --medium НОСІЙ --yes [--config ФАЙЛ]\n"
     "                                повернути набір даних з носія (спершу резервна копія)\n"
-    "  zelvan-cli update --db ПАПКА --medium НОСІЙ --yes [--config ФАЙЛ]\n"
-    "                                оновити структури з архіву Департаменту на носії\n"
+    "  zelvan-cli update --db ПАПКА --medium НОСІЙ --yes [--config ФАЙЛ] [--allow-older]\n"
+    "                                оновити структури з архіву Департаменту на носії;\n"
+    "                                --allow-older дозволяє архів старішого періоду\n"
     "  НОСІЙ - корінь носія (папка з LZelvan_Data).\n");
 
 // The whole usage text: the commands above, the FTP exchange and the signatures.
@@ -333,8 +334,10 @@ int runFillTemplate(const QStringList& args, QTextStream& out, QTextStream& err)
 
 int runExchange(const QString& command, const QStringList& args, const CliContext& context, QTextStream& out,
                 QTextStream& err) {
-    const Options options = parseOptions(
-        args, {QStringLiteral("--db"), QStringLiteral("--medium"), QStringLiteral("--config")}, {QStringLiteral("--yes")});
+    QSet<QString> flags{QStringLiteral("--yes")};
+    if (command == QStringLiteral("update")) flags.insert(QStringLiteral("--allow-older"));
+    const Options options =
+        parseOptions(args, {QStringLiteral("--db"), QStringLiteral("--medium"), QStringLiteral("--config")}, flags);
     QString problem = options.problem;
     if (problem.isEmpty() && (!options.values.contains(QStringLiteral("--db")) || !options.values.contains(QStringLiteral("--medium"))))
         problem = QStringLiteral("Потрібні параметри --db і --medium.");
@@ -361,8 +364,14 @@ int runExchange(const QString& command, const QStringList& args, const CliContex
         outcome = returnDataSet(dm, places, mediumFolder(root, MediumUse::ExportOrReturn), QDateTime::currentDateTime());
         done = QStringLiteral("Копіювання даних завершилося.");
     } else {
-        outcome = applyStructureUpdate(dm, places, mediumFolder(root, MediumUse::Update), QDateTime::currentDateTime(),
-                                       UserLocale());
+        try {
+            outcome = applyStructureUpdate(dm, places, mediumFolder(root, MediumUse::Update), QDateTime::currentDateTime(),
+                                           UserLocale(), {},
+                                           {.any = options.flags.contains(QStringLiteral("--allow-older")), .confirmed = {}});
+        } catch (const OlderArchiveError& error) {
+            err << olderArchiveRefusal(error) << '\n';
+            return cli_exit::Failure;
+        }
         done = QStringLiteral("Копіювання даних завершилося.");
     }
     if (!outcome.backupPath.isEmpty())
@@ -421,6 +430,10 @@ int runCrossControlCommand(const QStringList& args, QTextStream& out, QTextStrea
 }
 
 }  // namespace
+
+QString olderArchiveRefusal(const OlderArchiveError& error) {
+    return error.fact() + QStringLiteral(" Щоб застосувати його, повторіть команду з --allow-older; нічого не змінено.");
+}
 
 std::string evaluationLine(std::string_view text) {
     const Evaluation e = EvaluateExpression(text);

@@ -30,6 +30,11 @@ constexpr int Failure = 1;  // the command ran and failed
 constexpr int Usage = 2;    // wrong arguments, or a database that would be overwritten
 }  // namespace cli_exit
 
+class OlderArchiveError;
+// The refusal of an archive older than the database, as the command line tells it: with
+// the option that allows one.
+QString olderArchiveRefusal(const OlderArchiveError& error);
+
 // Runs one command of zelvan-cli; `args` without the program name.
 int runCli(const QStringList& args, QTextStream& out, QTextStream& err, const CliContext& context);
 

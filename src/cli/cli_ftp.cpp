@@ -24,9 +24,10 @@ const QString kFtpUsage = QStringLiteral(
     "                                заявка на прийом даних; друкує її номер\n"
     "  zelvan-cli ftp send-values --db ПАПКА [СПІЛЬНЕ]\n"
     "                                передати на сервер архів значень\n"
-    "  zelvan-cli ftp fetch-answers --db ПАПКА [--apply --yes] [СПІЛЬНЕ]\n"
+    "  zelvan-cli ftp fetch-answers --db ПАПКА [--apply --yes [--allow-older]] [СПІЛЬНЕ]\n"
     "                                отримати відповіді на заявки; з --apply --yes внести їх у базу\n"
-    "                                (спершу резервна копія)\n"
+    "                                (спершу резервна копія); --allow-older дозволяє відповідь\n"
+    "                                старішого періоду\n"
     "  zelvan-cli ftp request-selection --db ПАПКА --name Т --number Т --code Т --street Т --house Т --block Т\n"
     "                     [СПІЛЬНЕ]  заявка на відбір даних; друкує її номер\n"
     "  zelvan-cli ftp fetch-selection-answers --db ПАПКА [СПІЛЬНЕ]\n"
@@ -79,7 +80,8 @@ int runFtpCommand(const QStringList& all, const CliContext& context, QTextStream
                                       QStringLiteral("--street"), QStringLiteral("--house"),  QStringLiteral("--block")};
     if (action == QStringLiteral("request-selection"))
         for (const QString& field : selectionFields) valued.insert(field);
-    if (action == QStringLiteral("fetch-answers")) flags = {QStringLiteral("--apply"), QStringLiteral("--yes")};
+    if (action == QStringLiteral("fetch-answers"))
+        flags = {QStringLiteral("--apply"), QStringLiteral("--yes"), QStringLiteral("--allow-older")};
     const QStringList actions{QStringLiteral("request-data"), QStringLiteral("send-values"), QStringLiteral("fetch-answers"),
                               QStringLiteral("request-selection"), QStringLiteral("fetch-selection-answers")};
     if (!actions.contains(action)) return usage(QStringLiteral("Невідома дія команди ftp: %1").arg(action));
@@ -88,6 +90,8 @@ int runFtpCommand(const QStringList& all, const CliContext& context, QTextStream
     if (!options.values.contains(QStringLiteral("--db"))) return usage(QStringLiteral("Потрібен параметр --db."));
     if (options.flags.contains(QStringLiteral("--apply")) && !options.flags.contains(QStringLiteral("--yes")))
         return usage(QStringLiteral("Відповіді перезаписують дані без запитань: підтвердіть це параметром --yes."));
+    if (options.flags.contains(QStringLiteral("--allow-older")) && !options.flags.contains(QStringLiteral("--apply")))
+        return usage(QStringLiteral("Параметр --allow-older стосується лише внесення відповідей (--apply)."));
     SelectionRequest request;
     for (qsizetype i = 0; i < selectionFields.size(); ++i)
         request[size_t(i)] = options.values.value(selectionFields.at(i)).trimmed();
@@ -215,6 +219,7 @@ int runFtpCommand(const QStringList& all, const CliContext& context, QTextStream
     // Only an applied answer is handled: one fetched to be looked at is downloaded beside,
     // not into the folder whose copies mark the answers as handled, and stays pending.
     const bool apply = options.flags.contains(QStringLiteral("--apply"));
+    const bool allowOlder = options.flags.contains(QStringLiteral("--allow-older"));
     QTemporaryDir lookedAt;
     if (!apply && !lookedAt.isValid()) {
         err << QStringLiteral("Не вдалося створити тимчасову папку.") << '\n';
@@ -267,7 +272,7 @@ int runFtpCommand(const QStringList& all, const CliContext& context, QTextStream
         try {
             const ExchangeOutcome outcome = applyUpdateArchive(
                 dm, placesFor(settings.dbDir, settings, command.configPath), answer.localPath,
-                QDateTime::currentDateTime(), UserLocale());
+                QDateTime::currentDateTime(), UserLocale(), {}, {.any = allowOlder, .confirmed = {}});
             unhandled.dismiss();
             out << QStringLiteral("Резервна копія бази даних: %1").arg(QDir::toNativeSeparators(outcome.backupPath)) << '\n';
             if (outcome.failedFiles.isEmpty()) {
@@ -277,7 +282,8 @@ int runFtpCommand(const QStringList& all, const CliContext& context, QTextStream
                 code = cli_exit::Failure;
             }
         } catch (const ZelvanError& error) {
-            err << error.message() << '\n';
+            const auto* older = dynamic_cast<const OlderArchiveError*>(&error);
+            err << (older ? olderArchiveRefusal(*older) : error.message()) << '\n';
             err << QStringLiteral("Відповідь №%1 не внесено до бази даних; її буде запропоновано знову.").arg(answer.number) << '\n';
             code = cli_exit::Failure;
         }

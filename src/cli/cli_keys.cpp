@@ -1,9 +1,12 @@
 #include "cli/cli_keys.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QDir>
 
 #include "cli/cli.h"
 #include "cli/cli_options.h"
+#include "core/exchange/update_manifest.h"
 #include "core/platform/signature.h"
 
 namespace zelvan {
@@ -12,8 +15,10 @@ const QString kKeysUsage = QStringLiteral(
     "  zelvan-cli keys generate --out ПАПКА\n"
     "                                створити пару ключів підпису (zelvan-sign.key, zelvan-sign.pub)\n"
     "                                і надрукувати відбиток відкритого ключа\n"
-    "  zelvan-cli sign ФАЙЛ --key КЛЮЧ.key\n"
-    "                                підписати файл: підпис записується у ФАЙЛ.sig\n"
+    "  zelvan-cli sign ФАЙЛ --key КЛЮЧ.key [--org КОД|any --period ДД.ММ.РРРР]\n"
+    "                                підписати файл: підпис записується у ФАЙЛ.sig; з --org і --period\n"
+    "                                спершу дописати в архів оновлення (ZIP або 7z) опис призначення\n"
+    "                                zelvan-manifest.txt: організація, початок періоду, час створення\n"
     "  zelvan-cli verify ФАЙЛ --pub КЛЮЧ.pub\n"
     "                                перевірити підпис ФАЙЛ.sig\n");
 
@@ -50,12 +55,37 @@ int runKeysCommand(const QStringList& args, QTextStream& out, QTextStream& err) 
     if (args.size() < 2 || args.at(1).startsWith(QStringLiteral("--")))
         return usage(err, QStringLiteral("Потрібен файл для команди %1.").arg(command));
     const QString file = args.at(1);
-    const CliOptions options = parseOptions(args.mid(1), {keyOption}, {});
+    QSet<QString> valued{keyOption};
+    if (command == QStringLiteral("sign")) valued += {QStringLiteral("--org"), QStringLiteral("--period")};
+    const CliOptions options = parseOptions(args.mid(1), valued, {});
     if (!options.problem.isEmpty()) return usage(err, options.problem);
     if (!options.values.contains(keyOption)) return usage(err, QStringLiteral("Потрібен параметр %1.").arg(keyOption));
     const QString keyPath = options.values.value(keyOption);
     if (command == QStringLiteral("sign")) {
-        signFile(file, PrivateKey::load(keyPath));
+        // The key is read first: a key that cannot sign leaves the archive as it was.
+        const PrivateKey key = PrivateKey::load(keyPath);
+        const bool org = options.values.contains(QStringLiteral("--org"));
+        const bool period = options.values.contains(QStringLiteral("--period"));
+        if (org != period) return usage(err, QStringLiteral("Опис призначення потребує обох параметрів: --org і --period."));
+        if (org) {
+            UpdateManifest manifest;
+            manifest.organisation = options.values.value(QStringLiteral("--org")).trimmed();
+            const QString periodText = options.values.value(QStringLiteral("--period")).trimmed();
+            manifest.periodStart = QDate::fromString(periodText, QStringLiteral("dd.MM.yyyy"));
+            if (!manifest.periodStart.isValid()) manifest.periodStart = QDate::fromString(periodText, Qt::ISODate);
+            if (!manifest.periodStart.isValid())
+                return usage(err, QStringLiteral("Початок періоду \"%1\" не є датою ДД.ММ.РРРР.").arg(periodText));
+            const QDateTime now = QDateTime::currentDateTimeUtc();
+            manifest.created = now.addMSecs(-now.time().msec());
+            // The manifest is read back as the program reads it: a code that is not one is
+            // refused here, not by every organisation later.
+            QString why;
+            if (!parseManifest(manifestText(manifest), why)) return usage(err, QStringLiteral("Опис призначення: %1.").arg(why));
+            putManifestIntoArchive(file, manifest);
+            out << QStringLiteral("Опис призначення дописано в архів: організація %1, період з %2.\n")
+                       .arg(manifest.organisation, manifest.periodStart.toString(QStringLiteral("dd.MM.yyyy")));
+        }
+        signFile(file, key);
         out << QStringLiteral("Підпис записано: %1\n").arg(QDir::toNativeSeparators(file + kSignatureSuffix));
         return cli_exit::Ok;
     }

@@ -526,8 +526,91 @@ TEST(CliExchange, ExportReturnAndUpdateWithoutQuestions) {
     EXPECT_TRUE(unsignedUpdate.err.contains(QStringLiteral("немає підпису \"update.zip.sig\""))) << unsignedUpdate.err.toStdString();
     ASSERT_EQ(runProgram({QStringLiteral("sign"), archive.fileName(), QStringLiteral("--key"), keys + QStringLiteral("/zelvan-sign.key")}).code,
               0);
+    // Signed, but not saying what it is for: it could be any archive the department ever signed.
+    const CliRun noManifest = run(QStringLiteral("update"));
+    EXPECT_EQ(noManifest.code, 1);
+    EXPECT_TRUE(noManifest.err.contains(QStringLiteral("немає опису призначення zelvan-manifest.txt"))) << noManifest.err.toStdString();
+    const CliRun signedWithManifest =
+        runProgram({QStringLiteral("sign"), archive.fileName(), QStringLiteral("--key"), keys + QStringLiteral("/zelvan-sign.key"),
+                    QStringLiteral("--org"), QStringLiteral("31245"), QStringLiteral("--period"), QStringLiteral("01.07.2026")});
+    ASSERT_EQ(signedWithManifest.code, 0) << signedWithManifest.err.toStdString();
+    EXPECT_EQ(signedWithManifest.out,
+              QStringLiteral("Опис призначення дописано в архів: організація 31245, період з 01.07.2026.\nПідпис записано: %1.sig\n")
+                  .arg(archive.fileName()));
     const CliRun signedUpdate = run(QStringLiteral("update"));
     EXPECT_EQ(signedUpdate.code, 0) << signedUpdate.err.toStdString();
+    EXPECT_TRUE(ConfigFile::load(config).value(QStringLiteral("Update_Created")).endsWith(u'Z'));
+}
+
+// An archive signed for another organisation, or for an older period, is a replay: the
+// first is refused, the second goes only with --allow-older. The signing command writes
+// the manifest that says which.
+TEST(CliExchange, AReplayedArchiveIsRefusedAndAnOlderOneGoesOnlyWhenAllowed) {
+    QTemporaryDir dir;
+    QString config;
+    const QString db = demoWithConfiguration(dir, config);
+    const QString keys = dir.filePath(QStringLiteral("keys"));
+    ASSERT_EQ(runProgram({QStringLiteral("keys"), QStringLiteral("generate"), QStringLiteral("--out"), keys}).code, 0);
+    {
+        ConfigFile c = ConfigFile::load(config);
+        c.setValue(QStringLiteral("Update_PubKey"), keys + QStringLiteral("/zelvan-sign.pub"));
+        c.save(config);
+    }
+    const QString usb = dir.filePath(QStringLiteral("usb"));
+    const QString archive = usb + QStringLiteral("/LZelvan_Data/Out_Zelvan_Files/update.zip");
+    // The archive of an older quarter: the demo database with its period moved back.
+    QTemporaryDir source;
+    ASSERT_EQ(runProgram({QStringLiteral("demo"), source.filePath(QStringLiteral("old"))}).code, 0);
+    {
+        Database old(source.filePath(QStringLiteral("old/zelvan.sqlite")), Database::Mode::OpenExisting);
+        old.exec(QStringLiteral("update DANPER set NACHALO = '2026-04-01'"));
+        old.exec(QStringLiteral("update S_FORM set NAME_FORM = 'Старий квартал' where KOD_FORM = 101"));
+        old.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    }
+    const auto sign = [&](const QStringList& manifest) {
+        test::write(archive, writeZip({{QStringLiteral("zelvan.sqlite"), test::read(source.filePath(QStringLiteral("old/zelvan.sqlite")))}}));
+        return runProgram(QStringList{QStringLiteral("sign"), archive, QStringLiteral("--key"), keys + QStringLiteral("/zelvan-sign.key")} +
+                          manifest);
+    };
+    const auto update = [&](bool allowOlder) {
+        QStringList args{QStringLiteral("update"), QStringLiteral("--db"), db, QStringLiteral("--medium"), usb,
+                         QStringLiteral("--config"), config, QStringLiteral("--yes")};
+        if (allowOlder) args << QStringLiteral("--allow-older");
+        return runProgram(args);
+    };
+    const auto before = test::treeOf(db);
+
+    // The signing command's own refusals leave the archive unsigned.
+    for (const QStringList& wrong : {QStringList{QStringLiteral("--org"), QStringLiteral("31245")},
+                                     QStringList{QStringLiteral("--org"), QStringLiteral("ЄДРПОУ"), QStringLiteral("--period"),
+                                                 QStringLiteral("01.04.2026")},
+                                     QStringList{QStringLiteral("--org"), QStringLiteral("any"), QStringLiteral("--period"),
+                                                 QStringLiteral("квітень")}}) {
+        SCOPED_TRACE(wrong.join(u' ').toStdString());
+        EXPECT_EQ(sign(wrong).code, 2);
+        EXPECT_FALSE(QFileInfo::exists(archive + QStringLiteral(".sig")));
+    }
+
+    ASSERT_EQ(sign({QStringLiteral("--org"), QStringLiteral("99999"), QStringLiteral("--period"), QStringLiteral("01.04.2026")}).code, 0);
+    for (bool allowOlder : {false, true}) {
+        const CliRun other = update(allowOlder);
+        EXPECT_EQ(other.code, 1);
+        EXPECT_TRUE(other.err.contains(QStringLiteral("його підготовлено для організації з кодом 99999, а код Вашої організації 31245")))
+            << other.err.toStdString();
+    }
+    EXPECT_EQ(test::differences(before, test::treeOf(db)), "");
+
+    ASSERT_EQ(sign({QStringLiteral("--org"), QStringLiteral("31245"), QStringLiteral("--period"), QStringLiteral("2026-04-01")}).code, 0);
+    const CliRun older = update(false);
+    EXPECT_EQ(older.code, 1);
+    EXPECT_EQ(older.err, QStringLiteral("Архів \"update.zip\" підготовлено для періоду з 01.04.2026, а поточний період бази даних "
+                                        "починається з 01.07.2026. Щоб застосувати його, повторіть команду з --allow-older; "
+                                        "нічого не змінено.\n"));
+    EXPECT_EQ(test::differences(before, test::treeOf(db)), "");
+
+    const CliRun allowed = update(true);
+    EXPECT_EQ(allowed.code, 0) << allowed.err.toStdString();
+    EXPECT_EQ(ConfigFile::load(config).value(QStringLiteral("LocPeriod")), QStringLiteral("01.04.2026"));
 }
 
 // Special files on a medium (or named by the user) never hold the program: a FIFO, a

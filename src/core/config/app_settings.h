@@ -30,6 +30,9 @@ inline const QString FTP_TLS = QStringLiteral("FTP_TLS");
 // file): when set, what the organisation hands over is signed with it.
 inline const QString Update_PubKey = QStringLiteral("Update_PubKey");
 inline const QString Sign_Key = QStringLiteral("Sign_Key");
+// When the department made the update applied last (UTC, from its manifest): an archive
+// of the same period made earlier is older than it.
+inline const QString Update_Created = QStringLiteral("Update_Created");
 }  // namespace key
 
 struct AppSettings;

@@ -521,13 +521,13 @@ std::optional<QString> findUpdateArchive(const QString& folder) {
 
 ExchangeOutcome applyStructureUpdate(TDM& dm, const ExchangePlaces& places, const QString& medium,
                                      const QDateTime& now, const UserLocale& locale,
-                                     const std::function<void()>& tick) {
+                                     const std::function<void()>& tick, const OlderArchiveConsent& consent) {
     if (!QFileInfo(medium).exists()) throw ExchangeError(QStringLiteral("На електронному носії немає потрібного файла!"));
     // Read from the medium without following a link at any level.
     const auto folder = openOnMedium(medium, {}, false, QStringLiteral("Нічого не змінено."));
     const auto archive = findUpdateArchive(folder->path());
     if (!archive) throw ExchangeError(QStringLiteral("На електронному носії немає потрібного файла!"));
-    return applyUpdateArchive(dm, places, *archive, now, locale, tick);
+    return applyUpdateArchive(dm, places, *archive, now, locale, tick, consent);
 }
 
 namespace {
@@ -567,7 +567,8 @@ QString reservedEntry(const QString& relative, const ExchangePlaces& places) {
 }  // namespace
 
 ExchangeOutcome applyUpdateArchive(TDM& dm, const ExchangePlaces& places, const QString& archivePath,
-                                   const QDateTime& now, const UserLocale& locale, const std::function<void()>& tick) {
+                                   const QDateTime& now, const UserLocale& locale, const std::function<void()>& tick,
+                                   const OlderArchiveConsent& consent) {
     const QString archiveName = QFileInfo(archivePath).fileName();
     const auto refused = [&](const QString& why) {
         return ExchangeError(QStringLiteral("Архів \"%1\" відхилено: %2; нічого не змінено.").arg(archiveName, why));
@@ -606,7 +607,12 @@ ExchangeOutcome applyUpdateArchive(TDM& dm, const ExchangePlaces& places, const 
     }
     const QDir unpacked(staging.filePath(QStringLiteral("files")));
     QDir().mkpath(unpacked.path());
-    QStringList files = extractArchive(source, unpacked.path(), {}, tick);
+    QStringList files;
+    try {
+        files = extractArchive(source, unpacked.path(), {}, tick, archivePath);
+    } catch (const ArchiveError& error) {
+        throw ExchangeError(error.message() + QStringLiteral(" Нічого не змінено."));
+    }
     files.sort();
 
     // Exactly one database, wherever it lies and however its name is written.
@@ -618,6 +624,27 @@ ExchangeOutcome applyUpdateArchive(TDM& dm, const ExchangePlaces& places, const 
     if (databases.size() > 1)
         throw refused(QStringLiteral("у ньому кілька баз даних (\"%1\"), а має бути одна").arg(databases.join(QStringLiteral("\", \""))));
     const QString staged = unpacked.filePath(databases.first());
+    // The manifest lies at the archive's root (the unpacking refuses two names that differ
+    // in letter case only); it says what the archive is for and goes nowhere else.
+    const auto manifestFile = std::find_if(files.cbegin(), files.cend(), [](const QString& file) {
+        return file.compare(kManifestName, Qt::CaseInsensitive) == 0;
+    });
+    std::optional<UpdateManifest> manifest;
+    if (manifestFile != files.cend()) {
+        QString why;
+        try {
+            manifest = parseManifest(readRegularFile(unpacked.filePath(*manifestFile), 4096), why);
+        } catch (const ZelvanError&) {
+            why = QStringLiteral("він завеликий");
+        }
+        if (!manifest) throw refused(QStringLiteral("опис призначення %1 не прочитано: %2").arg(kManifestName, why));
+        files.erase(manifestFile);
+    } else if (departmentKey) {
+        // A signed archive made before manifests existed could be one for any organisation
+        // or period: it is not taken.
+        throw refused(QStringLiteral("у ньому немає опису призначення %1, а його має кожен архів, підписаний Департаментом")
+                          .arg(kManifestName));
+    }
     for (const QString& file : files)
         if (file != databases.first())
             if (const QString why = reservedEntry(file, places); !why.isEmpty()) throw refused(why);
@@ -649,20 +676,33 @@ ExchangeOutcome applyUpdateArchive(TDM& dm, const ExchangePlaces& places, const 
     const CardCodes userCard = cardCodes(db);
     ExchangeOutcome outcome;
     outcome.cardKept = !archiveHasCard || (sameNumber(archiveCard.obj, userCard.obj) && sameNumber(archiveCard.stan, userCard.stan));
+    std::optional<std::pair<QString, QString>> ourPeriod;  // KOD_DANPER and NACHALO of our first row
+    {
+        QSqlQuery ours = db.exec(QStringLiteral("Select KOD_DANPER, NACHALO From Danper"));
+        if (ours.next()) ourPeriod = std::pair{ours.value(0).toString(), ours.value(1).toString()};
+    }
 
     // The configuration file as the update will leave it: the codes of the card that
     // stays, the period of the new structure. Made (and refused) before anything changes.
     QByteArray configBytes;
     try {
         ConfigFile config = QFileInfo::exists(places.configPath) ? ConfigFile::load(places.configPath) : ConfigFile();
+        if (manifest) {
+            // What the archive is for, against the organisation and the period of ours.
+            ManifestTarget target;
+            target.organisation = userCard.obj.trimmed().isEmpty() ? config.value(key::FTP_KOD_OBJ) : userCard.obj;
+            if (ourPeriod && fromIsoDate(ourPeriod->second).isValid()) target.currentPeriod = fromIsoDate(ourPeriod->second);
+            if (archivePeriod && fromIsoDate(archivePeriod->second).isValid())
+                target.archivePeriod = fromIsoDate(archivePeriod->second);
+            const QDateTime last = QDateTime::fromString(config.value(key::Update_Created), Qt::ISODate);
+            if (last.isValid()) target.lastCreated = last.toUTC();
+            checkManifest(*manifest, target, archiveName, consent, refused);
+            config.setValue(key::Update_Created, manifest->created.toString(Qt::ISODate));
+        }
         const CardCodes& card = outcome.cardKept ? userCard : archiveCard;
         config.setValue(key::FTP_KOD_OBJ, card.obj);
         config.setValue(key::FTP_KOD_STAN, card.stan);
-        std::optional<std::pair<QString, QString>> period = archivePeriod;
-        if (!period) {
-            QSqlQuery ours = db.exec(QStringLiteral("Select KOD_DANPER, NACHALO From Danper"));
-            if (ours.next()) period = std::pair{ours.value(0).toString(), ours.value(1).toString()};
-        }
+        const std::optional<std::pair<QString, QString>> period = archivePeriod ? archivePeriod : ourPeriod;
         if (period) {
             const QDate start = fromIsoDate(period->second);
             if (!start.isValid())

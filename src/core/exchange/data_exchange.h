@@ -8,17 +8,12 @@
 
 #include "core/base/clock_and_locale.h"
 #include "core/base/error.h"
+#include "core/exchange/exchange_error.h"
+#include "core/exchange/update_manifest.h"
 
 namespace zelvan {
 
 class TDM;
-
-// An exchange that could not be made; the message says why. Nothing was changed unless
-// the message says otherwise.
-class ExchangeError : public ZelvanError {
-public:
-    using ZelvanError::ZelvanError;
-};
 
 // The two folders of a medium: the department's update lies in "Out_Zelvan_Files", the
 // data set of an export or return in "In_Zelvan_Files", both under "LZelvan_Data" at
@@ -78,16 +73,20 @@ std::optional<QString> findUpdateArchive(const QString& folder);
 // backup), keeping the user's organisation card when the archive's card is for the same
 // organisation and state; the other files go into the database folder, the instruction
 // document also into `programDir`, and the configuration file gets the new codes and
-// period. Throws ExchangeError (or ArchiveError) with nothing changed.
+// period. The archive's manifest (update_manifest.h), required when the department's key
+// is set, must name the user's organisation (or any) and the period of the archive's
+// database; an archive older than the database's period, or than the update of this
+// period applied last, throws OlderArchiveError unless `consent` allows it. Throws
+// ExchangeError (or ArchiveError) with nothing changed.
 ExchangeOutcome applyStructureUpdate(TDM& dm, const ExchangePlaces& places, const QString& medium,
                                      const QDateTime& now, const UserLocale& locale,
-                                     const std::function<void()>& tick = {});
+                                     const std::function<void()>& tick = {}, const OlderArchiveConsent& consent = {});
 
 // The same for an archive already at hand (an answer received by FTP): copied into the
 // database folder, unpacked, checked and applied as above.
 ExchangeOutcome applyUpdateArchive(TDM& dm, const ExchangePlaces& places, const QString& archivePath,
                                    const QDateTime& now, const UserLocale& locale,
-                                   const std::function<void()>& tick = {});
+                                   const std::function<void()>& tick = {}, const OlderArchiveConsent& consent = {});
 
 // A stand-alone database file holding the table of stored values and nothing else.
 void writeValuesDatabase(TDM& dm, const QString& path);

@@ -214,9 +214,9 @@ private:
 }  // namespace
 
 QStringList extractArchive(const QString& archivePath, const QString& folder, const ExtractLimits& limits,
-                           const std::function<void()>& tick) {
+                           const std::function<void()>& tick, const QString& shownName) {
     const ArchiveLibrary& lib = archiveLibrary();
-    const QString shown = QDir::toNativeSeparators(archivePath);
+    const QString shown = QDir::toNativeSeparators(shownName.isEmpty() ? archivePath : shownName);
     // A link, a FIFO or a device named like an archive is refused before it is read. (The
     // descriptor outlives the reader, which does not close it.)
     int fd = -1;

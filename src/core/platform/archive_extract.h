@@ -41,8 +41,10 @@ struct ExtractLimits {
 // not at all); an archive beyond the limits; a damaged or truncated archive. Zip and RAR
 // names not marked as Unicode are read in code page 866, as Windows archivers write them.
 // Returns the relative paths of the files written. Throws ArchiveError naming the archive.
+// The archive is named in messages as `shownName` (its path when empty): a private copy
+// of an archive is told by the name of the file it was copied from.
 QStringList extractArchive(const QString& archivePath, const QString& folder, const ExtractLimits& limits = {},
-                           const std::function<void()>& tick = {});
+                           const std::function<void()>& tick = {}, const QString& shownName = {});
 
 // The same checks for an archive held in memory (a Word document): `file` is called
 // with the name and the bytes of every file, in archive order; folders are skipped.

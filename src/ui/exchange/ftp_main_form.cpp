@@ -16,6 +16,7 @@
 #include "core/exchange/data_exchange.h"
 #include "core/exchange/ftp_exchange.h"
 #include "ui/exchange/ftp_zapros_form.h"
+#include "ui/exchange/update_consent.h"
 #include "core/platform/ftp_client.h"
 #include "core/platform/ftp_line.h"
 #include "core/platform/signature.h"
@@ -292,20 +293,30 @@ void TFTP_Main_Form::answersReceived(const std::vector<ReceivedAnswer>& answers)
                                "знаходяться у Вашій базі даних будуть перезаписані отриманими даними, тобто будуть знищені. "
                                "Якщо ви помилково відправили цю заявку, то натисніть \"No\".")))
             continue;
-        ExchangeOutcome outcome;
+        std::optional<ExchangeOutcome> applied;
+        QString failure;
         try {
-            const Clock& clock = state_.time();
-            outcome = applyUpdateArchive(state_.dm,
-                                         placesFor(state_.dm.dbDir(), state_.settings, state_.configPath),
-                                         answer.localPath, clock.now(), state_.locale);
+            const ExchangePlaces places = placesFor(state_.dm.dbDir(), state_.settings, state_.configPath);
+            const QDateTime now = state_.time().now();
+            const UserLocale locale = state_.locale;
+            applied = applyUpdateAsking(
+                places.dbDir, [this](const QString& question) { return prompter_.question(MessageKind::Confirmation, question); },
+                [&](TDM& dm, const OlderArchiveConsent& consent) {
+                    return applyUpdateArchive(dm, places, answer.localPath, now, locale, {}, consent);
+                });
         } catch (const ZelvanError& error) {
-            // Neither applied nor refused: the answer stays pending on the server.
+            failure = error.message();
+        }
+        if (!applied) {
+            // Neither applied nor refused (nor taken when the user declined an older one):
+            // the answer stays pending on the server.
             QFile::remove(answer.localPath);
             QFile::remove(answer.localPath + kSignatureSuffix);
             notApplied_.insert(answer.name);
-            prompter_.message(MessageKind::Error, error.message());
+            if (!failure.isEmpty()) prompter_.message(MessageKind::Error, failure);
             continue;
         }
+        const ExchangeOutcome& outcome = *applied;
         const QString done = QStringLiteral(
             "Копіювання даних завершилося. Для того щоб користуватися новими даними, потрібно перезапустити програму.");
         // Files of the answer that could not be written are named, never passed over.

@@ -36,7 +36,9 @@
 #include "ui/dict/vidatki_forms.h"
 #include "ui/entry/input_znach_form.h"
 #include "core/exchange/data_exchange.h"
+#include "ui/app/off_ui_thread.h"
 #include "ui/exchange/drive_form.h"
+#include "ui/exchange/update_consent.h"
 #include "ui/entry/cell_text_painter.h"
 #include "ui/exchange/ftp_main_form.h"
 #include "ui/formula/report_kontr.h"
@@ -791,14 +793,18 @@ std::optional<QString> TMain_Form::chooseMedium(const QString& usbMessage, int u
     return mediumFolder(drive.SelectedDrive, static_cast<MediumUse>(use));
 }
 
-void TMain_Form::runExchange(const QString& success, bool reload, const std::function<ExchangeOutcome()>& work) {
-    ExchangeOutcome outcome;
+void TMain_Form::runExchange(const QString& success, bool reload,
+                             const std::function<std::optional<ExchangeOutcome>()>& work) {
+    std::optional<ExchangeOutcome> done;
     try {
-        outcome = work();
+        done = work();
     } catch (const ZelvanError& error) {
+        windows_.waitForm().hide();
         prompter_.message(MessageKind::Error, error.message());
         return;
     }
+    if (!done) return;  // the user declined on the way
+    const ExchangeOutcome& outcome = *done;
     if (reload) FormShow();
     windows_.waitForm().hide();
     // Files that could not be written are named, never passed over.
@@ -822,14 +828,26 @@ void TMain_Form::BitBtn4Click() {
     const auto medium = chooseMedium(kUsbFrom, int(MediumUse::Update));
     if (!medium) return;
     const auto hideWait = qScopeGuard([this] { windows_.waitForm().hide(); });
-    if (!findUpdateArchive(*medium)) {
+    // Even a look at the medium is made off the windows' thread: a medium may hang.
+    const auto archive = offUiThread([&] { return findUpdateArchive(*medium); });
+    if (!archive) {
+        windows_.waitForm().hide();
         prompter_.message(MessageKind::Error, QStringLiteral("На електронному носії немає потрібного файла!"));
         return;
     }
     if (!prompter_.question(MessageKind::Confirmation, QStringLiteral("Ви впевнені, що бажаєте копіювати дані?"))) return;
     postCard();
+    const ExchangePlaces places = placesOf(state_);
+    const QDateTime now = state_.time().now();
+    const UserLocale locale = state_.locale;
+    const auto ask = [this](const QString& question) {
+        windows_.waitForm().hide();
+        return prompter_.question(MessageKind::Confirmation, question);
+    };
     runExchange(kCopyDone, true, [&] {
-        return applyStructureUpdate(state_.dm, placesOf(state_), *medium, state_.time().now(), state_.locale, keepResponsive);
+        return applyUpdateAsking(places.dbDir, ask, [&](TDM& dm, const OlderArchiveConsent& consent) {
+            return applyStructureUpdate(dm, places, *medium, now, locale, {}, consent);
+        });
     });
 }
 
@@ -853,8 +871,10 @@ void TMain_Form::BitBtn5Click() {
     if (!medium) return;
     const auto hideWait = qScopeGuard([this] { windows_.waitForm().hide(); });
     if (!prompter_.question(MessageKind::Confirmation, QStringLiteral("Почати копіювання файлів?"))) return;
-    runExchange(QStringLiteral("Формування вихідних даних закінчилося."), false,
-                [&] { return exportDataSet(state_.dm, placesOf(state_), *medium, keepResponsive); });
+    const ExchangePlaces places = placesOf(state_);
+    runExchange(QStringLiteral("Формування вихідних даних закінчилося."), false, [&] {
+        return withOwnDatabase(places.dbDir, [&](TDM& dm) { return exportDataSet(dm, places, *medium); });
+    });
 }
 
 void TMain_Form::bbBackDataClick() {
@@ -866,7 +886,8 @@ void TMain_Form::bbBackDataClick() {
     if (!medium) return;
     const auto hideWait = qScopeGuard([this] { windows_.waitForm().hide(); });
     const QString all = QDir(*medium).filePath(QStringLiteral("AllDataFiles"));
-    if (!fileExistsIgnoringCase(all, kDatabaseFileName)) {
+    if (!offUiThread([&] { return fileExistsIgnoringCase(all, kDatabaseFileName); })) {
+        windows_.waitForm().hide();
         prompter_.message(MessageKind::Error, QStringLiteral("На електронному носії нема потрібних файлів: [") +
                                                   QDir::toNativeSeparators(all) + u']');
         return;
@@ -875,8 +896,11 @@ void TMain_Form::bbBackDataClick() {
                             QStringLiteral("Увага, показники форм звітності буде змінено! Продовжити?")))
         return;
     postCard();
-    runExchange(kCopyDone, true,
-                [&] { return returnDataSet(state_.dm, placesOf(state_), *medium, state_.time().now(), keepResponsive); });
+    const ExchangePlaces places = placesOf(state_);
+    const QDateTime now = state_.time().now();
+    runExchange(kCopyDone, true, [&] {
+        return withOwnDatabase(places.dbDir, [&](TDM& dm) { return returnDataSet(dm, places, *medium, now); });
+    });
 }
 
 void TMain_Form::BitBtn6Click() {

@@ -117,7 +117,7 @@ private:
     std::optional<QString> chooseMedium(const QString& usbMessage, int use);
     // Runs one exchange command's work, then reloads the window when asked and says how
     // it went: the success text, the files that failed, or the error.
-    void runExchange(const QString& success, bool reload, const std::function<ExchangeOutcome()>& work);
+    void runExchange(const QString& success, bool reload, const std::function<std::optional<ExchangeOutcome>()>& work);
 
     struct Classifier {
         ClassifierGroup group;

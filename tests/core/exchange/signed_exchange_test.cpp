@@ -20,6 +20,7 @@
 #include "core/platform/signature.h"
 #include "core/platform/zip_archive.h"
 #include "support/ftp_exchange_fixture.h"
+#include "support/manifest_fixture.h"
 #include "support/printers.h"
 #include "support/test_files.h"
 
@@ -52,7 +53,7 @@ QByteArray updateArchive() {
             db.exec(QStringLiteral("update S_FORM set NAME_FORM = 'З оновлення' where KOD_FORM = 101"));
             db.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
         }
-        return writeZip({{QStringLiteral("zelvan.sqlite"), read(path)}});
+        return writeZip({manifestEntry(), {QStringLiteral("zelvan.sqlite"), read(path)}});
     }();
     return bytes;
 }

@@ -23,6 +23,7 @@
 #include "core/platform/signature.h"
 #include "core/platform/zip_archive.h"
 #include "support/ftp_server.h"
+#include "support/manifest_fixture.h"
 #include "support/printers.h"
 #include "support/test_files.h"
 #include "support/scripted_prompter.h"
@@ -83,6 +84,8 @@ protected:
             answer.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
         }
         files.insert(files.begin(), {QStringLiteral("zelvan.sqlite"), read(QDir(source.path()).filePath(kDatabaseFileName))});
+        if (!std::any_of(files.begin(), files.end(), [](const ZipEntry& e) { return e.name == kManifestName; }))
+            files.insert(files.begin(), manifestEntry());
         write(server.path(QStringLiteral("Otpravka/rar/123/") + name), writeZip(files));
     }
     QString formName() {

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <optional>
+#include <utility>
+
+#include "core/model/tdm.h"
+
+namespace zelvan {
+
+// Runs `work` on a thread of its own and waits for it with the windows still painting
+// (user input is held back meanwhile), so that a medium or a server that stops answering
+// never freezes them. What `work` throws is thrown here.
+void runOffUiThread(const std::function<void()>& work);
+
+// The same for work with a result.
+template <typename Work>
+auto offUiThread(Work&& work) -> decltype(work()) {
+    std::optional<decltype(work())> result;
+    runOffUiThread([&] { result.emplace(work()); });
+    return std::move(*result);
+}
+
+// Work on the database folder's database through a connection of its own, opened and
+// closed on the worker thread: a connection belongs to the thread that opened it. The
+// windows' own connection sees what the work wrote at its next read.
+template <typename Work>
+auto withOwnDatabase(const QString& dbDir, Work&& work) {
+    return offUiThread([&] {
+        TDM dm;
+        dm.pointAt(dbDir);
+        return work(dm);
+    });
+}
+
+}  // namespace zelvan
