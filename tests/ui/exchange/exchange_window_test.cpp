@@ -22,10 +22,12 @@
 #include "ui/main/main_form.h"
 #include "core/model/schema.h"
 #include "core/platform/database.h"
+#include "core/platform/signature.h"
 #include "core/platform/zip_archive.h"
 #include "support/fixed_clock.h"
 #include "support/main_window_fixture.h"
 #include "support/printers.h"
+#include "support/manifest_fixture.h"
 #include "support/test_files.h"
 #include "support/scripted_prompter.h"
 
@@ -283,4 +285,47 @@ TEST_F(MediaCommands, AStructureUpdateFromTheStick) {
             found = found || form->ListView1->topLevelItem(i)->text(c).contains(QStringLiteral("Оновлена форма"));
     EXPECT_TRUE(found);
     EXPECT_EQ(ConfigFile::load(state.configPath).value(QStringLiteral("LocPeriod")), QStringLiteral("01.07.2026"));
+}
+
+// A signed update made for an older period than the database's is put to the user before
+// anything changes: "Ні" leaves everything as it was, "Так" applies it.
+TEST_F(MediaCommands, AnOlderUpdateIsAppliedOnlyWhenTheUserConfirmsIt) {
+    QTemporaryDir keys;
+    const GeneratedKeys department = generateSigningKeys(keys.filePath(QStringLiteral("department")));
+    state.settings.updatePubKey = department.publicPath;
+    QTemporaryDir source;
+    createDatabaseFolder(source.path(), true);
+    {
+        Database update(QDir(source.path()).filePath(kDatabaseFileName), Database::Mode::OpenExisting);
+        update.exec(QStringLiteral("update S_FORM set NAME_FORM = 'Старий квартал' where KOD_FORM = 101"));
+        update.exec(QStringLiteral("update DANPER set NACHALO = '2026-04-01'"));
+        update.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    }
+    const QString archive = usb() + QStringLiteral("/LZelvan_Data/Out_Zelvan_Files/update.zip");
+    write(archive, writeZip({test::manifestEntry(test::manifestFor(kAnyOrganisation, QDate(2026, 4, 1))),
+                             {QStringLiteral("zelvan.sqlite"), read(QDir(source.path()).filePath(kDatabaseFileName))}}));
+    signFile(archive, PrivateKey::load(department.privatePath));
+    const QString question = QStringLiteral(
+        "Архів \"update.zip\" підготовлено для періоду з 01.04.2026, а поточний період бази даних починається з 01.07.2026. "
+        "Застосувати цей старіший архів? Дані бази буде замінено даними архіву.");
+    const auto dbBefore = test::treeOf(state.dm.dbDir());
+    {
+        DialogAnswer ok(windows->driveForm(), true);
+        prompter.answer({true, true, false});
+        form->BitBtn4Click();
+    }
+    EXPECT_EQ(prompter.texts().last(), question);
+    EXPECT_FALSE(windows->waitForm().isVisible());
+    EXPECT_EQ(test::differences(dbBefore, test::treeOf(state.dm.dbDir())), "");
+    {
+        DialogAnswer ok(windows->driveForm(), true);
+        prompter.answer({true, true, true});
+        form->BitBtn4Click();
+    }
+    EXPECT_EQ(prompter.texts().mid(prompter.texts().size() - 2),
+              (QStringList{question, QStringLiteral("Копіювання даних завершилося.")}));
+    EXPECT_EQ(ConfigFile::load(state.configPath).value(QStringLiteral("LocPeriod")), QStringLiteral("01.04.2026"));
+    QSqlQuery name = state.dm.db().exec(QStringLiteral("select NAME_FORM from S_FORM where KOD_FORM = 101"));
+    ASSERT_TRUE(name.next());
+    EXPECT_EQ(name.value(0).toString(), QStringLiteral("Старий квартал"));
 }

@@ -381,3 +381,35 @@ TEST_F(FtpWindow, AnAnswerNotSignedByTheDepartmentIsToldOnceAndACorrectedOneIsAp
     EXPECT_EQ(formName(), QStringLiteral("Підписана"));
     EXPECT_EQ(ended, 1);
 }
+
+// An answer made for an older period than the database's is put to the user: "Ні" leaves
+// the database as it was and the answer on the server; "Так" applies exactly that answer.
+TEST_F(FtpWindow, AnAnswerForAnOlderPeriodIsAppliedOnlyWhenTheUserConfirmsIt) {
+    form->BitBtn1Click();
+    settle(*form);
+    const QString before = formName();
+    const QDate older(2026, 4, 1);
+    const auto olderPeriod = [&](const Database& answer) {
+        answer.exec(QStringLiteral("update DANPER set NACHALO = :p"), {{QStringLiteral(":p"), isoDate(older)}});
+    };
+    const QString question = QStringLiteral(
+        "Архів \"%1\" підготовлено для періоду з 01.04.2026, а поточний період бази даних починається з 01.07.2026. "
+        "Застосувати цей старіший архів? Дані бази буде замінено даними архіву.");
+
+    putAnswer(QStringLiteral("006.zip"), QStringLiteral("Старий квартал"), olderPeriod, {manifestEntry(manifestFor(kAnyOrganisation, older))});
+    prompter.answer({true, false});
+    form->Timer1Timer();
+    settle(*form);
+    EXPECT_EQ(prompter.texts().last(), question.arg(QStringLiteral("006.zip")));
+    EXPECT_EQ(formName(), before);
+    EXPECT_EQ(ended, 0);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("ftp/Otpravka/006.zip"))));
+
+    putAnswer(QStringLiteral("007.zip"), QStringLiteral("Старий квартал"), olderPeriod, {manifestEntry(manifestFor(kAnyOrganisation, older))});
+    prompter.answer({true, true});
+    form->Timer1Timer();
+    settle(*form);
+    EXPECT_TRUE(prompter.texts().contains(question.arg(QStringLiteral("007.zip"))));
+    EXPECT_EQ(formName(), QStringLiteral("Старий квартал"));
+    EXPECT_EQ(ended, 1);
+}
