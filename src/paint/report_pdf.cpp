@@ -5,19 +5,13 @@
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPdfWriter>
-#include <QTextDocument>
 
 #include "core/base/error.h"
+#include "paint/report_layout.h"
 
 namespace zelvan {
 
-void paintReport(const RenderedReport& report, QPagedPaintDevice* device) {
-    QTextDocument document;
-    document.setHtml(report.html());
-    document.print(device);
-}
-
-void writeReportPdf(const RenderedReport& report, const QString& path) {
+void writeReportPdf(ReportLayout& layout, const QString& title, const QString& path) {
     const QString shown = QDir::toNativeSeparators(path);
     // The writer reports no failure of its own; a file that cannot be opened is found
     // out first, so that a failed write is never taken for a written report.
@@ -33,15 +27,22 @@ void writeReportPdf(const RenderedReport& report, const QString& path) {
     }
     {
         QPdfWriter writer(path);
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageOrientation(QPageLayout::Landscape);
-        writer.setResolution(300);
-        writer.setTitle(report.title);
+        // The paper of the layout, painted from its corner: the layout keeps its own margins.
+        const QPageLayout& page = layout.pageLayout();
+        writer.setPageLayout(QPageLayout(page.pageSize(), page.orientation(), QMarginsF(), QPageLayout::Point));
+        writer.setResolution(600);
+        writer.setTitle(title);
         writer.setCreator(QStringLiteral("Zelvan"));
-        paintReport(report, &writer);
+        layout.paintAll(writer);
     }
     if (!QFileInfo(path).exists() || QFileInfo(path).size() == 0)
         throw ZelvanError(QStringLiteral("Не вдалося записати файл \"%1\".").arg(shown));
+}
+
+void writeReportPdf(const RenderedReport& report, const QString& path) {
+    auto shared = std::make_shared<const RenderedReport>(report);
+    ReportLayout layout(shared, ReportLayout::defaultPageLayout(report), QDate::currentDate());
+    writeReportPdf(layout, report.title, path);
 }
 
 }  // namespace zelvan

@@ -4,15 +4,15 @@
 
 #include "core/platform/report_engine.h"
 
-class QPagedPaintDevice;
-
 namespace zelvan {
 
-// Paints a finished report on A4 landscape pages of a printer or PDF writer.
-void paintReport(const RenderedReport& report, QPagedPaintDevice* device);
+class ReportLayout;
 
-// Writes the report as a PDF file (A4 landscape); throws ZelvanError naming the file
-// when it cannot be written. Needs a QGuiApplication.
+// Writes the laid-out report as a PDF file of its pages (the fonts embedded); throws
+// ZelvanError naming the file when it cannot be written. Needs a QGuiApplication.
+void writeReportPdf(ReportLayout& layout, const QString& title, const QString& path);
+
+// The same for a report laid out on its default page.
 void writeReportPdf(const RenderedReport& report, const QString& path);
 
 }  // namespace zelvan

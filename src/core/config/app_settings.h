@@ -33,6 +33,8 @@ inline const QString Sign_Key = QStringLiteral("Sign_Key");
 // When the department made the update applied last (UTC, from its manifest): an archive
 // of the same period made earlier is older than it.
 inline const QString Update_Created = QStringLiteral("Update_Created");
+// The folder where the user last saved a control report as PDF.
+inline const QString Report_PDF_Dir = QStringLiteral("Report_PDF_Dir");
 }  // namespace key
 
 struct AppSettings;

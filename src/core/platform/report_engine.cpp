@@ -29,6 +29,9 @@ ReportTemplate ReportTemplate::parse(const QByteArray& xml, const QString& fileN
         if (element == u"report") {
             inReport = true;
             report.title = reader.attributes().value(QLatin1String("title")).toString();
+            const QStringView orientation = reader.attributes().value(QLatin1String("orientation"));
+            if (orientation == u"landscape") report.orientation = ReportOrientation::Landscape;
+            else if (orientation == u"portrait") report.orientation = ReportOrientation::Portrait;
         } else if (element == u"band" && inReport) {
             report.bands.push_back({reader.attributes().value(QLatin1String("type")).toString(), {}});
         } else if (element == u"memo" && inReport && !report.bands.empty()) {
@@ -38,6 +41,7 @@ ReportTemplate ReportTemplate::parse(const QByteArray& xml, const QString& fileN
             memo.width = attributes.value(QLatin1String("width")).toInt();
             memo.bold = attributes.value(QLatin1String("bold")) == u"1";
             memo.centre = attributes.value(QLatin1String("align")) == u"center";
+            memo.right = attributes.value(QLatin1String("align")) == u"right";
             memo.text = reader.readElementText();
             report.bands.back().memos.push_back(std::move(memo));
         }
@@ -72,20 +76,19 @@ RenderedRow renderBand(const ReportBand& band, int record, const ReportCallbacks
         QStringList added;
         if (callbacks.beforePrint && !callbacks.beforePrint(memo.name, added)) continue;
         for (const QString& line : added) text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + line;
-        row.memos.push_back({memo.name, text, memo.width, memo.bold, memo.centre});
+        row.memos.push_back({memo.name, text, memo.width, memo.bold, memo.centre, memo.right});
     }
     return row;
 }
-
-QString escaped(const QString& text) { return text.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>")); }
 
 }  // namespace
 
 RenderedReport renderReport(const ReportTemplate& report, int records, const ReportCallbacks& callbacks) {
     RenderedReport rendered;
     rendered.title = report.title;
-    for (const QString& type : {QStringLiteral("title"), QStringLiteral("header"), QStringLiteral("data"),
-                               QStringLiteral("summary"), QStringLiteral("pageFooter")}) {
+    rendered.orientation = report.orientation;
+    for (const QString& type : {QStringLiteral("title"), QStringLiteral("pageHeader"), QStringLiteral("header"),
+                               QStringLiteral("data"), QStringLiteral("summary"), QStringLiteral("pageFooter")}) {
         for (const ReportBand& band : report.bands) {
             if (band.type != type) continue;
             if (type == QStringLiteral("data")) {
@@ -110,52 +113,9 @@ QString RenderedReport::plainText() const {
     return lines.join(u'\n');
 }
 
-QString RenderedReport::html() const {
-    QString html = QStringLiteral("<html><body style=\"font-family: 'DejaVu Sans'; font-size: 9pt;\">");
-    bool inTable = false;
-    for (const RenderedRow& row : rows) {
-        const bool tabular = row.bandType == QStringLiteral("header") || row.bandType == QStringLiteral("data");
-        if (tabular && !inTable) {
-            html += QStringLiteral("<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"3\" "
-                                   "style=\"border-collapse: collapse;\">");
-            inTable = true;
-        }
-        if (!tabular && inTable) {
-            html += QStringLiteral("</table>");
-            inTable = false;
-        }
-        if (tabular) {
-            int total = 0;
-            for (const RenderedMemo& memo : row.memos) total += memo.width;
-            html += QStringLiteral("<tr>");
-            for (const RenderedMemo& memo : row.memos) {
-                const QString tag = row.bandType == QStringLiteral("header") ? QStringLiteral("th") : QStringLiteral("td");
-                const QString width = total > 0 ? QStringLiteral(" width=\"%1%\"").arg(memo.width * 100 / total) : QString();
-                html += QStringLiteral("<%1%2 align=\"%3\">%4%5%6</%1>")
-                            .arg(tag, width, memo.centre ? QStringLiteral("center") : QStringLiteral("left"),
-                                 memo.bold ? QStringLiteral("<b>") : QString(), escaped(memo.text),
-                                 memo.bold ? QStringLiteral("</b>") : QString());
-            }
-            html += QStringLiteral("</tr>");
-        } else {
-            for (const RenderedMemo& memo : row.memos) {
-                // A caption or value left empty takes no line on the page.
-                if (memo.text.isEmpty()) continue;
-                html += QStringLiteral("<p align=\"%1\">%2%3%4</p>")
-                            .arg(memo.centre ? QStringLiteral("center") : QStringLiteral("left"),
-                                 memo.bold ? QStringLiteral("<b>") : QString(), escaped(memo.text),
-                                 memo.bold ? QStringLiteral("</b>") : QString());
-            }
-        }
-    }
-    if (inTable) html += QStringLiteral("</table>");
-    html += QStringLiteral("</body></html>");
-    return html;
-}
-
 QByteArray defaultOneFormTemplate() {
     return QByteArrayLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
-<report title="Протокол контролю форми">
+<report title="Протокол контролю форми" orientation="landscape">
   <band type="title">
     <memo name="meHead" bold="1" align="center">ПРОТОКОЛ КОНТРОЛЮ ФОРМИ ЗВІТНОСТІ</memo>
     <memo name="meObj">Організація:</memo>
@@ -164,6 +124,20 @@ QByteArray defaultOneFormTemplate() {
     <memo name="meForm">Форма:</memo>
     <memo name="meZvitn">Вид звітності:</memo>
     <memo name="MemoKlasifik">Код класифікації видатків:</memo>
+    <memo name="meKlasifik"></memo>
+    <memo name="MemoFond">Вид фонду:</memo>
+    <memo name="meFond"></memo>
+    <memo name="MemoZamov">Вид замовлення:</memo>
+    <memo name="meZamov"></memo>
+    <memo name="MemoKosht">Вид коштів:</memo>
+    <memo name="meKosht"></memo>
+  </band>
+  <band type="pageHeader">
+    <memo name="phTitle" bold="1">Протокол контролю форми.</memo>
+    <memo name="meForm">Форма:</memo>
+    <memo name="meObj">Організація:</memo>
+    <memo name="meDate">Звітний період:</memo>
+    <memo name="MemoKlasifik">КЕКВ:</memo>
     <memo name="meKlasifik"></memo>
     <memo name="MemoFond">Вид фонду:</memo>
     <memo name="meFond"></memo>
@@ -189,22 +163,47 @@ QByteArray defaultOneFormTemplate() {
   <band type="summary">
     <memo name="meSummary">Виправте значення у вказаних клітинках, збережіть форму та повторіть контроль.</memo>
   </band>
+  <band type="pageFooter">
+    <memo name="fDate">Надруковано: [DATE]</memo>
+    <memo name="fPage" align="right">Аркуш [PAGE] з [PAGES]</memo>
+  </band>
 </report>
 )");
 }
 
 QByteArray defaultCrossFormTemplate() {
     return QByteArrayLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
-<report title="Протокол міжформового контролю">
+<report title="Протокол міжформового контролю" orientation="landscape">
   <band type="title">
     <memo name="meHead" bold="1" align="center">ПРОТОКОЛ МІЖФОРМОВОГО КОНТРОЛЮ</memo>
     <memo name="meObj">Організація:</memo>
     <memo name="meKod">Код за ЄДРПОУ:</memo>
     <memo name="meDate">Звітний період:</memo>
     <memo name="meZvitn">Вид звітності:</memo>
+    <memo name="MemoKlasifik">Код класифікації видатків:</memo>
+    <memo name="meKlasifik"></memo>
+    <memo name="MemoFond">Вид фонду:</memo>
+    <memo name="meFond"></memo>
+    <memo name="MemoZamov">Вид замовлення:</memo>
+    <memo name="meZamov"></memo>
+    <memo name="MemoKosht">Вид коштів:</memo>
+    <memo name="meKosht"></memo>
+  </band>
+  <band type="pageHeader">
+    <memo name="phTitle" bold="1">Протокол міжформового контролю.</memo>
+    <memo name="meObj">Організація:</memo>
+    <memo name="meDate">Звітний період:</memo>
+    <memo name="MemoKlasifik">КЕКВ:</memo>
+    <memo name="meKlasifik"></memo>
+    <memo name="MemoFond">Вид фонду:</memo>
+    <memo name="meFond"></memo>
+    <memo name="MemoZamov">Вид замовлення:</memo>
+    <memo name="meZamov"></memo>
+    <memo name="MemoKosht">Вид коштів:</memo>
+    <memo name="meKosht"></memo>
   </band>
   <band type="header">
-    <memo name="hForm" width="8" bold="1" align="center">Форма контролю</memo>
+    <memo name="hForm" width="10" bold="1" align="center">Форма контролю</memo>
     <memo name="hLeft" width="20" bold="1" align="center">Ліва частина</memo>
     <memo name="hRight" width="20" bold="1" align="center">Права частина</memo>
     <memo name="hLeftValue" width="10" bold="1" align="center">Значення лівої частини</memo>
@@ -213,7 +212,7 @@ QByteArray defaultCrossFormTemplate() {
     <memo name="hRightExpression" width="16" bold="1" align="center">Розрахунок правої частини</memo>
   </band>
   <band type="data">
-    <memo name="dForm" width="8" align="center">[NOMER]</memo>
+    <memo name="dForm" width="10" align="center">[NOMER]</memo>
     <memo name="dLeft" width="20">[FORMULA1]</memo>
     <memo name="dRight" width="20">[FORMULA2]</memo>
     <memo name="dLeftValue" width="10" align="center">[REZ1]</memo>
@@ -223,6 +222,10 @@ QByteArray defaultCrossFormTemplate() {
   </band>
   <band type="summary">
     <memo name="meSummary">Перевірте значення форм, що входять до відхилених співвідношень.</memo>
+  </band>
+  <band type="pageFooter">
+    <memo name="fDate">Надруковано: [DATE]</memo>
+    <memo name="fPage" align="right">Аркуш [PAGE] з [PAGES]</memo>
   </band>
 </report>
 )");

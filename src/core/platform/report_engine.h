@@ -8,16 +8,24 @@
 
 namespace zelvan {
 
-// A banded report template: a <report> of bands (title, header, data, summary,
-// pageFooter), each holding named <memo> text objects. "[NAME]" in a memo is a variable
-// the program answers for each record of the data band; before a memo is printed the
-// program may add a line to it or hide it.
+// A banded report template: a <report> of bands, each holding named <memo> text objects:
+//   title       the report's heading, on the first page
+//   pageHeader  a line on top of every page (its memos run on as one text)
+//   header      the column headings of the records, on every page
+//   data        one record: a row of cells, once per record
+//   summary     after the last record
+//   pageFooter  at the foot of every page; "[PAGE]", "[PAGES]" and "[DATE]" there are the
+//               page's number, the number of pages and the date of printing
+// "[NAME]" in a memo is a variable the program answers for each record of the data band;
+// before a memo is printed the program may add a line to it or hide it. The report's
+// `orientation` ("portrait" or "landscape") chooses the page when the template says.
 struct ReportMemo {
     QString name;
     QString text;
     int width = 0;  // relative width in a row of memos (0: share equally)
     bool bold = false;
     bool centre = false;
+    bool right = false;
 };
 
 struct ReportBand {
@@ -25,8 +33,11 @@ struct ReportBand {
     std::vector<ReportMemo> memos;
 };
 
+enum class ReportOrientation { Unspecified, Portrait, Landscape };
+
 struct ReportTemplate {
     QString title;
+    ReportOrientation orientation = ReportOrientation::Unspecified;
     std::vector<ReportBand> bands;
 
     // Reads a template file; throws ZelvanError naming the file when it is missing or is
@@ -52,14 +63,12 @@ struct RenderedRow {
 };
 struct RenderedReport {
     QString title;
-    std::vector<RenderedRow> rows;  // in print order; the data band once per record
+    ReportOrientation orientation = ReportOrientation::Unspecified;
+    std::vector<RenderedRow> rows;  // in band order; the data band once per record
 
     // The report as plain text, one row a line, the memos of a row separated by " | ";
     // outside the table, empty memos are left out as on the page.
     QString plainText() const;
-    // The report as HTML for printing: bands of one memo as paragraphs, the header and
-    // data bands as one table.
-    QString html() const;
 };
 
 RenderedReport renderReport(const ReportTemplate& report, int records, const ReportCallbacks& callbacks);

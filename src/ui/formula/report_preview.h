@@ -1,26 +1,85 @@
 #pragma once
 
+#include <QDialog>
 #include <QString>
+#include <memory>
 
 #include "core/platform/report_engine.h"
-#include "paint/report_pdf.h"
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QTimer;
 
 namespace zelvan {
 
 struct AppState;
 class ControlReportData;
 class Prompter;
+class ReportLayout;
 
 // Shows a control run's report from its template in the database folder: in the state's
 // viewer when it has one, in the preview window otherwise. A template that cannot be
 // read is named in a message instead.
 void showControlReport(AppState& state, Prompter& prompter, const QString& templateName, const ControlReportData& data);
 
-// The report preview: a modal window with the report on A4 pages, printing and saving
-// as PDF.
+// The report preview: the report's pages one at a time, as the printer and the PDF get
+// them. It opens on the first page at once and lays out the others while it is shown,
+// the page count growing in its label; pages are painted when shown, never kept.
+class ReportPreview : public QDialog {
+    Q_OBJECT
+public:
+    // `configPath` keeps the folder the user last saved a PDF in; `prompter` tells what
+    // failed.
+    ReportPreview(std::shared_ptr<const RenderedReport> report, QString configPath, Prompter& prompter,
+                  QWidget* parent = nullptr);
+    ~ReportPreview() override;
+
+    ReportLayout& layout() { return *layout_; }
+    int currentPage() const { return current_; }
+    void showPage(int index);
+    // Writes the report as PDF to `path` and remembers its folder; a failure is told.
+    void savePdf(const QString& path);
+    // The folder the PDF dialog opens in.
+    QString pdfFolder() const;
+
+    QLabel* pageLabel;
+    QPushButton* firstButton;
+    QPushButton* previousButton;
+    QPushButton* nextButton;
+    QPushButton* lastButton;
+    QComboBox* zoomBox;
+    QPushButton* printButton;
+    QPushButton* pdfButton;
+    QPushButton* closeButton;
+
+private:
+    class PageView;
+    void layOutSome();
+    void updateControls();
+    void print();
+    void askPdf();
+
+    std::shared_ptr<const RenderedReport> report_;
+    QString configPath_;
+    Prompter& prompter_;
+    std::unique_ptr<ReportLayout> layout_;
+    QTimer* layingOut_;
+    PageView* view_;
+    QScrollArea* scroll_;
+    int current_ = 0;
+};
+
+// The preview as the report viewer of the windows.
 class WidgetReportViewer final : public ReportViewer {
 public:
+    WidgetReportViewer(QString configPath, Prompter& prompter) : configPath_(std::move(configPath)), prompter_(prompter) {}
     void showReport(const RenderedReport& report) override;
+
+private:
+    QString configPath_;
+    Prompter& prompter_;
 };
 
 }  // namespace zelvan
