@@ -9,7 +9,7 @@ packages=(
     libarchive-dev libpugixml-dev libcurl4-openssl-dev libssl-dev python3-pyftpdlib openssl curl
     googletest libgtest-dev libbenchmark-dev
     fonts-dejavu-core qt6-translations-l10n
-    librsvg2-bin dpkg-dev file lintian desktop-file-utils appstream man-db
+    librsvg2-bin dpkg-dev file lintian desktop-file-utils appstream man-db poppler-utils
     locales
 )
 

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <functional>
 #include <sys/stat.h>
@@ -329,6 +330,17 @@ TEST_F(CliControl, PdfIsWrittenOnlyForDeviations) {
                   .code,
               0);
     EXPECT_TRUE(QFileInfo(crossPdf).size() > 1000);
+    // The pages as the preview lays them out: headings and the page's number on each.
+    if (!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+        for (const QString& written : {pdf, crossPdf}) {
+            QProcess text;
+            text.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), written, QStringLiteral("-")});
+            ASSERT_TRUE(text.waitForFinished(60000));
+            const QString page = QString::fromUtf8(text.readAllStandardOutput());
+            EXPECT_TRUE(page.contains(QStringLiteral("Аркуш 1 з 1"))) << page.toStdString();
+            EXPECT_TRUE(page.contains(QStringLiteral("Розрахунок"))) << page.toStdString();
+        }
+    }
 
     const QString none = file(QStringLiteral("none.pdf"));
     const CliRun clean = runProgram(

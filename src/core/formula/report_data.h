@@ -16,7 +16,8 @@ namespace zelvan {
 struct ReportContext {
     ReportOrganisation organisation;
     QString periodText;
-    QString codes[4];  // expense code, fund kind, order kind, kind of funds, as typed
+    // Expense code, fund kind, order kind, kind of funds, as typed; "0" is none chosen.
+    QString codes[4] = {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
     QString names[4];  // their names
     QString formTitle;
     int selectionReportType = 1;  // of the selection (the text object "meZvitn")

@@ -15,7 +15,9 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "core/app/app_state.h"
@@ -77,32 +79,40 @@ ReportPreview::ReportPreview(std::shared_ptr<const RenderedReport> report, QStri
     // The first page at once; the others while the window is shown.
     layout_->layOutMore(1);
 
-    const auto button = [this](const QString& text, const QKeySequence& key, const QString& tip) {
+    const auto tip = [](QAbstractButton* b, const QKeySequence& key, const QString& what) {
+        b->setShortcut(key);
+        b->setToolTip(QStringLiteral("%1 (%2)").arg(what, key.toString(QKeySequence::NativeText)));
+    };
+    const auto button = [this, &tip](const QString& text, const QKeySequence& key, const QString& what) {
         auto* b = new QPushButton(text, this);
         b->setAutoDefault(false);
-        if (!key.isEmpty()) {
-            b->setShortcut(key);
-            b->setToolTip(QStringLiteral("%1 (%2)").arg(tip, key.toString(QKeySequence::NativeText)));
-        }
+        if (!key.isEmpty()) tip(b, key, what);
         return b;
     };
-    firstButton = button(QStringLiteral("|<"), QKeySequence(Qt::CTRL | Qt::Key_Home), QStringLiteral("Перший аркуш"));
-    previousButton = button(QStringLiteral("<"), QKeySequence(Qt::Key_PageUp), QStringLiteral("Попередній аркуш"));
-    nextButton = button(QStringLiteral(">"), QKeySequence(Qt::Key_PageDown), QStringLiteral("Наступний аркуш"));
-    lastButton = button(QStringLiteral(">|"), QKeySequence(Qt::CTRL | Qt::Key_End), QStringLiteral("Останній аркуш"));
+    const auto pager = [this, &tip](QStyle::StandardPixmap icon, const QKeySequence& key, const QString& what) {
+        auto* b = new QToolButton(this);
+        b->setIcon(style()->standardIcon(icon));
+        b->setAutoRaise(true);
+        tip(b, key, what);
+        return b;
+    };
+    firstButton = pager(QStyle::SP_MediaSkipBackward, QKeySequence(Qt::CTRL | Qt::Key_Home), QStringLiteral("Перший аркуш"));
+    previousButton = pager(QStyle::SP_MediaSeekBackward, QKeySequence(Qt::Key_PageUp), QStringLiteral("Попередній аркуш"));
+    nextButton = pager(QStyle::SP_MediaSeekForward, QKeySequence(Qt::Key_PageDown), QStringLiteral("Наступний аркуш"));
+    lastButton = pager(QStyle::SP_MediaSkipForward, QKeySequence(Qt::CTRL | Qt::Key_End), QStringLiteral("Останній аркуш"));
     pageLabel = new QLabel(this);
     zoomBox = new QComboBox(this);
     zoomBox->addItems({QStringLiteral("По ширині"), QStringLiteral("Аркуш цілком"), QStringLiteral("50 %"),
                        QStringLiteral("75 %"), QStringLiteral("100 %"), QStringLiteral("150 %"), QStringLiteral("200 %")});
     zoomBox->setToolTip(QStringLiteral("Масштаб"));
     printButton = button(QStringLiteral("Друк..."), QKeySequence(Qt::CTRL | Qt::Key_P), QStringLiteral("Друкувати"));
-    pdfButton = button(QStringLiteral("Зберегти як PDF..."), QKeySequence(Qt::CTRL | Qt::Key_S), QStringLiteral("Зберегти як PDF"));
+    pdfButton = button(QStringLiteral("PDF..."), QKeySequence(Qt::CTRL | Qt::Key_S), QStringLiteral("Зберегти як PDF"));
     closeButton = button(QStringLiteral("Закрити"), QKeySequence(), QString());
 
-    connect(firstButton, &QPushButton::clicked, this, [this] { showPage(0); });
-    connect(previousButton, &QPushButton::clicked, this, [this] { showPage(current_ - 1); });
-    connect(nextButton, &QPushButton::clicked, this, [this] { showPage(current_ + 1); });
-    connect(lastButton, &QPushButton::clicked, this, [this] {
+    connect(firstButton, &QToolButton::clicked, this, [this] { showPage(0); });
+    connect(previousButton, &QToolButton::clicked, this, [this] { showPage(current_ - 1); });
+    connect(nextButton, &QToolButton::clicked, this, [this] { showPage(current_ + 1); });
+    connect(lastButton, &QToolButton::clicked, this, [this] {
         // The last page is known once all are laid out.
         layout_->layOutAll();
         showPage(layout_->pagesLaidOut() - 1);

@@ -11,6 +11,7 @@ class QLabel;
 class QPushButton;
 class QScrollArea;
 class QTimer;
+class QToolButton;
 
 namespace zelvan {
 
@@ -45,10 +46,10 @@ public:
     QString pdfFolder() const;
 
     QLabel* pageLabel;
-    QPushButton* firstButton;
-    QPushButton* previousButton;
-    QPushButton* nextButton;
-    QPushButton* lastButton;
+    QToolButton* firstButton;
+    QToolButton* previousButton;
+    QToolButton* nextButton;
+    QToolButton* lastButton;
     QComboBox* zoomBox;
     QPushButton* printButton;
     QPushButton* pdfButton;
