@@ -43,6 +43,7 @@ template = medians("template")
 exchange = medians("exchange")
 startup = medians("startup")
 ftp = medians("ftp")
+report = medians("report")
 
 # (key, what, ratio, goal, True when the ratio must be at most the goal)
 rows = [
@@ -58,6 +59,9 @@ rows = [
     ("export_vs_copy_sync", "export of 1M values vs copy + fdatasync", exchange["export/zelvan"] / exchange["export/copy_fdatasync"], 1.5, True),
     ("template_fill_vs_repack", "fill a 300-row template vs re-pack unchanged", template["template/fill"] / template["template/unchanged"], 2.0, True),
     ("ftp_upload_vs_curl", "FTP upload throughput vs curl", ftp["upload/curl"] / ftp["upload/zelvan"], 0.8, False),
+    ("report_first_page_vs_qpainter", "report of 10,000: first page vs QPainter alone",
+     report["first_page/zelvan"] / report["first_page/direct_qpainter"], 2.0, True),
+    ("report_pdf_vs_qpdfwriter", "report of 10,000 as PDF vs QPdfWriter alone", report["pdf/zelvan"] / report["pdf/qpdfwriter"], 1.5, True),
 ]
 with open(os.path.join(folder, "ratios.json"), "w") as out:
     json.dump({key: round(ratio, 4) for key, _, ratio, _, _ in rows}, out, indent=2)

@@ -5,6 +5,7 @@
 #include <QPen>
 #include <QRegularExpression>
 #include <algorithm>
+#include <array>
 #include <numeric>
 
 namespace zelvan {
@@ -14,7 +15,7 @@ namespace {
 constexpr double kUnits = ReportLayout::kUnitsPerPoint;
 // Room around a cell's text, across and down; the gaps below the title and the page
 // header; the least width a column needs to be readable.
-constexpr double kPadX = 2.5 * kUnits;
+constexpr double kPadX = ReportLayout::kPaddingX;
 constexpr double kPadY = 1.5 * kUnits;
 constexpr double kGap = 4 * kUnits;
 constexpr double kMinColumn = 42.5 * kUnits;  // 15 mm
@@ -62,19 +63,41 @@ std::vector<QStringView> breakUnits(QStringView text) {
 
 }  // namespace
 
+// The width of texts in one font, summed from the widths of their characters, each
+// measured once: the fonts are used without kerning, so a Latin or Cyrillic text is as
+// wide as its characters; a text with other characters is measured whole.
+class ReportLayout::Measure : public QFontMetricsF {
+public:
+    explicit Measure(const QFont& font) : QFontMetricsF(font) { known_.fill(-1); }
+
+    double width(QStringView text) const {
+        double sum = 0;
+        for (const QChar c : text) {
+            if (c.unicode() >= known_.size()) return horizontalAdvance(text.toString());
+            double& known = known_[c.unicode()];
+            if (known < 0) known = horizontalAdvance(c);
+            sum += known;
+        }
+        return sum;
+    }
+
+private:
+    mutable std::array<double, 0x500> known_;
+};
+
 struct ReportLayout::Fonts {
     QFont body = fontOf(9, false);
     QFont bold = fontOf(9, true);
     QFont small = fontOf(8, false);
-    QFontMetricsF bodyMetrics{body};
-    QFontMetricsF boldMetrics{bold};
-    QFontMetricsF smallMetrics{small};
+    Measure bodyMetrics{body};
+    Measure boldMetrics{bold};
+    Measure smallMetrics{small};
 };
 
 ReportLayout::ReportLayout(std::shared_ptr<const RenderedReport> report, const QPageLayout& page, const QDate& printed)
     : report_(std::move(report)), layout_(page), printed_(printed), fonts_(std::make_unique<Fonts>()) {
-    const QRectF paper = layout_.fullRectPoints();
-    const QMarginsF margins = layout_.marginsPoints();
+    const QRectF paper = layout_.fullRect(QPageLayout::Point);
+    const QMarginsF margins = layout_.margins(QPageLayout::Point);
     left_ = margins.left() * kUnits;
     top_ = margins.top() * kUnits;
     width_ = (paper.width() - margins.left() - margins.right()) * kUnits;
@@ -136,18 +159,18 @@ QPageLayout ReportLayout::defaultPageLayout(const RenderedReport& report) {
             for (const RenderedMemo& memo : row.memos) {
                 double longest = 0;
                 for (const QString& word : memo.text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
-                    longest = std::max(longest, fonts.boldMetrics.horizontalAdvance(word));
+                    longest = std::max(longest, fonts.boldMetrics.width(word));
                 needed += std::max(longest + 2 * kPadX, kMinColumn);
             }
             break;
         }
         const QPageLayout portrait(QPageSize(QPageSize::A4), QPageLayout::Portrait, margins, QPageLayout::Point);
-        if (needed > portrait.paintRectPoints().width() * kUnits) orientation = QPageLayout::Landscape;
+        if (needed > portrait.paintRect(QPageLayout::Point).width() * kUnits) orientation = QPageLayout::Landscape;
     }
     return QPageLayout(QPageSize(QPageSize::A4), orientation, margins, QPageLayout::Point);
 }
 
-std::vector<ReportLayout::Line> ReportLayout::wrap(const QString& text, double width, const QFontMetricsF& metrics,
+std::vector<ReportLayout::Line> ReportLayout::wrap(const QString& text, double width, const Measure& metrics,
                                                    bool centre, bool right) const {
     std::vector<Line> lines;
     const auto add = [&](QString line, double lineWidth, double scale) {
@@ -156,7 +179,7 @@ std::vector<ReportLayout::Line> ReportLayout::wrap(const QString& text, double w
         lines.push_back({std::move(line), x, scale});
     };
     for (const QStringView paragraph : QStringView(text).split(u'\n')) {
-        const double whole = metrics.horizontalAdvance(paragraph.toString());
+        const double whole = metrics.width(paragraph);
         if (whole <= width) {
             add(paragraph.toString(), whole, 1);
             continue;
@@ -166,14 +189,14 @@ std::vector<ReportLayout::Line> ReportLayout::wrap(const QString& text, double w
         const auto finish = [&] {
             if (current.isEmpty()) return;
             const QString trimmed = current.trimmed();
-            add(trimmed, metrics.horizontalAdvance(trimmed), 1);
+            add(trimmed, metrics.width(trimmed), 1);
             current.clear();
             currentWidth = 0;
         };
         for (const QStringView unit : breakUnits(paragraph)) {
             const QString piece = unit.toString();
-            const double unitWidth = metrics.horizontalAdvance(piece);
-            const double inked = unit.back().isSpace() ? metrics.horizontalAdvance(piece.trimmed()) : unitWidth;
+            const double unitWidth = metrics.width(piece);
+            const double inked = unit.back().isSpace() ? metrics.width(piece.trimmed()) : unitWidth;
             if (currentWidth + inked <= width) {
                 current += piece;
                 currentWidth += unitWidth;
@@ -194,7 +217,7 @@ std::vector<ReportLayout::Line> ReportLayout::wrap(const QString& text, double w
 }
 
 ReportLayout::Cell ReportLayout::cellOf(const RenderedMemo& memo, double left, double width, const QFont& font,
-                                        const QFontMetricsF& metrics) const {
+                                        const Measure& metrics) const {
     Cell cell;
     cell.left = left;
     cell.width = width;
@@ -204,7 +227,7 @@ ReportLayout::Cell ReportLayout::cellOf(const RenderedMemo& memo, double left, d
 }
 
 double ReportLayout::cellHeight(const Cell& cell, bool boxed) const {
-    const QFontMetricsF& metrics = cell.small ? fonts_->smallMetrics : cell.bold ? fonts_->boldMetrics : fonts_->bodyMetrics;
+    const Measure& metrics = cell.small ? fonts_->smallMetrics : cell.bold ? fonts_->boldMetrics : fonts_->bodyMetrics;
     return double(cell.lines.size()) * metrics.lineSpacing() + (boxed ? 2 * kPadY : 0);
 }
 
@@ -380,6 +403,10 @@ std::pair<QString, QString> ReportLayout::footer(int index) const {
     return {left.join(QStringLiteral("  ")), right.join(QStringLiteral("  "))};
 }
 
+const QFont& ReportLayout::cellFont(const Cell& cell) const {
+    return cell.small ? fonts_->small : cell.bold ? fonts_->bold : fonts_->body;
+}
+
 void ReportLayout::paintPage(QPainter& painter, int index, double unitsToDevice) const {
     const Page& page = pages_.at(size_t(index));
     painter.save();
@@ -395,8 +422,8 @@ void ReportLayout::paintPage(QPainter& painter, int index, double unitsToDevice)
                 if (block.kind == BlockKind::Headings) painter.fillRect(box, kHeadingFill);
                 painter.drawRect(box);
             }
-            const QFont& font = cell.small ? fonts_->small : cell.bold ? fonts_->bold : fonts_->body;
-            const QFontMetricsF& metrics = cell.small ? fonts_->smallMetrics : cell.bold ? fonts_->boldMetrics : fonts_->bodyMetrics;
+            const QFont& font = cellFont(cell);
+            const Measure& metrics = cell.small ? fonts_->smallMetrics : cell.bold ? fonts_->boldMetrics : fonts_->bodyMetrics;
             painter.setFont(font);
             const double textLeft = cell.left + (block.boxed ? kPadX : 0);
             double baseline = box.top() + (block.boxed ? kPadY : 0) + metrics.ascent();

@@ -95,10 +95,15 @@ public:
     // page between them.
     void paintAll(QPagedPaintDevice& device);
 
+    // The font a cell is printed in (before a line's own scale).
+    const QFont& cellFont(const Cell& cell) const;
+    static constexpr double kPaddingX = 25;  // the room left and right of a boxed cell's text
+
     // The page's footer text, left and right.
     std::pair<QString, QString> footer(int index) const;
 
 private:
+    class Measure;
     struct Fonts;
     // A record taller than a page, being placed part by part.
     struct Split {
@@ -107,8 +112,8 @@ private:
         int part = 0;
     };
 
-    Cell cellOf(const RenderedMemo& memo, double left, double width, const QFont& font, const QFontMetricsF& metrics) const;
-    std::vector<Line> wrap(const QString& text, double width, const QFontMetricsF& metrics, bool centre, bool right) const;
+    Cell cellOf(const RenderedMemo& memo, double left, double width, const QFont& font, const Measure& metrics) const;
+    std::vector<Line> wrap(const QString& text, double width, const Measure& metrics, bool centre, bool right) const;
     Block tableRow(const RenderedRow& row, BlockKind kind, int record, bool bold) const;
     Block paragraphs(const RenderedRow& row, BlockKind kind) const;
     Block pageHeaderBlock(const RenderedRow& row) const;

@@ -40,7 +40,7 @@ const QString kPdfName = QStringLiteral("Протокол контролю.pdf")
 
 // The page's size in the layout's units.
 QSizeF pageUnits(const ReportLayout& layout) {
-    return layout.pageLayout().fullRectPoints().size() * ReportLayout::kUnitsPerPoint;
+    return layout.pageLayout().fullRect(QPageLayout::Point).size() * ReportLayout::kUnitsPerPoint;
 }
 
 }  // namespace

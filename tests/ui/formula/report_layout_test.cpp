@@ -67,8 +67,8 @@ std::vector<std::vector<int>> checkPages(const ReportLayout& layout, int records
             EXPECT_GE(block.top + 0.01, bottom);
             bottom = block.top + block.height;
         }
-        const QRectF paper = layout.pageLayout().fullRectPoints();
-        EXPECT_LE(bottom, (paper.height() - layout.pageLayout().marginsPoints().bottom()) * ReportLayout::kUnitsPerPoint);
+        const QRectF paper = layout.pageLayout().fullRect(QPageLayout::Point);
+        EXPECT_LE(bottom, (paper.height() - layout.pageLayout().margins(QPageLayout::Point).bottom()) * ReportLayout::kUnitsPerPoint);
         EXPECT_EQ(layout.footer(p).second, QStringLiteral("Аркуш %1 з %2").arg(p + 1).arg(count));
         EXPECT_EQ(layout.footer(p).first, QStringLiteral("Надруковано: 13.12.2026"));
         pages.push_back(onPage);
@@ -109,6 +109,25 @@ TEST(ReportLayout, PagesOfEverySizeKeepTheirBandsAndNeverCutARecord) {
             EXPECT_TRUE(std::none_of(blocks.begin(), blocks.end(), [](const auto& b) { return b.kind == Kind::Headings; }));
         }
     }
+}
+
+TEST(ReportLayout, EveryLineFitsItsCellAsTheFontPrintsIt) {
+    const auto layout = laidOut(oneFormReport(300, [](int i) { return sumExpression(1 + i % 40, i); }));
+    int lines = 0;
+    for (int p = 0; p < layout->pagesLaidOut(); ++p) {
+        for (const auto& block : layout->page(p).blocks) {
+            if (!block.boxed) continue;
+            for (const auto& cell : block.cells) {
+                const QFontMetricsF metrics(layout->cellFont(cell));
+                for (const auto& line : cell.lines) {
+                    ++lines;
+                    const double printed = metrics.horizontalAdvance(line.text) * line.scale;
+                    EXPECT_LE(line.x + printed, cell.width - 2 * ReportLayout::kPaddingX + 0.5) << line.text.toStdString();
+                }
+            }
+        }
+    }
+    EXPECT_GT(lines, 3000);
 }
 
 TEST(ReportLayout, ARecordTallerThanAPageIsCutByLinesWithItsLabelOnEveryPart) {
