@@ -3,6 +3,7 @@
 // report, Cyrillic text intact, the fonts embedded, and the pages the preview shows.
 #include <gtest/gtest.h>
 
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -95,4 +96,22 @@ TEST(ReportPdf, EveryPageHasItsHeadingsHeaderAndNumber) {
     const QStringList rows = fonts.split(u'\n', Qt::SkipEmptyParts).mid(2);
     ASSERT_FALSE(rows.isEmpty()) << fonts.toStdString();
     for (const QString& row : rows) EXPECT_TRUE(row.contains(QStringLiteral(" yes "))) << row.toStdString();
+}
+
+// The printer gets the preview's pages: a printer writing PDF, set to the preview's page,
+// prints as many pages, each with its number.
+TEST(ReportPdf, ThePrinterGetsThePreviewsPages) {
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) GTEST_SKIP() << "poppler-utils is not installed";
+    QTemporaryDir dir;
+    const auto report = threePages([](int n) { return oneFormReport(n); });
+    ReportLayout layout(report, ReportLayout::defaultPageLayout(*report), QDate(2026, 12, 13));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("printed.pdf")));
+    printer.setFullPage(true);
+    printer.setPageLayout(layout.pageLayout());
+    layout.paintAll(printer);
+    ASSERT_EQ(pdfPages(printer.outputFileName()), 3);
+    for (int page = 1; page <= 3; ++page)
+        EXPECT_TRUE(pageText(printer.outputFileName(), page).contains(QStringLiteral("Аркуш %1 з 3").arg(page)));
 }
