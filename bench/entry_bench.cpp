@@ -42,6 +42,7 @@ public:
     void message(MessageKind, const QString&) override {}
     void errorWithYesButton(const QString&) override {}
     bool question(MessageKind, const QString&, const QString&) override { return true; }
+    SaveChoice askToSave(const QString&) override { return SaveChoice::Save; }
     int styledMessage(const QString&, TMsgDlgType, TMsgDlgButtons, const TMsgDlgStyle&) override { return mr::Yes; }
 };
 

@@ -18,6 +18,18 @@ bool ScriptedPrompter::question(MessageKind kind, const QString& text, const QSt
     return nextAnswer(text);
 }
 
+Prompter::SaveChoice ScriptedPrompter::askToSave(const QString& text) {
+    if (onShown) onShown(text);
+    shown_.push_back({MessageKind::Confirmation, text, {}, true, false, false, TMsgDlgType::mtCustom, QChar()});
+    if (saveAnswers_.empty()) {
+        ADD_FAILURE() << "unexpected question: " << text.toStdString();
+        return SaveChoice::Cancel;
+    }
+    const SaveChoice answer = saveAnswers_.front();
+    saveAnswers_.pop_front();
+    return answer;
+}
+
 int ScriptedPrompter::styledMessage(const QString& text, TMsgDlgType type, TMsgDlgButtons, const TMsgDlgStyle& style) {
     shown_.push_back({MessageKind::Warning, text, {}, true, true, false, type, style.Language});
     return nextAnswer(text) ? mr::Yes : mr::No;

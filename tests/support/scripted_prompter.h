@@ -51,6 +51,9 @@ public:
     // Recorded as an error with `yesOnly` set.
     void errorWithYesButton(const QString& text) override;
     bool question(MessageKind kind, const QString& text, const QString& caption = {}) override;
+    // Recorded as a confirmation question; answered from its own script.
+    SaveChoice askToSave(const QString& text) override;
+    void answerSave(std::initializer_list<SaveChoice> answers) { saveAnswers_.insert(saveAnswers_.end(), answers); }
     // Styled dialogs take their results from the same script: true gives Yes (6), false No (7).
     int styledMessage(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons,
                       const TMsgDlgStyle& style) override;
@@ -69,6 +72,7 @@ private:
     bool nextAnswer(const QString& text);
     std::vector<Shown> shown_;
     std::deque<bool> answers_;
+    std::deque<SaveChoice> saveAnswers_;
 };
 
 }  // namespace zelvan::test

@@ -27,6 +27,11 @@ public:
     // gives the platform's caption for the kind.
     virtual bool question(MessageKind kind, const QString& text, const QString& caption = {}) = 0;
 
+    // What the user chose for changes not saved yet: "Так" saves them, "Ні" drops them,
+    // "Скасувати" (or Esc) goes back to them.
+    enum class SaveChoice { Save, Discard, Cancel };
+    virtual SaveChoice askToSave(const QString& text) = 0;
+
     // The program's own styled dialog; returns its modal result.
     virtual int styledMessage(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons,
                               const TMsgDlgStyle& style) = 0;

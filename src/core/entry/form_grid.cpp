@@ -1,4 +1,6 @@
 #include "core/entry/form_grid.h"
+
+#include <algorithm>
 #include "core/base/typed_number.h"
 
 #include <cmath>
@@ -70,6 +72,24 @@ void FormGrid::enterWalk() {
             }
         }
     }
+}
+
+bool FormGrid::tabWalk(bool backward) {
+    const int firstCol = std::max(1, fixedCols_);
+    const int firstRow = std::max(1, fixedRows_);
+    const int width = colCount_ - firstCol;
+    if (width <= 0 || rowCount_ <= firstRow) return false;
+    // Cells past the headings numbered in reading order.
+    const qint64 count = qint64(width) * (rowCount_ - firstRow);
+    const qint64 here = currentRow_ >= firstRow && currentCol_ >= firstCol
+                            ? qint64(currentRow_ - firstRow) * width + (currentCol_ - firstCol)
+                            : (backward ? count : -1);
+    for (qint64 n = here + (backward ? -1 : 1); n >= 0 && n < count; n += backward ? -1 : 1) {
+        const int col = firstCol + int(n % width);
+        const int row = firstRow + int(n / width);
+        if (isOpen(col, row)) return moveTo(col, row);
+    }
+    return false;
 }
 
 void FormGrid::ctrlArrow(Direction direction) {

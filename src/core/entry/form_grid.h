@@ -89,6 +89,11 @@ public:
     // check accepts; nowhere when there is none.
     void enterWalk();
 
+    // Tab (Shift+Tab when `backward`): to the next (previous) open cell in reading order,
+    // past the headings, from the end of a row to the start of the next; nowhere when
+    // there is none. Whether it moved.
+    bool tabWalk(bool backward);
+
     enum class Direction { Left, Right, Up, Down };
     // Ctrl with an arrow: jump over heading and protected cells in that direction.
     void ctrlArrow(Direction direction);

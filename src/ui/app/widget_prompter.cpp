@@ -22,6 +22,10 @@ QMessageBox::Icon iconOf(MessageKind kind) {
     return QMessageBox::NoIcon;
 }
 
+// Every box of the program stands above every window of it, the "ЗАЧЕКАЙТЕ ..." window
+// (which stays on top) included: a question is never hidden behind it.
+void keepAbove(QMessageBox& box) { box.setWindowFlag(Qt::WindowStaysOnTopHint, true); }
+
 }  // namespace
 
 QString messageCaption(MessageKind kind) {
@@ -37,12 +41,14 @@ QString messageCaption(MessageKind kind) {
 
 void WidgetPrompter::message(MessageKind kind, const QString& text) {
     QMessageBox box(iconOf(kind), messageCaption(kind), text, QMessageBox::Ok, QApplication::activeWindow());
+    keepAbove(box);
     box.exec();
 }
 
 void WidgetPrompter::errorWithYesButton(const QString& text) {
     QMessageBox box(QMessageBox::Critical, messageCaption(MessageKind::Error), text, QMessageBox::Yes,
                     QApplication::activeWindow());
+    keepAbove(box);
     box.exec();
 }
 
@@ -50,7 +56,21 @@ bool WidgetPrompter::question(MessageKind kind, const QString& text, const QStri
     QMessageBox box(iconOf(kind), caption.isEmpty() ? messageCaption(kind) : caption, text,
                     QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
     box.setDefaultButton(QMessageBox::Yes);
+    keepAbove(box);
     return box.exec() == QMessageBox::Yes;
+}
+
+Prompter::SaveChoice WidgetPrompter::askToSave(const QString& text) {
+    QMessageBox box(QMessageBox::Question, messageCaption(MessageKind::Confirmation), text,
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QApplication::activeWindow());
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::Cancel);
+    keepAbove(box);
+    switch (box.exec()) {
+        case QMessageBox::Yes: return SaveChoice::Save;
+        case QMessageBox::No: return SaveChoice::Discard;
+        default: return SaveChoice::Cancel;
+    }
 }
 
 int WidgetPrompter::styledMessage(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons,

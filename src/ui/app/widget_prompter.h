@@ -15,6 +15,7 @@ public:
     void message(MessageKind kind, const QString& text) override;
     void errorWithYesButton(const QString& text) override;
     bool question(MessageKind kind, const QString& text, const QString& caption = {}) override;
+    SaveChoice askToSave(const QString& text) override;
     int styledMessage(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons,
                       const TMsgDlgStyle& style) override;
 };

@@ -238,6 +238,12 @@ void EntryGridView::afterMove() {
 
 QModelIndex EntryGridView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
     const QModelIndex current = currentIndex();
+    // Tab out of a cell being edited.
+    if (model_ && (action == MoveNext || action == MovePrevious)) {
+        grid().tabWalk(action == MovePrevious);
+        emit statusChanged();
+        return model_->index(grid().currentRow(), grid().currentCol());
+    }
     const QModelIndex target = QTableView::moveCursor(action, modifiers);
     if (!model_ || !target.isValid() || target == current) return target;
     const bool allowed = grid().canMoveTo(target.column(), target.row());
@@ -266,9 +272,22 @@ void EntryGridView::currentChanged(const QModelIndex& current, const QModelIndex
     if (!syncing_ && model_ && current.isValid()) grid().placeCurrent(current.column(), current.row());
 }
 
+bool EntryGridView::focusNextPrevChild(bool next) {
+    if (!model_) return QTableView::focusNextPrevChild(next);
+    commitEditing();
+    grid().tabWalk(!next);
+    afterMove();
+    return true;
+}
+
 void EntryGridView::keyPressEvent(QKeyEvent* event) {
     if (!model_) {
         QTableView::keyPressEvent(event);
+        return;
+    }
+    if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) {
+        focusNextPrevChild(event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
+        event->accept();
         return;
     }
     if (typesCharacter(*event)) {

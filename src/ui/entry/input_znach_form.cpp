@@ -230,6 +230,9 @@ void TInput_Znach_Form::showGrid() {
     lvDeviations->clear();
     lvDeviations->hide();
     laForm->setText(entry_->formCaption());
+    // Another form names no cell of the one shown before.
+    entry_->grid().setStatus(QStringLiteral("Колонка:"), QStringLiteral("Рядок:"));
+    updateStatus();
     statusPanels[2]->setText(entry_->templateStatus());
     CheckBox1->setChecked(entry_->controlMark());
     model_->refresh();
@@ -311,7 +314,31 @@ void TInput_Znach_Form::BitBtn6Click() {
                               .arg(QDir::toNativeSeparators(path)));
 }
 
+bool TInput_Znach_Form::settleUnsaved() {
+    StringGrid1->commitEditing();
+    if (!entry_->grid().unsaved()) return true;
+    switch (prompter_.askToSave(QStringLiteral("Дані не збережено. Зберегти зміни?"))) {
+        case Prompter::SaveChoice::Discard: entry_->grid().setUnsaved(false); return true;
+        case Prompter::SaveChoice::Cancel: StringGrid1->setFocus(); return false;
+        case Prompter::SaveChoice::Save: break;
+    }
+    BitBtn1Click();
+    // A save that stopped at a cell leaves the window where the user is to correct it.
+    return !entry_->grid().unsaved();
+}
+
+void TInput_Znach_Form::reject() {
+    if (entry_ && !settleUnsaved()) return;
+    QDialog::reject();
+}
+
 void TInput_Znach_Form::dblFormChange(int index) {
+    if (index == entry_->groupIndex()) return;
+    if (!settleUnsaved()) {
+        const QSignalBlocker block(dblForm);
+        dblForm->setCurrentIndex(entry_->groupIndex());
+        return;
+    }
     try {
         entry_->switchSheet(index, keys());
     } catch (const GridBuildError& error) {

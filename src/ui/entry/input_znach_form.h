@@ -80,11 +80,18 @@ public:
     // Widens the window, up to `availableWidth`, until every column of the grid is seen.
     void fitToGrid(int availableWidth);
 
+    // "Закрити" and the window's close box: values not saved yet are first put to the
+    // user (save, drop or stay).
+    void reject() override;
+
 protected:
     // Esc never closes the window: only "Закрити" does, so nothing typed is lost.
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Values typed and not saved: asks whether to save them. Whether the window may go on
+    // (to close, or to another sheet): they were saved, or the user dropped them.
+    bool settleUnsaved();
     void showGrid();
     // The window's progress bar as the progress of a save or a template fill.
     SaveProgress barProgress();

@@ -29,6 +29,7 @@
 #include "support/modal.h"
 #include "support/printers.h"
 #include "support/scripted_prompter.h"
+#include "core/entry/form_grid.h"
 
 using namespace zelvan;
 using zelvan::test::ScriptedPrompter;
@@ -285,20 +286,91 @@ TEST_F(EntryWindow, ANumberLongerThanADoubleHoldsIsRefused) {
     }
 }
 
-TEST_F(EntryWindow, SheetsOfAMultiSheetFormSwitchKeepingTheUnsavedFlag) {
+namespace {
+
+// The first open cell of the grid shown, past its headings.
+std::pair<int, int> firstOpenCell(const FormGrid& grid) {
+    for (int row = std::max(1, grid.fixedRows()); row < grid.rowCount(); ++row)
+        for (int col = std::max(1, grid.fixedCols()); col < grid.colCount(); ++col)
+            if (grid.isOpen(col, row)) return {col, row};
+    return {-1, -1};
+}
+
+int storedCount(AppState& state, int kodForm) {
+    QSqlQuery q = state.dm.db().exec(QStringLiteral("select count(*) from ZNACHENIE where KOD_FORM = :f and ZNACHENIE = '777'"),
+                                     {{QStringLiteral(":f"), kodForm}});
+    return q.next() ? q.value(0).toInt() : -1;
+}
+
+}  // namespace
+
+// Values typed and not saved are never dropped without a question: another sheet, or
+// closing the window, asks "Дані не збережено. Зберегти зміни?" first.
+TEST_F(EntryWindow, SwitchingSheetsOrClosingWithUnsavedValuesAsksFirst) {
+    const QString asked = QStringLiteral("Дані не збережено. Зберегти зміни?");
     open(103, QStringLiteral("4.2"), {1000, 2002, 3000, 4001});
     ASSERT_EQ(window->dblForm->count(), 2);
-    EXPECT_EQ(window->dblForm->currentText(), QStringLiteral("4.2"));
-    grid().setUnsaved(true);
+    const auto [col, row] = firstOpenCell(grid());
+    ASSERT_GE(col, 0);
+    const auto type = [&] {
+        grid().setText(col, row, QStringLiteral("777"));
+        grid().setUnsaved(true);
+    };
+
+    // "Скасувати": the sheet and the values stay.
+    type();
+    prompter.answerSave({Prompter::SaveChoice::Cancel});
+    window->dblForm->setCurrentIndex(1);
+    window->dblFormChange(1);
+    EXPECT_EQ(prompter.texts().last(), asked);
+    EXPECT_EQ(window->entry().kodForm(), 103);
+    EXPECT_EQ(window->dblForm->currentIndex(), 0);
+    EXPECT_EQ(grid().text(col, row), QStringLiteral("777"));
+    EXPECT_TRUE(grid().unsaved());
+
+    // "Ні": the values are dropped and the other sheet is shown.
+    prompter.answerSave({Prompter::SaveChoice::Discard});
     window->dblFormChange(1);
     EXPECT_EQ(window->entry().kodForm(), 104);
     EXPECT_TRUE(window->laForm->text().startsWith(QStringLiteral("№4.21  ")));
-    EXPECT_TRUE(grid().unsaved());
     EXPECT_EQ(grid().text(3, 4), QStringLiteral("65000"));
-    EXPECT_EQ(grid().colCount(), 4);
-    // A single-sheet form shown afterwards leaves the selector as it was.
+    EXPECT_FALSE(grid().unsaved());
+    const size_t questions = prompter.shown().size();
+    window->dblFormChange(0);  // nothing unsaved: no question
+    EXPECT_EQ(prompter.shown().size(), questions);
+    EXPECT_EQ(storedCount(state, 103), 0);
+
+    // "Так": saved, then the other sheet.
+    type();
+    prompter.answerSave({Prompter::SaveChoice::Save});
+    window->dblFormChange(1);
+    EXPECT_EQ(window->entry().kodForm(), 104);
+    EXPECT_EQ(storedCount(state, 103), 1);
+
+    // Closing: "Скасувати" keeps the window, "Ні" closes it.
+    const auto [col4, row4] = firstOpenCell(grid());
+    grid().setText(col4, row4, QStringLiteral("778"));
+    grid().setUnsaved(true);
+    prompter.answerSave({Prompter::SaveChoice::Cancel});
+    window->BitBtn2->click();
+    EXPECT_TRUE(window->isVisible());
+    prompter.answerSave({Prompter::SaveChoice::Discard});
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(prompter.texts().last(), asked);
+}
+
+// A save that stops at a cell keeps the window open at that cell.
+TEST_F(EntryWindow, ClosingWithASaveThatStopsKeepsTheWindow) {
     open(101, QStringLiteral("2"), kGeneralFund);
-    EXPECT_EQ(window->dblForm->count(), 2);
+    const auto [col, row] = firstOpenCell(grid());
+    grid().setText(col, row, QStringLiteral("не число"));
+    grid().setUnsaved(true);
+    prompter.answerSave({Prompter::SaveChoice::Save});
+    window->BitBtn2->click();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(grid().unsaved());
+    EXPECT_GE(prompter.shown().size(), 2u);  // the question, then why the save stopped
 }
 
 TEST_F(EntryWindow, ClearAnsweredYesEmptiesTheForm) {
@@ -510,4 +582,36 @@ TEST_F(EntryWindow, OnA1366ScreenEveryColumnOfTheDemoFormsIsSeen) {
         EXPECT_LE(view()->columnViewportPosition(last) + view()->columnWidth(last), view()->viewport()->width()) << kodForm;
         EXPECT_LE(window->width(), 1366);
     }
+}
+
+// Tab walks the open cells in reading order, from the end of a row to the first open cell
+// of the next (Shift+Tab back), names only those in the status bar and never leaves the
+// grid; another form shown clears what the status bar said.
+TEST_F(EntryWindow, TabWalksTheOpenCellsAndNeverLeavesTheGrid) {
+    open(101, QStringLiteral("2"), kGeneralFund);
+    std::vector<std::pair<int, int>> cells;
+    for (int row = std::max(1, grid().fixedRows()); row < grid().rowCount(); ++row)
+        for (int col = std::max(1, grid().fixedCols()); col < grid().colCount(); ++col)
+            if (grid().isOpen(col, row)) cells.emplace_back(col, row);
+    ASSERT_GT(cells.size(), 4u);
+    grid().placeCurrent(cells[0].first, cells[0].second);
+    view()->syncCurrent();
+    for (size_t i = 1; i < cells.size(); ++i) {
+        QTest::keyClick(view(), Qt::Key_Tab);
+        ASSERT_EQ(current(), cells[i]) << i;
+        EXPECT_EQ(window->statusPanels[0]->text(), QStringLiteral("Колонка: ") + grid().text(cells[i].first, 2));
+    }
+    // The last open cell: Tab stays, and so does the keyboard.
+    QTest::keyClick(view(), Qt::Key_Tab);
+    EXPECT_EQ(current(), cells.back());
+    EXPECT_TRUE(view()->hasFocus());
+    QTest::keyClick(view(), Qt::Key_Backtab);
+    EXPECT_EQ(current(), cells[cells.size() - 2]);
+    QTest::keyClick(view(), Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(current(), cells[cells.size() - 3]);
+
+    // Another form starts with a status bar that names no cell.
+    open(103, QStringLiteral("4.2"), {1000, 2002, 3000, 4001});
+    EXPECT_EQ(window->statusPanels[0]->text(), QStringLiteral("Колонка:"));
+    EXPECT_EQ(window->statusPanels[1]->text(), QStringLiteral("Рядок:"));
 }
