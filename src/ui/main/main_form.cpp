@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -425,6 +426,10 @@ bool TMain_Form::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched == dbgSorg->viewport() && event->type() == QEvent::Resize) fitCardColumns();
     if (watched == ListView1->viewport() && event->type() == QEvent::Resize) fitNameColumn();
+    // A click on the blank part of the list below its forms keeps the form chosen.
+    if (watched == ListView1->viewport() && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) &&
+        !ListView1->itemAt(static_cast<QMouseEvent*>(event)->position().toPoint()))
+        return true;
     if (watched == ListView1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         BitBtn3Click();
         return true;
@@ -474,7 +479,22 @@ void TMain_Form::FormShow() {
     card_->reload();
     fitCardColumns();
     const CardReading card = readCard(state_.dm);  // a state code that is no number ends here
-    if (!card.kodObj) return;
+    if (!card.kodObj) {
+        // Without the organisation's code no form can be listed: the card says which value
+        // is wrong, or that the database has no card yet.
+        const QString code = cardCodes(state_.dm.db()).obj.trimmed();
+        if (code.isEmpty())
+            prompter_.message(MessageKind::Information,
+                              QStringLiteral("У базі даних ще немає картки організації з її кодом (рядок \"Kod_Obj\"), тож "
+                                             "форм не показано. Внесіть структури форм від Департаменту командою "
+                                             "\"Оновлення структур\"."));
+        else
+            prompter_.message(MessageKind::Error,
+                              QStringLiteral("Код організації у картці (рядок \"Kod_Obj\") - \"%1\" - не є цілим числом, тож "
+                                             "форм не показано. Виправте його в картці організації.")
+                                  .arg(code));
+        return;
+    }
     kodObj_ = *card.kodObj;
     kodStan_ = card.kodStan;
     {
@@ -535,12 +555,16 @@ void TMain_Form::ComboBox1Change() {
                                 TMsgDlgType::mtWarning, yesNo, WarningStyleUkr) == mr::Yes &&
         prompter_.styledMessage(QStringLiteral("Знищити всі дані?"), TMsgDlgType::mtWarning, yesNo, WarningStyleUkr) ==
             mr::Yes;
-    if (!confirmed) {
+    // Declined or failed, nothing changed: the box shows the period still in force (never
+    // an entry of the list the user did not choose).
+    const auto showPeriodInForce = [this] {
         const QSignalBlocker block(ComboBox1);
-        if (rememberedPeriodIndex_ < ComboBox1->count()) {
-            ComboBox1->setCurrentIndex(rememberedPeriodIndex_);
-            ComboBox1->setEditText(ComboBox1->itemText(rememberedPeriodIndex_));
-        }
+        const int index = ComboBox1->findText(periodInForce_);
+        if (index >= 0) ComboBox1->setCurrentIndex(index);
+        ComboBox1->setEditText(periodInForce_);
+    };
+    if (!confirmed) {
+        showPeriodInForce();
         return;
     }
     const QDateTime now = state_.clock ? state_.clock->now() : QDateTime::currentDateTime();
@@ -548,13 +572,7 @@ void TMain_Form::ComboBox1Change() {
         changeLocalPeriod(state_.dm, state_.configPath, ComboBox1->currentText(), now);
         periodInForce_ = ComboBox1->currentText();
     } catch (const ZelvanError& error) {
-        // Nothing changed: the box shows the period that is still in force.
-        {
-            const QSignalBlocker block(ComboBox1);
-            const int index = ComboBox1->findText(periodInForce_);
-            if (index >= 0) ComboBox1->setCurrentIndex(index);
-            ComboBox1->setEditText(periodInForce_);
-        }
+        showPeriodInForce();
         prompter_.message(MessageKind::Error, error.message());
     }
 }

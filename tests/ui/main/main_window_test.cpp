@@ -131,12 +131,16 @@ TEST_F(MainWindow, ReportTypeChangeSetsPanelsAndList) {
     EXPECT_EQ(form->ListView1->topLevelItemCount(), 0);
 }
 
-TEST_F(MainWindow, PeriodChangeAnsweredNoPutsBackTheRememberedEntry) {
+TEST_F(MainWindow, PeriodChangeAnsweredNoKeepsThePeriodInForce) {
     show();
-    // Never opened: the remembered entry is the first.
+    // Never opened: the box goes back to the period in force, not to the list's first entry
+    // (which the entry window and the reports would then print).
+    const QString inForce = form->ComboBox1->currentText();
+    ASSERT_EQ(inForce, QStringLiteral("01.07.2026"));
     prompter.answer({false});
     form->ComboBox1->setEditText(QStringLiteral("0"));  // one keystroke asks at once
-    EXPECT_EQ(form->ComboBox1->currentText(), QStringLiteral("01.01.2026"));
+    EXPECT_EQ(form->ComboBox1->currentText(), inForce);
+    EXPECT_EQ(form->selection().locPeriod, inForce);
 
     // The list is opened while the box shows 01.07.2026: that entry is remembered.
     {
@@ -506,6 +510,10 @@ TEST_F(MainWindow, ADoubleClickAnywhereOnTheFormListOpensTheSelectedForm) {
     // Beside the items, with one selected: it opens, once.
     selectForm(QStringLiteral("101"));
     for (QLineEdit* code : {form->Edit3, form->Edit5, form->Edit7, form->Edit1}) code->setText(QStringLiteral("0"));
+    // A click on the blank part (the first of a double click) keeps the form chosen.
+    QTest::mouseClick(form->ListView1->viewport(), Qt::LeftButton, {}, empty);
+    ASSERT_EQ(form->ListView1->selectedItems().size(), 1);
+    EXPECT_EQ(form->ListView1->selectedItems().first()->text(2), QStringLiteral("101"));
     int opened = 0;
     onNextModal(form.get(), [&](QWidget* modal) {
         if (qobject_cast<TInput_Znach_Form*>(modal)) ++opened;
@@ -593,16 +601,24 @@ TEST_F(MainWindow, CardChangesArePostedWhenTheWindowCloses) {
     EXPECT_EQ(count(QStringLiteral("select count(*) from SORG where SOFT_KOD = 'K-1'")), 1);
 }
 
-TEST_F(MainWindow, CardWithoutANumericOrganisationCodeStopsTheFillingSilently) {
+TEST_F(MainWindow, CardWithoutANumericOrganisationCodeStopsTheFillingAndSaysWhichValue) {
     state.dm.db().exec(QStringLiteral("update SORG set SOFT_NAME = 'ABC' where SYS_NAME = 'Kod_Obj'"));
     show();
-    EXPECT_TRUE(prompter.shown().empty());
+    ASSERT_EQ(prompter.shown().size(), 1u);
+    EXPECT_EQ(prompter.shown().back().kind, MessageKind::Error);
+    EXPECT_EQ(prompter.texts().last(), QStringLiteral("Код організації у картці (рядок \"Kod_Obj\") - \"ABC\" - не є цілим "
+                                                      "числом, тож форм не показано. Виправте його в картці організації."));
     EXPECT_EQ(form->ComboBox2->currentText(), QString());
     EXPECT_EQ(form->ListView1->topLevelItemCount(), 0);
     EXPECT_EQ(form->Edit3->text(), QString());
 
-    state.dm.db().exec(QStringLiteral("update SORG set SOFT_NAME = '31245' where SYS_NAME = 'Kod_Obj'"));
-    state.dm.db().exec(QStringLiteral("update SORG set SOFT_NAME = 'перший' where SYS_NAME = 'Kod_Stan'"));
+    // A database without a card yet says what brings one.
+    state.dm.db().exec(QStringLiteral("delete from SORG"));
+    form->FormShow();
+    EXPECT_EQ(prompter.shown().back().kind, MessageKind::Information) << prompter.texts().last().toStdString();
+    EXPECT_TRUE(prompter.texts().last().contains(QStringLiteral("\"Оновлення структур\""))) << prompter.texts().last().toStdString();
+
+    state.dm.db().exec(QStringLiteral("insert into SORG (SYS_NAME, SOFT_NAME) values ('Kod_Obj', '31245'), ('Kod_Stan', 'перший')"));
     EXPECT_THROW(form->FormShow(), ZelvanError);
 }
 
