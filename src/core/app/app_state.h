@@ -28,6 +28,8 @@ struct AppState {
     const Clock* clock = nullptr;  // the system's clock when not set (see time())
     ReportViewer* reportViewer = nullptr;  // the report preview; the windows' own when not set
     Desktop* desktop = nullptr;            // opens documents in the desktop's applications
+    // The package's shared folder, where the instruction may be installed.
+    QString sharedDataDir = QStringLiteral("/usr/share/zelvan");
     // Where filled Word templates are written; the user's data folder when empty.
     QString filledDocumentsDir;
     // The filled copies this run made: deleted when the program closes, and only they.

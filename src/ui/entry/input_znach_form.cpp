@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QVBoxLayout>
 #include <memory>
@@ -28,6 +29,7 @@
 #include "core/entry/form_entry.h"
 #include "core/entry/form_grid_model.h"
 #include "core/formula/controls.h"
+#include "ui/app/instruction.h"
 #include "ui/formula/progress_form.h"
 #include "core/docs/template_fill.h"
 #include "core/formula/report_data.h"
@@ -182,6 +184,15 @@ TInput_Znach_Form::TInput_Znach_Form(AppState& state, Prompter& prompter, QWidge
 
     connect(BitBtn6, &QPushButton::clicked, this, &TInput_Znach_Form::BitBtn6Click);
     connect(BitBtn1, &QPushButton::clicked, this, &TInput_Znach_Form::BitBtn1Click);
+    // Ctrl+S saves, F1 opens the instruction; the buttons tell their keys.
+    const QKeySequence saveKeys(Qt::CTRL | Qt::Key_S);
+    auto* save = new QShortcut(saveKeys, this);
+    connect(save, &QShortcut::activated, BitBtn1, &QPushButton::click);
+    BitBtn1->setToolTip(QStringLiteral("Зберегти значення форми (%1)").arg(saveKeys.toString(QKeySequence::NativeText)));
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, [this] {
+        if (state_.desktop) openInstruction(state_, prompter_, *state_.desktop);
+    });
     connect(BitBtn3, &QPushButton::clicked, this, &TInput_Znach_Form::BitBtn3Click);
     connect(BitBtn7, &QPushButton::clicked, this, &TInput_Znach_Form::BitBtn4Click);
     connect(BitBtn4, &QPushButton::clicked, this, &TInput_Znach_Form::BitBtn4Click);

@@ -289,9 +289,9 @@ void TFTP_Main_Form::answersReceived(const std::vector<ReceivedAnswer>& answers)
                           QStringLiteral("Отримані дані по заявці №") + answer.number + QStringLiteral(" на прийом даних."));
         if (!prompter_.question(
                 MessageKind::Confirmation,
-                QStringLiteral("Ви бажаєте ці дані внести до бази даних? Увага! Якщо ви натисните \"Yes\", то всі дані, які "
+                QStringLiteral("Ви бажаєте ці дані внести до бази даних? Увага! Якщо ви натисните \"Так\", то всі дані, які "
                                "знаходяться у Вашій базі даних будуть перезаписані отриманими даними, тобто будуть знищені. "
-                               "Якщо ви помилково відправили цю заявку, то натисніть \"No\".")))
+                               "Якщо ви помилково відправили цю заявку, то натисніть \"Ні\".")))
             continue;
         std::optional<ExchangeOutcome> applied;
         QString failure;

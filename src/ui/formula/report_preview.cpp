@@ -13,6 +13,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
@@ -79,8 +80,9 @@ ReportPreview::ReportPreview(std::shared_ptr<const RenderedReport> report, QStri
     // The first page at once; the others while the window is shown.
     layout_->layOutMore(1);
 
-    const auto tip = [](QAbstractButton* b, const QKeySequence& key, const QString& what) {
-        b->setShortcut(key);
+    const auto tip = [this](QAbstractButton* b, const QKeySequence& key, const QString& what) {
+        auto* shortcut = new QShortcut(key, this);
+        connect(shortcut, &QShortcut::activated, b, &QAbstractButton::click);
         b->setToolTip(QStringLiteral("%1 (%2)").arg(what, key.toString(QKeySequence::NativeText)));
     };
     const auto button = [this, &tip](const QString& text, const QKeySequence& key, const QString& what) {

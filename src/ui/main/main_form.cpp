@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QShortcut>
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -33,6 +34,7 @@
 #include "core/base/error.h"
 #include "core/base/prompter.h"
 #include "ui/main/window_registry.h"
+#include "ui/app/instruction.h"
 #include "ui/app/zastavka_form.h"
 #include "ui/dict/vidatki_forms.h"
 #include "ui/entry/input_znach_form.h"
@@ -54,7 +56,6 @@ namespace {
 
 const QColor kCardBackground(153, 204, 204);  // 13421721
 const QString kEmailCaption = QStringLiteral("E-Mail (обов`язкове заповнення)");
-const QString kInstruction = QStringLiteral("Instrukcia_ROBOTA.doc");
 
 // Column widths of the form list in its two modes.
 constexpr int kTypeModeWidths[7] = {600, 100, 0, 0, 0, 0, 0};
@@ -137,6 +138,10 @@ TMain_Form::TMain_Form(AppState& state, Prompter& prompter, WindowRegistry& wind
     connect(BitBtn3, &QPushButton::clicked, this, &TMain_Form::BitBtn3Click);
     connect(BitBtn7, &QPushButton::clicked, this, &TMain_Form::BitBtn7Click);
     connect(BitBtn8, &QPushButton::clicked, this, &TMain_Form::BitBtn8Click);
+    // F1 opens the instruction from anywhere in the window.
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, &TMain_Form::BitBtn8Click);
+    BitBtn8->setToolTip(QStringLiteral("Відкрити інструкцію (F1)"));
     connect(BitBtn9, &QPushButton::clicked, this, &TMain_Form::BitBtn9Click);
     connect(BitBtn4, &QPushButton::clicked, this, &TMain_Form::BitBtn4Click);
     connect(BitBtn5, &QPushButton::clicked, this, &TMain_Form::BitBtn5Click);
@@ -664,23 +669,7 @@ void TMain_Form::BitBtn7Click() {
     control.bbKontrolClick();
 }
 
-void TMain_Form::BitBtn8Click() {
-    QStringList folders;
-    if (!state_.settings.dir.isEmpty()) folders << state_.settings.dir;
-    folders << QApplication::applicationDirPath();
-    for (const QString& folder : folders) {
-        if (!fileExistsIgnoringCase(folder, kInstruction)) continue;
-        const QString path = findFileIgnoringCase(folder, kInstruction);
-        if (!desktop_.openDocument(path)) {
-            prompter_.message(MessageKind::Warning, QStringLiteral("Не вдалося відкрити інструкцію \"%1\": у системі "
-                                                                   "немає програми для документів Word.")
-                                                        .arg(QDir::toNativeSeparators(path)));
-        }
-        return;
-    }
-    prompter_.message(MessageKind::Warning, QStringLiteral("Файл інструкції \"%1\" не знайдено в папці \"%2\".")
-                                                .arg(kInstruction, QDir::toNativeSeparators(folders.first())));
-}
+void TMain_Form::BitBtn8Click() { openInstruction(state_, prompter_, desktop_); }
 
 void TMain_Form::BitBtn2Click() { windows_.showSettingsDialog(); }
 

@@ -615,3 +615,19 @@ TEST_F(EntryWindow, TabWalksTheOpenCellsAndNeverLeavesTheGrid) {
     EXPECT_EQ(window->statusPanels[0]->text(), QStringLiteral("Колонка:"));
     EXPECT_EQ(window->statusPanels[1]->text(), QStringLiteral("Рядок:"));
 }
+
+// Ctrl+S saves from the grid, as "Зберегти" does; the button's tooltip names the keys.
+TEST_F(EntryWindow, CtrlSSaves) {
+    open(101, QStringLiteral("2"), kGeneralFund);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const auto [col, row] = firstOpenCell(grid());
+    grid().setText(col, row, QStringLiteral("777"));
+    grid().setUnsaved(true);
+    int clicked = 0;
+    QObject::connect(window->BitBtn1, &QPushButton::clicked, [&] { ++clicked; });
+    QTest::keyClick(view(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(clicked, 1);
+    EXPECT_FALSE(grid().unsaved()) << prompter.texts().join(u'|').toStdString();
+    EXPECT_EQ(storedCount(state, 101), 1);
+    EXPECT_TRUE(window->BitBtn1->toolTip().contains(QStringLiteral("Ctrl+S"))) << window->BitBtn1->toolTip().toStdString();
+}

@@ -50,8 +50,10 @@ TEST(ReportPreview, ALargeReportShowsItsFirstPageAtOnceAndTheRestFollows) {
     ASSERT_GT(pages, 100);
     EXPECT_EQ(preview.pageLabel->text(), QStringLiteral("Аркуш 1 з %1").arg(pages));
 
-    preview.nextButton->click();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&preview));
+    QTest::keyClick(&preview, Qt::Key_PageDown);
     EXPECT_EQ(preview.pageLabel->text(), QStringLiteral("Аркуш 2 з %1").arg(pages));
+    EXPECT_TRUE(preview.printButton->toolTip().contains(QStringLiteral("Ctrl+P")));
     preview.lastButton->click();
     EXPECT_EQ(preview.currentPage(), pages - 1);
     EXPECT_FALSE(preview.nextButton->isEnabled());

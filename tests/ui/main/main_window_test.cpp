@@ -622,18 +622,35 @@ TEST_F(MainWindow, CardWithoutANumericOrganisationCodeStopsTheFillingAndSaysWhic
     EXPECT_THROW(form->FormShow(), ZelvanError);
 }
 
+// The instruction is looked for in the database folder (where an update puts it), then in
+// the program's folder of the settings, then in the package's shared folder; F1 opens it.
 TEST_F(MainWindow, InstructionDocument) {
+    QTemporaryDir program, shared;
+    state.settings.dir = program.path();
+    state.sharedDataDir = shared.path();
     show();
     form->BitBtn8Click();
     EXPECT_TRUE(desktop.opened.isEmpty());
-    EXPECT_TRUE(prompter.texts().last().startsWith(QStringLiteral("Файл інструкції \"Instrukcia_ROBOTA.doc\" не знайдено")));
+    EXPECT_EQ(prompter.texts().last(), QStringLiteral("Файл інструкції \"Instrukcia_ROBOTA.doc\" не знайдено в папках \"%1\", "
+                                                      "\"%2\", \"%3\".")
+                                           .arg(dbDir, program.path(), shared.path()));
 
-    state.settings.dir = dir.path();
-    QFile doc(dir.filePath(QStringLiteral("INSTRUKCIA_robota.DOC")));
-    ASSERT_TRUE(doc.open(QIODevice::WriteOnly));
-    doc.close();
+    const auto place = [](const QString& folder, const QString& name) {
+        test::write(QDir(folder).filePath(name), "doc");
+        return QDir(folder).filePath(name);
+    };
+    const QString inShared = place(shared.path(), QStringLiteral("Instrukcia_ROBOTA.doc"));
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : form.get(), Qt::Key_F1);
+    EXPECT_EQ(desktop.opened, QStringList{inShared});
+    const QString inProgram = place(program.path(), QStringLiteral("INSTRUKCIA_robota.DOC"));
     form->BitBtn8Click();
-    EXPECT_EQ(desktop.opened, QStringList{doc.fileName()});
+    EXPECT_EQ(desktop.opened.last(), inProgram);
+    const QString inDatabase = place(dbDir, QStringLiteral("Instrukcia_ROBOTA.doc"));
+    form->BitBtn8Click();
+    EXPECT_EQ(desktop.opened.last(), inDatabase);
+    EXPECT_TRUE(form->BitBtn8->toolTip().contains(QStringLiteral("F1")));
 }
 
 TEST_F(MainWindow, ClosingTheMainWindowClosesTheFtpWindowOverIt) {
