@@ -82,8 +82,14 @@ bool typesCharacter(const QKeyEvent& key) {
 }
 
 bool EntryCellDelegate::eventFilter(QObject* editor, QEvent* event) {
-    // The delegate takes Esc for itself (it closes the editor), before the grid sees it.
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) emit escapeTyped();
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        // The delegate takes Esc for itself (it closes the editor), before the grid sees it.
+        if (key == Qt::Key_Escape) emit escapeTyped();
+        // Enter is the grid's: it commits, closes the editor and walks on at once. Left to
+        // the delegate too, it would commit the closed editor once more later.
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) return false;
+    }
     return QStyledItemDelegate::eventFilter(editor, event);
 }
 
@@ -119,7 +125,8 @@ FormGrid& EntryGridView::grid() const { return model_->grid(); }
 void EntryGridView::setupFrozen(QTableView* view) {
     view->setModel(model_);
     view->setSelectionModel(selectionModel());
-    view->setItemDelegate(itemDelegate());
+    // Each view its own delegate: one delegate shared by several views mixes up their editors.
+    view->setItemDelegate(new EntryCellDelegate(view));
     view->setFocusPolicy(Qt::NoFocus);
     view->horizontalHeader()->hide();
     view->verticalHeader()->hide();

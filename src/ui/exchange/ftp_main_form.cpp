@@ -84,7 +84,7 @@ void logDetail(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
     } catch (const FtpError& e) {
-        qWarning("FTP: %s %s", qUtf8Printable(e.message()), qUtf8Printable(e.detail()));
+        qInfo("FTP: %s %s", qUtf8Printable(e.message()), qUtf8Printable(e.detail()));
     } catch (...) {
     }
 }

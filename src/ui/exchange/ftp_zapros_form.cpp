@@ -268,7 +268,7 @@ void TFTP_Zapros_Form::BitBtn1Click() {
                 try {
                     std::rethrow_exception(error);
                 } catch (const FtpError& e) {
-                    qWarning("FTP: %s %s", qUtf8Printable(e.message()), qUtf8Printable(e.detail()));
+                    qInfo("FTP: %s %s", qUtf8Printable(e.message()), qUtf8Printable(e.detail()));
                     failure = e.message();
                 } catch (const ZelvanError& e) {
                     failure = e.message();

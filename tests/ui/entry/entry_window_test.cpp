@@ -104,6 +104,11 @@ TEST_F(EntryWindow, ShowsTheFormWithItsCaptionsAndValues) {
     for (const QString& name : {QStringLiteral("BitBtn3"), QStringLiteral("BitBtn6"), QStringLiteral("BitBtn7"),
                                 QStringLiteral("BitBtn1"), QStringLiteral("BitBtn2")})
         EXPECT_TRUE(window->findChild<QPushButton*>(name)->isVisible()) << name.toStdString();
+    // The grid and its frozen views each have a delegate of their own.
+    QSet<QAbstractItemDelegate*> delegates;
+    for (QTableView* table : view()->findChildren<QTableView*>()) delegates.insert(table->itemDelegate());
+    delegates.insert(view()->itemDelegate());
+    EXPECT_EQ(delegates.size(), 4);
 }
 
 // The grid leaves the fixed parts to the overlays laid over them; every other cell that
