@@ -79,7 +79,7 @@ class Package(unittest.TestCase):
 
     def test_dependencies(self):
         depends = run(["dpkg-deb", "-f", self.deb, "Depends"]).stdout
-        for package in ("libcurl4", "libarchive13", "libssl3", "libqt6sql6-sqlite", "qt6-qpa-plugins", "fonts-dejavu-core",
+        for package in ("libcurl4", "libarchive13", "libssl3", "libqt6sql6-sqlite", "qt6-qpa-plugins", "libqt6svg6", "fonts-dejavu-core",
                         "qt6-translations-l10n", "libqt6widgets6", "libsqlite3-0"):
             self.assertRegex(depends, r"(^|, )" + re.escape(package) + r"\b")
         self.assertIn("libreoffice", run(["dpkg-deb", "-f", self.deb, "Suggests"]).stdout)
@@ -117,7 +117,9 @@ class Package(unittest.TestCase):
         self.assertEqual(checked.stdout.strip(), "")
         with open(entry, encoding="utf-8") as f:
             text = f.read()
-        for line in ("Name=Зелван", "Exec=zelvan", "Categories=Office;Finance;", "Comment[uk]="):
+        # The window manager ties the windows (class "Zelvan", from the program's name) to the entry.
+        for line in ("Name=Зелван", "Exec=zelvan", "Categories=Office;Finance;", "Comment[uk]=", "StartupWMClass=Zelvan",
+                     "Icon=ua.zelvan.Zelvan"):
             self.assertIn(line, text)
         info = os.path.join(self.root, "usr/share/metainfo/ua.zelvan.Zelvan.metainfo.xml")
         checked = run(["appstreamcli", "validate", "--no-net", info])

@@ -1,5 +1,6 @@
 #include "ui/app/zelvan_application.h"
 
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -57,7 +58,14 @@ void setUpApplication(QCoreApplication& application) {
     installQtTranslations(application);
 }
 
-ZelvanApplication::ZelvanApplication(int& argc, char** argv) : QApplication(argc, argv) { setUpApplication(*this); }
+QIcon programIcon() { return QIcon::fromTheme(kDesktopFileName, QIcon(QStringLiteral(":/icons/ua.zelvan.Zelvan.svg"))); }
+
+ZelvanApplication::ZelvanApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    setUpApplication(*this);
+    // The desktop finds the program's entry, and with it the name and icon of its windows.
+    setDesktopFileName(kDesktopFileName);
+    setWindowIcon(programIcon());
+}
 
 bool ZelvanApplication::notify(QObject* receiver, QEvent* event) {
     bool handled = true;

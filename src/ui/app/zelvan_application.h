@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <functional>
 
+class QIcon;
 class QTranslator;
 
 namespace zelvan {
@@ -32,7 +33,14 @@ QTranslator* installQtTranslations(QCoreApplication& application);
 // it to every window title, and the titles are exactly the windows' captions.
 void setUpApplication(QCoreApplication& application);
 
-// The application object: every event is delivered under the general handler.
+// The name of the program's desktop entry (ua.zelvan.Zelvan.desktop) and of its icon.
+inline const QString kDesktopFileName = QStringLiteral("ua.zelvan.Zelvan");
+
+// The program's icon: the icon theme's, else the one built into the program.
+QIcon programIcon();
+
+// The application object: every event is delivered under the general handler; it names
+// the desktop entry and gives every window the program's icon.
 class ZelvanApplication : public QApplication {
     Q_OBJECT
 public:

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDialogButtonBox>
+#include <QIcon>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QTranslator>
 #include <QStringList>
 
 #include "core/base/error.h"
+#include "ui/app/widget_prompter.h"
 #include "ui/app/zelvan_application.h"
 #include "support/printers.h"
 
@@ -61,4 +65,33 @@ TEST(Application, TitlesAreTheCaptionsAndQtsOwnTextsAreUkrainian) {
     for (QTranslator* translator : QCoreApplication::instance()->findChildren<QTranslator*>())
         QCoreApplication::removeTranslator(translator);
     QCoreApplication::setApplicationName(testName);
+}
+
+TEST(Application, TheProgramHasItsIconEvenWithoutAnIconTheme) {
+    const QIcon icon = programIcon();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_FALSE(icon.pixmap(48, 48).isNull());
+}
+
+// Every box of the program stands above the windows that stay on top (the "ЗАЧЕКАЙТЕ ..."
+// window), so that no question is ever hidden behind it.
+TEST(WidgetPrompter, EveryBoxStaysAboveTheWaitWindow) {
+    WidgetPrompter prompter;
+    int seen = 0;
+    const auto inspectNextBox = [&] {
+        QTimer::singleShot(0, qApp, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr);
+            EXPECT_TRUE(box->windowFlags() & Qt::WindowStaysOnTopHint);
+            ++seen;
+            box->close();
+        });
+    };
+    inspectNextBox();
+    prompter.message(MessageKind::Error, QStringLiteral("Повідомлення"));
+    inspectNextBox();
+    prompter.question(MessageKind::Confirmation, QStringLiteral("Питання?"));
+    inspectNextBox();
+    EXPECT_EQ(prompter.askToSave(QStringLiteral("Дані не збережено. Зберегти зміни?")), Prompter::SaveChoice::Cancel);
+    EXPECT_EQ(seen, 3);
 }
