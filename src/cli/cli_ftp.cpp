@@ -121,7 +121,7 @@ int runFtpCommand(const QStringList& all, const CliContext& context, QTextStream
         return cli_exit::Failure;
     }
     command.account = ftpAccountFrom(command.settings, server);
-    command.account.caFile = options.values.value(QStringLiteral("--ca-file"));
+    if (options.values.contains(QStringLiteral("--ca-file"))) command.account.caFile = options.values.value(QStringLiteral("--ca-file"));
     const AppSettings& settings = command.settings;
     const QString& id = command.workstationId;
 

@@ -1,11 +1,14 @@
 #include "core/config/app_settings.h"
 
+#include <QDir>
+
 #include <QFileInfo>
 #include <algorithm>
 #include <QRegularExpression>
 
 #include "core/config/config_file.h"
 #include "core/base/error.h"
+#include "core/platform/files.h"
 #include "core/platform/signature.h"
 
 namespace zelvan {
@@ -19,8 +22,8 @@ struct KeyField {
     QString SettingsFields::*field;
 };
 
-const std::array<KeyField, 14>& editedKeys() {
-    static const std::array<KeyField, 14> table{{
+const std::array<KeyField, 15>& editedKeys() {
+    static const std::array<KeyField, 15> table{{
         {key::DB_Dir, &SettingsFields::dbDir},
         {key::WinRar_Dir, &SettingsFields::winRarDir},
         {key::FTP_KOD_OBJ, &SettingsFields::ftpKodObj},
@@ -33,6 +36,7 @@ const std::array<KeyField, 14>& editedKeys() {
         {key::FTP_Password, &SettingsFields::ftpPassword},
         {key::FTP_Active, &SettingsFields::ftpActive},
         {key::FTP_TLS, &SettingsFields::ftpTls},
+        {key::FTP_CA_File, &SettingsFields::ftpCaFile},
         {key::Update_PubKey, &SettingsFields::updatePubKey},
         {key::Sign_Key, &SettingsFields::signKey},
     }};
@@ -50,8 +54,8 @@ AppSettings AppSettings::fromConfig(const ConfigFile& file) {
 
 SettingsFields SettingsFields::fromSettings(const AppSettings& s) { return s; }
 
-std::array<std::pair<QString, QString>, 14> SettingsFields::keyed() const {
-    std::array<std::pair<QString, QString>, 14> pairs;
+std::array<std::pair<QString, QString>, 15> SettingsFields::keyed() const {
+    std::array<std::pair<QString, QString>, 15> pairs;
     for (size_t i = 0; i < pairs.size(); ++i) pairs[i] = {editedKeys()[i].key, this->*(editedKeys()[i].field)};
     return pairs;
 }
@@ -96,7 +100,7 @@ void saveSettings(const QString& configPath, const SettingsFields& typed, AppSet
     SettingsFields fields = typed;
     for (QString* value : {&fields.dbDir, &fields.winRarDir, &fields.ftpKodObj, &fields.ftpKodStan,
                            &fields.ftpKodDanper, &fields.ftpDirectory, &fields.ftpIpServer, &fields.ftpPort,
-                           &fields.ftpUser, &fields.updatePubKey, &fields.signKey})
+                           &fields.ftpUser, &fields.ftpCaFile, &fields.updatePubKey, &fields.signKey})
         *value = value->trimmed();
     if (const QString problem = checkServerAddress(fields.ftpIpServer); !problem.isEmpty())
         throw ZelvanError(problem);
@@ -104,6 +108,13 @@ void saveSettings(const QString& configPath, const SettingsFields& typed, AppSet
     // A key that cannot be read would refuse every update, or stop every export, later.
     if (!fields.updatePubKey.isEmpty()) PublicKey::load(fields.updatePubKey);
     if (!fields.signKey.isEmpty()) PrivateKey::load(fields.signKey);
+    // A certificate authority that cannot be read would fail every FTPS connection later.
+    if (!fields.ftpCaFile.isEmpty()) {
+        const QByteArray pem = readRegularFile(fields.ftpCaFile, 1 << 20, Links::Followed);
+        if (!pem.contains("-----BEGIN CERTIFICATE-----"))
+            throw ZelvanError(QStringLiteral("Файл \"%1\" не є сертифікатом центру сертифікації у форматі PEM.")
+                                  .arg(QDir::toNativeSeparators(fields.ftpCaFile)));
+    }
 
     ConfigFile written;
     const auto keyed = fields.keyed();

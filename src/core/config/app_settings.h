@@ -25,6 +25,9 @@ inline const QString FTP_User = QStringLiteral("FTP_User");
 inline const QString FTP_Password = QStringLiteral("FTP_Password");
 inline const QString FTP_Active = QStringLiteral("FTP_Active");
 inline const QString FTP_TLS = QStringLiteral("FTP_TLS");
+// A certificate authority (a PEM file) to trust for FTPS besides the system's: the
+// department's own.
+inline const QString FTP_CA_File = QStringLiteral("FTP_CA_File");
 // The department's public key (a .pub file): when set, structure updates and FTP answers
 // are applied only with a valid signature by it. The organisation's private key (a .key
 // file): when set, what the organisation hands over is signed with it.
@@ -53,12 +56,13 @@ struct SettingsFields {
     QString ftpPassword;
     QString ftpActive;
     QString ftpTls;
+    QString ftpCaFile;
     QString updatePubKey;
     QString signKey;
 
     static SettingsFields fromSettings(const AppSettings& settings);
     // Each key with its field's value, in the dialog's order.
-    std::array<std::pair<QString, QString>, 14> keyed() const;
+    std::array<std::pair<QString, QString>, 15> keyed() const;
     bool operator==(const SettingsFields&) const = default;
 };
 

@@ -244,6 +244,7 @@ FtpAccount ftpAccountFrom(const AppSettings& settings, const QString& server) {
     account.password = settings.ftpPassword;
     account.activeMode = settings.ftpActive == QStringLiteral("1");
     account.tls = settings.ftpTls == QStringLiteral("1");
+    account.caFile = settings.ftpCaFile;
     return account;
 }
 

@@ -36,6 +36,7 @@ TNastory_Form::TNastory_Form(AppState& state, Prompter& prompter, QWidget* paren
       edFtpPassword(new QLineEdit(this)),
       cbFtpActive(new QCheckBox(QStringLiteral("Активний режим передачі (замість пасивного)"), this)),
       cbFtpTls(new QCheckBox(QStringLiteral("Захищене з'єднання (FTPS, явний TLS)"), this)),
+      edFtpCaFile(new DirectoryEdit(this)),
       edUpdatePubKey(new DirectoryEdit(this)),
       lbUpdatePubKey(new QLabel(this)),
       edSignKey(new DirectoryEdit(this)),
@@ -59,6 +60,10 @@ TNastory_Form::TNastory_Form(AppState& state, Prompter& prompter, QWidget* paren
     edFtpPassword->setEchoMode(QLineEdit::Password);
     cbFtpActive->setObjectName(QStringLiteral("cbFtpActive"));
     cbFtpTls->setObjectName(QStringLiteral("cbFtpTls"));
+    edFtpCaFile->setObjectName(QStringLiteral("edFtpCaFile"));
+    edFtpCaFile->chooseFiles(QStringLiteral("Сертифікати (*.pem *.crt);;Усі файли (*)"));
+    edFtpCaFile->setToolTip(QStringLiteral("Сертифікат центру сертифікації Департаменту для FTPS, якщо сервер підписано ним, "
+                                           "а не загальновідомим центром"));
     edUpdatePubKey->setObjectName(QStringLiteral("edUpdatePubKey"));
     edUpdatePubKey->chooseFiles(QStringLiteral("Відкриті ключі (*.pub);;Усі файли (*)"));
     lbUpdatePubKey->setObjectName(QStringLiteral("lbUpdatePubKey"));
@@ -91,6 +96,7 @@ TNastory_Form::TNastory_Form(AppState& state, Prompter& prompter, QWidget* paren
     ftp->addRow(QStringLiteral("Пароль FTP"), edFtpPassword);
     ftp->addRow(QString(), cbFtpActive);
     ftp->addRow(QString(), cbFtpTls);
+    ftp->addRow(QStringLiteral("Сертифікат центру (FTPS)"), edFtpCaFile);
 
     auto* signBox = new QGroupBox(QStringLiteral("Підписи"), this);
     auto* sign = new QFormLayout(signBox);
@@ -137,6 +143,7 @@ void TNastory_Form::FormShow() {
     edFtpPassword->setText(s.ftpPassword);
     cbFtpActive->setChecked(s.ftpActive == QStringLiteral("1"));
     cbFtpTls->setChecked(s.ftpTls == QStringLiteral("1"));
+    edFtpCaFile->setText(s.ftpCaFile);
     edUpdatePubKey->setText(s.updatePubKey);
     edSignKey->setText(s.signKey);
     describeKeys();
@@ -156,6 +163,7 @@ void TNastory_Form::BitBtn1Click() {
                                 edFtpPassword->text(),
                                 cbFtpActive->isChecked() ? QStringLiteral("1") : QString(),
                                 cbFtpTls->isChecked() ? QStringLiteral("1") : QString(),
+                                edFtpCaFile->text(),
                                 edUpdatePubKey->text(),
                                 edSignKey->text()};
     if (const QString problem = checkServerAddress(fields.ftpIpServer); !problem.isEmpty()) {

@@ -49,6 +49,7 @@ private:
     QLineEdit* edFtpPassword;
     QCheckBox* cbFtpActive;
     QCheckBox* cbFtpTls;
+    DirectoryEdit* edFtpCaFile;
     DirectoryEdit* edUpdatePubKey;
     QLabel* lbUpdatePubKey;
     DirectoryEdit* edSignKey;

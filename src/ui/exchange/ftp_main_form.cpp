@@ -120,7 +120,7 @@ void TFTP_Main_Form::BitBtn1Click() {
         return;
     }
     FtpAccount account = ftpAccountFrom(state_.settings, server);
-    account.caFile = state_.ftpCaFile;
+    if (!state_.ftpCaFile.isEmpty()) account.caFile = state_.ftpCaFile;
     // Owned by the window until it connects, so that a window that goes first takes it along.
     auto* line = new FtpLine(account, this);
     connecting_ = true;

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include "core/config/app_settings.h"
+#include "core/exchange/ftp_exchange.h"
+#include "core/platform/ftp_client.h"
 #include "core/config/config_file.h"
 #include "core/base/error.h"
 #include "support/printers.h"
@@ -31,7 +33,8 @@ const SettingsFields kAllFilled{QStringLiteral("/srv/Zelvan/DB"), QStringLiteral
                                 QStringLiteral("10.0.5.120"),     QString(),
                                 QString(),                        QString(),
                                 QString(),                        QString(),
-                                QString(),                        QString()};
+                                QString(),                        QString(),
+                                QString()};
 
 }  // namespace
 
@@ -171,4 +174,25 @@ TEST(SaveSettings, TheFtpAccountFollowsTheSevenKeys) {
     }
     EXPECT_EQ(checkServerPort(QStringLiteral("x")),
               QStringLiteral("Порт сервера \"x\" неправильний: потрібне число від 1 до 65535 (звичайно 21)."));
+}
+
+// The department's certificate authority for FTPS is a key of the configuration, taken
+// only when it is a PEM certificate; the FTP account of the exchange uses it.
+TEST(Settings, TheCertificateAuthorityForFtpsIsKeptWhenItIsOne) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Local_Zelvan.ini"));
+    const QString ca = dir.filePath(QStringLiteral("department-ca.pem"));
+    const QString other = dir.filePath(QStringLiteral("notes.txt"));
+    write(ca, "-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n");
+    write(other, "not a certificate");
+    AppSettings settings;
+    SettingsFields fields = kAllFilled;
+    fields.ftpCaFile = other;
+    EXPECT_THROW(saveSettings(path, fields, settings), ZelvanError);
+    EXPECT_FALSE(QFile::exists(path));
+    fields.ftpCaFile = ca;
+    saveSettings(path, fields, settings);
+    EXPECT_EQ(ConfigFile::load(path).value(QStringLiteral("FTP_CA_File")), ca);
+    EXPECT_EQ(AppSettings::fromConfig(ConfigFile::load(path)).ftpCaFile, ca);
+    EXPECT_EQ(ftpAccountFrom(settings, QStringLiteral("10.0.5.120")).caFile, ca);
 }

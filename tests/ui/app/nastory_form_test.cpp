@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -59,6 +60,14 @@ TEST(SettingsDialog, SaveWritesTheFileAndMemoryAndCloses) {
     folder->lineEdit()->selectAll();
     folder->lineEdit()->insert(QStringLiteral("/home/Olena/Копії"));
     f.find<QLineEdit>(form, "Edit3")->setText(QString());
+    // The department's certificate authority for FTPS.
+    const QString ca = f.dir.filePath(QStringLiteral("ca.pem"));
+    {
+        QFile pem(ca);
+        ASSERT_TRUE(pem.open(QIODevice::WriteOnly));
+        pem.write("-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n");
+    }
+    f.find<DirectoryEdit>(form, "edFtpCaFile")->setText(ca);
     f.find<QPushButton>(form, "BitBtn1")->click();
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(form.result(), QDialog::Accepted);
@@ -66,6 +75,8 @@ TEST(SettingsDialog, SaveWritesTheFileAndMemoryAndCloses) {
     const ConfigFile saved = ConfigFile::load(f.state.configPath);
     EXPECT_EQ(saved.value(QStringLiteral("WinRar_Dir")), QStringLiteral("/home/Olena/Копії"));
     EXPECT_FALSE(saved.contains(QStringLiteral("FTP_KOD_DANPER")));
+    EXPECT_EQ(saved.value(QStringLiteral("FTP_CA_File")), ca);
+    EXPECT_EQ(f.state.settings.ftpCaFile, ca);
     EXPECT_TRUE(f.prompter.shown().empty());
 }
 
