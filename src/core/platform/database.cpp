@@ -526,4 +526,6 @@ void forEachScannedRow(const Database& db, const QString& columns, const QString
     if (rc != SQLITE_DONE) fail(QString::fromUtf8(sqlite3_errmsg(connection)));
 }
 
+QString sqliteVersion() { return QString::fromLatin1(sqlite3_libversion()); }
+
 }  // namespace zelvan

@@ -178,4 +178,7 @@ void forEachScannedRow(const Database& db, const QString& columns, const QString
 // The user-readable text of a failed statement.
 QString databaseErrorText(const QSqlQuery& query);
 
+// The version of the SQLite library the program runs with ("3.40.1").
+QString sqliteVersion();
+
 }  // namespace zelvan

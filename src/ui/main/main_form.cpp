@@ -34,6 +34,7 @@
 #include "core/base/error.h"
 #include "core/base/prompter.h"
 #include "ui/main/window_registry.h"
+#include "ui/app/about_dialog.h"
 #include "ui/app/instruction.h"
 #include "ui/app/zastavka_form.h"
 #include "ui/dict/vidatki_forms.h"
@@ -358,7 +359,13 @@ void TMain_Form::buildLayout() {
     bottom->addWidget(BitBtn3);
     bottom->addWidget(bbBackData);
     bottom->addStretch();
-    bottom->addWidget(new QLabel(QStringLiteral("Версія 6.5"), central));
+    // The version opens "Про програму".
+    laVersion = new QLabel(QStringLiteral("<a href=\"about\">Версія 6.5</a>"), central);
+    laVersion->setObjectName(QStringLiteral("laVersion"));
+    laVersion->setToolTip(QStringLiteral("Про програму"));
+    laVersion->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    connect(laVersion, &QLabel::linkActivated, this, [this] { showAbout(); });
+    bottom->addWidget(laVersion);
     bottom->addStretch();
     bottom->addWidget(BitBtn1);
 
@@ -670,6 +677,11 @@ void TMain_Form::BitBtn7Click() {
 }
 
 void TMain_Form::BitBtn8Click() { openInstruction(state_, prompter_, desktop_); }
+
+void TMain_Form::showAbout() {
+    AboutDialog about(state_, this);
+    about.exec();
+}
 
 void TMain_Form::BitBtn2Click() { windows_.showSettingsDialog(); }
 

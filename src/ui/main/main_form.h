@@ -64,6 +64,8 @@ public:
     void BitBtn7Click();
     // "Інструкція": the instruction document.
     void BitBtn8Click();
+    // The version label: "Про програму".
+    void showAbout();
     // "Настройки": the settings dialog.
     void BitBtn2Click();
     // "Закрити".
@@ -163,6 +165,7 @@ private:
 public:
     // Controls, named as the other windows and the tests find them.
     QLabel* Label7 = nullptr;
+    QLabel* laVersion = nullptr;  // the version; opens "Про програму"
     QWidget* Panel1 = nullptr;
     PeriodComboBox* ComboBox1 = nullptr;
     QComboBox* ComboBox2 = nullptr;

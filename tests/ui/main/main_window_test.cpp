@@ -26,6 +26,9 @@
 #include "ui/entry/input_znach_form.h"
 #include "core/model/database_folder.h"
 #include "ui/main/main_form.h"
+#include "ui/app/about_dialog.h"
+#include <QClipboard>
+#include <QPlainTextEdit>
 #include "core/model/organisation_card.h"
 #include "core/platform/database.h"
 #include "support/fixed_clock.h"
@@ -692,4 +695,26 @@ TEST_F(MainWindow, OnA1366ScreenFormAndClassifierNamesReadWhole) {
         EXPECT_FALSE(name->text().isEmpty());
         EXPECT_LT(name->fontMetrics().horizontalAdvance(name->text()), name->width() - 6) << name->text().toStdString();
     }
+}
+
+// The version label opens "Про програму": the versions of the program, Qt and SQLite and
+// the files in use, which the user can copy.
+TEST_F(MainWindow, TheVersionOpensAboutWithWhatTheProgramRunsWith) {
+    show();
+    auto* version = form->findChild<QLabel*>(QStringLiteral("laVersion"));
+    ASSERT_NE(version, nullptr);
+    QString text;
+    onNextModal(form.get(), [&](QWidget* modal) {
+        auto* about = qobject_cast<AboutDialog*>(modal);
+        ASSERT_NE(about, nullptr);
+        text = about->details->toPlainText();
+        about->copyButton->click();
+        about->closeButton->click();
+    });
+    emit version->linkActivated(QStringLiteral("about"));
+    EXPECT_TRUE(text.contains(QString::fromLatin1(qVersion()))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("SQLite 3."))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QDir::toNativeSeparators(state.configPath))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QDir::toNativeSeparators(dbDir))) << text.toStdString();
+    EXPECT_EQ(QApplication::clipboard()->text(), text);
 }
