@@ -1,9 +1,10 @@
 #include "ui/app/widget_prompter.h"
 
 #include <QApplication>
-#include <QDesktopServices>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTimer>
 #include <QMessageBox>
-#include <QUrl>
 
 #include "ui/app/dialogsm.h"
 
@@ -78,6 +79,28 @@ int WidgetPrompter::styledMessage(const QString& text, TMsgDlgType type, TMsgDlg
     return StyledMessageDlg(text, QString(), type, buttons, 0, style);
 }
 
-bool WidgetDesktop::openDocument(const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
+bool WidgetDesktop::openDocument(const QString& path) {
+    // Owned by the application: an opener that goes on running (the application itself, on
+    // some desktops) is left to run, and removed when it ends.
+    auto* opener = new QProcess(qApp);
+    opener->setProgram(opener_);
+    opener->setArguments({path});
+    QObject::connect(opener, &QProcess::finished, opener, &QObject::deleteLater);
+    QObject::connect(opener, &QProcess::errorOccurred, opener, [opener](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) opener->deleteLater();
+    });
+    QEventLoop wait;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &wait, &QEventLoop::quit);
+    QObject::connect(opener, &QProcess::finished, &wait, &QEventLoop::quit);
+    QObject::connect(opener, &QProcess::errorOccurred, &wait, &QEventLoop::quit);
+    opener->start();
+    limit.start(3000);
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
+    if (opener->error() == QProcess::FailedToStart) return false;
+    if (opener->state() != QProcess::NotRunning) return true;
+    return opener->exitStatus() == QProcess::NormalExit && opener->exitCode() == 0;
+}
 
 }  // namespace zelvan

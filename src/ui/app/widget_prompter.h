@@ -20,10 +20,18 @@ public:
                       const TMsgDlgStyle& style) override;
 };
 
-// The desktop's default application for a document.
+// The desktop's default application for a document, started through the desktop's
+// opener (xdg-open): its exit status tells whether an application was found, which
+// QDesktopServices does not (it says yes as soon as the opener starts).
 class WidgetDesktop final : public Desktop {
 public:
+    explicit WidgetDesktop(QString opener = QStringLiteral("xdg-open")) : opener_(std::move(opener)) {}
+    // False when the opener is missing or ends with a failure within a few seconds; an
+    // opener still running then has started an application.
     bool openDocument(const QString& path) override;
+
+private:
+    QString opener_;
 };
 
 // The caption of a typed message box of that kind.

@@ -320,8 +320,10 @@ void TInput_Znach_Form::BitBtn6Click() {
     if (!state_.madeDocuments.contains(path)) state_.madeDocuments << path;
     if (!state_.desktop || !state_.desktop->openDocument(path))
         prompter_.message(MessageKind::Warning,
-                          QStringLiteral("Заповнений шаблон збережено у файлі \"%1\", але відкрити його не вдалося. "
-                                         "Відкрийте його в текстовому редакторі самостійно.")
+                          QStringLiteral("Заповнений шаблон збережено у файлі \"%1\", але відкрити його не вдалося: у системі "
+                                         "немає програми для документів Word. Встановіть офісний пакет (наприклад, "
+                                         "LibreOffice Writer) і відкрийте цей файл у ньому; файл лишається до закриття "
+                                         "програми.")
                               .arg(QDir::toNativeSeparators(path)));
 }
 

@@ -29,6 +29,8 @@
 #include "support/modal.h"
 #include "support/printers.h"
 #include "support/scripted_prompter.h"
+#include "support/test_files.h"
+#include "ui/app/widget_prompter.h"
 #include "core/entry/form_grid.h"
 
 using namespace zelvan;
@@ -635,4 +637,33 @@ TEST_F(EntryWindow, CtrlSSaves) {
     EXPECT_FALSE(grid().unsaved()) << prompter.texts().join(u'|').toStdString();
     EXPECT_EQ(storedCount(state, 101), 1);
     EXPECT_TRUE(window->BitBtn1->toolTip().contains(QStringLiteral("Ctrl+S"))) << window->BitBtn1->toolTip().toStdString();
+}
+
+// "Шаблон" on a desktop without an application for Word documents: the opener says so by
+// its exit status, and the user learns where the filled copy is and what to install.
+TEST_F(EntryWindow, ATemplateNoApplicationOpensSaysWhereTheCopyIs) {
+    const auto opener = [&](const QString& name, const QByteArray& body) {
+        const QString path = dir.filePath(name);
+        test::write(path, "#!/bin/sh\n" + body + "\n");
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    };
+    // What xdg-open ends with when no application takes the file.
+    WidgetDesktop none(opener(QStringLiteral("no-application"), "exit 3"));
+    WidgetDesktop missing(dir.filePath(QStringLiteral("no-such-opener")));
+    WidgetDesktop found(opener(QStringLiteral("found"), "exit 0"));
+    EXPECT_FALSE(missing.openDocument(dir.filePath(QStringLiteral("x.docx"))));
+    EXPECT_TRUE(found.openDocument(dir.filePath(QStringLiteral("x.docx"))));
+
+    state.desktop = &none;
+    state.filledDocumentsDir = dir.filePath(QStringLiteral("filled"));
+    open(101, QStringLiteral("2"), kGeneralFund);
+    window->BitBtn6Click();
+    const QString copy = dir.filePath(QStringLiteral("filled/F2D.docx"));
+    ASSERT_FALSE(prompter.shown().empty());
+    EXPECT_EQ(prompter.shown().back().kind, MessageKind::Warning);
+    EXPECT_TRUE(prompter.texts().last().contains(copy)) << prompter.texts().last().toStdString();
+    EXPECT_TRUE(prompter.texts().last().contains(QStringLiteral("Встановіть офісний пакет"))) << prompter.texts().last().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(copy));
+    EXPECT_EQ(state.madeDocuments, QStringList{copy});
 }
