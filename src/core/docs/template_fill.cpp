@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -89,11 +90,13 @@ int fixedTableRow(int kodForm, int table, int r) {
     return 0;
 }
 
-QString convertLegacyTemplate(const QString& docPath, const QString& cacheFolder) {
+namespace {
+
+// Where the conversion of the .doc is kept: one per content, named by its digest.
+QString convertedPath(const QString& docPath, const QString& cacheFolder) {
     const QString shown = QDir::toNativeSeparators(docPath);
     const QFileInfo source(docPath);
     if (!source.exists()) throw DocumentError(QStringLiteral("Файл шаблону \"%1\" не знайдено.").arg(shown));
-    // One conversion per content of the .doc: the cached .docx is named by its digest.
     QByteArray bytes;
     try {
         bytes = readRegularFile(docPath, kTemplateFileLimit, Links::Followed);
@@ -101,8 +104,18 @@ QString convertLegacyTemplate(const QString& docPath, const QString& cacheFolder
         throw DocumentError(QStringLiteral("Файл шаблону не прочитано. %1").arg(error.message()));
     }
     const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().left(16);
-    const QString converted =
-        QDir(cacheFolder).filePath(source.completeBaseName() + u'-' + QString::fromLatin1(digest) + QStringLiteral(".docx"));
+    return QDir(cacheFolder).filePath(source.completeBaseName() + u'-' + QString::fromLatin1(digest) + QStringLiteral(".docx"));
+}
+
+}  // namespace
+
+bool legacyTemplateConverted(const QString& docPath, const QString& cacheFolder) {
+    return QFileInfo::exists(convertedPath(docPath, cacheFolder));
+}
+
+QString convertLegacyTemplate(const QString& docPath, const QString& cacheFolder, const std::atomic<bool>* cancel) {
+    const QFileInfo source(docPath);
+    const QString converted = convertedPath(docPath, cacheFolder);
     if (QFileInfo::exists(converted)) return converted;
 
     const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
@@ -120,7 +133,15 @@ QString convertLegacyTemplate(const QString& docPath, const QString& cacheFolder
                           QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("docx"),
                           QStringLiteral("--outdir"), work.path(), source.absoluteFilePath()});
     process.start();
-    const bool finished = process.waitForFinished(120000);
+    // Two minutes at the most; a user who stops waiting stops LibreOffice too.
+    QDeadlineTimer limit(120000);
+    bool finished = false;
+    while (!finished && !limit.hasExpired() && !(cancel && cancel->load())) finished = process.waitForFinished(100);
+    if (!finished && cancel && cancel->load()) {
+        process.kill();
+        process.waitForFinished(5000);
+        throw DocumentError(QStringLiteral("Перетворення шаблону \"%1\" зупинено.").arg(source.fileName()));
+    }
     const QString result = QDir(work.path()).filePath(source.completeBaseName() + QStringLiteral(".docx"));
     if (!finished || process.exitCode() != 0 || !QFileInfo::exists(result)) {
         process.kill();
@@ -333,7 +354,7 @@ QString TemplateFiller::fill(FormEntry& entry, const ValueKeys& keys, const Temp
                              const QString& outputFolder, const SaveProgress& progress,
                              const std::function<void(int)>& showSheet) {
     const Filled filled =
-        produce(entry, keys, context, QDir(outputFolder).filePath(QStringLiteral(".converted")), progress, showSheet);
+        produce(entry, keys, context, conversionCache(outputFolder), progress, showSheet);
     if (!makePrivateFolder(outputFolder))
         throw DocumentError(QStringLiteral("Не вдалося створити папку \"%1\".").arg(QDir::toNativeSeparators(outputFolder)));
     const QString copy = QDir(outputFolder).filePath(filled.fileName);
@@ -342,31 +363,39 @@ QString TemplateFiller::fill(FormEntry& entry, const ValueKeys& keys, const Temp
     return copy;
 }
 
-TemplateFiller::Filled TemplateFiller::produce(FormEntry& entry, const ValueKeys& keys, const TemplateContext& context,
-                                               const QString& cacheFolder, const SaveProgress& progress,
-                                               const std::function<void(int)>& showSheet) {
-    if (progress.reset) progress.reset();
+QString TemplateFiller::conversionCache(const QString& outputFolder) {
+    return QDir(outputFolder).filePath(QStringLiteral(".converted"));
+}
+
+QString TemplateFiller::templatePath(int kodForm) {
     QString fileName;
-    int roundToWhole = 0;
-    {
-        QSqlQuery q = dm_.db().exec(QStringLiteral("Select * From S_Form Where Kod_Form = :form"),
-                                    {{QStringLiteral(":form"), context.kodForm}});
-        if (q.next()) {
-            fileName = q.value(QStringLiteral("FILE_NAME2")).toString().trimmed();
-            roundToWhole = q.value(QStringLiteral("ROUNDTOWHOLE")).toInt();
-        }
-    }
+    QSqlQuery q = dm_.db().exec(QStringLiteral("Select FILE_NAME2 From S_Form Where Kod_Form = :form"),
+                                {{QStringLiteral(":form"), kodForm}});
+    if (q.next()) fileName = q.value(0).toString().trimmed();
     if (fileName.isEmpty()) throw DocumentError(QStringLiteral("Для цієї форми не вказано файл шаблону."));
     // Only a file of the database folder, whatever the stored name says.
     if (fileName.contains(u'/') || fileName.contains(u'\\') || fileName == QStringLiteral("..") ||
         fileName == QStringLiteral("."))
         throw DocumentError(QStringLiteral("Ім'я файлу шаблону \"%1\" неправильне: потрібне ім'я файлу без папки.").arg(fileName));
+    return findFileIgnoringCase(dm_.dbDir(), fileName);
+}
+
+TemplateFiller::Filled TemplateFiller::produce(FormEntry& entry, const ValueKeys& keys, const TemplateContext& context,
+                                               const QString& cacheFolder, const SaveProgress& progress,
+                                               const std::function<void(int)>& showSheet) {
+    if (progress.reset) progress.reset();
+    int roundToWhole = 0;
+    {
+        QSqlQuery q = dm_.db().exec(QStringLiteral("Select ROUNDTOWHOLE From S_Form Where Kod_Form = :form"),
+                                    {{QStringLiteral(":form"), context.kodForm}});
+        if (q.next()) roundToWhole = q.value(0).toInt();
+    }
+    QString templatePath = this->templatePath(context.kodForm);
     const QDate date = locale_.parseDate(context.periodText);
     if (!date.isValid())
         throw DocumentError(QStringLiteral("Звітну дату \"%1\" не вдалося прочитати як дату (формат %2).")
                                 .arg(context.periodText, locale_.shortDateFormat));
 
-    QString templatePath = findFileIgnoringCase(dm_.dbDir(), fileName);
     QString copyName = QFileInfo(templatePath).fileName();
     if (copyName.endsWith(QStringLiteral(".doc"), Qt::CaseInsensitive)) {
         templatePath = convertLegacyTemplate(templatePath, cacheFolder);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include <QChar>
 #include <QSet>
 #include <QString>
@@ -32,8 +34,12 @@ QString fixedDecimals(double value, int decimals, QChar separator);
 int fixedTableRow(int kodForm, int table, int gridRow);
 
 // Converts a legacy .doc template once to .docx with LibreOffice into `cacheFolder`;
-// returns the .docx path. Throws DocumentError when LibreOffice is missing or fails.
-QString convertLegacyTemplate(const QString& docPath, const QString& cacheFolder);
+// returns the .docx path. Throws DocumentError when LibreOffice is missing or fails, or
+// when `cancel` is set meanwhile (LibreOffice is then stopped).
+QString convertLegacyTemplate(const QString& docPath, const QString& cacheFolder,
+                              const std::atomic<bool>* cancel = nullptr);
+// Whether the .doc template has been converted into `cacheFolder` already.
+bool legacyTemplateConverted(const QString& docPath, const QString& cacheFolder);
 
 // Fills a form's Word template with the organisation card, the reporting date and the
 // values of the entry grid, into a copy in a folder of the program's own.
@@ -59,6 +65,12 @@ public:
     };
     Filled produce(FormEntry& entry, const ValueKeys& keys, const TemplateContext& context, const QString& cacheFolder,
                    const SaveProgress& progress = {}, const std::function<void(int)>& showSheet = {});
+
+    // Where converted templates are kept for the filled copies of `outputFolder`.
+    static QString conversionCache(const QString& outputFolder);
+    // The template file of a form in the database folder; DocumentError when the form
+    // names none, or a name that is not a file's.
+    QString templatePath(int kodForm);
 
     // One find-and-replace over the whole document.
     static void ReplacePlaceholder(WordDocument& document, const QString& placeholder, const QString& value);

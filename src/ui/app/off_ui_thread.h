@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <utility>
 
 #include "core/model/tdm.h"
+
+class QWidget;
 
 namespace zelvan {
 
@@ -13,6 +16,11 @@ namespace zelvan {
 // (user input is held back meanwhile), so that a medium or a server that stops answering
 // never freezes them. What `work` throws is thrown here.
 void runOffUiThread(const std::function<void()>& work);
+
+// Runs `work` on a thread of its own behind a busy window saying `label`, whose
+// "Скасувати" (or Esc) sets the flag `work` watches; the other windows of the program wait
+// meanwhile, but keep painting. What `work` throws is thrown here.
+void runCancellable(QWidget* parent, const QString& label, const std::function<void(const std::atomic<bool>& cancelled)>& work);
 
 // The same for work with a result.
 template <typename Work>

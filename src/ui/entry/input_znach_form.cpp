@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QShortcut>
+#include <QFileInfo>
 #include <QStatusBar>
 #include <QVBoxLayout>
 #include <memory>
@@ -30,6 +31,7 @@
 #include "core/entry/form_grid_model.h"
 #include "core/formula/controls.h"
 #include "ui/app/instruction.h"
+#include "ui/app/off_ui_thread.h"
 #include "ui/formula/progress_form.h"
 #include "core/docs/template_fill.h"
 #include "core/formula/report_data.h"
@@ -311,6 +313,14 @@ void TInput_Znach_Form::BitBtn6Click() {
     QString path;
     try {
         TemplateFiller filler(state_.dm, state_.locale);
+        // A legacy .doc template is converted first, by LibreOffice on a thread of its own,
+        // behind a busy window that Esc stops: the windows never freeze while it works.
+        const QString source = filler.templatePath(selected);
+        const QString cache = TemplateFiller::conversionCache(state_.filledDocumentsFolder());
+        if (source.endsWith(QStringLiteral(".doc"), Qt::CaseInsensitive) && !legacyTemplateConverted(source, cache))
+            runCancellable(this,
+                           QStringLiteral("Шаблон \"%1\" перетворюється у формат .docx...").arg(QFileInfo(source).fileName()),
+                           [&](const std::atomic<bool>& cancelled) { convertLegacyTemplate(source, cache, &cancelled); });
         path = filler.fill(*entry_, keys(), context, state_.filledDocumentsFolder(), progress, showSheet);
     } catch (const ZelvanError& error) {
         ProgressBar1->setValue(0);

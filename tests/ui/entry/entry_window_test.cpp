@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QProgressDialog>
+#include <QScopeGuard>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -666,4 +670,44 @@ TEST_F(EntryWindow, ATemplateNoApplicationOpensSaysWhereTheCopyIs) {
     EXPECT_TRUE(prompter.texts().last().contains(QStringLiteral("Встановіть офісний пакет"))) << prompter.texts().last().toStdString();
     EXPECT_TRUE(QFileInfo::exists(copy));
     EXPECT_EQ(state.madeDocuments, QStringList{copy});
+}
+
+// A legacy .doc template is converted behind a busy window, the windows going on; Esc (or
+// "Скасувати") stops LibreOffice at once and says so, and no copy is made.
+TEST_F(EntryWindow, ALegacyTemplateIsConvertedBehindABusyWindowThatStops) {
+    // A LibreOffice that takes its time.
+    const QString bin = dir.filePath(QStringLiteral("bin"));
+    QDir().mkpath(bin);
+    test::write(QDir(bin).filePath(QStringLiteral("soffice")), "#!/bin/sh\nexec sleep 60\n");
+    QFile::setPermissions(QDir(bin).filePath(QStringLiteral("soffice")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin) + ':' + path);
+    const auto restore = qScopeGuard([&] { qputenv("PATH", path); });
+    state.dm.db().exec(QStringLiteral("update S_FORM set FILE_NAME2 = 'F2D.doc' where KOD_FORM = 101"));
+    test::write(dir.filePath(QStringLiteral("F2D.doc")), "a Word 97 document");
+    test::RecordingDesktop desktop;
+    state.desktop = &desktop;
+    state.filledDocumentsDir = dir.filePath(QStringLiteral("filled"));
+    open(101, QStringLiteral("2"), kGeneralFund);
+
+    bool busyShown = false;
+    int ticks = 0;
+    QTimer ticker;  // the windows' own events go on meanwhile
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(20);
+    QTimer::singleShot(500, window.get(), [&] {
+        auto* busy = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(busy, nullptr);
+        busyShown = busy->labelText().contains(QStringLiteral("F2D.doc"));
+        QTest::keyClick(busy, Qt::Key_Escape);
+    });
+    QElapsedTimer took;
+    took.start();
+    window->BitBtn6Click();
+    EXPECT_LT(took.elapsed(), 20000);
+    EXPECT_TRUE(busyShown);
+    EXPECT_GT(ticks, 5);
+    EXPECT_EQ(prompter.texts().last(), QStringLiteral("Перетворення шаблону \"F2D.doc\" зупинено."));
+    EXPECT_TRUE(desktop.opened.isEmpty());
+    EXPECT_TRUE(state.madeDocuments.isEmpty());
 }
