@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QScopeGuard>
+#include <QStyleOptionFrame>
 #include <QTimer>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -514,6 +515,7 @@ void TMain_Form::FormShow() {
         ComboBox2->setEditText(card.fundingForm);
     }
 
+    fitClassifierNames();
     ListView1->clear();
     setCode(classifiers_[3], QStringLiteral("0"));
     setCode(classifiers_[0], QStringLiteral("0"));
@@ -704,6 +706,23 @@ void TMain_Form::BitBtn9Click() {
     fitNameColumn();
 }
 
+void TMain_Form::fitClassifierNames() {
+    // Each name field as wide as the longest name of its dictionary for the period, up to a
+    // third of the screen (the expense names run long; the whole name is its tooltip).
+    const QScreen* shown = screen();
+    const int most = shown ? shown->availableGeometry().width() / 3 : 480;
+    for (Classifier& c : classifiers_) {
+        int longest = 0;
+        for (const ClassifierEntry& entry : pickList(state_.dm, c.group, danperStart_))
+            longest = std::max(longest, c.name->fontMetrics().horizontalAdvance(entry.name));
+        // The frame and the text margins of a line edit around its text.
+        QStyleOptionFrame frame;
+        frame.initFrom(c.name);
+        const int around = c.name->style()->sizeFromContents(QStyle::CT_LineEdit, &frame, QSize(0, 0), c.name).width() + 8;
+        c.name->setMinimumWidth(std::min(std::max(longest + around, 60), most));
+    }
+}
+
 void TMain_Form::setCode(Classifier& c, const QString& code) {
     {
         const QSignalBlocker block(c.code);
@@ -721,6 +740,7 @@ void TMain_Form::codeLookup(Classifier& c) {
     }
     const std::optional<ClassifierEntry> entry = lookupCode(state_.dm, c.group, code, danperStart_);
     c.name->setText(entry ? entry->name : QString());
+    c.name->setToolTip(c.name->text());
     c.name->setCursorPosition(0);
     if (c.second) c.second->setText(entry ? entry->kodParent2 : QString());
     c.key = entry ? entry->kod : 0;

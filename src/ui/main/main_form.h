@@ -137,6 +137,8 @@ private:
     // The name column as wide as its longest name, within the list.
     void fitNameColumn();
     void addListItem(const QString& name, const QString& number, const QString& kodForm, const QString (&codes)[4]);
+    // Every classifier name field wide enough for the names of its dictionary.
+    void fitClassifierNames();
     void codeLookup(Classifier& c);
     void nameLookup(Classifier& c);
     void pick(Classifier& c);

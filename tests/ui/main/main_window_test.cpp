@@ -28,6 +28,7 @@
 #include "ui/main/main_form.h"
 #include "ui/app/about_dialog.h"
 #include <QClipboard>
+#include <QStyle>
 #include <QPlainTextEdit>
 #include "core/model/organisation_card.h"
 #include "core/platform/database.h"
@@ -717,4 +718,28 @@ TEST_F(MainWindow, TheVersionOpensAboutWithWhatTheProgramRunsWith) {
     EXPECT_TRUE(text.contains(QDir::toNativeSeparators(state.configPath))) << text.toStdString();
     EXPECT_TRUE(text.contains(QDir::toNativeSeparators(dbDir))) << text.toStdString();
     EXPECT_EQ(QApplication::clipboard()->text(), text);
+}
+
+// Every classifier name field shows the longest name of its dictionary whole (the expense
+// names, which run long, up to a third of the screen, with the whole name as tooltip).
+TEST_F(MainWindow, ClassifierNameFieldsFitTheirDictionaries) {
+    show();
+    const std::pair<ClassifierGroup, QLineEdit*> fields[] = {{ClassifierGroup::Expense, form->Edit4},
+                                                             {ClassifierGroup::Fund, form->Edit6},
+                                                             {ClassifierGroup::Order, form->Edit8},
+                                                             {ClassifierGroup::Funds, form->Edit2}};
+    const int third = form->screen()->availableGeometry().width() / 3;
+    for (const auto& [group, field] : fields) {
+        int longest = 0;
+        for (const ClassifierEntry& entry : pickList(state.dm, group, QDate(2026, 7, 1)))
+            longest = std::max(longest, field->fontMetrics().horizontalAdvance(entry.name));
+        ASSERT_GT(longest, 0);
+        // The text area of the field: its width less the frame and the margins.
+        const int text = field->width() - 2 * field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) - 4;
+        if (longest + 12 < third) EXPECT_GE(text, longest) << field->objectName().toStdString();
+        else EXPECT_GE(field->width(), third - 1) << field->objectName().toStdString();
+    }
+    form->Edit1->setText(QStringLiteral("2"));
+    EXPECT_EQ(form->Edit2->toolTip(), form->Edit2->text());
+    EXPECT_FALSE(form->Edit2->text().isEmpty());
 }
