@@ -150,6 +150,29 @@ void EntryGridView::setGridModel(FormGridModel* model) {
     for (QTableView* view : {frozenColumns_, frozenRows_, frozenCorner_}) setupFrozen(view);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, frozenColumns_->verticalScrollBar(), &QScrollBar::setValue);
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, frozenRows_->horizontalScrollBar(), &QScrollBar::setValue);
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { alignBesideFixed(Qt::Horizontal); });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { alignBesideFixed(Qt::Vertical); });
+}
+
+void EntryGridView::alignBesideFixed(Qt::Orientation orientation) {
+    if (!model_ || aligning_) return;
+    const bool across = orientation == Qt::Horizontal;
+    QScrollBar* bar = across ? horizontalScrollBar() : verticalScrollBar();
+    if (bar->value() == 0) return;
+    // The column (row) at the edge of the fixed part, and where it starts.
+    const int edge = across ? frozenColumns_->width() : frozenRows_->height();
+    const int index = across ? columnAt(edge) : rowAt(edge);
+    if (index < 0) return;
+    const int start = across ? columnViewportPosition(index) : rowViewportPosition(index);
+    const int size = across ? columnWidth(index) : rowHeight(index);
+    if (start == edge) return;
+    // Cut by the edge: shown from its start, or hidden whole when most of it is hidden,
+    // so that no thin slice of it stands beside the headings.
+    const int hidden = edge - start;
+    const int delta = hidden > size / 2 ? size - hidden : -hidden;
+    aligning_ = true;
+    bar->setValue(bar->value() + delta);
+    aligning_ = false;
 }
 
 void EntryGridView::gridRebuilt() {

@@ -28,6 +28,7 @@ protected:
     bool eventFilter(QObject* editor, QEvent* event) override;
 
 private:
+
     // The grid and its fixed overlays share this delegate, and so the looked-up glyphs.
     mutable CellTextPainter textPainter_;
 };
@@ -74,6 +75,10 @@ protected:
 
 
 private:
+    // After a scroll: the column (row) cut by the edge of the fixed part is shown from its
+    // start, or hidden whole, never as a thin slice beside the headings.
+    void alignBesideFixed(Qt::Orientation orientation);
+    bool aligning_ = false;
     FormGrid& grid() const;
     void updateFrozenGeometry();
     void setupFrozen(QTableView* view);

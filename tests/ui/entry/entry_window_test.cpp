@@ -711,3 +711,33 @@ TEST_F(EntryWindow, ALegacyTemplateIsConvertedBehindABusyWindowThatStops) {
     EXPECT_TRUE(desktop.opened.isEmpty());
     EXPECT_TRUE(state.madeDocuments.isEmpty());
 }
+
+// Scrolled by any amount, the grid never shows a thin slice of a column or row beside the
+// frozen headings: the one cut by their edge is shown from its start or hidden whole.
+TEST_F(EntryWindow, NoSliceOfAColumnOrRowStandsBesideTheHeadings) {
+    open(101, QStringLiteral("2"), kGeneralFund);
+    window->resize(500, 300);
+    QApplication::processEvents();
+    QScrollBar* across = view()->horizontalScrollBar();
+    QScrollBar* down = view()->verticalScrollBar();
+    ASSERT_GT(across->maximum(), 40);
+    ASSERT_GT(down->maximum(), 40);
+    auto* frozenColumns = view()->findChildren<QTableView*>().at(0);
+    for (const int value : {7, 23, 41, across->maximum() / 2}) {
+        across->setValue(value);
+        down->setValue(value);
+        int columnEdge = 0;
+        for (int c = 1; c < grid().fixedCols(); ++c) columnEdge += view()->columnWidth(c);
+        int rowEdge = 0;
+        for (int r = 1; r < grid().fixedRows(); ++r) rowEdge += view()->rowHeight(r);
+        const int column = view()->columnAt(columnEdge);
+        const int row = view()->rowAt(rowEdge);
+        if (across->value() < across->maximum() && column >= 0) {
+            EXPECT_EQ(view()->columnViewportPosition(column), columnEdge) << value;
+        }
+        if (down->value() < down->maximum() && row >= 0) {
+            EXPECT_EQ(view()->rowViewportPosition(row), rowEdge) << value;
+        }
+    }
+    EXPECT_NE(frozenColumns, nullptr);
+}
