@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QSpacerItem>
 #include <QProcess>
 #include <QTimer>
 #include <QMessageBox>
@@ -24,8 +27,19 @@ QMessageBox::Icon iconOf(MessageKind kind) {
 }
 
 // Every box of the program stands above every window of it, the "ЗАЧЕКАЙТЕ ..." window
-// (which stays on top) included: a question is never hidden behind it.
-void keepAbove(QMessageBox& box) { box.setWindowFlag(Qt::WindowStaysOnTopHint, true); }
+// (which stays on top) included: a question is never hidden behind it. A short message
+// still leaves its title bar room for the whole title (the window manager would cut
+// "ЗЕЛВАН" to "ЗЕ…АН"), with its icon and buttons.
+void keepAbove(QMessageBox& box) {
+    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        QFont title = box.font();
+        title.setBold(true);
+        const int wanted = QFontMetrics(title).horizontalAdvance(box.windowTitle()) * 3 / 2 + 160;
+        grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    }
+}
 
 }  // namespace
 

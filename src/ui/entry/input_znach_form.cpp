@@ -458,13 +458,26 @@ void TInput_Znach_Form::BitBtn4Click() {
     QSet<qint64> cells;
     for (const FormDeviation& line : result.lines) {
         auto* item = new QTreeWidgetItem(lvDeviations, {line.columns[0], line.columns[1], line.columns[4], line.columns[3]});
-        item->setToolTip(0, line.columns[2]);
+        // Each text whole as its tooltip; the label's also names the formula.
+        for (int c = 1; c < 4; ++c) item->setToolTip(c, item->text(c));
+        item->setToolTip(0, line.columns[0] + QStringLiteral("\n") + line.columns[2]);
         item->setData(0, Qt::UserRole, line.col);
         item->setData(0, Qt::UserRole + 1, line.row);
         cells.insert(FormGridModel::key(line.col, line.row));
     }
     model_->markDeviations(cells);
     lvDeviations->show();
+    // The list as wide as its texts need, up to nearly half the window.
+    int wanted = 0;
+    for (int c = 0; c < lvDeviations->columnCount(); ++c) {
+        lvDeviations->resizeColumnToContents(c);
+        wanted += lvDeviations->columnWidth(c);
+    }
+    if (auto* split = qobject_cast<QSplitter*>(lvDeviations->parentWidget())) {
+        const int total = split->width();
+        const int list = std::min(wanted + 24, total * 45 / 100);
+        split->setSizes({total - list, list});
+    }
 
     ReportContext context = ReportContext::of(result.organisation, context_.selection.locPeriod, entry_->reportType(),
                                               state_.locale.decimalSeparator);

@@ -451,11 +451,25 @@ bool TMain_Form::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TMain_Form::fitCardColumns() {
-    // The four columns share the grid's width in the proportion of their starting widths.
-    const int widths[4] = {200, 405, 77, 70};
-    const int total = 200 + 405 + 77 + 70;
+    // The two code columns as wide as their longest code (at least their starting widths,
+    // at most a quarter of the grid each); the caption and value columns share the rest in
+    // the proportion of their starting widths.
     const int available = dbgSorg->viewport()->width();
-    for (int c = 0; c < 4; ++c) dbgSorg->setColumnWidth(c, available * widths[c] / total);
+    int codes = 0;
+    int codeWidths[2] = {77, 70};
+    for (int k = 0; k < 2; ++k) {
+        const int column = 2 + k;
+        int widest = dbgSorg->horizontalHeader()->sectionSizeHint(column);
+        for (int row = 0; row < card_->rowCount(); ++row)
+            widest = std::max(widest, dbgSorg->fontMetrics().horizontalAdvance(card_->index(row, column).data().toString()) + 12);
+        codeWidths[k] = std::clamp(widest, codeWidths[k], std::max(codeWidths[k], available / 4));
+        codes += codeWidths[k];
+    }
+    const int rest = std::max(0, available - codes);
+    dbgSorg->setColumnWidth(0, rest * 200 / 605);
+    dbgSorg->setColumnWidth(1, rest - rest * 200 / 605);
+    dbgSorg->setColumnWidth(2, codeWidths[0]);
+    dbgSorg->setColumnWidth(3, codeWidths[1]);
 }
 
 void TMain_Form::FormShow() {

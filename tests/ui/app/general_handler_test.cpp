@@ -83,12 +83,14 @@ TEST(WidgetPrompter, EveryBoxStaysAboveTheWaitWindow) {
             QWidget* box = QApplication::activeModalWidget();
             ASSERT_NE(box, nullptr);
             EXPECT_TRUE(box->windowFlags() & Qt::WindowStaysOnTopHint);
+            // A short text leaves the title bar room for the whole title.
+            EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance(box->windowTitle()) + 120) << box->width();
             ++seen;
             box->close();
         });
     };
     inspectNextBox();
-    prompter.message(MessageKind::Error, QStringLiteral("Повідомлення"));
+    prompter.message(MessageKind::Plain, QStringLiteral("Немає відхилень!"));
     inspectNextBox();
     prompter.question(MessageKind::Confirmation, QStringLiteral("Питання?"));
     inspectNextBox();

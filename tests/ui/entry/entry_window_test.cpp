@@ -475,6 +475,11 @@ TEST_F(EntryControl, DeviationsAreReportedListedMarkedAndGoneAfterTheFix) {
     QTreeWidgetItem* line = window->lvDeviations->topLevelItem(0);
     EXPECT_EQ(line->text(1), QStringLiteral("1777620,54"));
     EXPECT_EQ(line->text(2), QStringLiteral("1777520,54"));
+    // Each text whole in its tooltip; the list wide enough for its first column.
+    EXPECT_TRUE(line->toolTip(0).startsWith(line->text(0))) << line->toolTip(0).toStdString();
+    EXPECT_EQ(line->toolTip(3), line->text(3));
+    EXPECT_GE(window->lvDeviations->viewport()->width(),
+              std::min(window->lvDeviations->columnWidth(0), window->width() * 45 / 100 - 30));
     EXPECT_TRUE(marked(5, 3));
     EXPECT_FALSE(marked(5, 4));
 

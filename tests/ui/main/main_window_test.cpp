@@ -528,6 +528,8 @@ TEST_F(MainWindow, ADoubleClickAnywhereOnTheFormListOpensTheSelectedForm) {
 }
 
 TEST_F(MainWindow, TheCardColumnsAlwaysFitTheVisibleWidth) {
+    // A territory code as long as they come (KATOTTG).
+    state.dm.db().exec(QStringLiteral("update SORG set SOFT_KOD = 'UA18040470010070571' where SYS_NAME = 'Kod_Obj'"));
     show();
     for (const QSize size : {QSize(1200, 760), QSize(640, 520), QSize(1000, 700)}) {
         form->resize(size);
@@ -539,6 +541,11 @@ TEST_F(MainWindow, TheCardColumnsAlwaysFitTheVisibleWidth) {
         EXPECT_GE(used, card->viewport()->width() - 4) << size.width();
         // The last column, the code, ends inside what is seen.
         EXPECT_LE(card->columnViewportPosition(3) + card->columnWidth(3), card->viewport()->width()) << size.width();
+        // Where the window leaves room for it, the code is seen whole.
+        if (size.width() >= 1000) {
+            EXPECT_GE(card->columnWidth(3), card->fontMetrics().horizontalAdvance(QStringLiteral("UA18040470010070571")) + 8)
+                << size.width();
+        }
     }
 }
 
