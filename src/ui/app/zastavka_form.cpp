@@ -1,5 +1,7 @@
 #include "ui/app/zastavka_form.h"
 
+#include "ui/app/colours.h"
+
 #include <QKeyEvent>
 
 #include <QFrame>
@@ -20,9 +22,7 @@ QLabel* boldLabel(const QString& text, const QColor& color, QWidget* parent) {
     font.setBold(true);
     font.setPointSize(font.pointSize() + 2);
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    setReadableText(label, color);
     label->setAlignment(Qt::AlignHCenter);
     return label;
 }

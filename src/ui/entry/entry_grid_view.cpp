@@ -1,5 +1,7 @@
 #include "ui/entry/entry_grid_view.h"
 
+#include "ui/app/colours.h"
+
 #include <QAbstractItemDelegate>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -15,7 +17,6 @@ namespace zelvan {
 
 namespace {
 
-const QColor kTeal(0, 128, 128);
 const QColor kGrey(128, 128, 128);
 
 }  // namespace
@@ -48,13 +49,13 @@ void EntryCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     if (heading) {
         // The edges as one-pixel fills (the same pixels as lines, without changing pens):
         // white at the top and left, black at the bottom and right.
-        painter->fillRect(r, kTeal);
+        painter->fillRect(r, kHeadingBackground);
         painter->fillRect(QRect(r.left(), r.top(), r.width(), 1), Qt::white);
         painter->fillRect(QRect(r.left(), r.top(), 1, r.height()), Qt::white);
         painter->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), Qt::black);
         painter->fillRect(QRect(r.right(), r.top(), 1, r.height()), Qt::black);
         const QPen pen = painter->pen();
-        painter->setPen(Qt::yellow);
+        painter->setPen(kHeadingText);
         const QRect textRect = r.adjusted(4, 1, -1, -1);
         if (!textPainter_.drawTopLeft(*painter, option.font, textRect, text)) {
             painter->save();

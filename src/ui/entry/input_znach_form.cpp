@@ -30,6 +30,7 @@
 #include "core/entry/form_entry.h"
 #include "core/entry/form_grid_model.h"
 #include "core/formula/controls.h"
+#include "ui/app/colours.h"
 #include "ui/app/instruction.h"
 #include "ui/app/off_ui_thread.h"
 #include "ui/formula/progress_form.h"
@@ -45,9 +46,7 @@ namespace {
 
 QLabel* coloured(const QColor& colour, QWidget* parent) {
     auto* label = new QLabel(parent);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
+    setReadableText(label, colour);
     QFont font = label->font();
     font.setBold(true);
     label->setFont(font);

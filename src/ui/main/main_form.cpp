@@ -36,6 +36,7 @@
 #include "core/base/prompter.h"
 #include "ui/main/window_registry.h"
 #include "ui/app/about_dialog.h"
+#include "ui/app/colours.h"
 #include "ui/app/instruction.h"
 #include "ui/app/zastavka_form.h"
 #include "ui/dict/vidatki_forms.h"
@@ -56,7 +57,6 @@ namespace zelvan {
 
 namespace {
 
-const QColor kCardBackground(153, 204, 204);  // 13421721
 const QString kEmailCaption = QStringLiteral("E-Mail (обов`язкове заповнення)");
 
 // Column widths of the form list in its two modes.
@@ -80,7 +80,7 @@ protected:
         const int column = index.column();
         const QString text = index.data().toString();
         if (column == OrganisationCardModel::SysName || column == OrganisationCardModel::KodName)
-            option->palette.setColor(QPalette::Text, Qt::blue);
+            option->palette.setColor(QPalette::Text, kCardCaption);
         if (column == OrganisationCardModel::SysName && text == kEmailCaption) option->font.setBold(true);
         if (column == OrganisationCardModel::KodName && text == QStringLiteral("EMail"))
             option->palette.setColor(QPalette::Text, kCardBackground);
@@ -262,8 +262,10 @@ void TMain_Form::buildLayout() {
     dbgSorg->setItemDelegate(new CardDelegate(dbgSorg));
     dbgSorg->setContextMenuPolicy(Qt::CustomContextMenu);
     QPalette cardPalette = dbgSorg->palette();
+    // The fixed background with its text: readable whatever the desktop's colours.
     cardPalette.setColor(QPalette::Base, kCardBackground);
     cardPalette.setColor(QPalette::AlternateBase, kCardBackground);
+    cardPalette.setColor(QPalette::Text, kCardText);
     dbgSorg->setPalette(cardPalette);
     card_ = new OrganisationCardModel(state_.dm, this);
     dbgSorg->setModel(card_);

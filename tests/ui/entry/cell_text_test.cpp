@@ -9,6 +9,7 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
+#include "ui/app/colours.h"
 #include "core/entry/form_grid.h"
 #include "core/entry/form_grid_model.h"
 #include "ui/entry/cell_text_painter.h"
@@ -192,14 +193,14 @@ TEST(EntryCellDelegate, PaintsHeadingsPlainAndProtectedCells) {
     QImage heading = blank(size);
     {
         QPainter painter(&heading);
-        painter.fillRect(r, QColor(0, 128, 128));
+        painter.fillRect(r, kHeadingBackground);
         painter.setPen(Qt::white);
         painter.drawLine(r.topLeft(), r.topRight());
         painter.drawLine(r.topLeft(), r.bottomLeft());
         painter.setPen(Qt::black);
         painter.drawLine(r.bottomLeft(), r.bottomRight());
         painter.drawLine(r.topRight(), r.bottomRight());
-        painter.setPen(Qt::yellow);
+        painter.setPen(kHeadingText);
         painter.setFont(view.font());
         painter.drawText(r.adjusted(4, 1, -1, -1), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, grid.text(1, 1));
     }

@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,7 +35,9 @@
 #include "support/printers.h"
 #include "support/scripted_prompter.h"
 #include "support/test_files.h"
+#include "ui/app/colours.h"
 #include "ui/app/widget_prompter.h"
+#include "ui/app/zastavka_form.h"
 #include "core/entry/form_grid.h"
 
 using namespace zelvan;
@@ -745,4 +748,51 @@ TEST_F(EntryWindow, NoSliceOfAColumnOrRowStandsBesideTheHeadings) {
         }
     }
     EXPECT_NE(frozenColumns, nullptr);
+}
+
+namespace {
+
+// A desktop's dark colour scheme: light text on dark windows.
+QPalette darkPalette() {
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(53, 53, 53));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    dark.setColor(QPalette::Base, QColor(35, 35, 35));
+    dark.setColor(QPalette::Text, Qt::white);
+    dark.setColor(QPalette::Button, QColor(53, 53, 53));
+    dark.setColor(QPalette::ButtonText, Qt::white);
+    return dark;
+}
+
+}  // namespace
+
+// Every colour the program sets comes with its partner: under a light and a dark scheme
+// alike each fixed pair reads at 4.5:1 at least.
+TEST(Colours, EveryPairReadsUnderALightAndADarkScheme) {
+    EXPECT_NEAR(contrastRatio(Qt::black, Qt::white), 21.0, 0.01);
+    for (const auto& [text, background] : {std::pair{kHeadingText, kHeadingBackground}, std::pair{kCardText, kCardBackground},
+                                          std::pair{kCardCaption, kCardBackground}, std::pair{QColor(255, 255, 0), QColor(0, 128, 0)}})
+        EXPECT_GE(contrastRatio(text, background), kReadableContrast) << text.name().toStdString();
+
+    const QPalette original = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(original); });
+    for (const QPalette& scheme : {QApplication::style()->standardPalette(), darkPalette()}) {
+        SCOPED_TRACE(scheme.color(QPalette::Window).name().toStdString());
+        QApplication::setPalette(scheme);
+        QTemporaryDir dir;
+        createDatabaseFolder(dir.path(), true);
+        AppState state;
+        state.dm.pointAt(dir.path());
+        ScriptedPrompter prompter;
+        TInput_Znach_Form window(state, prompter);
+        TZastavka_Form splash;
+        std::vector<QLabel*> labels{window.laDate, window.laOrganisation, window.laForm};
+        for (QLabel* label : splash.findChildren<QLabel*>()) labels.push_back(label);
+        for (QLabel* label : window.findChildren<QLabel*>()) labels.push_back(label);
+        for (QLabel* label : labels) {
+            const QPalette& p = label->palette();
+            EXPECT_GE(contrastRatio(p.color(QPalette::WindowText), p.color(QPalette::Window)), kReadableContrast)
+                << label->text().toStdString();
+        }
+    }
 }

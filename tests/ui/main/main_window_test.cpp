@@ -27,6 +27,8 @@
 #include "core/model/database_folder.h"
 #include "ui/main/main_form.h"
 #include "ui/app/about_dialog.h"
+#include "ui/app/colours.h"
+#include <QScopeGuard>
 #include <QClipboard>
 #include <QStyle>
 #include <QPlainTextEdit>
@@ -749,4 +751,19 @@ TEST_F(MainWindow, ClassifierNameFieldsFitTheirDictionaries) {
     form->Edit1->setText(QStringLiteral("2"));
     EXPECT_EQ(form->Edit2->toolTip(), form->Edit2->text());
     EXPECT_FALSE(form->Edit2->text().isEmpty());
+}
+
+// The card keeps its own text colour with its fixed background under a dark scheme.
+TEST_F(MainWindow, TheCardReadsUnderADarkScheme) {
+    const QPalette original = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(original); });
+    QPalette dark = original;
+    dark.setColor(QPalette::Window, QColor(53, 53, 53));
+    dark.setColor(QPalette::Base, QColor(35, 35, 35));
+    dark.setColor(QPalette::Text, Qt::white);
+    QApplication::setPalette(dark);
+    show();
+    const QPalette card = form->dbgSorg->palette();
+    EXPECT_GE(contrastRatio(card.color(QPalette::Text), card.color(QPalette::Base)), kReadableContrast);
+    EXPECT_GE(contrastRatio(kCardCaption, card.color(QPalette::Base)), kReadableContrast);
 }
