@@ -113,122 +113,107 @@ QString RenderedReport::plainText() const {
     return lines.join(u'\n');
 }
 
-QByteArray defaultOneFormTemplate() {
-    return QByteArrayLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
-<report title="Протокол контролю форми" orientation="landscape">
+namespace {
+
+// The selection's classifiers: each a caption (hidden when no code is chosen) and its
+// value; the expense code under the caption given.
+QByteArray classifierMemos(const QByteArray& expenseCaption) {
+    return R"(    <memo name="MemoKlasifik">)" + expenseCaption + R"(</memo>
+    <memo name="meKlasifik"></memo>
+    <memo name="MemoFond">Вид фонду:</memo>
+    <memo name="meFond"></memo>
+    <memo name="MemoZamov">Вид замовлення:</memo>
+    <memo name="meZamov"></memo>
+    <memo name="MemoKosht">Вид коштів:</memo>
+    <memo name="meKosht"></memo>
+)";
+}
+
+// A report of the program's own: the title band's memos after its heading, the page
+// header's after its title, the column headings and the record's cells, the summary; the
+// page header ends with the classifiers, and every page with the date and its number.
+QByteArray programReport(const QByteArray& title, const QByteArray& heading, const QByteArray& titleMemos,
+                         const QByteArray& pageHeaderMemos, const QByteArray& columns, const QByteArray& record,
+                         const QByteArray& summary) {
+    return R"(<?xml version="1.0" encoding="UTF-8"?>
+<report title=")" + title + R"(" orientation="landscape">
   <band type="title">
-    <memo name="meHead" bold="1" align="center">ПРОТОКОЛ КОНТРОЛЮ ФОРМИ ЗВІТНОСТІ</memo>
-    <memo name="meObj">Організація:</memo>
-    <memo name="meKod">Код за ЄДРПОУ:</memo>
-    <memo name="meDate">Звітний період:</memo>
-    <memo name="meForm">Форма:</memo>
-    <memo name="meZvitn">Вид звітності:</memo>
-    <memo name="MemoKlasifik">Код класифікації видатків:</memo>
-    <memo name="meKlasifik"></memo>
-    <memo name="MemoFond">Вид фонду:</memo>
-    <memo name="meFond"></memo>
-    <memo name="MemoZamov">Вид замовлення:</memo>
-    <memo name="meZamov"></memo>
-    <memo name="MemoKosht">Вид коштів:</memo>
-    <memo name="meKosht"></memo>
-  </band>
+    <memo name="meHead" bold="1" align="center">)" + heading + R"(</memo>
+)" + titleMemos + classifierMemos("Код класифікації видатків:") + R"(  </band>
   <band type="pageHeader">
-    <memo name="phTitle" bold="1">Протокол контролю форми.</memo>
-    <memo name="meForm">Форма:</memo>
-    <memo name="meObj">Організація:</memo>
-    <memo name="meDate">Звітний період:</memo>
-    <memo name="MemoKlasifik">КЕКВ:</memo>
-    <memo name="meKlasifik"></memo>
-    <memo name="MemoFond">Вид фонду:</memo>
-    <memo name="meFond"></memo>
-    <memo name="MemoZamov">Вид замовлення:</memo>
-    <memo name="meZamov"></memo>
-    <memo name="MemoKosht">Вид коштів:</memo>
-    <memo name="meKosht"></memo>
-  </band>
+    <memo name="phTitle" bold="1">)" + title + R"(.</memo>
+)" + pageHeaderMemos + classifierMemos("КЕКВ:") + R"(  </band>
   <band type="header">
-    <memo name="hCell" width="22" bold="1" align="center">Клітинка</memo>
-    <memo name="hStored" width="12" bold="1" align="center">Введене значення</memo>
-    <memo name="hFormula" width="24" bold="1" align="center">Контрольне співвідношення</memo>
-    <memo name="hExpression" width="30" bold="1" align="center">Розрахунок</memo>
-    <memo name="hComputed" width="12" bold="1" align="center">Розраховане значення</memo>
-  </band>
+)" + columns + R"(  </band>
   <band type="data">
-    <memo name="dCell" width="22">[ZNACHENIE]</memo>
-    <memo name="dStored" width="12" align="center">[REZULT1]</memo>
-    <memo name="dFormula" width="24">[FORM_INT]</memo>
-    <memo name="dExpression" width="30">[ZNACHENIE2]</memo>
-    <memo name="dComputed" width="12" align="center">[REZULT2]</memo>
-  </band>
+)" + record + R"(  </band>
   <band type="summary">
-    <memo name="meSummary">Виправте значення у вказаних клітинках, збережіть форму та повторіть контроль.</memo>
+    <memo name="meSummary">)" + summary + R"(</memo>
   </band>
   <band type="pageFooter">
     <memo name="fDate">Надруковано: [DATE]</memo>
     <memo name="fPage" align="right">Аркуш [PAGE] з [PAGES]</memo>
   </band>
 </report>
-)");
+)";
+}
+
+}  // namespace
+
+QByteArray defaultOneFormTemplate() {
+    return programReport("Протокол контролю форми", "ПРОТОКОЛ КОНТРОЛЮ ФОРМИ ЗВІТНОСТІ",
+                         R"(    <memo name="meObj">Організація:</memo>
+    <memo name="meKod">Код за ЄДРПОУ:</memo>
+    <memo name="meDate">Звітний період:</memo>
+    <memo name="meForm">Форма:</memo>
+    <memo name="meZvitn">Вид звітності:</memo>
+)",
+                         R"(    <memo name="meForm">Форма:</memo>
+    <memo name="meObj">Організація:</memo>
+    <memo name="meDate">Звітний період:</memo>
+)",
+                         R"(    <memo name="hCell" width="22" bold="1" align="center">Клітинка</memo>
+    <memo name="hStored" width="12" bold="1" align="center">Введене значення</memo>
+    <memo name="hFormula" width="24" bold="1" align="center">Контрольне співвідношення</memo>
+    <memo name="hExpression" width="30" bold="1" align="center">Розрахунок</memo>
+    <memo name="hComputed" width="12" bold="1" align="center">Розраховане значення</memo>
+)",
+                         R"(    <memo name="dCell" width="22">[ZNACHENIE]</memo>
+    <memo name="dStored" width="12" align="center">[REZULT1]</memo>
+    <memo name="dFormula" width="24">[FORM_INT]</memo>
+    <memo name="dExpression" width="30">[ZNACHENIE2]</memo>
+    <memo name="dComputed" width="12" align="center">[REZULT2]</memo>
+)",
+                         "Виправте значення у вказаних клітинках, збережіть форму та повторіть контроль.");
 }
 
 QByteArray defaultCrossFormTemplate() {
-    return QByteArrayLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
-<report title="Протокол міжформового контролю" orientation="landscape">
-  <band type="title">
-    <memo name="meHead" bold="1" align="center">ПРОТОКОЛ МІЖФОРМОВОГО КОНТРОЛЮ</memo>
-    <memo name="meObj">Організація:</memo>
+    return programReport("Протокол міжформового контролю", "ПРОТОКОЛ МІЖФОРМОВОГО КОНТРОЛЮ",
+                         R"(    <memo name="meObj">Організація:</memo>
     <memo name="meKod">Код за ЄДРПОУ:</memo>
     <memo name="meDate">Звітний період:</memo>
     <memo name="meZvitn">Вид звітності:</memo>
-    <memo name="MemoKlasifik">Код класифікації видатків:</memo>
-    <memo name="meKlasifik"></memo>
-    <memo name="MemoFond">Вид фонду:</memo>
-    <memo name="meFond"></memo>
-    <memo name="MemoZamov">Вид замовлення:</memo>
-    <memo name="meZamov"></memo>
-    <memo name="MemoKosht">Вид коштів:</memo>
-    <memo name="meKosht"></memo>
-  </band>
-  <band type="pageHeader">
-    <memo name="phTitle" bold="1">Протокол міжформового контролю.</memo>
-    <memo name="meObj">Організація:</memo>
+)",
+                         R"(    <memo name="meObj">Організація:</memo>
     <memo name="meDate">Звітний період:</memo>
-    <memo name="MemoKlasifik">КЕКВ:</memo>
-    <memo name="meKlasifik"></memo>
-    <memo name="MemoFond">Вид фонду:</memo>
-    <memo name="meFond"></memo>
-    <memo name="MemoZamov">Вид замовлення:</memo>
-    <memo name="meZamov"></memo>
-    <memo name="MemoKosht">Вид коштів:</memo>
-    <memo name="meKosht"></memo>
-  </band>
-  <band type="header">
-    <memo name="hForm" width="10" bold="1" align="center">Форма контролю</memo>
+)",
+                         R"(    <memo name="hForm" width="10" bold="1" align="center">Форма контролю</memo>
     <memo name="hLeft" width="20" bold="1" align="center">Ліва частина</memo>
     <memo name="hRight" width="20" bold="1" align="center">Права частина</memo>
     <memo name="hLeftValue" width="10" bold="1" align="center">Значення лівої частини</memo>
     <memo name="hRightValue" width="10" bold="1" align="center">Значення правої частини</memo>
     <memo name="hLeftExpression" width="16" bold="1" align="center">Розрахунок лівої частини</memo>
     <memo name="hRightExpression" width="16" bold="1" align="center">Розрахунок правої частини</memo>
-  </band>
-  <band type="data">
-    <memo name="dForm" width="10" align="center">[NOMER]</memo>
+)",
+                         R"(    <memo name="dForm" width="10" align="center">[NOMER]</memo>
     <memo name="dLeft" width="20">[FORMULA1]</memo>
     <memo name="dRight" width="20">[FORMULA2]</memo>
     <memo name="dLeftValue" width="10" align="center">[REZ1]</memo>
     <memo name="dRightValue" width="10" align="center">[REZ2]</memo>
     <memo name="dLeftExpression" width="16">[FORM1]</memo>
     <memo name="dRightExpression" width="16">[FORM2]</memo>
-  </band>
-  <band type="summary">
-    <memo name="meSummary">Перевірте значення форм, що входять до відхилених співвідношень.</memo>
-  </band>
-  <band type="pageFooter">
-    <memo name="fDate">Надруковано: [DATE]</memo>
-    <memo name="fPage" align="right">Аркуш [PAGE] з [PAGES]</memo>
-  </band>
-</report>
-)");
+)",
+                         "Перевірте значення форм, що входять до відхилених співвідношень.");
 }
 
 }  // namespace zelvan
