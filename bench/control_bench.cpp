@@ -25,9 +25,9 @@ namespace {
 constexpr int kDanper = 41;
 constexpr int kObj = 1;
 constexpr int kDataForms = 50;
-constexpr int kCols = 20;   // columns 3..22
-constexpr int kRows = 50;   // rows 3..52
-constexpr int kKinds = 4;   // classifier code sets per cell and organisation
+constexpr int kCols = 20;    // columns 3..22
+constexpr int kRows = 50;    // rows 3..52
+constexpr int kKinds = 4;    // classifier code sets per cell and organisation
 constexpr int kObjects = 5;  // organisations: 50 × 20 × 50 × 4 × 5 = 1,000,000 values
 constexpr int kControlForm = 9000;
 constexpr int kPairs = 2000;
@@ -39,7 +39,9 @@ struct Reference {
 };
 
 double storedValue(int form, int col, int row, int kind, int obj) {
-    return double((form * 7919 + col * 104729 + row * 1299709 + kind * 15485863 + obj * 32452843) % 10000000) / 100.0;
+    return double((form * 7919 + col * 104729 + row * 1299709 + kind * 15485863 + obj * 32452843) %
+                  10000000) /
+           100.0;
 }
 
 void exec(sqlite3* db, const char* sql) {
@@ -59,7 +61,9 @@ sqlite3_stmt* prepare(sqlite3* db, const char* sql) {
     return statement;
 }
 
-void bindText(sqlite3_stmt* s, int i, const std::string& text) { sqlite3_bind_text(s, i, text.c_str(), -1, SQLITE_TRANSIENT); }
+void bindText(sqlite3_stmt* s, int i, const std::string& text) {
+    sqlite3_bind_text(s, i, text.c_str(), -1, SQLITE_TRANSIENT);
+}
 
 std::string referenceText(const Reference& r) {
     return std::to_string(r.form) + "," + std::to_string(r.col) + "," + std::to_string(r.row) + ",";
@@ -76,9 +80,11 @@ struct Fixture {
         sqlite3* db = nullptr;
         sqlite3_open(dbPath.toUtf8().constData(), &db);
         exec(db, "begin");
-        sqlite3_stmt* form = prepare(db, "insert into S_FORM (KOD_FORM, NOMER_FORM, NAME_FORM, KOD_DANPER, "
-                                         "KOD_TYPE_ZVITNOST, KOD_TYPE_FORM, ROUNDTOWHOLE, CHECK_NEGATIVE, PRIZNAK_ZELVAN) "
-                                         "values (?1, ?1, 'Форма', 41, 1, 1, 2, 0, ?2)");
+        sqlite3_stmt* form = prepare(
+            db,
+            "insert into S_FORM (KOD_FORM, NOMER_FORM, NAME_FORM, KOD_DANPER, "
+            "KOD_TYPE_ZVITNOST, KOD_TYPE_FORM, ROUNDTOWHOLE, CHECK_NEGATIVE, PRIZNAK_ZELVAN) "
+            "values (?1, ?1, 'Форма', 41, 1, 1, 2, 0, ?2)");
         const auto addForm = [&](int kod, int zelvan) {
             sqlite3_bind_int(form, 1, kod);
             sqlite3_bind_int(form, 2, zelvan);
@@ -90,9 +96,11 @@ struct Fixture {
         addForm(kOneForm, 0);
         sqlite3_finalize(form);
 
-        sqlite3_stmt* value = prepare(db, "insert into ZNACHENIE (KOD_FORM, KOD_OBJ, KOD_STAN, KOD_DANPER, KOD_K, KOD_F, "
-                                          "KOD_Z, KOD_G, NOMER_COL, NOMER_ROW, ZNACHENIE, CHECK_KONTROL) "
-                                          "values (?1, ?2, 1, 41, ?3, 2, 3, 4, ?4, ?5, ?6, 1)");
+        sqlite3_stmt* value =
+            prepare(db,
+                    "insert into ZNACHENIE (KOD_FORM, KOD_OBJ, KOD_STAN, KOD_DANPER, KOD_K, KOD_F, "
+                    "KOD_Z, KOD_G, NOMER_COL, NOMER_ROW, ZNACHENIE, CHECK_KONTROL) "
+                    "values (?1, ?2, 1, 41, ?3, 2, 3, 4, ?4, ?5, ?6, 1)");
         const auto put = [&](int f, int obj, int kind, int c, int r, double v) {
             sqlite3_bind_int(value, 1, f);
             sqlite3_bind_int(value, 2, obj);
@@ -107,18 +115,23 @@ struct Fixture {
             for (int f = 1; f <= kDataForms; ++f)
                 for (int c = 3; c < 3 + kCols; ++c)
                     for (int r = 3; r < 3 + kRows; ++r)
-                        for (int kind = 1; kind <= kKinds; ++kind) put(f, obj, kind, c, r, storedValue(f, c, r, kind, obj));
+                        for (int kind = 1; kind <= kKinds; ++kind)
+                            put(f, obj, kind, c, r, storedValue(f, c, r, kind, obj));
 
         // The control form: pair i compares three sums on the left with the same three in
         // another order on the right; every twentieth pair names another cell instead.
         std::mt19937 random(20261211);
         const auto any = [&] {
-            return Reference{int(random() % kDataForms) + 1, 3 + int(random() % kCols), 3 + int(random() % kRows)};
+            return Reference{int(random() % kDataForms) + 1, 3 + int(random() % kCols),
+                             3 + int(random() % kRows)};
         };
-        sqlite3_stmt* formula = prepare(db, "insert into FORMULA_NEW (KOD_FORMULA, KOD_FORM, KOD_DANPER, NOMER_COL, "
-                                            "NOMER_ROW, NAME, NAME_LONG, IS_ABS, ZNAK) values (?1, ?2, 41, ?3, ?4, ?5, ?6, 0, ?7)");
+        sqlite3_stmt* formula = prepare(
+            db,
+            "insert into FORMULA_NEW (KOD_FORMULA, KOD_FORM, KOD_DANPER, NOMER_COL, "
+            "NOMER_ROW, NAME, NAME_LONG, IS_ABS, ZNAK) values (?1, ?2, 41, ?3, ?4, ?5, ?6, 0, ?7)");
         int kodFormula = 1;
-        const auto addFormula = [&](int kodForm, int col, int row, const std::string& name, const std::string& sign) {
+        const auto addFormula = [&](int kodForm, int col, int row, const std::string& name,
+                                    const std::string& sign) {
             sqlite3_bind_int(formula, 1, kodFormula++);
             sqlite3_bind_int(formula, 2, kodForm);
             sqlite3_bind_int(formula, 3, col);
@@ -132,8 +145,10 @@ struct Fixture {
         for (int i = 0; i < kPairs; ++i) {
             const Reference a = any(), b = any(), c = any();
             const Reference third = i % 20 == 0 ? any() : c;
-            addFormula(kControlForm, 2, i + 1, referenceText(a) + "+" + referenceText(b) + "+" + referenceText(c), "=");
-            addFormula(kControlForm, 3, i + 1, referenceText(third) + "+" + referenceText(a) + "+" + referenceText(b), "=");
+            addFormula(kControlForm, 2, i + 1,
+                       referenceText(a) + "+" + referenceText(b) + "+" + referenceText(c), "=");
+            addFormula(kControlForm, 3, i + 1,
+                       referenceText(third) + "+" + referenceText(a) + "+" + referenceText(b), "=");
             for (const Reference& r : {a, b, c, third, a, b}) crossReferences.push_back(r);
         }
 
@@ -190,8 +205,10 @@ void BM_RawSqliteSums(benchmark::State& state) {
     sqlite3_open_v2(fixture().dbPath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     // Like for like: the program reads its database through a memory map.
     exec(db, "PRAGMA mmap_size=1073741824");
-    sqlite3_stmt* sum = prepare(db, "select SUM(ZNACHENIE) from ZNACHENIE where KOD_FORM=?1 and NOMER_COL=?2 and "
-                                    "NOMER_ROW=?3 and KOD_DANPER=?4 and KOD_OBJ=?5 group by CHECK_KONTROL");
+    sqlite3_stmt* sum =
+        prepare(db,
+                "select SUM(ZNACHENIE) from ZNACHENIE where KOD_FORM=?1 and NOMER_COL=?2 and "
+                "NOMER_ROW=?3 and KOD_DANPER=?4 and KOD_OBJ=?5 group by CHECK_KONTROL");
     double total = 0;
     for (auto _ : state) {
         exec(db, "begin");
@@ -230,7 +247,8 @@ void BM_OneFormControl(benchmark::State& state) {
 void BM_EvaluatorAlone(benchmark::State& state) {
     double total = 0;
     for (auto _ : state)
-        for (const std::string& text : fixture().oneFormTexts) total += EvaluateExpression(text).value;
+        for (const std::string& text : fixture().oneFormTexts)
+            total += EvaluateExpression(text).value;
     benchmark::DoNotOptimize(total);
 }
 

@@ -15,15 +15,15 @@
 #include <QTableView>
 #include <QTemporaryDir>
 
+#include "core/app/app_state.h"
 #include "core/base/clock_and_locale.h"
 #include "core/base/prompter.h"
 #include "core/entry/form_entry.h"
-#include "ui/entry/input_znach_form.h"
-#include "core/app/app_state.h"
 #include "core/model/database_folder.h"
 #include "core/model/schema.h"
 #include "core/model/tdm.h"
 #include "core/platform/database.h"
+#include "ui/entry/input_znach_form.h"
 
 using namespace zelvan;
 
@@ -38,12 +38,14 @@ const ValueKeys kOpenKeys{kForm, 41, 1, 1, 1, 2, 3, 4};
 const ValueKeys kSaveKeys{kForm, 41, 1, 1, 9, 2, 3, 4};
 
 class Silent final : public Prompter {
-public:
+  public:
     void message(MessageKind, const QString&) override {}
     void errorWithYesButton(const QString&) override {}
     bool question(MessageKind, const QString&, const QString&) override { return true; }
     SaveChoice askToSave(const QString&) override { return SaveChoice::Save; }
-    int styledMessage(const QString&, TMsgDlgType, TMsgDlgButtons, const TMsgDlgStyle&) override { return mr::Yes; }
+    int styledMessage(const QString&, TMsgDlgType, TMsgDlgButtons, const TMsgDlgStyle&) override {
+        return mr::Yes;
+    }
 };
 
 struct Fixture {
@@ -53,45 +55,59 @@ struct Fixture {
         dbPath = createDatabaseFolder(dir.path(), false);
         Database db(dbPath, Database::Mode::OpenExisting);
         db.transaction([&] {
-            db.exec(QStringLiteral("insert into S_FORM (KOD_FORM, NOMER_FORM, NAME_FORM, KOD_DANPER, KOD_TYPE_ZVITNOST, "
-                                   "KOD_TYPE_FORM, ROUNDTOWHOLE) values (:f, 50, 'Велика форма', 41, 1, 1, 0)"),
-                    {{QStringLiteral(":f"), kForm}});
+            db.exec(
+                QStringLiteral(
+                    "insert into S_FORM (KOD_FORM, NOMER_FORM, NAME_FORM, KOD_DANPER, "
+                    "KOD_TYPE_ZVITNOST, "
+                    "KOD_TYPE_FORM, ROUNDTOWHOLE) values (:f, 50, 'Велика форма', 41, 1, 1, 0)"),
+                {{QStringLiteral(":f"), kForm}});
             QSqlQuery col = db.prepare(QStringLiteral("insert into S_COLUMN values (?, ?, ?, ?)"));
             for (int c = 1; c <= kCols; ++c) {
-                for (const QVariant& v : {QVariant(kForm), QVariant(c), QVariant(c), QVariant(c <= 2 ? 1 : 0)})
+                for (const QVariant& v :
+                     {QVariant(kForm), QVariant(c), QVariant(c), QVariant(c <= 2 ? 1 : 0)})
                     col.addBindValue(v);
                 Database::run(col);
             }
             QSqlQuery row = db.prepare(QStringLiteral("insert into S_ROW values (?, ?, ?, ?, 0)"));
-            QSqlQuery cell = db.prepare(QStringLiteral("insert into DISABLE_CELL (KOD_FORM, NOMER_COL, NOMER_ROW, NAME_CELL, KOD_PRIZN) values (?, ?, ?, ?, 1)"));
+            QSqlQuery cell = db.prepare(
+                QStringLiteral("insert into DISABLE_CELL (KOD_FORM, NOMER_COL, NOMER_ROW, "
+                               "NAME_CELL, KOD_PRIZN) values (?, ?, ?, ?, 1)"));
             for (int r = 1; r <= kRows; ++r) {
-                for (const QVariant& v : {QVariant(kForm), QVariant(r), QVariant(r), QVariant(r <= 2 ? 1 : 0)}) row.addBindValue(v);
+                for (const QVariant& v :
+                     {QVariant(kForm), QVariant(r), QVariant(r), QVariant(r <= 2 ? 1 : 0)})
+                    row.addBindValue(v);
                 Database::run(row);
-                for (const QVariant& v : {QVariant(kForm), QVariant(1), QVariant(r), QVariant(QStringLiteral("Показник рядка %1").arg(r))})
+                for (const QVariant& v : {QVariant(kForm), QVariant(1), QVariant(r),
+                                          QVariant(QStringLiteral("Показник рядка %1").arg(r))})
                     cell.addBindValue(v);
                 Database::run(cell);
-                for (const QVariant& v : {QVariant(kForm), QVariant(2), QVariant(r), QVariant(QString::number(1000 + r))})
+                for (const QVariant& v : {QVariant(kForm), QVariant(2), QVariant(r),
+                                          QVariant(QString::number(1000 + r))})
                     cell.addBindValue(v);
                 Database::run(cell);
             }
             QSqlQuery value = db.prepare(QStringLiteral(
-                "insert into ZNACHENIE (KOD_FORM, KOD_OBJ, KOD_STAN, KOD_DANPER, KOD_K, KOD_F, KOD_Z, KOD_G, NOMER_COL, "
+                "insert into ZNACHENIE (KOD_FORM, KOD_OBJ, KOD_STAN, KOD_DANPER, KOD_K, KOD_F, "
+                "KOD_Z, KOD_G, NOMER_COL, "
                 "NOMER_ROW, ZNACHENIE, CHECK_KONTROL) values (?,?,?,?,?,?,?,?,?,?,?,1)"));
             const auto put = [&](const ValueKeys& k, int obj, int c, int r, double v) {
-                for (const QVariant& x : {QVariant(k.kodForm), QVariant(obj), QVariant(k.kodStan), QVariant(k.kodDanper),
-                                          QVariant(k.kodK), QVariant(k.kodF), QVariant(k.kodZ), QVariant(k.kodG), QVariant(c),
-                                          QVariant(r), QVariant(v)})
+                for (const QVariant& x :
+                     {QVariant(k.kodForm), QVariant(obj), QVariant(k.kodStan),
+                      QVariant(k.kodDanper), QVariant(k.kodK), QVariant(k.kodF), QVariant(k.kodZ),
+                      QVariant(k.kodG), QVariant(c), QVariant(r), QVariant(v)})
                     value.addBindValue(x);
                 Database::run(value);
             };
             int n = 0;
             for (int r = 3; r <= kRows && n < 10000; ++r)
-                for (int c = 3; c <= kCols && n < 10000; ++c, ++n) put(kOpenKeys, 1, c, r, 1000.25 * n);
+                for (int c = 3; c <= kCols && n < 10000; ++c, ++n)
+                    put(kOpenKeys, 1, c, r, 1000.25 * n);
             n = 0;
             for (int r = 3; r <= kRows && n < 3000; ++r)
                 for (int c = 3; c <= kCols && n < 3000; ++c, ++n) put(kSaveKeys, 1, c, r, 17.5 * n);
             // A million values of other organisations.
-            for (int i = 0; i < 1000000; ++i) put(kOpenKeys, 1000 + i / 10000, 3 + i % 38, 3 + (i / 38) % 298, i);
+            for (int i = 0; i < 1000000; ++i)
+                put(kOpenKeys, 1000 + i / 10000, 3 + i % 38, 3 + (i / 38) % 298, i);
         });
     }
 };
@@ -132,7 +148,7 @@ void BM_OpenForm(benchmark::State& state) {
 }
 
 class TextModel : public QAbstractTableModel {
-public:
+  public:
     // New texts, as a window fills its grid anew.
     void fill(std::vector<QString> newTexts, int newRows, int newCols) {
         beginResetModel();
@@ -146,7 +162,8 @@ public:
     int rowCount(const QModelIndex& = {}) const override { return rows; }
     int columnCount(const QModelIndex& = {}) const override { return cols; }
     QVariant data(const QModelIndex& i, int role) const override {
-        return role == Qt::DisplayRole ? QVariant(texts[size_t(i.row() * cols + i.column())]) : QVariant();
+        return role == Qt::DisplayRole ? QVariant(texts[size_t(i.row() * cols + i.column())])
+                                       : QVariant();
     }
 };
 
@@ -201,15 +218,22 @@ void BM_RawSqlite(benchmark::State& state) {
     sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     const auto rows = saveRows();
     sqlite3_stmt* del = nullptr;
-    sqlite3_prepare_v2(db, "delete from ZNACHENIE where KOD_FORM=?1 and KOD_OBJ=?2 and KOD_STAN=?3 and KOD_DANPER=?4 "
-                           "and KOD_K=?5 and KOD_F=?6 and KOD_Z=?7 and KOD_G=?8", -1, &del, nullptr);
+    sqlite3_prepare_v2(
+        db,
+        "delete from ZNACHENIE where KOD_FORM=?1 and KOD_OBJ=?2 and KOD_STAN=?3 and KOD_DANPER=?4 "
+        "and KOD_K=?5 and KOD_F=?6 and KOD_Z=?7 and KOD_G=?8",
+        -1, &del, nullptr);
     sqlite3_stmt* ins = nullptr;
-    sqlite3_prepare_v2(db, "insert into ZNACHENIE (KOD_FORM,KOD_OBJ,KOD_DANPER,NOMER_ROW,NOMER_COL,ZNACHENIE,CHECK_KONTROL,"
-                           "KOD_STAN,KOD_F,KOD_K,KOD_Z,KOD_G) values (?,?,?,?,?,?,?,?,?,?,?,?)", -1, &ins, nullptr);
+    sqlite3_prepare_v2(db,
+                       "insert into ZNACHENIE "
+                       "(KOD_FORM,KOD_OBJ,KOD_DANPER,NOMER_ROW,NOMER_COL,ZNACHENIE,CHECK_KONTROL,"
+                       "KOD_STAN,KOD_F,KOD_K,KOD_Z,KOD_G) values (?,?,?,?,?,?,?,?,?,?,?,?)",
+                       -1, &ins, nullptr);
     const ValueKeys& k = kSaveKeys;
     for (auto _ : state) {
         sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
-        const int keys[8] = {k.kodForm, k.kodObj, k.kodStan, k.kodDanper, k.kodK, k.kodF, k.kodZ, k.kodG};
+        const int keys[8] = {k.kodForm, k.kodObj, k.kodStan, k.kodDanper,
+                             k.kodK,    k.kodF,   k.kodZ,    k.kodG};
         for (int i = 0; i < 8; ++i) sqlite3_bind_int(del, i + 1, keys[i]);
         sqlite3_step(del);
         sqlite3_reset(del);
@@ -244,19 +268,25 @@ void BM_AutocommitText(benchmark::State& state) {
     const auto rows = saveRows();
     const ValueKeys& k = kSaveKeys;
     for (auto _ : state) {
-        const std::string del = "delete from ZNACHENIE where KOD_FORM=" + std::to_string(k.kodForm) + " and KOD_OBJ=" +
-                                std::to_string(k.kodObj) + " and KOD_STAN=" + std::to_string(k.kodStan) + " and KOD_DANPER=" +
-                                std::to_string(k.kodDanper) + " and KOD_K=" + std::to_string(k.kodK) + " and KOD_F=" +
-                                std::to_string(k.kodF) + " and KOD_Z=" + std::to_string(k.kodZ) + " and KOD_G=" +
-                                std::to_string(k.kodG);
+        const std::string del =
+            "delete from ZNACHENIE where KOD_FORM=" + std::to_string(k.kodForm) +
+            " and KOD_OBJ=" + std::to_string(k.kodObj) +
+            " and KOD_STAN=" + std::to_string(k.kodStan) +
+            " and KOD_DANPER=" + std::to_string(k.kodDanper) +
+            " and KOD_K=" + std::to_string(k.kodK) + " and KOD_F=" + std::to_string(k.kodF) +
+            " and KOD_Z=" + std::to_string(k.kodZ) + " and KOD_G=" + std::to_string(k.kodG);
         sqlite3_exec(db, del.c_str(), nullptr, nullptr, nullptr);
         for (const CellValue& v : rows) {
             const std::string sql =
-                "insert into ZNACHENIE (KOD_FORM,KOD_OBJ,KOD_DANPER,NOMER_ROW,NOMER_COL,ZNACHENIE,CHECK_KONTROL,KOD_STAN,"
-                "KOD_F,KOD_K,KOD_Z,KOD_G) values (" + std::to_string(k.kodForm) + "," + std::to_string(k.kodObj) + "," +
-                std::to_string(k.kodDanper) + "," + std::to_string(v.row) + "," + std::to_string(v.col) + ",\"" +
-                std::to_string(v.value) + "\",1," + std::to_string(k.kodStan) + "," + std::to_string(k.kodF) + "," +
-                std::to_string(k.kodK) + "," + std::to_string(k.kodZ) + "," + std::to_string(k.kodG) + ")";
+                "insert into ZNACHENIE "
+                "(KOD_FORM,KOD_OBJ,KOD_DANPER,NOMER_ROW,NOMER_COL,ZNACHENIE,CHECK_KONTROL,KOD_STAN,"
+                "KOD_F,KOD_K,KOD_Z,KOD_G) values (" +
+                std::to_string(k.kodForm) + "," + std::to_string(k.kodObj) + "," +
+                std::to_string(k.kodDanper) + "," + std::to_string(v.row) + "," +
+                std::to_string(v.col) + ",\"" + std::to_string(v.value) + "\",1," +
+                std::to_string(k.kodStan) + "," + std::to_string(k.kodF) + "," +
+                std::to_string(k.kodK) + "," + std::to_string(k.kodZ) + "," +
+                std::to_string(k.kodG) + ")";
             sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
         }
     }
@@ -270,10 +300,13 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     fixture();
     benchmark::RegisterBenchmark("open/zelvan", BM_OpenForm)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("open/bare_tableview", BM_BareTableView)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("open/bare_tableview", BM_BareTableView)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("save/zelvan", BM_SaveForm)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("save/raw_sqlite", BM_RawSqlite)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("save/autocommit_text", BM_AutocommitText)->Unit(benchmark::kMillisecond)->Iterations(2);
+    benchmark::RegisterBenchmark("save/autocommit_text", BM_AutocommitText)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(2);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

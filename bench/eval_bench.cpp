@@ -18,11 +18,11 @@ namespace {
 // Anchor (a): a minimal recursive-descent evaluator of + - * / ( ), unary minus,
 // ABS and numbers read with std::from_chars. No guards, no diagnostics.
 class Minimal {
-public:
+  public:
     explicit Minimal(std::string_view s) : p_(s.data()), end_(s.data() + s.size()) {}
     double run() { return expr(); }
 
-private:
+  private:
     double expr() {
         double v = term();
         while (p_ < end_ && (*p_ == '+' || *p_ == '-')) {
@@ -87,7 +87,8 @@ std::string scientific(std::mt19937_64& rng) {
     std::uniform_int_distribution<int> mantissa(11, 99);
     std::uniform_int_distribution<int> exponent(-12, 20);
     const int m = mantissa(rng);
-    std::string text = std::to_string(m / 10) + "." + std::to_string(m % 10) + "E" + std::to_string(exponent(rng));
+    std::string text =
+        std::to_string(m / 10) + "." + std::to_string(m % 10) + "E" + std::to_string(exponent(rng));
     return text;
 }
 
@@ -123,9 +124,12 @@ std::vector<std::string> texts(const Shape& shape, unsigned seed) {
     for (size_t i = 0; i < kTexts; ++i) {
         std::string text;
         for (char c : shape.pattern) {
-            if (c == '@') text += "(" + number(rng) + ")";
-            else if (c == '#') text += "(" + scientific(rng) + ")";
-            else text += c;
+            if (c == '@')
+                text += "(" + number(rng) + ")";
+            else if (c == '#')
+                text += "(" + scientific(rng) + ")";
+            else
+                text += c;
         }
         list.push_back(std::move(text));
     }
@@ -183,12 +187,14 @@ bool agree() {
                 parser.SetExpr(text);
                 u = parser.Eval();
             } catch (const mu::ParserError& error) {
-                std::fprintf(stderr, "muparser refused %s: %s\n", text.c_str(), error.GetMsg().c_str());
+                std::fprintf(stderr, "muparser refused %s: %s\n", text.c_str(),
+                             error.GetMsg().c_str());
                 return false;
             }
             const double scale = std::max(1.0, std::fabs(m));
             if (std::fabs(z - m) > 1e-9 * scale || std::fabs(u - m) > 1e-9 * scale) {
-                std::fprintf(stderr, "disagreement on %s: %.17g %.17g %.17g\n", text.c_str(), z, m, u);
+                std::fprintf(stderr, "disagreement on %s: %.17g %.17g %.17g\n", text.c_str(), z, m,
+                             u);
                 return false;
             }
         }
@@ -201,9 +207,12 @@ bool agree() {
 int main(int argc, char** argv) {
     if (!agree()) return 1;
     for (const Shape& shape : shapes()) {
-        benchmark::RegisterBenchmark((std::string("zelvan/") + shape.name).c_str(), BM_Zelvan, shape);
-        benchmark::RegisterBenchmark((std::string("minimal/") + shape.name).c_str(), BM_Minimal, shape);
-        benchmark::RegisterBenchmark((std::string("muparser/") + shape.name).c_str(), BM_MuParser, shape);
+        benchmark::RegisterBenchmark((std::string("zelvan/") + shape.name).c_str(), BM_Zelvan,
+                                     shape);
+        benchmark::RegisterBenchmark((std::string("minimal/") + shape.name).c_str(), BM_Minimal,
+                                     shape);
+        benchmark::RegisterBenchmark((std::string("muparser/") + shape.name).c_str(), BM_MuParser,
+                                     shape);
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

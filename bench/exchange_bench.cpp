@@ -2,8 +2,8 @@
 // that database file, measured in the same run.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <unistd.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -34,8 +34,10 @@ struct Fixture {
         sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
         sqlite3_stmt* insert = nullptr;
         sqlite3_prepare_v2(db,
-                           "insert into ZNACHENIE (KOD_FORM, KOD_OBJ, KOD_STAN, KOD_DANPER, KOD_K, KOD_F, KOD_Z, KOD_G, "
-                           "NOMER_COL, NOMER_ROW, ZNACHENIE, CHECK_KONTROL) values (?1, ?2, 1, 41, 1, 2, 3, 4, ?3, ?4, ?5, 1)",
+                           "insert into ZNACHENIE (KOD_FORM, KOD_OBJ, KOD_STAN, KOD_DANPER, KOD_K, "
+                           "KOD_F, KOD_Z, KOD_G, "
+                           "NOMER_COL, NOMER_ROW, ZNACHENIE, CHECK_KONTROL) values (?1, ?2, 1, 41, "
+                           "1, 2, 3, 4, ?3, ?4, ?5, 1)",
                            -1, &insert, nullptr);
         for (int i = 0; i < 1000000; ++i) {
             sqlite3_bind_int(insert, 1, 500 + i % 50);

@@ -43,16 +43,24 @@ struct Server {
 
 Server* running = nullptr;  // made and stopped by main, whatever the benchmarks do
 
-Server& server() { return *running; }
+Server& server() {
+    return *running;
+}
 
 void BM_UploadFile(benchmark::State& state) {
     Server& s = server();
-    FtpClient client({QStringLiteral("127.0.0.1:%1").arg(s.port), QStringLiteral("zelvan"), QStringLiteral("secret"), false,
-                      false, {}});
+    FtpClient client({QStringLiteral("127.0.0.1:%1").arg(s.port),
+                      QStringLiteral("zelvan"),
+                      QStringLiteral("secret"),
+                      false,
+                      false,
+                      {}});
     qint64 reported = 0;
     try {
         client.connect();
-        for (auto _ : state) client.uploadFile(s.file, QStringLiteral("values.zip"), [&](qint64 sent, qint64) { reported = sent; });
+        for (auto _ : state)
+            client.uploadFile(s.file, QStringLiteral("values.zip"),
+                              [&](qint64 sent, qint64) { reported = sent; });
     } catch (const FtpError& error) {
         state.SkipWithError(qUtf8Printable(error.message() + u' ' + error.detail()));
         return;
@@ -64,18 +72,28 @@ void BM_CurlProgram(benchmark::State& state) {
     Server& s = server();
     for (auto _ : state) {
         QProcess curl;
-        curl.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-u"), QStringLiteral("zelvan:secret"),
-                                            QStringLiteral("-T"), s.file,
-                                            QStringLiteral("ftp://127.0.0.1:%1/curl.zip").arg(s.port)});
-        if (!curl.waitForFinished(120000) || curl.exitCode() != 0) state.SkipWithError("curl failed");
+        curl.start(QStringLiteral("curl"),
+                   {QStringLiteral("-s"), QStringLiteral("-u"), QStringLiteral("zelvan:secret"),
+                    QStringLiteral("-T"), s.file,
+                    QStringLiteral("ftp://127.0.0.1:%1/curl.zip").arg(s.port)});
+        if (!curl.waitForFinished(120000) || curl.exitCode() != 0)
+            state.SkipWithError("curl failed");
     }
     state.SetBytesProcessed(state.iterations() * (qint64(50) << 20));
 }
 
 }  // namespace
 
-BENCHMARK(BM_UploadFile)->Name("upload/zelvan")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
-BENCHMARK(BM_CurlProgram)->Name("upload/curl")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_UploadFile)
+    ->Name("upload/zelvan")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3);
+BENCHMARK(BM_CurlProgram)
+    ->Name("upload/curl")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

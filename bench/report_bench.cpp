@@ -33,19 +33,23 @@ std::shared_ptr<const RenderedReport> report() {
         for (int i = 0; i < kRecords; ++i) {
             FormDeviation d;
             QString expression = QStringLiteral("(%1,54)=").arg(1777620 + i);
-            for (int t = 0; t < 3 + i % 9; ++t) expression += QStringLiteral("(%1,%2)+").arg(1032456 + t * 13).arg(t);
+            for (int t = 0; t < 3 + i % 9; ++t)
+                expression += QStringLiteral("(%1,%2)+").arg(1032456 + t * 13).arg(t);
             expression.chop(1);
-            d.columns = {QStringLiteral("рядок %1, графа 3").arg(i + 1), QStringLiteral("%1,5").arg(i),
-                         QStringLiteral("Видатки - усього дорівнюють сумі видатків за кодами"), expression + u'=',
-                         QStringLiteral("%1").arg(i + 2)};
+            d.columns = {QStringLiteral("рядок %1, графа 3").arg(i + 1),
+                         QStringLiteral("%1,5").arg(i),
+                         QStringLiteral("Видатки - усього дорівнюють сумі видатків за кодами"),
+                         expression + u'=', QStringLiteral("%1").arg(i + 2)};
             result.lines.push_back(d);
         }
         ReportContext context;
         context.organisation = {QStringLiteral("02145678"), QStringLiteral("Ліцей № 7")};
         context.periodText = QStringLiteral("01.07.2026");
         const ControlReportData data = ControlReportData::oneForm(result, context);
-        const ReportTemplate layout = ReportTemplate::parse(defaultOneFormTemplate(), QStringLiteral("SaveInt.frf"));
-        return std::make_shared<const RenderedReport>(renderReport(layout, data.records(), data.callbacks()));
+        const ReportTemplate layout =
+            ReportTemplate::parse(defaultOneFormTemplate(), QStringLiteral("SaveInt.frf"));
+        return std::make_shared<const RenderedReport>(
+            renderReport(layout, data.records(), data.callbacks()));
     }();
     return made;
 }
@@ -56,7 +60,8 @@ const QPageLayout& page() {
 }
 
 QImage blankPage() {
-    QImage image((page().fullRect(QPageLayout::Point).size() * kDpi / 72).toSize(), QImage::Format_RGB32);
+    QImage image((page().fullRect(QPageLayout::Point).size() * kDpi / 72).toSize(),
+                 QImage::Format_RGB32);
     image.fill(Qt::white);
     return image;
 }
@@ -109,7 +114,9 @@ void BM_FirstPageDirect(benchmark::State& state) {
         if (!heading && block.kind != ReportLayout::BlockKind::Record) continue;
         const RenderedRow& row = heading ? *headings : *data[size_t(block.record)];
         for (size_t c = 0; c < block.cells.size(); ++c)
-            items.push_back({QRectF(block.cells[c].left, block.top, block.cells[c].width, block.height), row.memos[c].text, heading});
+            items.push_back(
+                {QRectF(block.cells[c].left, block.top, block.cells[c].width, block.height),
+                 row.memos[c].text, heading});
     }
     const QFont body = bodyFont(false);
     const QFont bold = bodyFont(true);
@@ -120,7 +127,8 @@ void BM_FirstPageDirect(benchmark::State& state) {
         for (const Item& item : items) {
             painter.drawRect(item.box);
             painter.setFont(item.bold ? bold : body);
-            painter.drawText(item.box.adjusted(25, 15, -25, -15), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, item.text);
+            painter.drawText(item.box.adjusted(25, 15, -25, -15),
+                             Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, item.text);
         }
         painter.end();
         benchmark::DoNotOptimize(image.bits());
@@ -143,7 +151,8 @@ void BM_PdfWriterAlone(benchmark::State& state) {
     const ReportLayout& layout = laidOut();
     for (auto _ : state) {
         QPdfWriter writer(pdfPath());
-        writer.setPageLayout(QPageLayout(page().pageSize(), page().orientation(), QMarginsF(), QPageLayout::Point));
+        writer.setPageLayout(
+            QPageLayout(page().pageSize(), page().orientation(), QMarginsF(), QPageLayout::Point));
         writer.setResolution(600);
         QPainter painter(&writer);
         painter.scale(600.0 / 720, 600.0 / 720);
@@ -154,11 +163,13 @@ void BM_PdfWriterAlone(benchmark::State& state) {
             if (p > 0) writer.newPage();
             for (const auto& block : layout.page(p).blocks) {
                 for (const auto& cell : block.cells) {
-                    if (block.boxed) painter.drawRect(QRectF(cell.left, block.top, cell.width, block.height));
+                    if (block.boxed)
+                        painter.drawRect(QRectF(cell.left, block.top, cell.width, block.height));
                     painter.setFont(cell.bold ? bold : body);
                     double y = block.top + cell.top + (block.boxed ? 15 : 0) + metrics.ascent();
                     for (const auto& line : cell.lines) {
-                        painter.drawText(QPointF(cell.left + (block.boxed ? 25 : 0) + line.x, y), line.text);
+                        painter.drawText(QPointF(cell.left + (block.boxed ? 25 : 0) + line.x, y),
+                                         line.text);
                         y += metrics.lineSpacing();
                     }
                 }
@@ -174,9 +185,14 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     laidOut();
     benchmark::RegisterBenchmark("first_page/zelvan", BM_FirstPage)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("first_page/direct_qpainter", BM_FirstPageDirect)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("pdf/zelvan", BM_Pdf)->Unit(benchmark::kMillisecond)->Iterations(1);
-    benchmark::RegisterBenchmark("pdf/qpdfwriter", BM_PdfWriterAlone)->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("first_page/direct_qpainter", BM_FirstPageDirect)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("pdf/zelvan", BM_Pdf)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("pdf/qpdfwriter", BM_PdfWriterAlone)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -23,7 +23,8 @@ void runProbe(benchmark::State& state, const std::string& program, const std::st
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         pid_t pid = 0;
-        std::vector<char*> args{const_cast<char*>(program.c_str()), const_cast<char*>(argument.c_str()), nullptr};
+        std::vector<char*> args{const_cast<char*>(program.c_str()),
+                                const_cast<char*>(argument.c_str()), nullptr};
         if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, args.data(), environ) != 0) {
             state.SkipWithError("cannot start the probe");
             return;
@@ -39,8 +40,12 @@ void runProbe(benchmark::State& state, const std::string& program, const std::st
     }
 }
 
-void BM_Bare(benchmark::State& state) { runProbe(state, bare, "bare"); }
-void BM_MainWindow(benchmark::State& state) { runProbe(state, probe, configPath); }
+void BM_Bare(benchmark::State& state) {
+    runProbe(state, bare, "bare");
+}
+void BM_MainWindow(benchmark::State& state) {
+    runProbe(state, probe, configPath);
+}
 
 }  // namespace
 
@@ -51,8 +56,12 @@ int main(int argc, char** argv) {
     bare = argv[2];
     configPath = argv[3];
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    benchmark::RegisterBenchmark("startup/bare", BM_Bare)->UseManualTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("startup/zelvan", BM_MainWindow)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("startup/bare", BM_Bare)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("startup/zelvan", BM_MainWindow)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
     int rest = argc - 3;
     argv[3] = argv[0];
     benchmark::Initialize(&rest, argv + 3);

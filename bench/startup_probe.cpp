@@ -6,9 +6,8 @@
 #include <QTreeWidget>
 
 #include "quit_on_first_paint.h"
-#include "ui/main/program.h"
 #include "ui/app/zelvan_application.h"
-
+#include "ui/main/program.h"
 
 int main(int argc, char* argv[]) {
     if (argc < 2) return 2;

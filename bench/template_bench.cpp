@@ -6,10 +6,10 @@
 #include <QTemporaryDir>
 
 #include "core/docs/template_fill.h"
-#include "core/platform/word_document.h"
 #include "core/entry/form_grid.h"
 #include "core/model/database_folder.h"
 #include "core/model/tdm.h"
+#include "core/platform/word_document.h"
 #include "core/platform/zip_archive.h"
 
 using namespace zelvan;
@@ -21,30 +21,39 @@ constexpr int kValueColumns = 10;
 constexpr int kCodeColumn = 2;
 
 QString cell(const QString& text, bool hiddenPlaceholder = false, const QString& code = {}) {
-    QString runs = QStringLiteral("<w:r><w:t xml:space=\"preserve\">%1</w:t></w:r>").arg(text.toHtmlEscaped());
+    QString runs =
+        QStringLiteral("<w:r><w:t xml:space=\"preserve\">%1</w:t></w:r>").arg(text.toHtmlEscaped());
     if (hiddenPlaceholder)
         runs += QStringLiteral("<w:r><w:rPr><w:vanish/></w:rPr><w:t>@%1@</w:t></w:r>").arg(code);
-    return QStringLiteral("<w:tc><w:tcPr><w:tcW w:w=\"1000\" w:type=\"dxa\"/></w:tcPr><w:p><w:pPr><w:jc w:val=\"right\"/>"
-                          "</w:pPr>%1</w:p></w:tc>")
+    return QStringLiteral(
+               "<w:tc><w:tcPr><w:tcW w:w=\"1000\" w:type=\"dxa\"/></w:tcPr><w:p><w:pPr><w:jc "
+               "w:val=\"right\"/>"
+               "</w:pPr>%1</w:p></w:tc>")
         .arg(runs);
 }
 
 QByteArray makeTemplate() {
-    const QString w = QStringLiteral("http://schemas.openxmlformats.org/wordprocessingml/2006/main");
+    const QString w =
+        QStringLiteral("http://schemas.openxmlformats.org/wordprocessingml/2006/main");
     QString body;
-    for (const char* line : {"@name@ · ЄДРПОУ @edrpou@", "@dial@ (@kved@), @n_kopfg@ (@kopfg@)", "@ter@ (@koatuu@)",
-                             "Період: @kvartal@, станом на @day@.@month@.@year2@", "Керівник @boss@, бухгалтер @buh@"})
-        body += QStringLiteral("<w:p><w:r><w:t xml:space=\"preserve\">%1</w:t></w:r></w:p>").arg(QString::fromUtf8(line));
+    for (const char* line :
+         {"@name@ · ЄДРПОУ @edrpou@", "@dial@ (@kved@), @n_kopfg@ (@kopfg@)", "@ter@ (@koatuu@)",
+          "Період: @kvartal@, станом на @day@.@month@.@year2@", "Керівник @boss@, бухгалтер @buh@"})
+        body += QStringLiteral("<w:p><w:r><w:t xml:space=\"preserve\">%1</w:t></w:r></w:p>")
+                    .arg(QString::fromUtf8(line));
     body += QStringLiteral("<w:tbl><w:tblPr/>");
     for (int r = 1; r <= kRows; ++r) {
         const QString code = QString::number(1000 + r);
-        body += QStringLiteral("<w:tr>") + cell(QStringLiteral("Показник %1").arg(r)) + cell(code + u' ', true, code);
-        for (int c = 0; c < kValueColumns; ++c) body += cell(r % 10 == 0 ? QStringLiteral("P#") : QString());
+        body += QStringLiteral("<w:tr>") + cell(QStringLiteral("Показник %1").arg(r)) +
+                cell(code + u' ', true, code);
+        for (int c = 0; c < kValueColumns; ++c)
+            body += cell(r % 10 == 0 ? QStringLiteral("P#") : QString());
         body += QStringLiteral("</w:tr>");
     }
     body += QStringLiteral("</w:tbl>");
     const QByteArray document =
-        (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:document xmlns:w=\"%1\"><w:body>")
+        (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" "
+                        "standalone=\"yes\"?>\n<w:document xmlns:w=\"%1\"><w:body>")
              .arg(w) +
          body + QStringLiteral("</w:body></w:document>"))
             .toUtf8();
@@ -59,7 +68,9 @@ FormGrid makeGrid() {
         grid.setText(1, r, QStringLiteral("Показник %1").arg(r));
         grid.setText(kCodeColumn, r, QString::number(1000 + r));
         for (int c = kCodeColumn + 1; c < grid.colCount(); ++c)
-            grid.setText(c, r, (r + c) % 7 == 0 ? QString() : QStringLiteral("%1,%2").arg(r * 1000 + c).arg(c % 100));
+            grid.setText(c, r,
+                         (r + c) % 7 == 0 ? QString()
+                                          : QStringLiteral("%1,%2").arg(r * 1000 + c).arg(c % 100));
     }
     return grid;
 }

@@ -46,8 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     // A formula of operators and parentheses alone is copied as it stands.
-    const bool operatorsOnly =
-        std::all_of(formula.begin(), formula.end(), [](char c) { return std::string_view("()*+-/").find(c) != std::string_view::npos; });
+    const bool operatorsOnly = std::all_of(formula.begin(), formula.end(), [](char c) {
+        return std::string_view("()*+-/").find(c) != std::string_view::npos;
+    });
     if (operatorsOnly && output != formula) std::abort();
     // As a deviation shows it, and as the control evaluates it.
     if (zelvan::shownExpression(output, separator).isNull() && !output.empty()) std::abort();

@@ -15,21 +15,21 @@
 #include <charconv>
 #include <optional>
 
+#include "core/base/clock_and_locale.h"
+#include "core/base/error.h"
 #include "core/config/app_settings.h"
 #include "core/config/config_file.h"
-#include "core/base/error.h"
-#include "core/base/clock_and_locale.h"
 #include "core/dict/classifier.h"
-#include "core/exchange/data_exchange.h"
 #include "core/docs/template_fill.h"
 #include "core/entry/form_entry.h"
+#include "core/exchange/data_exchange.h"
 #include "core/formula/controls.h"
 #include "core/formula/infix.h"
 #include "core/formula/report_data.h"
-#include "core/model/reporting_queries.h"
-#include "core/model/tdm.h"
 #include "core/model/database_folder.h"
+#include "core/model/reporting_queries.h"
 #include "core/model/schema.h"
+#include "core/model/tdm.h"
 #include "core/platform/database.h"
 #include "core/platform/files.h"
 #include "paint/report_pdf.h"
@@ -43,18 +43,23 @@ const QString kUsage = QStringLiteral(
     "  zelvan-cli --help             ця довідка\n"
     "  zelvan-cli --version          версія програми\n"
     "  zelvan-cli init ПАПКА         створити нову порожню папку бази даних\n"
-    "  zelvan-cli demo ПАПКА         створити папку бази даних з демонстраційним набором звітності\n"
+    "  zelvan-cli demo ПАПКА         створити папку бази даних з демонстраційним набором "
+    "звітності\n"
     "  zelvan-cli configure ПАПКА    створити файл налаштувань, що вказує на папку бази даних\n"
     "                                (наявний файл налаштувань не змінюється)\n"
     "  zelvan-cli eval ВИРАЗ         обчислити вираз: ЗНАЧЕННЯ<TAB>ПОЗИЦІЯ<TAB>ПОВІДОМЛЕННЯ\n"
     "  zelvan-cli eval -             обчислити кожен рядок стандартного входу\n"
-    "  zelvan-cli control --db ПАПКА --form КОД [--org КОД] [--stan КОД] [--expense КОД] [--fund КОД]\n"
-    "                     [--order КОД] [--funds-kind КОД] [--decimal-sep C] [--json] [--pdf ФАЙЛ]\n"
+    "  zelvan-cli control --db ПАПКА --form КОД [--org КОД] [--stan КОД] [--expense КОД] [--fund "
+    "КОД]\n"
+    "                     [--order КОД] [--funds-kind КОД] [--decimal-sep C] [--json] [--pdf "
+    "ФАЙЛ]\n"
     "                                контроль однієї форми за збереженими значеннями\n"
-    "  zelvan-cli cross-control --db ПАПКА --type N [--org КОД] [--decimal-sep C] [--json] [--pdf ФАЙЛ]\n"
+    "  zelvan-cli cross-control --db ПАПКА --type N [--org КОД] [--decimal-sep C] [--json] [--pdf "
+    "ФАЙЛ]\n"
     "                                міжформовий контроль\n"
     "  --pdf ФАЙЛ записує протокол контролю у PDF, коли є відхилення.\n"
-    "  zelvan-cli fill-template --db ПАПКА --form КОД [--org КОД] [--stan КОД] [--expense КОД] [--fund КОД]\n"
+    "  zelvan-cli fill-template --db ПАПКА --form КОД [--org КОД] [--stan КОД] [--expense КОД] "
+    "[--fund КОД]\n"
     "                     [--order КОД] [--funds-kind КОД] [--date ДД.ММ.РРРР] --out ФАЙЛ.docx\n"
     "                                заповнити шаблон Word форми збереженими значеннями\n"
     "  zelvan-cli export --db ПАПКА --medium НОСІЙ --yes [--config ФАЙЛ]\n"
@@ -67,7 +72,9 @@ const QString kUsage = QStringLiteral(
     "  НОСІЙ - корінь носія (папка з LZelvan_Data).\n");
 
 // The whole usage text: the commands above, the FTP exchange and the signatures.
-QString fullUsage() { return kUsage + kFtpUsage + kKeysUsage; }
+QString fullUsage() {
+    return kUsage + kFtpUsage + kKeysUsage;
+}
 
 int usage(QTextStream& err, const QString& problem = {}) {
     if (!problem.isEmpty()) err << problem << '\n';
@@ -79,7 +86,8 @@ int usage(QTextStream& err, const QString& problem = {}) {
 int createFolder(const QString& folder, bool withDemo, QTextStream& out, QTextStream& err) {
     const QString absolute = QFileInfo(folder).absoluteFilePath();
     if (fileExistsIgnoringCase(absolute, kDatabaseFileName)) {
-        err << QStringLiteral("У папці \"%1\" уже є база даних; її не перезаписано.\n").arg(absolute);
+        err << QStringLiteral("У папці \"%1\" уже є база даних; її не перезаписано.\n")
+                   .arg(absolute);
         return cli_exit::Usage;
     }
     const QString path = createDatabaseFolder(absolute, withDemo);
@@ -92,9 +100,11 @@ int createFolder(const QString& folder, bool withDemo, QTextStream& out, QTextSt
 // Writes a configuration that points the program at the database folder, with the
 // exchange codes of the organisation card and the structure period when the database
 // holds them.
-int configure(const QString& folder, const CliContext& context, QTextStream& out, QTextStream& err) {
+int configure(const QString& folder, const CliContext& context, QTextStream& out,
+              QTextStream& err) {
     if (QFileInfo::exists(context.configPath)) {
-        out << QStringLiteral("Файл налаштувань уже є: %1; його не змінено.\n").arg(context.configPath);
+        out << QStringLiteral("Файл налаштувань уже є: %1; його не змінено.\n")
+                   .arg(context.configPath);
         return cli_exit::Ok;
     }
     const QString dbDir = QFileInfo(folder).absoluteFilePath();
@@ -146,13 +156,16 @@ QString jsonLine(const QStringList& columns) {
 }
 
 void printLines(QTextStream& out, const std::vector<QStringList>& lines, bool json) {
-    for (const QStringList& line : lines) out << (json ? jsonLine(line) : line.join(QStringLiteral(" | "))) << '\n';
+    for (const QStringList& line : lines)
+        out << (json ? jsonLine(line) : line.join(QStringLiteral(" | "))) << '\n';
 }
 
 // The decimal separator of --decimal-sep ("." when not given): one character.
 QString decimalSeparatorOption(const Options& options, QString& problem) {
-    const QString separator = options.values.value(QStringLiteral("--decimal-sep"), QStringLiteral("."));
-    if (separator.size() != 1 && problem.isEmpty()) problem = QStringLiteral("--decimal-sep: один символ.");
+    const QString separator =
+        options.values.value(QStringLiteral("--decimal-sep"), QStringLiteral("."));
+    if (separator.size() != 1 && problem.isEmpty())
+        problem = QStringLiteral("--decimal-sep: один символ.");
     return separator.isEmpty() ? QStringLiteral(".") : separator;
 }
 
@@ -184,13 +197,17 @@ CliSelection defaultSelection(TDM& dm) {
 }
 
 // Writes the control report of a run with deviations into the PDF file the user named.
-void writeControlPdf(TDM& dm, const QString& templateName, const ControlReportData& data, const QString& path) {
-    const ReportTemplate layout = ReportTemplate::load(findFileIgnoringCase(dm.dbDir(), templateName));
+void writeControlPdf(TDM& dm, const QString& templateName, const ControlReportData& data,
+                     const QString& path) {
+    const ReportTemplate layout =
+        ReportTemplate::load(findFileIgnoringCase(dm.dbDir(), templateName));
     writeReportPdf(renderReport(layout, data.records(), data.callbacks()), path);
 }
 
 void noReportNote(QTextStream& err, const QString& path) {
-    err << QStringLiteral("Відхилень немає; файл \"%1\" не створено.").arg(QDir::toNativeSeparators(path)) << '\n';
+    err << QStringLiteral("Відхилень немає; файл \"%1\" не створено.")
+               .arg(QDir::toNativeSeparators(path))
+        << '\n';
 }
 
 // The four classifier codes of the options ("0" when not given, which stands for no
@@ -198,23 +215,27 @@ void noReportNote(QTextStream& err, const QString& path) {
 // codes and names as the reports and templates print them. A code that is not a number
 // or that the dictionary does not hold would silently select other values (those of no
 // code): the text that says so is returned instead, empty when all four are known.
-QString lookupClassifiers(TDM& dm, const Options& options, const QDate& periodStart, ValueKeys& keys, QString codes[4],
-                          QString names[4]) {
-    const std::pair<QString, ClassifierGroup> groups[] = {{QStringLiteral("--expense"), ClassifierGroup::Expense},
-                                                          {QStringLiteral("--fund"), ClassifierGroup::Fund},
-                                                          {QStringLiteral("--order"), ClassifierGroup::Order},
-                                                          {QStringLiteral("--funds-kind"), ClassifierGroup::Funds}};
+QString lookupClassifiers(TDM& dm, const Options& options, const QDate& periodStart,
+                          ValueKeys& keys, QString codes[4], QString names[4]) {
+    const std::pair<QString, ClassifierGroup> groups[] = {
+        {QStringLiteral("--expense"), ClassifierGroup::Expense},
+        {QStringLiteral("--fund"), ClassifierGroup::Fund},
+        {QStringLiteral("--order"), ClassifierGroup::Order},
+        {QStringLiteral("--funds-kind"), ClassifierGroup::Funds}};
     int* keySlots[] = {&keys.kodK, &keys.kodF, &keys.kodZ, &keys.kodG};
     static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
     for (int i = 0; i < 4; ++i) {
         const QString code = options.values.value(groups[i].first, QStringLiteral("0"));
         if (!digits.match(code).hasMatch())
-            return QStringLiteral("Параметр %1: код \"%2\" має складатися лише з цифр.").arg(groups[i].first, code);
+            return QStringLiteral("Параметр %1: код \"%2\" має складатися лише з цифр.")
+                .arg(groups[i].first, code);
         const auto entry = lookupCode(dm, groups[i].second, code, periodStart);
         if (!entry && code.toInt() != 0)
             return QStringLiteral("Параметр %1: коду \"%2\" немає в словнику \"%3\"%4.")
                 .arg(groups[i].first, code, dictionaryTitle(groups[i].second),
-                     groups[i].second == ClassifierGroup::Expense ? QStringLiteral(" на початок періоду") : QString());
+                     groups[i].second == ClassifierGroup::Expense
+                         ? QStringLiteral(" на початок періоду")
+                         : QString());
         *keySlots[i] = entry ? entry->kod : 0;
         codes[i] = code;
         names[i] = entry ? entry->name : QString();
@@ -231,9 +252,11 @@ int badArgument(QTextStream& err, const QString& problem) {
 
 int runControl(const QStringList& args, QTextStream& out, QTextStream& err) {
     const Options options = parseOptions(
-        args, {QStringLiteral("--db"), QStringLiteral("--form"), QStringLiteral("--org"), QStringLiteral("--stan"),
-               QStringLiteral("--expense"), QStringLiteral("--fund"), QStringLiteral("--order"),
-               QStringLiteral("--funds-kind"), QStringLiteral("--decimal-sep"), QStringLiteral("--pdf")},
+        args,
+        {QStringLiteral("--db"), QStringLiteral("--form"), QStringLiteral("--org"),
+         QStringLiteral("--stan"), QStringLiteral("--expense"), QStringLiteral("--fund"),
+         QStringLiteral("--order"), QStringLiteral("--funds-kind"), QStringLiteral("--decimal-sep"),
+         QStringLiteral("--pdf")},
         {QStringLiteral("--json")});
     QString problem = options.problem;
     const auto form = intOption(options, QStringLiteral("--form"), problem);
@@ -247,9 +270,17 @@ int runControl(const QStringList& args, QTextStream& out, QTextStream& err) {
     TDM dm;
     openDatabase(dm, options.values.value(QStringLiteral("--db")));
     const CliSelection selection = defaultSelection(dm);
-    ValueKeys keys{*form, selection.kodDanper, org.value_or(selection.kodObj), stan.value_or(selection.kodStan), 0, 0, 0, 0};
+    ValueKeys keys{*form,
+                   selection.kodDanper,
+                   org.value_or(selection.kodObj),
+                   stan.value_or(selection.kodStan),
+                   0,
+                   0,
+                   0,
+                   0};
     ReportContext report;
-    if (const QString bad = lookupClassifiers(dm, options, selection.start, keys, report.codes, report.names);
+    if (const QString bad =
+            lookupClassifiers(dm, options, selection.start, keys, report.codes, report.names);
         !bad.isEmpty())
         return badArgument(err, bad);
     const FormControlResult result = runFormControl(dm, keys, separator.front());
@@ -264,7 +295,8 @@ int runControl(const QStringList& args, QTextStream& out, QTextStream& err) {
         said << controlOutcomeText(ControlOutcome::NoDeviations, false) << '\n';
     } else {
         std::vector<QStringList> lines;
-        for (const FormDeviation& line : result.lines) lines.push_back(QStringList(line.columns.begin(), line.columns.end()));
+        for (const FormDeviation& line : result.lines)
+            lines.push_back(QStringList(line.columns.begin(), line.columns.end()));
         printLines(out, lines, json);
     }
     if (pdf.isEmpty()) return cli_exit::Ok;
@@ -273,46 +305,61 @@ int runControl(const QStringList& args, QTextStream& out, QTextStream& err) {
         return cli_exit::Ok;
     }
     QSqlQuery title = dm.db().exec(
-        QStringLiteral("select NOMER_FORM, NAME_FORM, KOD_TYPE_ZVITNOST from S_FORM where KOD_FORM = :form"),
+        QStringLiteral(
+            "select NOMER_FORM, NAME_FORM, KOD_TYPE_ZVITNOST from S_FORM where KOD_FORM = :form"),
         {{QStringLiteral(":form"), *form}});
     if (title.next())
-        report.formTitle =
-            formCaptionText(formNumberText(title.value(0)), title.value(1).toString(), title.value(2).toInt());
-    ReportContext context = ReportContext::of(result.organisation, selection.periodText, result.reportType, separator.front());
+        report.formTitle = formCaptionText(formNumberText(title.value(0)),
+                                           title.value(1).toString(), title.value(2).toInt());
+    ReportContext context = ReportContext::of(result.organisation, selection.periodText,
+                                              result.reportType, separator.front());
     context.setClassifiers(report.codes, report.names);
     context.formTitle = report.formTitle;
     context.typeBoxCode = 1;
-    writeControlPdf(dm, QStringLiteral("SaveInt.frf"), ControlReportData::oneForm(result, context), pdf);
+    writeControlPdf(dm, QStringLiteral("SaveInt.frf"), ControlReportData::oneForm(result, context),
+                    pdf);
     return cli_exit::Ok;
 }
 
 int runFillTemplate(const QStringList& args, QTextStream& out, QTextStream& err) {
     const Options options = parseOptions(
-        args, {QStringLiteral("--db"), QStringLiteral("--form"), QStringLiteral("--org"), QStringLiteral("--stan"),
-               QStringLiteral("--expense"), QStringLiteral("--fund"), QStringLiteral("--order"),
-               QStringLiteral("--funds-kind"), QStringLiteral("--date"), QStringLiteral("--out")},
+        args,
+        {QStringLiteral("--db"), QStringLiteral("--form"), QStringLiteral("--org"),
+         QStringLiteral("--stan"), QStringLiteral("--expense"), QStringLiteral("--fund"),
+         QStringLiteral("--order"), QStringLiteral("--funds-kind"), QStringLiteral("--date"),
+         QStringLiteral("--out")},
         {});
     QString problem = options.problem;
     const auto form = intOption(options, QStringLiteral("--form"), problem);
     const auto org = intOption(options, QStringLiteral("--org"), problem);
     const auto stan = intOption(options, QStringLiteral("--stan"), problem);
     const QString outPath = options.values.value(QStringLiteral("--out"));
-    if (problem.isEmpty() && (!options.values.contains(QStringLiteral("--db")) || !form || outPath.isEmpty()))
+    if (problem.isEmpty() &&
+        (!options.values.contains(QStringLiteral("--db")) || !form || outPath.isEmpty()))
         problem = QStringLiteral("Потрібні параметри --db, --form і --out.");
     if (!problem.isEmpty()) return usage(err, problem);
 
     TDM dm;
     openDatabase(dm, options.values.value(QStringLiteral("--db")));
     const CliSelection selection = defaultSelection(dm);
-    ValueKeys keys{*form, selection.kodDanper, org.value_or(selection.kodObj), stan.value_or(selection.kodStan), 0, 0, 0, 0};
+    ValueKeys keys{*form,
+                   selection.kodDanper,
+                   org.value_or(selection.kodObj),
+                   stan.value_or(selection.kodStan),
+                   0,
+                   0,
+                   0,
+                   0};
     TemplateContext context;
     context.kodForm = *form;
     context.periodText = options.values.value(QStringLiteral("--date"), selection.periodText);
-    if (const QString bad = lookupClassifiers(dm, options, selection.start, keys, context.codes, context.names);
+    if (const QString bad =
+            lookupClassifiers(dm, options, selection.start, keys, context.codes, context.names);
         !bad.isEmpty())
         return badArgument(err, bad);
-    QSqlQuery title = dm.db().exec(QStringLiteral("select NOMER_FORM, NAME_FORM from S_FORM where KOD_FORM = :form"),
-                                   {{QStringLiteral(":form"), *form}});
+    QSqlQuery title = dm.db().exec(
+        QStringLiteral("select NOMER_FORM, NAME_FORM from S_FORM where KOD_FORM = :form"),
+        {{QStringLiteral(":form"), *form}});
     if (!title.next()) {
         err << QStringLiteral("Форми з кодом %1 немає в базі даних.").arg(*form) << '\n';
         return cli_exit::Failure;
@@ -324,25 +371,29 @@ int runFillTemplate(const QStringList& args, QTextStream& out, QTextStream& err)
     FormEntry entry(dm, locale, [](const QString& text) { return int(text.size()) * 7; });
     entry.build({*form, formNumberText(title.value(0)), title.value(1).toString()}, keys);
     TemplateFiller filler(dm, locale);
-    const QString cache =
-        QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).filePath(QStringLiteral("converted"));
+    const QString cache = QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
+                              .filePath(QStringLiteral("converted"));
     const TemplateFiller::Filled filled = filler.produce(entry, keys, context, cache);
     writeFileAtomically(outPath, filled.bytes);
-    out << QStringLiteral("Заповнений шаблон записано: %1").arg(QDir::toNativeSeparators(outPath)) << '\n';
+    out << QStringLiteral("Заповнений шаблон записано: %1").arg(QDir::toNativeSeparators(outPath))
+        << '\n';
     return cli_exit::Ok;
 }
 
-int runExchange(const QString& command, const QStringList& args, const CliContext& context, QTextStream& out,
-                QTextStream& err) {
+int runExchange(const QString& command, const QStringList& args, const CliContext& context,
+                QTextStream& out, QTextStream& err) {
     QSet<QString> flags{QStringLiteral("--yes")};
     if (command == QStringLiteral("update")) flags.insert(QStringLiteral("--allow-older"));
-    const Options options =
-        parseOptions(args, {QStringLiteral("--db"), QStringLiteral("--medium"), QStringLiteral("--config")}, flags);
+    const Options options = parseOptions(
+        args, {QStringLiteral("--db"), QStringLiteral("--medium"), QStringLiteral("--config")},
+        flags);
     QString problem = options.problem;
-    if (problem.isEmpty() && (!options.values.contains(QStringLiteral("--db")) || !options.values.contains(QStringLiteral("--medium"))))
+    if (problem.isEmpty() && (!options.values.contains(QStringLiteral("--db")) ||
+                              !options.values.contains(QStringLiteral("--medium"))))
         problem = QStringLiteral("Потрібні параметри --db і --medium.");
     if (problem.isEmpty() && !options.flags.contains(QStringLiteral("--yes")))
-        problem = QStringLiteral("Команда змінює дані без запитань: підтвердіть її параметром --yes.");
+        problem =
+            QStringLiteral("Команда змінює дані без запитань: підтвердіть її параметром --yes.");
     if (!problem.isEmpty()) return usage(err, problem);
 
     ExchangePlaces places;
@@ -361,13 +412,15 @@ int runExchange(const QString& command, const QStringList& args, const CliContex
         outcome = exportDataSet(dm, places, mediumFolder(root, MediumUse::ExportOrReturn));
         done = QStringLiteral("Формування вихідних даних закінчилося.");
     } else if (command == QStringLiteral("return")) {
-        outcome = returnDataSet(dm, places, mediumFolder(root, MediumUse::ExportOrReturn), QDateTime::currentDateTime());
+        outcome = returnDataSet(dm, places, mediumFolder(root, MediumUse::ExportOrReturn),
+                                QDateTime::currentDateTime());
         done = QStringLiteral("Копіювання даних завершилося.");
     } else {
         try {
-            outcome = applyStructureUpdate(dm, places, mediumFolder(root, MediumUse::Update), QDateTime::currentDateTime(),
-                                           UserLocale(), {},
-                                           {.any = options.flags.contains(QStringLiteral("--allow-older")), .confirmed = {}});
+            outcome = applyStructureUpdate(
+                dm, places, mediumFolder(root, MediumUse::Update), QDateTime::currentDateTime(),
+                UserLocale(), {},
+                {.any = options.flags.contains(QStringLiteral("--allow-older")), .confirmed = {}});
         } catch (const OlderArchiveError& error) {
             err << olderArchiveRefusal(error) << '\n';
             return cli_exit::Failure;
@@ -375,7 +428,9 @@ int runExchange(const QString& command, const QStringList& args, const CliContex
         done = QStringLiteral("Копіювання даних завершилося.");
     }
     if (!outcome.backupPath.isEmpty())
-        out << QStringLiteral("Резервна копія бази даних: %1").arg(QDir::toNativeSeparators(outcome.backupPath)) << '\n';
+        out << QStringLiteral("Резервна копія бази даних: %1")
+                   .arg(QDir::toNativeSeparators(outcome.backupPath))
+            << '\n';
     if (!outcome.failedFiles.isEmpty()) {
         err << failedFilesMessage(done, outcome.failedFiles) << '\n';
         return cli_exit::Failure;
@@ -385,11 +440,11 @@ int runExchange(const QString& command, const QStringList& args, const CliContex
 }
 
 int runCrossControlCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
-    const Options options = parseOptions(
-        args,
-        {QStringLiteral("--db"), QStringLiteral("--type"), QStringLiteral("--org"), QStringLiteral("--decimal-sep"),
-         QStringLiteral("--pdf")},
-        {QStringLiteral("--json")});
+    const Options options =
+        parseOptions(args,
+                     {QStringLiteral("--db"), QStringLiteral("--type"), QStringLiteral("--org"),
+                      QStringLiteral("--decimal-sep"), QStringLiteral("--pdf")},
+                     {QStringLiteral("--json")});
     QString problem = options.problem;
     const auto type = intOption(options, QStringLiteral("--type"), problem);
     const auto org = intOption(options, QStringLiteral("--org"), problem);
@@ -401,8 +456,8 @@ int runCrossControlCommand(const QStringList& args, QTextStream& out, QTextStrea
     TDM dm;
     openDatabase(dm, options.values.value(QStringLiteral("--db")));
     const CliSelection selection = defaultSelection(dm);
-    const CrossControlResult result =
-        runCrossControl(dm, selection.kodDanper, org.value_or(selection.kodObj), *type, separator.front());
+    const CrossControlResult result = runCrossControl(
+        dm, selection.kodDanper, org.value_or(selection.kodObj), *type, separator.front());
     const bool json = options.flags.contains(QStringLiteral("--json"));
     if (!result.stopMessage.isEmpty()) {
         err << result.stopMessage << '\n';
@@ -415,7 +470,8 @@ int runCrossControlCommand(const QStringList& args, QTextStream& out, QTextStrea
         said << controlOutcomeText(ControlOutcome::NoDeviations, true) << '\n';
     } else {
         std::vector<QStringList> lines;
-        for (const auto& line : result.lines) lines.push_back(QStringList(line.begin(), line.end()));
+        for (const auto& line : result.lines)
+            lines.push_back(QStringList(line.begin(), line.end()));
         printLines(out, lines, json);
     }
     const QString pdf = options.values.value(QStringLiteral("--pdf"));
@@ -424,15 +480,19 @@ int runCrossControlCommand(const QStringList& args, QTextStream& out, QTextStrea
         noReportNote(err, pdf);
         return cli_exit::Ok;
     }
-    const ReportContext report = ReportContext::of(result.organisation, selection.periodText, *type, separator.front());
-    writeControlPdf(dm, QStringLiteral("SaveExtAll.frf"), ControlReportData::crossForm(result, report), pdf);
+    const ReportContext report =
+        ReportContext::of(result.organisation, selection.periodText, *type, separator.front());
+    writeControlPdf(dm, QStringLiteral("SaveExtAll.frf"),
+                    ControlReportData::crossForm(result, report), pdf);
     return cli_exit::Ok;
 }
 
 }  // namespace
 
 QString olderArchiveRefusal(const OlderArchiveError& error) {
-    return error.fact() + QStringLiteral(" Щоб застосувати його, повторіть команду з --allow-older; нічого не змінено.");
+    return error.fact() +
+           QStringLiteral(
+               " Щоб застосувати його, повторіть команду з --allow-older; нічого не змінено.");
 }
 
 std::string evaluationLine(std::string_view text) {
@@ -466,7 +526,8 @@ void evaluateLines(std::FILE* in, std::FILE* out) {
     while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
         std::string_view chunk(buffer, got);
         size_t start = 0;
-        for (size_t lf = chunk.find('\n'); lf != std::string_view::npos; lf = chunk.find('\n', start)) {
+        for (size_t lf = chunk.find('\n'); lf != std::string_view::npos;
+             lf = chunk.find('\n', start)) {
             if (pending.empty()) {
                 evaluateOne(chunk.substr(start, lf - start));
             } else {
@@ -489,11 +550,13 @@ int runCli(const QStringList& args, QTextStream& out, QTextStream& err, const Cl
     try {
         if (args.isEmpty()) return usage(err);
         const QString& command = args.first();
-        if ((command == QStringLiteral("--help") || command == QStringLiteral("-h")) && args.size() == 1) {
+        if ((command == QStringLiteral("--help") || command == QStringLiteral("-h")) &&
+            args.size() == 1) {
             out << fullUsage();
         } else if (command == QStringLiteral("--version") && args.size() == 1) {
             out << QStringLiteral("zelvan-cli %1\n").arg(QStringLiteral(ZELVAN_VERSION));
-        } else if ((command == QStringLiteral("init") || command == QStringLiteral("demo")) && args.size() == 2) {
+        } else if ((command == QStringLiteral("init") || command == QStringLiteral("demo")) &&
+                   args.size() == 2) {
             code = createFolder(args.at(1), command == QStringLiteral("demo"), out, err);
         } else if (command == QStringLiteral("eval") && args.size() == 2) {
             if (args.at(1) == QStringLiteral("-")) {
@@ -501,7 +564,8 @@ int runCli(const QStringList& args, QTextStream& out, QTextStream& err, const Cl
                 evaluateLines(context.in, context.out);
             } else {
                 const QByteArray text = args.at(1).toUtf8();
-                out << QString::fromStdString(evaluationLine(std::string_view(text.constData(), size_t(text.size()))))
+                out << QString::fromStdString(
+                           evaluationLine(std::string_view(text.constData(), size_t(text.size()))))
                     << '\n';
             }
         } else if (command == QStringLiteral("control")) {
@@ -521,7 +585,8 @@ int runCli(const QStringList& args, QTextStream& out, QTextStream& err, const Cl
         } else if (command == QStringLiteral("configure") && args.size() == 2) {
             code = configure(args.at(1), context, out, err);
         } else {
-            code = usage(err, QStringLiteral("Невідома команда або неправильні аргументи: %1").arg(args.join(u' ')));
+            code = usage(err, QStringLiteral("Невідома команда або неправильні аргументи: %1")
+                                  .arg(args.join(u' ')));
         }
     } catch (const ZelvanError& error) {
         err << error.message() << '\n';

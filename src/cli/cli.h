@@ -11,8 +11,8 @@ namespace zelvan {
 
 // What the command line needs from its surroundings.
 struct CliContext {
-    QString configPath;      // where the configuration file is
-    std::FILE* in = stdin;   // raw streams for the line-by-line evaluation
+    QString configPath;     // where the configuration file is
+    std::FILE* in = stdin;  // raw streams for the line-by-line evaluation
     std::FILE* out = stdout;
 };
 

@@ -6,10 +6,10 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include "cli/cli_options.h"
+#include "core/base/clock_and_locale.h"
 #include "core/config/app_settings.h"
 #include "core/config/config_file.h"
-#include "core/base/clock_and_locale.h"
-#include "cli/cli_options.h"
 #include "core/exchange/data_exchange.h"
 #include "core/exchange/ftp_exchange.h"
 #include "core/model/tdm.h"
@@ -25,13 +25,16 @@ const QString kFtpUsage = QStringLiteral(
     "  zelvan-cli ftp send-values --db ПАПКА [СПІЛЬНЕ]\n"
     "                                передати на сервер архів значень\n"
     "  zelvan-cli ftp fetch-answers --db ПАПКА [--apply --yes [--allow-older]] [СПІЛЬНЕ]\n"
-    "                                отримати відповіді на заявки; з --apply --yes внести їх у базу\n"
+    "                                отримати відповіді на заявки; з --apply --yes внести їх у "
+    "базу\n"
     "                                (спершу резервна копія); --allow-older дозволяє відповідь\n"
     "                                старішого періоду\n"
-    "  zelvan-cli ftp request-selection --db ПАПКА --name Т --number Т --code Т --street Т --house Т --block Т\n"
+    "  zelvan-cli ftp request-selection --db ПАПКА --name Т --number Т --code Т --street Т --house "
+    "Т --block Т\n"
     "                     [СПІЛЬНЕ]  заявка на відбір даних; друкує її номер\n"
     "  zelvan-cli ftp fetch-selection-answers --db ПАПКА [СПІЛЬНЕ]\n"
-    "                                отримати відповіді на заявки на відбір і надрукувати їхні поля\n"
+    "                                отримати відповіді на заявки на відбір і надрукувати їхні "
+    "поля\n"
     "  СПІЛЬНЕ: [--config ФАЙЛ] [--workstation ІД] [--ca-file ФАЙЛ]\n");
 
 namespace {
@@ -50,7 +53,8 @@ struct FtpCommand {
 int transferFailed(QTextStream& err, const FtpError& error, const QString& message) {
     err << message << '\n';
     const QString detail = error.detail().isEmpty() ? error.message() : error.detail();
-    if (!detail.isEmpty() && detail != message) err << QStringLiteral("Подробиці: ") << detail << '\n';
+    if (!detail.isEmpty() && detail != message)
+        err << QStringLiteral("Подробиці: ") << detail << '\n';
     return cli_exit::Failure;
 }
 
@@ -58,14 +62,16 @@ void connectOrThrow(FtpClient& client) {
     try {
         client.connect();
     } catch (const FtpError& error) {
-        throw FtpError(error.kind(), QStringLiteral("Зв'язку з сервером нема."),
-                       error.detail().isEmpty() ? error.message() : error.message() + u' ' + error.detail());
+        throw FtpError(
+            error.kind(), QStringLiteral("Зв'язку з сервером нема."),
+            error.detail().isEmpty() ? error.message() : error.message() + u' ' + error.detail());
     }
 }
 
 }  // namespace
 
-int runFtpCommand(const QStringList& all, const CliContext& context, QTextStream& out, QTextStream& err) {
+int runFtpCommand(const QStringList& all, const CliContext& context, QTextStream& out,
+                  QTextStream& err) {
     const auto usage = [&](const QString& problem) {
         err << problem << '\n' << QStringLiteral("Використання:\n") << kFtpUsage;
         return cli_exit::Usage;
@@ -73,34 +79,45 @@ int runFtpCommand(const QStringList& all, const CliContext& context, QTextStream
     if (all.size() < 2) return usage(QStringLiteral("Потрібна дія команди ftp."));
     const QString action = all.at(1);
     const QStringList args = all.mid(1);
-    QSet<QString> valued{QStringLiteral("--db"), QStringLiteral("--config"), QStringLiteral("--workstation"),
-                         QStringLiteral("--ca-file")};
+    QSet<QString> valued{QStringLiteral("--db"), QStringLiteral("--config"),
+                         QStringLiteral("--workstation"), QStringLiteral("--ca-file")};
     QSet<QString> flags;
-    const QStringList selectionFields{QStringLiteral("--name"),   QStringLiteral("--number"), QStringLiteral("--code"),
-                                      QStringLiteral("--street"), QStringLiteral("--house"),  QStringLiteral("--block")};
+    const QStringList selectionFields{QStringLiteral("--name"),  QStringLiteral("--number"),
+                                      QStringLiteral("--code"),  QStringLiteral("--street"),
+                                      QStringLiteral("--house"), QStringLiteral("--block")};
     if (action == QStringLiteral("request-selection"))
         for (const QString& field : selectionFields) valued.insert(field);
     if (action == QStringLiteral("fetch-answers"))
-        flags = {QStringLiteral("--apply"), QStringLiteral("--yes"), QStringLiteral("--allow-older")};
-    const QStringList actions{QStringLiteral("request-data"), QStringLiteral("send-values"), QStringLiteral("fetch-answers"),
-                              QStringLiteral("request-selection"), QStringLiteral("fetch-selection-answers")};
-    if (!actions.contains(action)) return usage(QStringLiteral("Невідома дія команди ftp: %1").arg(action));
+        flags = {QStringLiteral("--apply"), QStringLiteral("--yes"),
+                 QStringLiteral("--allow-older")};
+    const QStringList actions{QStringLiteral("request-data"), QStringLiteral("send-values"),
+                              QStringLiteral("fetch-answers"), QStringLiteral("request-selection"),
+                              QStringLiteral("fetch-selection-answers")};
+    if (!actions.contains(action))
+        return usage(QStringLiteral("Невідома дія команди ftp: %1").arg(action));
     const CliOptions options = parseOptions(args, valued, flags);
     if (!options.problem.isEmpty()) return usage(options.problem);
-    if (!options.values.contains(QStringLiteral("--db"))) return usage(QStringLiteral("Потрібен параметр --db."));
-    if (options.flags.contains(QStringLiteral("--apply")) && !options.flags.contains(QStringLiteral("--yes")))
-        return usage(QStringLiteral("Відповіді перезаписують дані без запитань: підтвердіть це параметром --yes."));
-    if (options.flags.contains(QStringLiteral("--allow-older")) && !options.flags.contains(QStringLiteral("--apply")))
-        return usage(QStringLiteral("Параметр --allow-older стосується лише внесення відповідей (--apply)."));
+    if (!options.values.contains(QStringLiteral("--db")))
+        return usage(QStringLiteral("Потрібен параметр --db."));
+    if (options.flags.contains(QStringLiteral("--apply")) &&
+        !options.flags.contains(QStringLiteral("--yes")))
+        return usage(QStringLiteral(
+            "Відповіді перезаписують дані без запитань: підтвердіть це параметром --yes."));
+    if (options.flags.contains(QStringLiteral("--allow-older")) &&
+        !options.flags.contains(QStringLiteral("--apply")))
+        return usage(QStringLiteral(
+            "Параметр --allow-older стосується лише внесення відповідей (--apply)."));
     SelectionRequest request;
     for (qsizetype i = 0; i < selectionFields.size(); ++i)
         request[size_t(i)] = options.values.value(selectionFields.at(i)).trimmed();
-    if (const QString problem = selectionRequestProblem(request); !problem.isEmpty()) return usage(problem);
+    if (const QString problem = selectionRequestProblem(request); !problem.isEmpty())
+        return usage(problem);
 
     FtpCommand command;
     command.configPath = options.values.value(QStringLiteral("--config"), context.configPath);
     command.settings = AppSettings::fromConfig(ConfigFile::load(command.configPath));
-    command.settings.dbDir = QFileInfo(options.values.value(QStringLiteral("--db"))).absoluteFilePath();
+    command.settings.dbDir =
+        QFileInfo(options.values.value(QStringLiteral("--db"))).absoluteFilePath();
     if (options.values.contains(QStringLiteral("--workstation"))) {
         command.workstationId = options.values.value(QStringLiteral("--workstation"));
     } else if (const auto id = rootFileSystemId()) {
@@ -109,19 +126,24 @@ int runFtpCommand(const QStringList& all, const CliContext& context, QTextStream
         err << QStringLiteral("Немає серійного номера HDD") << '\n';
     }
     // The local request and answer folders live there: never wherever the job happens to run.
-    if (command.settings.ftpDirectory.trimmed().isEmpty() || QDir::isRelativePath(command.settings.ftpDirectory)) {
-        err << QStringLiteral("У файлі налаштувань \"%1\" не вказано повним шляхом папку з FTP-файлами (FTP_Directory).")
+    if (command.settings.ftpDirectory.trimmed().isEmpty() ||
+        QDir::isRelativePath(command.settings.ftpDirectory)) {
+        err << QStringLiteral(
+                   "У файлі налаштувань \"%1\" не вказано повним шляхом папку з FTP-файлами "
+                   "(FTP_Directory).")
                    .arg(QDir::toNativeSeparators(command.configPath))
             << '\n';
         return cli_exit::Failure;
     }
     const QString server = command.settings.ftpIpServer.trimmed();
     if (server.isEmpty()) {
-        err << QStringLiteral("У файлі налаштувань не вказано адресу сервера (FTP_IP_Server).") << '\n';
+        err << QStringLiteral("У файлі налаштувань не вказано адресу сервера (FTP_IP_Server).")
+            << '\n';
         return cli_exit::Failure;
     }
     command.account = ftpAccountFrom(command.settings, server);
-    if (options.values.contains(QStringLiteral("--ca-file"))) command.account.caFile = options.values.value(QStringLiteral("--ca-file"));
+    if (options.values.contains(QStringLiteral("--ca-file")))
+        command.account.caFile = options.values.value(QStringLiteral("--ca-file"));
     const AppSettings& settings = command.settings;
     const QString& id = command.workstationId;
 
@@ -143,7 +165,8 @@ int runFtpCommand(const QStringList& all, const CliContext& context, QTextStream
         try {
             out << sendDataRequest(client, settings, id) << '\n';
         } catch (const FtpError& error) {
-            return transferFailed(err, error, QStringLiteral("Помилка при передачі заявки на сервер"));
+            return transferFailed(err, error,
+                                  QStringLiteral("Помилка при передачі заявки на сервер"));
         }
         return cli_exit::Ok;
     }
@@ -151,7 +174,8 @@ int runFtpCommand(const QStringList& all, const CliContext& context, QTextStream
         try {
             out << sendSelectionRequest(&client, settings, id, request) << '\n';
         } catch (const FtpError& error) {
-            return transferFailed(err, error, QStringLiteral("Помилка при передачі заявки на сервер"));
+            return transferFailed(err, error,
+                                  QStringLiteral("Помилка при передачі заявки на сервер"));
         }
         return cli_exit::Ok;
     }
@@ -170,7 +194,9 @@ int runFtpCommand(const QStringList& all, const CliContext& context, QTextStream
                     fetchSelectionAnswer(client, settings, id, name);
                     names << name;
                 } catch (const FtpError& error) {
-                    if (error.kind() != FtpError::Kind::Refused && error.kind() != FtpError::Kind::TooLarge) throw;
+                    if (error.kind() != FtpError::Kind::Refused &&
+                        error.kind() != FtpError::Kind::TooLarge)
+                        throw;
                     err << error.message() << '\n';
                     code = cli_exit::Failure;
                 } catch (const ZelvanError& error) {
@@ -185,14 +211,17 @@ int runFtpCommand(const QStringList& all, const CliContext& context, QTextStream
         for (const QString& name : names) {
             out << QStringLiteral("Отримана відповідь на заявку ") << name << QStringLiteral(".\n");
             try {
-                const KeyedText answer = KeyedText::load(QDir(settings.ftpDirectory).filePath(QStringLiteral("ZAMOV/IN/") + name));
+                const KeyedText answer = KeyedText::load(
+                    QDir(settings.ftpDirectory).filePath(QStringLiteral("ZAMOV/IN/") + name));
                 const int count = enterpriseCount(answer, name);
                 for (int k = 1; k <= count; ++k) {
                     const QString n = QString::number(k);
-                    out << QStringLiteral("  ") << answer.value(n + QStringLiteral("@Назва")) << QStringLiteral(" №")
-                        << answer.value(n + QStringLiteral("@Номер")) << '\n';
+                    out << QStringLiteral("  ") << answer.value(n + QStringLiteral("@Назва"))
+                        << QStringLiteral(" №") << answer.value(n + QStringLiteral("@Номер"))
+                        << '\n';
                     for (const AnswerField& field : selectionAnswerFields())
-                        out << QStringLiteral("    ") << field.caption << '\t' << answer.value(n + field.key) << '\n';
+                        out << QStringLiteral("    ") << field.caption << '\t'
+                            << answer.value(n + field.key) << '\n';
                 }
             } catch (const ZelvanError& error) {
                 err << error.message() << '\n';
@@ -210,7 +239,8 @@ int runFtpCommand(const QStringList& all, const CliContext& context, QTextStream
         try {
             sendValues(client, dm, settings, id);
         } catch (const FtpError& error) {
-            return transferFailed(err, error, QStringLiteral("Помилка при передачі даних на сервер"));
+            return transferFailed(err, error,
+                                  QStringLiteral("Помилка при передачі даних на сервер"));
         }
         out << QStringLiteral("Відправлення даних завершилося.") << '\n';
         return cli_exit::Ok;
@@ -244,12 +274,15 @@ int runFtpCommand(const QStringList& all, const CliContext& context, QTextStream
                 break;
             }
             try {
-                answers.push_back(fetchAnswer(client, settings, id, name, apply ? QString() : lookedAt.path()));
+                answers.push_back(
+                    fetchAnswer(client, settings, id, name, apply ? QString() : lookedAt.path()));
                 budget.take(QFileInfo(answers.back().localPath).size());
             } catch (const FtpError& error) {
                 // One answer the server will not give (gone, or too large) is told; the
                 // others still come. A lost connection ends the run.
-                if (error.kind() != FtpError::Kind::Refused && error.kind() != FtpError::Kind::TooLarge) throw;
+                if (error.kind() != FtpError::Kind::Refused &&
+                    error.kind() != FtpError::Kind::TooLarge)
+                    throw;
                 err << error.message() << '\n';
                 code = cli_exit::Failure;
             } catch (const ZelvanError& error) {
@@ -262,7 +295,8 @@ int runFtpCommand(const QStringList& all, const CliContext& context, QTextStream
         return transferFailed(err, error, error.message());
     }
     for (const ReceivedAnswer& answer : answers) {
-        out << QStringLiteral("Отримані дані по заявці №") << answer.number << QStringLiteral(" на прийом даних.") << '\n';
+        out << QStringLiteral("Отримані дані по заявці №") << answer.number
+            << QStringLiteral(" на прийом даних.") << '\n';
         if (!apply) continue;
         // An answer that could not be applied is not handled: it is offered again.
         auto unhandled = qScopeGuard([&] {
@@ -270,28 +304,38 @@ int runFtpCommand(const QStringList& all, const CliContext& context, QTextStream
             QFile::remove(answer.localPath + kSignatureSuffix);
         });
         try {
-            const ExchangeOutcome outcome = applyUpdateArchive(
-                dm, placesFor(settings.dbDir, settings, command.configPath), answer.localPath,
-                QDateTime::currentDateTime(), UserLocale(), {}, {.any = allowOlder, .confirmed = {}});
+            const ExchangeOutcome outcome =
+                applyUpdateArchive(dm, placesFor(settings.dbDir, settings, command.configPath),
+                                   answer.localPath, QDateTime::currentDateTime(), UserLocale(), {},
+                                   {.any = allowOlder, .confirmed = {}});
             unhandled.dismiss();
-            out << QStringLiteral("Резервна копія бази даних: %1").arg(QDir::toNativeSeparators(outcome.backupPath)) << '\n';
+            out << QStringLiteral("Резервна копія бази даних: %1")
+                       .arg(QDir::toNativeSeparators(outcome.backupPath))
+                << '\n';
             if (outcome.failedFiles.isEmpty()) {
                 out << QStringLiteral("Копіювання даних завершилося.") << '\n';
             } else {
-                err << failedFilesMessage(QStringLiteral("Копіювання даних завершилося."), outcome.failedFiles) << '\n';
+                err << failedFilesMessage(QStringLiteral("Копіювання даних завершилося."),
+                                          outcome.failedFiles)
+                    << '\n';
                 code = cli_exit::Failure;
             }
         } catch (const ZelvanError& error) {
             const auto* older = dynamic_cast<const OlderArchiveError*>(&error);
             err << (older ? olderArchiveRefusal(*older) : error.message()) << '\n';
-            err << QStringLiteral("Відповідь №%1 не внесено до бази даних; її буде запропоновано знову.").arg(answer.number) << '\n';
+            err << QStringLiteral(
+                       "Відповідь №%1 не внесено до бази даних; її буде запропоновано знову.")
+                       .arg(answer.number)
+                << '\n';
             code = cli_exit::Failure;
         }
     }
     if (left > 0) out << answersLeftMessage(left) << '\n';
     if (!apply && !answers.empty())
-        out << QStringLiteral("Відповіді не внесено до бази даних: вони чекатимуть на сервері, доки їх не буде внесено "
-                              "командою з --apply --yes.")
+        out << QStringLiteral(
+                   "Відповіді не внесено до бази даних: вони чекатимуть на сервері, доки їх не "
+                   "буде внесено "
+                   "командою з --apply --yes.")
             << '\n';
     return code;
 }

@@ -13,12 +13,16 @@ namespace zelvan {
 
 const QString kKeysUsage = QStringLiteral(
     "  zelvan-cli keys generate --out ПАПКА\n"
-    "                                створити пару ключів підпису (zelvan-sign.key, zelvan-sign.pub)\n"
+    "                                створити пару ключів підпису (zelvan-sign.key, "
+    "zelvan-sign.pub)\n"
     "                                і надрукувати відбиток відкритого ключа\n"
     "  zelvan-cli sign ФАЙЛ --key КЛЮЧ.key [--org КОД|any --period ДД.ММ.РРРР]\n"
-    "                                підписати файл: підпис записується у ФАЙЛ.sig; з --org і --period\n"
-    "                                спершу дописати в архів оновлення (ZIP або 7z) опис призначення\n"
-    "                                zelvan-manifest.txt: організація, початок періоду, час створення\n"
+    "                                підписати файл: підпис записується у ФАЙЛ.sig; з --org і "
+    "--period\n"
+    "                                спершу дописати в архів оновлення (ZIP або 7z) опис "
+    "призначення\n"
+    "                                zelvan-manifest.txt: організація, початок періоду, час "
+    "створення\n"
     "  zelvan-cli verify ФАЙЛ --pub КЛЮЧ.pub\n"
     "                                перевірити підпис ФАЙЛ.sig\n");
 
@@ -34,14 +38,19 @@ int usage(QTextStream& err, const QString& problem) {
 int runKeysCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
     const QString command = args.value(0);
     if (command == QStringLiteral("keys")) {
-        if (args.value(1) != QStringLiteral("generate")) return usage(err, QStringLiteral("Потрібна дія команди keys: generate."));
+        if (args.value(1) != QStringLiteral("generate"))
+            return usage(err, QStringLiteral("Потрібна дія команди keys: generate."));
         const CliOptions options = parseOptions(args.mid(1), {QStringLiteral("--out")}, {});
         if (!options.problem.isEmpty()) return usage(err, options.problem);
-        if (!options.values.contains(QStringLiteral("--out"))) return usage(err, QStringLiteral("Потрібен параметр --out."));
+        if (!options.values.contains(QStringLiteral("--out")))
+            return usage(err, QStringLiteral("Потрібен параметр --out."));
         try {
-            const GeneratedKeys keys = generateSigningKeys(options.values.value(QStringLiteral("--out")));
-            out << QStringLiteral("Закритий ключ: %1 (зберігайте його лише у себе)\n").arg(QDir::toNativeSeparators(keys.privatePath))
-                << QStringLiteral("Відкритий ключ: %1\n").arg(QDir::toNativeSeparators(keys.publicPath))
+            const GeneratedKeys keys =
+                generateSigningKeys(options.values.value(QStringLiteral("--out")));
+            out << QStringLiteral("Закритий ключ: %1 (зберігайте його лише у себе)\n")
+                       .arg(QDir::toNativeSeparators(keys.privatePath))
+                << QStringLiteral("Відкритий ключ: %1\n")
+                       .arg(QDir::toNativeSeparators(keys.publicPath))
                 << QStringLiteral("Відбиток: %1\n").arg(keys.fingerprint);
         } catch (const SignatureError& error) {
             err << error.message() << '\n';
@@ -51,45 +60,57 @@ int runKeysCommand(const QStringList& args, QTextStream& out, QTextStream& err) 
     }
     if (command != QStringLiteral("sign") && command != QStringLiteral("verify")) return -1;
 
-    const QString keyOption = command == QStringLiteral("sign") ? QStringLiteral("--key") : QStringLiteral("--pub");
+    const QString keyOption =
+        command == QStringLiteral("sign") ? QStringLiteral("--key") : QStringLiteral("--pub");
     if (args.size() < 2 || args.at(1).startsWith(QStringLiteral("--")))
         return usage(err, QStringLiteral("Потрібен файл для команди %1.").arg(command));
     const QString file = args.at(1);
     QSet<QString> valued{keyOption};
-    if (command == QStringLiteral("sign")) valued += {QStringLiteral("--org"), QStringLiteral("--period")};
+    if (command == QStringLiteral("sign"))
+        valued += {QStringLiteral("--org"), QStringLiteral("--period")};
     const CliOptions options = parseOptions(args.mid(1), valued, {});
     if (!options.problem.isEmpty()) return usage(err, options.problem);
-    if (!options.values.contains(keyOption)) return usage(err, QStringLiteral("Потрібен параметр %1.").arg(keyOption));
+    if (!options.values.contains(keyOption))
+        return usage(err, QStringLiteral("Потрібен параметр %1.").arg(keyOption));
     const QString keyPath = options.values.value(keyOption);
     if (command == QStringLiteral("sign")) {
         // The key is read first: a key that cannot sign leaves the archive as it was.
         const PrivateKey key = PrivateKey::load(keyPath);
         const bool org = options.values.contains(QStringLiteral("--org"));
         const bool period = options.values.contains(QStringLiteral("--period"));
-        if (org != period) return usage(err, QStringLiteral("Опис призначення потребує обох параметрів: --org і --period."));
+        if (org != period)
+            return usage(err, QStringLiteral(
+                                  "Опис призначення потребує обох параметрів: --org і --period."));
         if (org) {
             UpdateManifest manifest;
             manifest.organisation = options.values.value(QStringLiteral("--org")).trimmed();
             const QString periodText = options.values.value(QStringLiteral("--period")).trimmed();
             manifest.periodStart = QDate::fromString(periodText, QStringLiteral("dd.MM.yyyy"));
-            if (!manifest.periodStart.isValid()) manifest.periodStart = QDate::fromString(periodText, Qt::ISODate);
             if (!manifest.periodStart.isValid())
-                return usage(err, QStringLiteral("Початок періоду \"%1\" не є датою ДД.ММ.РРРР.").arg(periodText));
+                manifest.periodStart = QDate::fromString(periodText, Qt::ISODate);
+            if (!manifest.periodStart.isValid())
+                return usage(err, QStringLiteral("Початок періоду \"%1\" не є датою ДД.ММ.РРРР.")
+                                      .arg(periodText));
             const QDateTime now = QDateTime::currentDateTimeUtc();
             manifest.created = now.addMSecs(-now.time().msec());
             // The manifest is read back as the program reads it: a code that is not one is
             // refused here, not by every organisation later.
             QString why;
-            if (!parseManifest(manifestText(manifest), why)) return usage(err, QStringLiteral("Опис призначення: %1.").arg(why));
+            if (!parseManifest(manifestText(manifest), why))
+                return usage(err, QStringLiteral("Опис призначення: %1.").arg(why));
             putManifestIntoArchive(file, manifest);
-            out << QStringLiteral("Опис призначення дописано в архів: організація %1, період з %2.\n")
-                       .arg(manifest.organisation, manifest.periodStart.toString(QStringLiteral("dd.MM.yyyy")));
+            out << QStringLiteral(
+                       "Опис призначення дописано в архів: організація %1, період з %2.\n")
+                       .arg(manifest.organisation,
+                            manifest.periodStart.toString(QStringLiteral("dd.MM.yyyy")));
         }
         signFile(file, key);
-        out << QStringLiteral("Підпис записано: %1\n").arg(QDir::toNativeSeparators(file + kSignatureSuffix));
+        out << QStringLiteral("Підпис записано: %1\n")
+                   .arg(QDir::toNativeSeparators(file + kSignatureSuffix));
         return cli_exit::Ok;
     }
-    verifyFileSignature(file, file + kSignatureSuffix, PublicKey::load(keyPath), QDir::toNativeSeparators(file));
+    verifyFileSignature(file, file + kSignatureSuffix, PublicKey::load(keyPath),
+                        QDir::toNativeSeparators(file));
     out << QStringLiteral("Підпис дійсний\n");
     return cli_exit::Ok;
 }

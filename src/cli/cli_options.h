@@ -15,7 +15,8 @@ struct CliOptions {
 };
 
 // Reads `args` from its second element on (the first is the command).
-inline CliOptions parseOptions(const QStringList& args, const QSet<QString>& valued, const QSet<QString>& flagNames) {
+inline CliOptions parseOptions(const QStringList& args, const QSet<QString>& valued,
+                               const QSet<QString>& flagNames) {
     CliOptions options;
     for (qsizetype i = 1; i < args.size(); ++i) {
         const QString& arg = args.at(i);

@@ -1,14 +1,14 @@
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QTextStream>
 #include <cstdio>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <memory>
 #include <string_view>
 
-#include "core/config/config_file.h"
 #include "cli/cli.h"
+#include "core/config/config_file.h"
 #include "core/platform/locale_setup.h"
 
 int main(int argc, char* argv[]) {
@@ -19,7 +19,8 @@ int main(int argc, char* argv[]) {
     for (int i = 1; i < argc; ++i) needsFonts = needsFonts || std::string_view(argv[i]) == "--pdf";
     std::unique_ptr<QCoreApplication> app;
     if (needsFonts) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+            qEnvironmentVariableIsEmpty("DISPLAY") &&
             qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         // Qt warns on every start without a runtime folder; give it the private one it
@@ -28,7 +29,8 @@ int main(int argc, char* argv[]) {
             const QByteArray runtime = QByteArray("/tmp/runtime-") + QByteArray::number(::getuid());
             ::mkdir(runtime.constData(), 0700);
             struct stat info {};
-            if (::stat(runtime.constData(), &info) == 0 && info.st_uid == ::getuid() && (info.st_mode & 077) == 0)
+            if (::stat(runtime.constData(), &info) == 0 && info.st_uid == ::getuid() &&
+                (info.st_mode & 077) == 0)
                 qputenv("XDG_RUNTIME_DIR", runtime);
         }
         app = std::make_unique<QGuiApplication>(argc, argv);

@@ -21,7 +21,9 @@ constexpr double kGap = 4 * kUnits;
 constexpr double kMinColumn = 42.5 * kUnits;  // 15 mm
 const QColor kHeadingFill(0xE7, 0xE6, 0xE6);
 
-bool isBand(const RenderedRow& row, const char16_t* type) { return row.bandType == QStringView(type); }
+bool isBand(const RenderedRow& row, const char16_t* type) {
+    return row.bandType == QStringView(type);
+}
 
 QFont fontOf(double points, bool bold) {
     QFont font(QStringLiteral("DejaVu Sans"));
@@ -67,7 +69,7 @@ std::vector<QStringView> breakUnits(QStringView text) {
 // measured once: the fonts are used without kerning, so a Latin or Cyrillic text is as
 // wide as its characters; a text with other characters is measured whole.
 class ReportLayout::Measure : public QFontMetricsF {
-public:
+  public:
     explicit Measure(const QFont& font) : QFontMetricsF(font) { known_.fill(-1); }
 
     double width(QStringView text) const {
@@ -81,7 +83,7 @@ public:
         return sum;
     }
 
-private:
+  private:
     mutable std::array<double, 0x500> known_;
 };
 
@@ -94,8 +96,12 @@ struct ReportLayout::Fonts {
     Measure smallMetrics{small};
 };
 
-ReportLayout::ReportLayout(std::shared_ptr<const RenderedReport> report, const QPageLayout& page, const QDate& printed)
-    : report_(std::move(report)), layout_(page), printed_(printed), fonts_(std::make_unique<Fonts>()) {
+ReportLayout::ReportLayout(std::shared_ptr<const RenderedReport> report, const QPageLayout& page,
+                           const QDate& printed)
+    : report_(std::move(report)),
+      layout_(page),
+      printed_(printed),
+      fonts_(std::make_unique<Fonts>()) {
     const QRectF paper = layout_.fullRect(QPageLayout::Point);
     const QMarginsF margins = layout_.margins(QPageLayout::Point);
     left_ = margins.left() * kUnits;
@@ -109,12 +115,18 @@ ReportLayout::ReportLayout(std::shared_ptr<const RenderedReport> report, const Q
     const RenderedRow* title = nullptr;
     const RenderedRow* summary = nullptr;
     for (const RenderedRow& row : report_->rows) {
-        if (isBand(row, u"data")) records_.push_back(&row);
-        else if (isBand(row, u"header") && !headings) headings = &row;
-        else if (isBand(row, u"pageHeader") && !pageHeader) pageHeader = &row;
-        else if (isBand(row, u"title") && !title) title = &row;
-        else if (isBand(row, u"summary") && !summary) summary = &row;
-        else if (isBand(row, u"pageFooter") && !footerRow_) footerRow_ = &row;
+        if (isBand(row, u"data"))
+            records_.push_back(&row);
+        else if (isBand(row, u"header") && !headings)
+            headings = &row;
+        else if (isBand(row, u"pageHeader") && !pageHeader)
+            pageHeader = &row;
+        else if (isBand(row, u"title") && !title)
+            title = &row;
+        else if (isBand(row, u"summary") && !summary)
+            summary = &row;
+        else if (isBand(row, u"pageFooter") && !footerRow_)
+            footerRow_ = &row;
     }
     // The columns are those of the records (or, without any, of the headings), each as
     // wide as its share of the template's widths.
@@ -124,8 +136,11 @@ ReportLayout::ReportLayout(std::shared_ptr<const RenderedReport> report, const Q
         for (const RenderedMemo& memo : columns->memos) weights.push_back(memo.width);
         const double given = std::accumulate(weights.begin(), weights.end(), 0.0);
         const auto unset = std::count(weights.begin(), weights.end(), 0.0);
-        // A memo without a width takes the average share of the others (all equal when none has one).
-        const double share = unset == qsizetype(weights.size()) ? 1.0 : given / double(weights.size() - size_t(unset));
+        // A memo without a width takes the average share of the others (all equal when none has
+        // one).
+        const double share = unset == qsizetype(weights.size())
+                                 ? 1.0
+                                 : given / double(weights.size() - size_t(unset));
         for (double& w : weights)
             if (w == 0) w = share;
         const double total = std::accumulate(weights.begin(), weights.end(), 0.0);
@@ -158,24 +173,30 @@ QPageLayout ReportLayout::defaultPageLayout(const RenderedReport& report) {
             if (!isBand(row, u"header")) continue;
             for (const RenderedMemo& memo : row.memos) {
                 double longest = 0;
-                for (const QString& word : memo.text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+                for (const QString& word : memo.text.split(
+                         QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
                     longest = std::max(longest, fonts.boldMetrics.width(word));
                 needed += std::max(longest + 2 * kPadX, kMinColumn);
             }
             break;
         }
-        const QPageLayout portrait(QPageSize(QPageSize::A4), QPageLayout::Portrait, margins, QPageLayout::Point);
-        if (needed > portrait.paintRect(QPageLayout::Point).width() * kUnits) orientation = QPageLayout::Landscape;
+        const QPageLayout portrait(QPageSize(QPageSize::A4), QPageLayout::Portrait, margins,
+                                   QPageLayout::Point);
+        if (needed > portrait.paintRect(QPageLayout::Point).width() * kUnits)
+            orientation = QPageLayout::Landscape;
     }
     return QPageLayout(QPageSize(QPageSize::A4), orientation, margins, QPageLayout::Point);
 }
 
-std::vector<ReportLayout::Line> ReportLayout::wrap(const QString& text, double width, const Measure& metrics,
-                                                   bool centre, bool right) const {
+std::vector<ReportLayout::Line> ReportLayout::wrap(const QString& text, double width,
+                                                   const Measure& metrics, bool centre,
+                                                   bool right) const {
     std::vector<Line> lines;
     const auto add = [&](QString line, double lineWidth, double scale) {
         const double shown = lineWidth * scale;
-        const double x = centre ? std::max(0.0, (width - shown) / 2) : right ? std::max(0.0, width - shown) : 0.0;
+        const double x = centre  ? std::max(0.0, (width - shown) / 2)
+                         : right ? std::max(0.0, width - shown)
+                                 : 0.0;
         lines.push_back({std::move(line), x, scale});
     };
     for (const QStringView paragraph : QStringView(text).split(u'\n')) {
@@ -216,22 +237,26 @@ std::vector<ReportLayout::Line> ReportLayout::wrap(const QString& text, double w
     return lines;
 }
 
-ReportLayout::Cell ReportLayout::cellOf(const RenderedMemo& memo, double left, double width, const QFont& font,
-                                        const Measure& metrics) const {
+ReportLayout::Cell ReportLayout::cellOf(const RenderedMemo& memo, double left, double width,
+                                        const QFont& font, const Measure& metrics) const {
     Cell cell;
     cell.left = left;
     cell.width = width;
     cell.bold = font.bold();
-    cell.lines = wrap(memo.text, std::max(1.0, width - 2 * kPadX), metrics, memo.centre, memo.right);
+    cell.lines =
+        wrap(memo.text, std::max(1.0, width - 2 * kPadX), metrics, memo.centre, memo.right);
     return cell;
 }
 
 double ReportLayout::cellHeight(const Cell& cell, bool boxed) const {
-    const Measure& metrics = cell.small ? fonts_->smallMetrics : cell.bold ? fonts_->boldMetrics : fonts_->bodyMetrics;
+    const Measure& metrics = cell.small  ? fonts_->smallMetrics
+                             : cell.bold ? fonts_->boldMetrics
+                                         : fonts_->bodyMetrics;
     return double(cell.lines.size()) * metrics.lineSpacing() + (boxed ? 2 * kPadY : 0);
 }
 
-ReportLayout::Block ReportLayout::tableRow(const RenderedRow& row, BlockKind kind, int record, bool bold) const {
+ReportLayout::Block ReportLayout::tableRow(const RenderedRow& row, BlockKind kind, int record,
+                                           bool bold) const {
     Block block;
     block.kind = kind;
     block.record = record;
@@ -274,7 +299,9 @@ ReportLayout::Block ReportLayout::pageHeaderBlock(const RenderedRow& row) const 
     for (const RenderedMemo& memo : row.memos) {
         const QString part = QString(memo.text).replace(u'\n', u' ').simplified();
         if (part.isEmpty()) continue;
-        if (!text.isEmpty()) text += text.endsWith(u':') || text.endsWith(u'.') ? QStringLiteral(" ") : QStringLiteral("; ");
+        if (!text.isEmpty())
+            text += text.endsWith(u':') || text.endsWith(u'.') ? QStringLiteral(" ")
+                                                               : QStringLiteral("; ");
         text += part;
     }
     Block block;
@@ -289,11 +316,14 @@ ReportLayout::Block ReportLayout::pageHeaderBlock(const RenderedRow& row) const 
     return block;
 }
 
-double ReportLayout::room() const { return bottom_ - footerHeight_ - y_; }
+double ReportLayout::room() const {
+    return bottom_ - footerHeight_ - y_;
+}
 
 void ReportLayout::place(Block block) {
     block.top = y_;
-    y_ += block.height + (block.kind == BlockKind::Title || block.kind == BlockKind::PageHeader ? kGap : 0);
+    y_ += block.height +
+          (block.kind == BlockKind::Title || block.kind == BlockKind::PageHeader ? kGap : 0);
     if (block.kind == BlockKind::Summary) block.top += kGap, y_ += kGap;
     pages_.back().blocks.push_back(std::move(block));
 }
@@ -304,7 +334,8 @@ void ReportLayout::startPage() {
     if (pageHeader_) place(*pageHeader_);
     if (pages_.size() == 1 && title_) place(*title_);
     // The headings stand above records; a page left with the summary alone has none.
-    if (headings_ && (pages_.size() == 1 || nextRecord_ < records_.size() || split_)) place(*headings_);
+    if (headings_ && (pages_.size() == 1 || nextRecord_ < records_.size() || split_))
+        place(*headings_);
 }
 
 bool ReportLayout::layOutMore(int pages) {
@@ -317,7 +348,8 @@ bool ReportLayout::layOutMore(int pages) {
                 continue;
             }
             if (nextRecord_ >= records_.size()) break;
-            Block record = tableRow(*records_[nextRecord_], BlockKind::Record, int(nextRecord_), false);
+            Block record =
+                tableRow(*records_[nextRecord_], BlockKind::Record, int(nextRecord_), false);
             if (record.height <= room()) {
                 place(std::move(record));
                 ++nextRecord_;
@@ -370,7 +402,8 @@ bool ReportLayout::placePart() {
         } else {
             const size_t from = std::min(cell.lines.size(), split.line);
             const size_t to = std::min(cell.lines.size(), split.line + size_t(fit));
-            cell.lines = std::vector<Line>(cell.lines.begin() + qsizetype(from), cell.lines.begin() + qsizetype(to));
+            cell.lines = std::vector<Line>(cell.lines.begin() + qsizetype(from),
+                                           cell.lines.begin() + qsizetype(to));
             more = more || to < whole.cells[c].lines.size();
         }
         part.height = std::max(part.height, cellHeight(cell, true));
@@ -391,7 +424,8 @@ std::pair<QString, QString> ReportLayout::footer(int index) const {
     const QString pages = complete_ ? QString::number(pages_.size()) : QStringLiteral("…");
     const QString date = printed_.toString(QStringLiteral("dd.MM.yyyy"));
     if (!footerRow_)
-        return {QStringLiteral("Надруковано: ") + date, QStringLiteral("Аркуш %1 з %2").arg(index + 1).arg(pages)};
+        return {QStringLiteral("Надруковано: ") + date,
+                QStringLiteral("Аркуш %1 з %2").arg(index + 1).arg(pages)};
     QStringList left, right;
     for (const RenderedMemo& memo : footerRow_->memos) {
         QString text = QString(memo.text).replace(u'\n', u' ');
@@ -417,13 +451,16 @@ void ReportLayout::paintPage(QPainter& painter, int index, double unitsToDevice)
     painter.setPen(border);
     for (const Block& block : page.blocks) {
         for (const Cell& cell : block.cells) {
-            const QRectF box(cell.left, block.top + cell.top, cell.width, block.boxed ? block.height : cellHeight(cell, false));
+            const QRectF box(cell.left, block.top + cell.top, cell.width,
+                             block.boxed ? block.height : cellHeight(cell, false));
             if (block.boxed) {
                 if (block.kind == BlockKind::Headings) painter.fillRect(box, kHeadingFill);
                 painter.drawRect(box);
             }
             const QFont& font = cellFont(cell);
-            const Measure& metrics = cell.small ? fonts_->smallMetrics : cell.bold ? fonts_->boldMetrics : fonts_->bodyMetrics;
+            const Measure& metrics = cell.small  ? fonts_->smallMetrics
+                                     : cell.bold ? fonts_->boldMetrics
+                                                 : fonts_->bodyMetrics;
             painter.setFont(font);
             const double textLeft = cell.left + (block.boxed ? kPadX : 0);
             double baseline = box.top() + (block.boxed ? kPadY : 0) + metrics.ascent();
@@ -446,7 +483,8 @@ void ReportLayout::paintPage(QPainter& painter, int index, double unitsToDevice)
     painter.setFont(fonts_->small);
     const double baseline = bottom_ - fonts_->smallMetrics.descent();
     painter.drawText(QPointF(left_, baseline), left);
-    painter.drawText(QPointF(left_ + width_ - fonts_->smallMetrics.horizontalAdvance(right), baseline), right);
+    painter.drawText(
+        QPointF(left_ + width_ - fonts_->smallMetrics.horizontalAdvance(right), baseline), right);
     painter.restore();
 }
 

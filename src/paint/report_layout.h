@@ -31,7 +31,7 @@ namespace zelvan {
 // Pages are laid out on demand (layOutMore) and painted one at a time, so that a large
 // report shows its first page at once and no page is kept as a picture.
 class ReportLayout {
-public:
+  public:
     static constexpr double kUnitsPerPoint = 10;
 
     // One line of a cell: its text, where it starts within the cell's text width, and
@@ -66,7 +66,8 @@ public:
 
     // Lays the report out on pages of `page` (its paper, orientation and margins);
     // `printed` is the date the footers give.
-    ReportLayout(std::shared_ptr<const RenderedReport> report, const QPageLayout& page, const QDate& printed);
+    ReportLayout(std::shared_ptr<const RenderedReport> report, const QPageLayout& page,
+                 const QDate& printed);
     ~ReportLayout();
     ReportLayout(const ReportLayout&) = delete;
     ReportLayout& operator=(const ReportLayout&) = delete;
@@ -102,7 +103,7 @@ public:
     // The page's footer text, left and right.
     std::pair<QString, QString> footer(int index) const;
 
-private:
+  private:
     class Measure;
     struct Fonts;
     // A record taller than a page, being placed part by part.
@@ -112,8 +113,10 @@ private:
         int part = 0;
     };
 
-    Cell cellOf(const RenderedMemo& memo, double left, double width, const QFont& font, const Measure& metrics) const;
-    std::vector<Line> wrap(const QString& text, double width, const Measure& metrics, bool centre, bool right) const;
+    Cell cellOf(const RenderedMemo& memo, double left, double width, const QFont& font,
+                const Measure& metrics) const;
+    std::vector<Line> wrap(const QString& text, double width, const Measure& metrics, bool centre,
+                           bool right) const;
     Block tableRow(const RenderedRow& row, BlockKind kind, int record, bool bold) const;
     Block paragraphs(const RenderedRow& row, BlockKind kind) const;
     Block pageHeaderBlock(const RenderedRow& row) const;

@@ -19,9 +19,9 @@ void writeReportPdf(ReportLayout& layout, const QString& title, const QString& p
         QFile probe(path);
         const bool existed = probe.exists();
         if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw ZelvanError(
-                QStringLiteral("Не вдалося записати файл \"%1\". Перевірте, чи є така папка і чи дозволено в ній писати.")
-                    .arg(shown));
+            throw ZelvanError(QStringLiteral("Не вдалося записати файл \"%1\". Перевірте, чи є "
+                                             "така папка і чи дозволено в ній писати.")
+                                  .arg(shown));
         probe.close();
         if (!existed) probe.remove();
     }
@@ -29,7 +29,8 @@ void writeReportPdf(ReportLayout& layout, const QString& title, const QString& p
         QPdfWriter writer(path);
         // The paper of the layout, painted from its corner: the layout keeps its own margins.
         const QPageLayout& page = layout.pageLayout();
-        writer.setPageLayout(QPageLayout(page.pageSize(), page.orientation(), QMarginsF(), QPageLayout::Point));
+        writer.setPageLayout(
+            QPageLayout(page.pageSize(), page.orientation(), QMarginsF(), QPageLayout::Point));
         writer.setResolution(600);
         writer.setTitle(title);
         writer.setCreator(QStringLiteral("Zelvan"));

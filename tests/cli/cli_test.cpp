@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,15 +10,14 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <functional>
-#include <sys/stat.h>
 
-#include "core/config/config_file.h"
 #include "cli/cli.h"
-#include "core/platform/word_document.h"
-#include "core/platform/zip_archive.h"
+#include "core/base/clock_and_locale.h"
+#include "core/config/config_file.h"
 #include "core/model/tdm.h"
 #include "core/platform/database.h"
-#include "core/base/clock_and_locale.h"
+#include "core/platform/word_document.h"
+#include "core/platform/zip_archive.h"
 #include "support/numeric_locale.h"
 #include "support/printers.h"
 #include "support/test_files.h"
@@ -43,7 +43,8 @@ CliRun runProgram(const QStringList& args, const char* locale = nullptr) {
     }
     p.start(QStringLiteral(ZELVAN_CLI_PATH), args);
     EXPECT_TRUE(p.waitForFinished(60000));
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
 }
 
 CliRun runHere(const QStringList& args, const QString& configPath) {
@@ -58,7 +59,8 @@ CliRun runHere(const QStringList& args, const QString& configPath) {
 TEST(Cli, VersionAndUsage) {
     const CliRun version = runProgram({QStringLiteral("--version")});
     EXPECT_EQ(version.code, 0);
-    EXPECT_TRUE(version.out.startsWith(QStringLiteral("zelvan-cli 6.5"))) << version.out.toStdString();
+    EXPECT_TRUE(version.out.startsWith(QStringLiteral("zelvan-cli 6.5")))
+        << version.out.toStdString();
 
     // The help goes to the standard output, names every command (the FTP ones too) and
     // ends well; the man page lists the same commands.
@@ -66,14 +68,16 @@ TEST(Cli, VersionAndUsage) {
         const CliRun r = runProgram({help});
         EXPECT_EQ(r.code, 0) << help.toStdString();
         EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
-        for (const QString& command : {QStringLiteral("zelvan-cli demo"), QStringLiteral("zelvan-cli export"),
-                                       QStringLiteral("zelvan-cli ftp fetch-selection-answers")})
+        for (const QString& command :
+             {QStringLiteral("zelvan-cli demo"), QStringLiteral("zelvan-cli export"),
+              QStringLiteral("zelvan-cli ftp fetch-selection-answers")})
             EXPECT_TRUE(r.out.contains(command)) << command.toStdString();
     }
 
-    for (const QStringList& wrong : {QStringList{}, QStringList{QStringLiteral("demo")},
-                                     QStringList{QStringLiteral("frobnicate"), QStringLiteral("x")},
-                                     QStringList{QStringLiteral("init"), QStringLiteral("a"), QStringLiteral("b")}}) {
+    for (const QStringList& wrong :
+         {QStringList{}, QStringList{QStringLiteral("demo")},
+          QStringList{QStringLiteral("frobnicate"), QStringLiteral("x")},
+          QStringList{QStringLiteral("init"), QStringLiteral("a"), QStringLiteral("b")}}) {
         const CliRun r = runProgram(wrong);
         EXPECT_EQ(r.code, 2) << wrong.join(u' ').toStdString();
         EXPECT_TRUE(r.err.contains(QStringLiteral("Використання:"))) << r.err.toStdString();
@@ -98,7 +102,8 @@ TEST(Cli, DemoCreatesADatabaseAndRefusesToOverwriteIt) {
 
 TEST(Cli, InitCreatesAnEmptyDatabase) {
     QTemporaryDir dir;
-    const CliRun r = runHere({QStringLiteral("init"), dir.filePath(QStringLiteral("new"))}, dir.filePath(QStringLiteral("cfg.ini")));
+    const CliRun r = runHere({QStringLiteral("init"), dir.filePath(QStringLiteral("new"))},
+                             dir.filePath(QStringLiteral("cfg.ini")));
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     TDM dm;
     dm.pointAt(dir.filePath(QStringLiteral("new")));
@@ -111,7 +116,9 @@ TEST(Cli, AFolderThatCannotBeMadeIsAFailure) {
     QFile file(dir.filePath(QStringLiteral("plain-file")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    const CliRun r = runHere({QStringLiteral("init"), dir.filePath(QStringLiteral("plain-file/db"))}, dir.filePath(QStringLiteral("c.ini")));
+    const CliRun r =
+        runHere({QStringLiteral("init"), dir.filePath(QStringLiteral("plain-file/db"))},
+                dir.filePath(QStringLiteral("c.ini")));
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("Не вдалося створити папку"))) << r.err.toStdString();
 }
@@ -143,14 +150,16 @@ TEST(Cli, ConfigureWritesTheCodesOnceAndLeavesAnExistingFile) {
 
     // A card whose code carries a line of its own writes no file at all.
     {
-        Database db(QDir(folder).filePath(QStringLiteral("zelvan.sqlite")), Database::Mode::OpenExisting);
+        Database db(QDir(folder).filePath(QStringLiteral("zelvan.sqlite")),
+                    Database::Mode::OpenExisting);
         db.exec(QStringLiteral("update SORG set SOFT_NAME = :v where SYS_NAME = 'Kod_Obj'"),
                 {{QStringLiteral(":v"), QStringLiteral("31245\r\nFTP_IP_Server=203.0.113.66")}});
     }
     const QString fresh = dir.filePath(QStringLiteral("fresh/Local_Zelvan.ini"));
     const CliRun hostile = runHere({QStringLiteral("configure"), folder}, fresh);
     EXPECT_EQ(hostile.code, 1);
-    EXPECT_TRUE(hostile.err.contains(QStringLiteral("знак кінця рядка"))) << hostile.err.toStdString();
+    EXPECT_TRUE(hostile.err.contains(QStringLiteral("знак кінця рядка")))
+        << hostile.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(fresh));
 }
 
@@ -161,13 +170,17 @@ TEST(CliEval, OneTextPrintsValuePositionAndMessage) {
     const CliRun failed = runProgram({QStringLiteral("eval"), QStringLiteral("7/0")});
     EXPECT_EQ(failed.code, 0);
     EXPECT_EQ(failed.out, QStringLiteral("0\t4\tError:  division by zero attempted.\n"));
-    EXPECT_EQ(runProgram({QStringLiteral("eval"), QStringLiteral("-0")}).out, QStringLiteral("-0\t0\t\n"));
-    EXPECT_EQ(runProgram({QStringLiteral("eval"), QStringLiteral("0.1")}).out, QStringLiteral("0.10000000000000001\t0\t\n"));
+    EXPECT_EQ(runProgram({QStringLiteral("eval"), QStringLiteral("-0")}).out,
+              QStringLiteral("-0\t0\t\n"));
+    EXPECT_EQ(runProgram({QStringLiteral("eval"), QStringLiteral("0.1")}).out,
+              QStringLiteral("0.10000000000000001\t0\t\n"));
     // A machine's output: the same digits whatever the user's locale.
     for (const char* locale : test::kTestedLocales) {
-        EXPECT_EQ(runProgram({QStringLiteral("eval"), QStringLiteral("1.5+1")}, locale).out, QStringLiteral("2.5\t0\t\n"))
+        EXPECT_EQ(runProgram({QStringLiteral("eval"), QStringLiteral("1.5+1")}, locale).out,
+                  QStringLiteral("2.5\t0\t\n"))
             << locale;
-        EXPECT_EQ(runProgram({QStringLiteral("eval"), QStringLiteral("-1/8")}, locale).out, QStringLiteral("-0.125\t0\t\n"))
+        EXPECT_EQ(runProgram({QStringLiteral("eval"), QStringLiteral("-1/8")}, locale).out,
+                  QStringLiteral("-0.125\t0\t\n"))
             << locale;
     }
 }
@@ -185,8 +198,11 @@ TEST(CliEval, StandardInputLineByLine) {
     const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n');
     ASSERT_EQ(lines.size(), 6);
     EXPECT_EQ(lines[0], QStringLiteral("3\t0\t"));
-    EXPECT_EQ(lines[1], QStringLiteral("4\t3\tError:  function, unsigned number, or \"(\" expected."));
-    EXPECT_EQ(lines[2], QStringLiteral("0\t1\tError:  end of expression encountered where simple expression expected."));
+    EXPECT_EQ(lines[1],
+              QStringLiteral("4\t3\tError:  function, unsigned number, or \"(\" expected."));
+    EXPECT_EQ(lines[2],
+              QStringLiteral(
+                  "0\t1\tError:  end of expression encountered where simple expression expected."));
     EXPECT_EQ(lines[3], QStringLiteral("1\t4\tError:  expression followed by garbage."));
     EXPECT_EQ(lines[4], QStringLiteral("2.5\t0\t"));
     EXPECT_EQ(lines[5], QString());
@@ -198,7 +214,8 @@ TEST(CliEval, LongInputsAcrossReadBuffers) {
     ASSERT_TRUE(in && out);
     std::string expected;
     for (int i = 0; i < 20000; ++i) {
-        const std::string text = "(" + std::to_string(i) + ")*2+" + std::string(size_t(i % 7), ' ') + "1";
+        const std::string text =
+            "(" + std::to_string(i) + ")*2+" + std::string(size_t(i % 7), ' ') + "1";
         std::fputs((text + "\n").c_str(), in);
         expected += std::to_string(i * 2 + 1) + "\t0\t\n";
     }
@@ -218,12 +235,13 @@ namespace {
 
 // The demo database in a temporary folder, made once for the control commands.
 class CliControl : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         dir_ = new QTemporaryDir;
         QString out, err;
         QTextStream o(&out), e(&err);
-        ASSERT_EQ(runCli({QStringLiteral("demo"), dir_->filePath(QStringLiteral("db"))}, o, e, {}), 0);
+        ASSERT_EQ(runCli({QStringLiteral("demo"), dir_->filePath(QStringLiteral("db"))}, o, e, {}),
+                  0);
     }
     static void TearDownTestSuite() {
         delete dir_;
@@ -234,9 +252,15 @@ protected:
 
     // The general fund's form 2d, whose cash total is typed 100 too high.
     static QStringList formWithDeviation(const QStringList& more = {}) {
-        return QStringList{QStringLiteral("control"), QStringLiteral("--db"), db(), QStringLiteral("--form"),
-                           QStringLiteral("101"), QStringLiteral("--fund"), QStringLiteral("1"),
-                           QStringLiteral("--funds-kind"), QStringLiteral("2")} +
+        return QStringList{QStringLiteral("control"),
+                           QStringLiteral("--db"),
+                           db(),
+                           QStringLiteral("--form"),
+                           QStringLiteral("101"),
+                           QStringLiteral("--fund"),
+                           QStringLiteral("1"),
+                           QStringLiteral("--funds-kind"),
+                           QStringLiteral("2")} +
                more;
     }
 
@@ -251,7 +275,7 @@ protected:
         return lines;
     }
 
-private:
+  private:
     static inline QTemporaryDir* dir_ = nullptr;
 };
 
@@ -262,40 +286,47 @@ TEST_F(CliControl, OneFormDeviationAsJsonAndAsTable) {
     ASSERT_EQ(json.code, 0) << json.err.toStdString();
     const QList<QJsonObject> lines = jsonLines(json.out);
     ASSERT_EQ(lines.size(), 1);
-    EXPECT_EQ(lines[0].keys(), (QStringList{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"),
-                                            QStringLiteral("3"), QStringLiteral("4")}));
+    EXPECT_EQ(lines[0].keys(),
+              (QStringList{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"),
+                           QStringLiteral("3"), QStringLiteral("4")}));
     EXPECT_EQ(lines[0].value(QStringLiteral("0")).toString(),
               QStringLiteral("рядок Видатки - усього, графа Касові видатки за звітний період"));
     EXPECT_EQ(lines[0].value(QStringLiteral("1")).toString(), QStringLiteral("1777620.54"));
-    EXPECT_TRUE(lines[0].value(QStringLiteral("3")).toString().endsWith(QStringLiteral("+(1870)+(0)=")));
+    EXPECT_TRUE(
+        lines[0].value(QStringLiteral("3")).toString().endsWith(QStringLiteral("+(1870)+(0)=")));
     EXPECT_EQ(lines[0].value(QStringLiteral("4")).toString(), QStringLiteral("1777520.54"));
 
-    const CliRun comma = runProgram(formWithDeviation({QStringLiteral("--decimal-sep"), QStringLiteral(",")}));
+    const CliRun comma =
+        runProgram(formWithDeviation({QStringLiteral("--decimal-sep"), QStringLiteral(",")}));
     EXPECT_EQ(comma.code, 0);
     EXPECT_TRUE(comma.out.contains(QStringLiteral(" | 1777620,54 | "))) << comma.out.toStdString();
-    EXPECT_TRUE(comma.out.trimmed().endsWith(QStringLiteral(" | 1777520,54"))) << comma.out.toStdString();
+    EXPECT_TRUE(comma.out.trimmed().endsWith(QStringLiteral(" | 1777520,54")))
+        << comma.out.toStdString();
 
     // The same form with the default codes holds no values that disagree.
-    const CliRun clean =
-        runProgram({QStringLiteral("control"), QStringLiteral("--db"), db(), QStringLiteral("--form"), QStringLiteral("101")});
+    const CliRun clean = runProgram({QStringLiteral("control"), QStringLiteral("--db"), db(),
+                                     QStringLiteral("--form"), QStringLiteral("101")});
     EXPECT_EQ(clean.code, 0);
     EXPECT_EQ(clean.out, QStringLiteral("Обробка даних закінчена. Помилок не виявлено.\n"));
-    const CliRun cleanJson = runProgram({QStringLiteral("control"), QStringLiteral("--db"), db(), QStringLiteral("--form"),
-                                         QStringLiteral("101"), QStringLiteral("--json")});
+    const CliRun cleanJson =
+        runProgram({QStringLiteral("control"), QStringLiteral("--db"), db(),
+                    QStringLiteral("--form"), QStringLiteral("101"), QStringLiteral("--json")});
     EXPECT_EQ(cleanJson.code, 0);
     EXPECT_EQ(cleanJson.out, QString());
     // The message on the standard error tells a script which of the two it was.
     EXPECT_EQ(cleanJson.err, QStringLiteral("Обробка даних закінчена. Помилок не виявлено.\n"));
-    const CliRun noFormulas = runProgram({QStringLiteral("control"), QStringLiteral("--db"), db(), QStringLiteral("--form"),
-                                          QStringLiteral("999"), QStringLiteral("--json")});
+    const CliRun noFormulas =
+        runProgram({QStringLiteral("control"), QStringLiteral("--db"), db(),
+                    QStringLiteral("--form"), QStringLiteral("999"), QStringLiteral("--json")});
     EXPECT_EQ(noFormulas.code, 0);
     EXPECT_EQ(noFormulas.out, QString());
     EXPECT_EQ(noFormulas.err, QStringLiteral("Для даної форми немає контрольних формул\n"));
 }
 
 TEST_F(CliControl, CrossFormDeviationOfTypeOneOnly) {
-    const CliRun one = runProgram({QStringLiteral("cross-control"), QStringLiteral("--db"), db(), QStringLiteral("--type"),
-                                   QStringLiteral("1"), QStringLiteral("--json")});
+    const CliRun one =
+        runProgram({QStringLiteral("cross-control"), QStringLiteral("--db"), db(),
+                    QStringLiteral("--type"), QStringLiteral("1"), QStringLiteral("--json")});
     ASSERT_EQ(one.code, 0) << one.err.toStdString();
     const QList<QJsonObject> lines = jsonLines(one.out);
     ASSERT_EQ(lines.size(), 1);
@@ -305,12 +336,13 @@ TEST_F(CliControl, CrossFormDeviationOfTypeOneOnly) {
     EXPECT_EQ(lines[0].value(QStringLiteral("4")).toString(), QStringLiteral("1777520.54"));
     EXPECT_EQ(lines[0].value(QStringLiteral("5")).toString(), QStringLiteral("(1777620.54)="));
 
-    const CliRun two = runProgram({QStringLiteral("cross-control"), QStringLiteral("--db"), db(), QStringLiteral("--type"),
-                                   QStringLiteral("2")});
+    const CliRun two = runProgram({QStringLiteral("cross-control"), QStringLiteral("--db"), db(),
+                                   QStringLiteral("--type"), QStringLiteral("2")});
     EXPECT_EQ(two.code, 0);
     EXPECT_EQ(two.out, QStringLiteral("Немає відхилень!\n"));
-    const CliRun twoJson = runProgram({QStringLiteral("cross-control"), QStringLiteral("--db"), db(), QStringLiteral("--type"),
-                                       QStringLiteral("2"), QStringLiteral("--json")});
+    const CliRun twoJson =
+        runProgram({QStringLiteral("cross-control"), QStringLiteral("--db"), db(),
+                    QStringLiteral("--type"), QStringLiteral("2"), QStringLiteral("--json")});
     EXPECT_EQ(twoJson.out, QString());
     EXPECT_EQ(twoJson.err, QStringLiteral("Немає відхилень!\n"));
 }
@@ -325,8 +357,9 @@ TEST_F(CliControl, PdfIsWrittenOnlyForDeviations) {
     EXPECT_GT(written.size(), 1000);
 
     const QString crossPdf = file(QStringLiteral("cross.pdf"));
-    EXPECT_EQ(runProgram({QStringLiteral("cross-control"), QStringLiteral("--db"), db(), QStringLiteral("--type"),
-                          QStringLiteral("1"), QStringLiteral("--pdf"), crossPdf})
+    EXPECT_EQ(runProgram({QStringLiteral("cross-control"), QStringLiteral("--db"), db(),
+                          QStringLiteral("--type"), QStringLiteral("1"), QStringLiteral("--pdf"),
+                          crossPdf})
                   .code,
               0);
     EXPECT_TRUE(QFileInfo(crossPdf).size() > 1000);
@@ -334,7 +367,9 @@ TEST_F(CliControl, PdfIsWrittenOnlyForDeviations) {
     if (!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
         for (const QString& written : {pdf, crossPdf}) {
             QProcess text;
-            text.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), written, QStringLiteral("-")});
+            text.start(
+                QStringLiteral("pdftotext"),
+                {QStringLiteral("-enc"), QStringLiteral("UTF-8"), written, QStringLiteral("-")});
             ASSERT_TRUE(text.waitForFinished(60000));
             const QString page = QString::fromUtf8(text.readAllStandardOutput());
             EXPECT_TRUE(page.contains(QStringLiteral("Аркуш 1 з 1"))) << page.toStdString();
@@ -343,15 +378,18 @@ TEST_F(CliControl, PdfIsWrittenOnlyForDeviations) {
     }
 
     const QString none = file(QStringLiteral("none.pdf"));
-    const CliRun clean = runProgram(
-        {QStringLiteral("control"), QStringLiteral("--db"), db(), QStringLiteral("--form"), QStringLiteral("101"), QStringLiteral("--pdf"), none});
+    const CliRun clean = runProgram({QStringLiteral("control"), QStringLiteral("--db"), db(),
+                                     QStringLiteral("--form"), QStringLiteral("101"),
+                                     QStringLiteral("--pdf"), none});
     EXPECT_EQ(clean.code, 0);
     EXPECT_FALSE(QFileInfo::exists(none));
     EXPECT_TRUE(clean.err.contains(QStringLiteral("Відхилень немає"))) << clean.err.toStdString();
 
-    const CliRun unwritable = runProgram(formWithDeviation({QStringLiteral("--pdf"), file(QStringLiteral("no/such/x.pdf"))}));
+    const CliRun unwritable = runProgram(
+        formWithDeviation({QStringLiteral("--pdf"), file(QStringLiteral("no/such/x.pdf"))}));
     EXPECT_EQ(unwritable.code, 1);
-    EXPECT_TRUE(unwritable.err.contains(QStringLiteral("Не вдалося записати файл"))) << unwritable.err.toStdString();
+    EXPECT_TRUE(unwritable.err.contains(QStringLiteral("Не вдалося записати файл")))
+        << unwritable.err.toStdString();
 }
 
 TEST_F(CliControl, BadArgumentsAndMissingDatabases) {
@@ -362,31 +400,48 @@ TEST_F(CliControl, BadArgumentsAndMissingDatabases) {
     };
     const QString missing = file(QStringLiteral("absent"));
     const Case cases[] = {
-        {{QStringLiteral("control"), QStringLiteral("--db"), db()}, 2, QStringLiteral("Потрібні параметри --db і --form.")},
-        {{QStringLiteral("control"), QStringLiteral("--db"), db(), QStringLiteral("--form"), QStringLiteral("x")}, 2,
+        {{QStringLiteral("control"), QStringLiteral("--db"), db()},
+         2,
+         QStringLiteral("Потрібні параметри --db і --form.")},
+        {{QStringLiteral("control"), QStringLiteral("--db"), db(), QStringLiteral("--form"),
+          QStringLiteral("x")},
+         2,
          QStringLiteral("має бути цілим числом")},
-        {{QStringLiteral("control"), QStringLiteral("--db"), db(), QStringLiteral("--form"), QStringLiteral("101"),
-          QStringLiteral("--decimal-sep"), QStringLiteral(",,")},
-         2, QStringLiteral("--decimal-sep")},
-        {{QStringLiteral("control"), QStringLiteral("--db"), db(), QStringLiteral("--form"), QStringLiteral("101"),
-          QStringLiteral("--colour")},
-         2, QStringLiteral("Невідомий або неповний параметр: --colour")},
-        {{QStringLiteral("cross-control"), QStringLiteral("--db"), db()}, 2, QStringLiteral("Потрібні параметри --db і --type.")},
+        {{QStringLiteral("control"), QStringLiteral("--db"), db(), QStringLiteral("--form"),
+          QStringLiteral("101"), QStringLiteral("--decimal-sep"), QStringLiteral(",,")},
+         2,
+         QStringLiteral("--decimal-sep")},
+        {{QStringLiteral("control"), QStringLiteral("--db"), db(), QStringLiteral("--form"),
+          QStringLiteral("101"), QStringLiteral("--colour")},
+         2,
+         QStringLiteral("Невідомий або неповний параметр: --colour")},
+        {{QStringLiteral("cross-control"), QStringLiteral("--db"), db()},
+         2,
+         QStringLiteral("Потрібні параметри --db і --type.")},
         // A mistyped classifier code would control the values of no code at all.
-        {formWithDeviation({QStringLiteral("--fund"), QStringLiteral("1X")}),
-         2, QStringLiteral("Параметр --fund: код \"1X\" має складатися лише з цифр.")},
-        {{QStringLiteral("control"), QStringLiteral("--db"), db(), QStringLiteral("--form"), QStringLiteral("101"),
-          QStringLiteral("--funds-kind"), QStringLiteral("77")},
-         2, QStringLiteral("Параметр --funds-kind: коду \"77\" немає в словнику \"Словник видів коштів\".")},
-        {{QStringLiteral("control"), QStringLiteral("--db"), db(), QStringLiteral("--form"), QStringLiteral("101"),
-          QStringLiteral("--expense"), QStringLiteral("-5")},
-         2, QStringLiteral("має складатися лише з цифр")},
-        {{QStringLiteral("fill-template"), QStringLiteral("--db"), db(), QStringLiteral("--form"), QStringLiteral("101"),
-          QStringLiteral("--order"), QStringLiteral(" 1"), QStringLiteral("--out"), file(QStringLiteral("never.docx"))},
-         2, QStringLiteral("Параметр --order: код \" 1\" має складатися лише з цифр.")},
-        {{QStringLiteral("control"), QStringLiteral("--db"), missing, QStringLiteral("--form"), QStringLiteral("101")}, 1,
+        {formWithDeviation({QStringLiteral("--fund"), QStringLiteral("1X")}), 2,
+         QStringLiteral("Параметр --fund: код \"1X\" має складатися лише з цифр.")},
+        {{QStringLiteral("control"), QStringLiteral("--db"), db(), QStringLiteral("--form"),
+          QStringLiteral("101"), QStringLiteral("--funds-kind"), QStringLiteral("77")},
+         2,
+         QStringLiteral(
+             "Параметр --funds-kind: коду \"77\" немає в словнику \"Словник видів коштів\".")},
+        {{QStringLiteral("control"), QStringLiteral("--db"), db(), QStringLiteral("--form"),
+          QStringLiteral("101"), QStringLiteral("--expense"), QStringLiteral("-5")},
+         2,
+         QStringLiteral("має складатися лише з цифр")},
+        {{QStringLiteral("fill-template"), QStringLiteral("--db"), db(), QStringLiteral("--form"),
+          QStringLiteral("101"), QStringLiteral("--order"), QStringLiteral(" 1"),
+          QStringLiteral("--out"), file(QStringLiteral("never.docx"))},
+         2,
+         QStringLiteral("Параметр --order: код \" 1\" має складатися лише з цифр.")},
+        {{QStringLiteral("control"), QStringLiteral("--db"), missing, QStringLiteral("--form"),
+          QStringLiteral("101")},
+         1,
          missing},
-        {{QStringLiteral("cross-control"), QStringLiteral("--db"), missing, QStringLiteral("--type"), QStringLiteral("1")}, 1,
+        {{QStringLiteral("cross-control"), QStringLiteral("--db"), missing,
+          QStringLiteral("--type"), QStringLiteral("1")},
+         1,
          missing},
     };
     for (const Case& c : cases) {
@@ -400,42 +455,55 @@ TEST_F(CliControl, BadArgumentsAndMissingDatabases) {
 TEST_F(CliControl, FillTemplateWritesTheFilledDocument) {
     const QString out = file(QStringLiteral("out/Звіт 2д.docx"));
     QDir().mkpath(file(QStringLiteral("out")));
-    const CliRun r = runProgram(formWithDeviation({QStringLiteral("--out"), out}).replaceInStrings(QStringLiteral("control"),
-                                                                                                   QStringLiteral("fill-template")));
+    const CliRun r = runProgram(
+        formWithDeviation({QStringLiteral("--out"), out})
+            .replaceInStrings(QStringLiteral("control"), QStringLiteral("fill-template")));
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, QStringLiteral("Заповнений шаблон записано: %1\n").arg(out));
     const WordDocument filled = WordDocument::load(out);
-    EXPECT_EQ(filled.cellText(1, 4, 5), QString(QStringLiteral("1032456.78")).replace(u'.', UserLocale::system().decimalSeparator));
+    EXPECT_EQ(
+        filled.cellText(1, 4, 5),
+        QString(QStringLiteral("1032456.78")).replace(u'.', UserLocale::system().decimalSeparator));
     // An amount is written as the entry window writes it: with the user's separator.
-    for (const auto& [locale, amount] : {std::pair{"C.UTF-8", "1032456.78"}, std::pair{"uk_UA.UTF-8", "1032456,78"}}) {
-        const CliRun local = runProgram(formWithDeviation({QStringLiteral("--out"), file(QStringLiteral("local.docx"))})
-                                            .replaceInStrings(QStringLiteral("control"), QStringLiteral("fill-template")),
-                                        locale);
+    for (const auto& [locale, amount] :
+         {std::pair{"C.UTF-8", "1032456.78"}, std::pair{"uk_UA.UTF-8", "1032456,78"}}) {
+        const CliRun local = runProgram(
+            formWithDeviation({QStringLiteral("--out"), file(QStringLiteral("local.docx"))})
+                .replaceInStrings(QStringLiteral("control"), QStringLiteral("fill-template")),
+            locale);
         ASSERT_EQ(local.code, 0) << locale << ": " << local.err.toStdString();
-        EXPECT_EQ(WordDocument::load(file(QStringLiteral("local.docx"))).cellText(1, 4, 5), QString::fromLatin1(amount)) << locale;
+        EXPECT_EQ(WordDocument::load(file(QStringLiteral("local.docx"))).cellText(1, 4, 5),
+                  QString::fromLatin1(amount))
+            << locale;
     }
     EXPECT_TRUE(filled.plainText().contains(QStringLiteral("Вид фонду: Загальний фонд")));
     EXPECT_TRUE(filled.plainText().contains(QStringLiteral("станом на 01.07.2026")));
 
-    const CliRun dated = runProgram({QStringLiteral("fill-template"), QStringLiteral("--db"), db(), QStringLiteral("--form"),
-                                     QStringLiteral("202"), QStringLiteral("--date"), QStringLiteral("01.10.2026"),
+    const CliRun dated = runProgram({QStringLiteral("fill-template"), QStringLiteral("--db"), db(),
+                                     QStringLiteral("--form"), QStringLiteral("202"),
+                                     QStringLiteral("--date"), QStringLiteral("01.10.2026"),
                                      QStringLiteral("--out"), file(QStringLiteral("f2.docx"))});
     ASSERT_EQ(dated.code, 0) << dated.err.toStdString();
-    EXPECT_TRUE(WordDocument::load(file(QStringLiteral("f2.docx"))).plainText().contains(QStringLiteral("IV квартал 2026 року")));
+    EXPECT_TRUE(WordDocument::load(file(QStringLiteral("f2.docx")))
+                    .plainText()
+                    .contains(QStringLiteral("IV квартал 2026 року")));
 
-    const CliRun badDate = runProgram({QStringLiteral("fill-template"), QStringLiteral("--db"), db(), QStringLiteral("--form"),
-                                       QStringLiteral("202"), QStringLiteral("--date"), QStringLiteral("вчора"),
+    const CliRun badDate = runProgram({QStringLiteral("fill-template"), QStringLiteral("--db"),
+                                       db(), QStringLiteral("--form"), QStringLiteral("202"),
+                                       QStringLiteral("--date"), QStringLiteral("вчора"),
                                        QStringLiteral("--out"), file(QStringLiteral("f3.docx"))});
     EXPECT_EQ(badDate.code, 1);
-    EXPECT_TRUE(badDate.err.contains(QStringLiteral("Звітну дату \"вчора\""))) << badDate.err.toStdString();
+    EXPECT_TRUE(badDate.err.contains(QStringLiteral("Звітну дату \"вчора\"")))
+        << badDate.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(file(QStringLiteral("f3.docx"))));
 
-    const CliRun noOut = runProgram({QStringLiteral("fill-template"), QStringLiteral("--db"), db(), QStringLiteral("--form"),
-                                     QStringLiteral("202")});
+    const CliRun noOut = runProgram({QStringLiteral("fill-template"), QStringLiteral("--db"), db(),
+                                     QStringLiteral("--form"), QStringLiteral("202")});
     EXPECT_EQ(noOut.code, 2);
     EXPECT_TRUE(noOut.err.contains(QStringLiteral("Потрібні параметри --db, --form і --out.")));
-    const CliRun noForm = runProgram({QStringLiteral("fill-template"), QStringLiteral("--db"), db(), QStringLiteral("--form"),
-                                      QStringLiteral("4040"), QStringLiteral("--out"), file(QStringLiteral("f4.docx"))});
+    const CliRun noForm = runProgram({QStringLiteral("fill-template"), QStringLiteral("--db"), db(),
+                                      QStringLiteral("--form"), QStringLiteral("4040"),
+                                      QStringLiteral("--out"), file(QStringLiteral("f4.docx"))});
     EXPECT_EQ(noForm.code, 1);
     EXPECT_EQ(noForm.err, QStringLiteral("Форми з кодом 4040 немає в базі даних.\n"));
 }
@@ -449,12 +517,14 @@ TEST(CliExchange, AConfigurationMadeByConfigureExportsAndReturnsCleanly) {
     const QString usb = dir.filePath(QStringLiteral("usb"));
     QDir().mkpath(usb);
     for (const QString& command : {QStringLiteral("export"), QStringLiteral("return")}) {
-        const CliRun r = runProgram({command, QStringLiteral("--db"), db, QStringLiteral("--medium"), usb,
-                                     QStringLiteral("--config"), config, QStringLiteral("--yes")});
+        const CliRun r =
+            runProgram({command, QStringLiteral("--db"), db, QStringLiteral("--medium"), usb,
+                        QStringLiteral("--config"), config, QStringLiteral("--yes")});
         EXPECT_EQ(r.code, 0) << command.toStdString() << ": " << r.err.toStdString();
         EXPECT_EQ(r.err, QString()) << command.toStdString();
     }
-    EXPECT_TRUE(QFileInfo::exists(usb + QStringLiteral("/LZelvan_Data/In_Zelvan_Files/AllDataFiles/Local_Zelvan.ini")));
+    EXPECT_TRUE(QFileInfo::exists(
+        usb + QStringLiteral("/LZelvan_Data/In_Zelvan_Files/AllDataFiles/Local_Zelvan.ini")));
 }
 
 namespace {
@@ -480,7 +550,8 @@ TEST(CliExchange, ExportReturnAndUpdateWithoutQuestions) {
     const QString db = demoWithConfiguration(dir, config);
     const QString usb = dir.filePath(QStringLiteral("usb"));
     const auto run = [&](const QString& command, bool yes = true) {
-        QStringList args{command, QStringLiteral("--db"), db, QStringLiteral("--medium"), usb, QStringLiteral("--config"), config};
+        QStringList args{command, QStringLiteral("--db"),     db,    QStringLiteral("--medium"),
+                         usb,     QStringLiteral("--config"), config};
         if (yes) args << QStringLiteral("--yes");
         return runProgram(args);
     };
@@ -492,20 +563,24 @@ TEST(CliExchange, ExportReturnAndUpdateWithoutQuestions) {
     // A medium that is not there (a stick not mounted) is never made on this disk.
     const CliRun noMedium = run(QStringLiteral("export"));
     EXPECT_EQ(noMedium.code, 1);
-    EXPECT_EQ(noMedium.err, QStringLiteral("Носій \"%1\" не знайдено. Перевірте, чи вставлено і підключено носій; дані не "
-                                           "записано.\n")
-                                .arg(usb));
+    EXPECT_EQ(noMedium.err,
+              QStringLiteral(
+                  "Носій \"%1\" не знайдено. Перевірте, чи вставлено і підключено носій; дані не "
+                  "записано.\n")
+                  .arg(usb));
     EXPECT_FALSE(QDir(usb).exists());
     QDir().mkpath(usb);
 
     const CliRun exported = run(QStringLiteral("export"));
     EXPECT_EQ(exported.code, 0) << exported.err.toStdString();
     EXPECT_EQ(exported.out, QStringLiteral("Формування вихідних даних закінчилося.\n"));
-    EXPECT_TRUE(QFileInfo::exists(usb + QStringLiteral("/LZelvan_Data/In_Zelvan_Files/Znachenie.DB")));
+    EXPECT_TRUE(
+        QFileInfo::exists(usb + QStringLiteral("/LZelvan_Data/In_Zelvan_Files/Znachenie.DB")));
 
     const CliRun returned = run(QStringLiteral("return"));
     EXPECT_EQ(returned.code, 0) << returned.err.toStdString();
-    EXPECT_TRUE(returned.out.startsWith(QStringLiteral("Резервна копія бази даних: ") + db + QStringLiteral("/backup/")))
+    EXPECT_TRUE(returned.out.startsWith(QStringLiteral("Резервна копія бази даних: ") + db +
+                                        QStringLiteral("/backup/")))
         << returned.out.toStdString();
     EXPECT_TRUE(returned.out.endsWith(QStringLiteral("Копіювання даних завершилося.\n")));
 
@@ -514,7 +589,8 @@ TEST(CliExchange, ExportReturnAndUpdateWithoutQuestions) {
     EXPECT_EQ(noArchive.err, QStringLiteral("На електронному носії немає потрібного файла!\n"));
 
     // An update archive made from the exported snapshot.
-    QFile snapshot(usb + QStringLiteral("/LZelvan_Data/In_Zelvan_Files/AllDataFiles/zelvan.sqlite"));
+    QFile snapshot(usb +
+                   QStringLiteral("/LZelvan_Data/In_Zelvan_Files/AllDataFiles/zelvan.sqlite"));
     ASSERT_TRUE(snapshot.open(QIODevice::ReadOnly));
     QDir().mkpath(usb + QStringLiteral("/LZelvan_Data/Out_Zelvan_Files"));
     QFile archive(usb + QStringLiteral("/LZelvan_Data/Out_Zelvan_Files/update.zip"));
@@ -523,11 +599,15 @@ TEST(CliExchange, ExportReturnAndUpdateWithoutQuestions) {
     archive.close();
     const CliRun updated = run(QStringLiteral("update"));
     EXPECT_EQ(updated.code, 0) << updated.err.toStdString();
-    EXPECT_EQ(ConfigFile::load(config).value(QStringLiteral("FTP_KOD_DANPER")), QStringLiteral("41"));
+    EXPECT_EQ(ConfigFile::load(config).value(QStringLiteral("FTP_KOD_DANPER")),
+              QStringLiteral("41"));
 
     // With the department's key configured, the same archive goes only once it is signed.
     const QString keys = dir.filePath(QStringLiteral("keys"));
-    ASSERT_EQ(runProgram({QStringLiteral("keys"), QStringLiteral("generate"), QStringLiteral("--out"), keys}).code, 0);
+    ASSERT_EQ(runProgram({QStringLiteral("keys"), QStringLiteral("generate"),
+                          QStringLiteral("--out"), keys})
+                  .code,
+              0);
     {
         ConfigFile c = ConfigFile::load(config);
         c.setValue(QStringLiteral("Update_PubKey"), keys + QStringLiteral("/zelvan-sign.pub"));
@@ -535,19 +615,26 @@ TEST(CliExchange, ExportReturnAndUpdateWithoutQuestions) {
     }
     const CliRun unsignedUpdate = run(QStringLiteral("update"));
     EXPECT_EQ(unsignedUpdate.code, 1);
-    EXPECT_TRUE(unsignedUpdate.err.contains(QStringLiteral("немає підпису \"update.zip.sig\""))) << unsignedUpdate.err.toStdString();
-    ASSERT_EQ(runProgram({QStringLiteral("sign"), archive.fileName(), QStringLiteral("--key"), keys + QStringLiteral("/zelvan-sign.key")}).code,
+    EXPECT_TRUE(unsignedUpdate.err.contains(QStringLiteral("немає підпису \"update.zip.sig\"")))
+        << unsignedUpdate.err.toStdString();
+    ASSERT_EQ(runProgram({QStringLiteral("sign"), archive.fileName(), QStringLiteral("--key"),
+                          keys + QStringLiteral("/zelvan-sign.key")})
+                  .code,
               0);
     // Signed, but not saying what it is for: it could be any archive the department ever signed.
     const CliRun noManifest = run(QStringLiteral("update"));
     EXPECT_EQ(noManifest.code, 1);
-    EXPECT_TRUE(noManifest.err.contains(QStringLiteral("немає опису призначення zelvan-manifest.txt"))) << noManifest.err.toStdString();
-    const CliRun signedWithManifest =
-        runProgram({QStringLiteral("sign"), archive.fileName(), QStringLiteral("--key"), keys + QStringLiteral("/zelvan-sign.key"),
-                    QStringLiteral("--org"), QStringLiteral("31245"), QStringLiteral("--period"), QStringLiteral("01.07.2026")});
+    EXPECT_TRUE(
+        noManifest.err.contains(QStringLiteral("немає опису призначення zelvan-manifest.txt")))
+        << noManifest.err.toStdString();
+    const CliRun signedWithManifest = runProgram(
+        {QStringLiteral("sign"), archive.fileName(), QStringLiteral("--key"),
+         keys + QStringLiteral("/zelvan-sign.key"), QStringLiteral("--org"),
+         QStringLiteral("31245"), QStringLiteral("--period"), QStringLiteral("01.07.2026")});
     ASSERT_EQ(signedWithManifest.code, 0) << signedWithManifest.err.toStdString();
     EXPECT_EQ(signedWithManifest.out,
-              QStringLiteral("Опис призначення дописано в архів: організація 31245, період з 01.07.2026.\nПідпис записано: %1.sig\n")
+              QStringLiteral("Опис призначення дописано в архів: організація 31245, період з "
+                             "01.07.2026.\nПідпис записано: %1.sig\n")
                   .arg(archive.fileName()));
     const CliRun signedUpdate = run(QStringLiteral("update"));
     EXPECT_EQ(signedUpdate.code, 0) << signedUpdate.err.toStdString();
@@ -562,7 +649,10 @@ TEST(CliExchange, AReplayedArchiveIsRefusedAndAnOlderOneGoesOnlyWhenAllowed) {
     QString config;
     const QString db = demoWithConfiguration(dir, config);
     const QString keys = dir.filePath(QStringLiteral("keys"));
-    ASSERT_EQ(runProgram({QStringLiteral("keys"), QStringLiteral("generate"), QStringLiteral("--out"), keys}).code, 0);
+    ASSERT_EQ(runProgram({QStringLiteral("keys"), QStringLiteral("generate"),
+                          QStringLiteral("--out"), keys})
+                  .code,
+              0);
     {
         ConfigFile c = ConfigFile::load(config);
         c.setValue(QStringLiteral("Update_PubKey"), keys + QStringLiteral("/zelvan-sign.pub"));
@@ -574,55 +664,79 @@ TEST(CliExchange, AReplayedArchiveIsRefusedAndAnOlderOneGoesOnlyWhenAllowed) {
     QTemporaryDir source;
     ASSERT_EQ(runProgram({QStringLiteral("demo"), source.filePath(QStringLiteral("old"))}).code, 0);
     {
-        Database old(source.filePath(QStringLiteral("old/zelvan.sqlite")), Database::Mode::OpenExisting);
+        Database old(source.filePath(QStringLiteral("old/zelvan.sqlite")),
+                     Database::Mode::OpenExisting);
         old.exec(QStringLiteral("update DANPER set NACHALO = '2026-04-01'"));
-        old.exec(QStringLiteral("update S_FORM set NAME_FORM = 'Старий квартал' where KOD_FORM = 101"));
+        old.exec(
+            QStringLiteral("update S_FORM set NAME_FORM = 'Старий квартал' where KOD_FORM = 101"));
         old.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
     }
     const auto sign = [&](const QStringList& manifest) {
-        test::write(archive, writeZip({{QStringLiteral("zelvan.sqlite"), test::read(source.filePath(QStringLiteral("old/zelvan.sqlite")))}}));
-        return runProgram(QStringList{QStringLiteral("sign"), archive, QStringLiteral("--key"), keys + QStringLiteral("/zelvan-sign.key")} +
+        test::write(archive,
+                    writeZip({{QStringLiteral("zelvan.sqlite"),
+                               test::read(source.filePath(QStringLiteral("old/zelvan.sqlite")))}}));
+        return runProgram(QStringList{QStringLiteral("sign"), archive, QStringLiteral("--key"),
+                                      keys + QStringLiteral("/zelvan-sign.key")} +
                           manifest);
     };
     const auto update = [&](bool allowOlder) {
-        QStringList args{QStringLiteral("update"), QStringLiteral("--db"), db, QStringLiteral("--medium"), usb,
-                         QStringLiteral("--config"), config, QStringLiteral("--yes")};
+        QStringList args{QStringLiteral("update"),
+                         QStringLiteral("--db"),
+                         db,
+                         QStringLiteral("--medium"),
+                         usb,
+                         QStringLiteral("--config"),
+                         config,
+                         QStringLiteral("--yes")};
         if (allowOlder) args << QStringLiteral("--allow-older");
         return runProgram(args);
     };
     const auto before = test::treeOf(db);
 
     // The signing command's own refusals leave the archive unsigned.
-    for (const QStringList& wrong : {QStringList{QStringLiteral("--org"), QStringLiteral("31245")},
-                                     QStringList{QStringLiteral("--org"), QStringLiteral("ЄДРПОУ"), QStringLiteral("--period"),
-                                                 QStringLiteral("01.04.2026")},
-                                     QStringList{QStringLiteral("--org"), QStringLiteral("any"), QStringLiteral("--period"),
-                                                 QStringLiteral("квітень")}}) {
+    for (const QStringList& wrong :
+         {QStringList{QStringLiteral("--org"), QStringLiteral("31245")},
+          QStringList{QStringLiteral("--org"), QStringLiteral("ЄДРПОУ"), QStringLiteral("--period"),
+                      QStringLiteral("01.04.2026")},
+          QStringList{QStringLiteral("--org"), QStringLiteral("any"), QStringLiteral("--period"),
+                      QStringLiteral("квітень")}}) {
         SCOPED_TRACE(wrong.join(u' ').toStdString());
         EXPECT_EQ(sign(wrong).code, 2);
         EXPECT_FALSE(QFileInfo::exists(archive + QStringLiteral(".sig")));
     }
 
-    ASSERT_EQ(sign({QStringLiteral("--org"), QStringLiteral("99999"), QStringLiteral("--period"), QStringLiteral("01.04.2026")}).code, 0);
+    ASSERT_EQ(sign({QStringLiteral("--org"), QStringLiteral("99999"), QStringLiteral("--period"),
+                    QStringLiteral("01.04.2026")})
+                  .code,
+              0);
     for (bool allowOlder : {false, true}) {
         const CliRun other = update(allowOlder);
         EXPECT_EQ(other.code, 1);
-        EXPECT_TRUE(other.err.contains(QStringLiteral("його підготовлено для організації з кодом 99999, а код Вашої організації 31245")))
+        EXPECT_TRUE(other.err.contains(QStringLiteral(
+            "його підготовлено для організації з кодом 99999, а код Вашої організації 31245")))
             << other.err.toStdString();
     }
     EXPECT_EQ(test::differences(before, test::treeOf(db)), "");
 
-    ASSERT_EQ(sign({QStringLiteral("--org"), QStringLiteral("31245"), QStringLiteral("--period"), QStringLiteral("2026-04-01")}).code, 0);
+    ASSERT_EQ(sign({QStringLiteral("--org"), QStringLiteral("31245"), QStringLiteral("--period"),
+                    QStringLiteral("2026-04-01")})
+                  .code,
+              0);
     const CliRun older = update(false);
     EXPECT_EQ(older.code, 1);
-    EXPECT_EQ(older.err, QStringLiteral("Архів \"update.zip\" підготовлено для періоду з 01.04.2026, а поточний період бази даних "
-                                        "починається з 01.07.2026. Щоб застосувати його, повторіть команду з --allow-older; "
-                                        "нічого не змінено.\n"));
+    EXPECT_EQ(
+        older.err,
+        QStringLiteral(
+            "Архів \"update.zip\" підготовлено для періоду з 01.04.2026, а поточний період бази "
+            "даних "
+            "починається з 01.07.2026. Щоб застосувати його, повторіть команду з --allow-older; "
+            "нічого не змінено.\n"));
     EXPECT_EQ(test::differences(before, test::treeOf(db)), "");
 
     const CliRun allowed = update(true);
     EXPECT_EQ(allowed.code, 0) << allowed.err.toStdString();
-    EXPECT_EQ(ConfigFile::load(config).value(QStringLiteral("LocPeriod")), QStringLiteral("01.04.2026"));
+    EXPECT_EQ(ConfigFile::load(config).value(QStringLiteral("LocPeriod")),
+              QStringLiteral("01.04.2026"));
 }
 
 // Special files on a medium (or named by the user) never hold the program: a FIFO, a
@@ -633,7 +747,10 @@ TEST(CliExchange, SpecialFilesAreRefusedWithoutWaiting) {
     const QString db = dir.filePath(QStringLiteral("db"));
     ASSERT_EQ(runProgram({QStringLiteral("demo"), db}).code, 0);
     const QString keys = dir.filePath(QStringLiteral("keys"));
-    ASSERT_EQ(runProgram({QStringLiteral("keys"), QStringLiteral("generate"), QStringLiteral("--out"), keys}).code, 0);
+    ASSERT_EQ(runProgram({QStringLiteral("keys"), QStringLiteral("generate"),
+                          QStringLiteral("--out"), keys})
+                  .code,
+              0);
     const QString usb = dir.filePath(QStringLiteral("usb"));
     const QString out = usb + QStringLiteral("/LZelvan_Data/Out_Zelvan_Files");
     QDir().mkpath(out);
@@ -642,7 +759,8 @@ TEST(CliExchange, SpecialFilesAreRefusedWithoutWaiting) {
         // A good archive (the demo database), signed.
         QFile database(QDir(db).filePath(QStringLiteral("zelvan.sqlite")));
         ASSERT_TRUE(database.open(QIODevice::ReadOnly));
-        test::write(dir.filePath(QStringLiteral("good.zip")), writeZip({{QStringLiteral("zelvan.sqlite"), database.readAll()}}));
+        test::write(dir.filePath(QStringLiteral("good.zip")),
+                    writeZip({{QStringLiteral("zelvan.sqlite"), database.readAll()}}));
     }
     const QString config = dir.filePath(QStringLiteral("cfg.ini"));
     const auto configure = [&](const QString& publicKey) {
@@ -651,10 +769,15 @@ TEST(CliExchange, SpecialFilesAreRefusedWithoutWaiting) {
         if (!publicKey.isEmpty()) c.setValue(QStringLiteral("Update_PubKey"), publicKey);
         c.save(config);
     };
-    const auto fifo = [](const QString& path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); };
+    const auto fifo = [](const QString& path) {
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    };
     const auto placeGoodArchive = [&] {
         QFile::copy(dir.filePath(QStringLiteral("good.zip")), archive);
-        ASSERT_EQ(runProgram({QStringLiteral("sign"), archive, QStringLiteral("--key"), keys + QStringLiteral("/zelvan-sign.key")}).code, 0);
+        ASSERT_EQ(runProgram({QStringLiteral("sign"), archive, QStringLiteral("--key"),
+                              keys + QStringLiteral("/zelvan-sign.key")})
+                      .code,
+                  0);
     };
     struct Case {
         const char* name;
@@ -703,8 +826,9 @@ TEST(CliExchange, SpecialFilesAreRefusedWithoutWaiting) {
         c.prepare();
         const auto before = test::treeOf(db);
         QProcess p;
-        p.start(QStringLiteral(ZELVAN_CLI_PATH), {QStringLiteral("update"), QStringLiteral("--db"), db, QStringLiteral("--medium"),
-                                                  usb, QStringLiteral("--config"), config, QStringLiteral("--yes")});
+        p.start(QStringLiteral(ZELVAN_CLI_PATH),
+                {QStringLiteral("update"), QStringLiteral("--db"), db, QStringLiteral("--medium"),
+                 usb, QStringLiteral("--config"), config, QStringLiteral("--yes")});
         const bool finished = p.waitForFinished(20000);
         if (!finished) p.kill();
         ASSERT_TRUE(finished) << "the command waited on a special file";
@@ -715,16 +839,19 @@ TEST(CliExchange, SpecialFilesAreRefusedWithoutWaiting) {
     }
 
     // A configuration that is a FIFO or a device is told, not waited on or read forever.
-    for (const QString& special : {dir.filePath(QStringLiteral("fifo.ini")), QStringLiteral("/dev/zero")}) {
+    for (const QString& special :
+         {dir.filePath(QStringLiteral("fifo.ini")), QStringLiteral("/dev/zero")}) {
         if (special.endsWith(QStringLiteral(".ini"))) fifo(special);
         QProcess p;
-        p.start(QStringLiteral(ZELVAN_CLI_PATH), {QStringLiteral("export"), QStringLiteral("--db"), db, QStringLiteral("--medium"),
-                                                  usb, QStringLiteral("--config"), special, QStringLiteral("--yes")});
+        p.start(QStringLiteral(ZELVAN_CLI_PATH),
+                {QStringLiteral("export"), QStringLiteral("--db"), db, QStringLiteral("--medium"),
+                 usb, QStringLiteral("--config"), special, QStringLiteral("--yes")});
         const bool finished = p.waitForFinished(20000);
         if (!finished) p.kill();
         ASSERT_TRUE(finished) << special.toStdString();
         EXPECT_EQ(p.exitCode(), 1);
-        EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("не звичайний файл")));
+        EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError())
+                        .contains(QStringLiteral("не звичайний файл")));
     }
 }
 
@@ -740,20 +867,23 @@ TEST(CliExchange, RunsAtOnceOnOneFolderEachCompleteOrSayTheFolderIsBusy) {
     QDir().mkpath(source);
     QDir().mkpath(target);
     const auto command = [&](const QString& name, const QString& medium) {
-        return QStringList{name, QStringLiteral("--db"), db, QStringLiteral("--medium"), medium, QStringLiteral("--config"), config,
-                           QStringLiteral("--yes")};
+        return QStringList{name,   QStringLiteral("--db"),     db,     QStringLiteral("--medium"),
+                           medium, QStringLiteral("--config"), config, QStringLiteral("--yes")};
     };
     // A data set to return and an update archive made from it.
     ASSERT_EQ(runProgram(command(QStringLiteral("export"), source)).code, 0);
-    const QByteArray snapshot = test::read(source + QStringLiteral("/LZelvan_Data/In_Zelvan_Files/AllDataFiles/zelvan.sqlite"));
+    const QByteArray snapshot = test::read(
+        source + QStringLiteral("/LZelvan_Data/In_Zelvan_Files/AllDataFiles/zelvan.sqlite"));
     test::write(source + QStringLiteral("/LZelvan_Data/Out_Zelvan_Files/update.zip"),
                 writeZip({{QStringLiteral("zelvan.sqlite"), snapshot}}));
     const QString busy = QStringLiteral("Інша копія програми зараз оновлює цю базу даних");
     for (int round = 0; round < 4; ++round) {
         SCOPED_TRACE(round);
         std::vector<std::unique_ptr<QProcess>> runs;
-        for (const auto& [name, medium] : {std::pair{QStringLiteral("update"), source}, std::pair{QStringLiteral("return"), source},
-                                           std::pair{QStringLiteral("export"), target}, std::pair{QStringLiteral("update"), source}}) {
+        for (const auto& [name, medium] : {std::pair{QStringLiteral("update"), source},
+                                           std::pair{QStringLiteral("return"), source},
+                                           std::pair{QStringLiteral("export"), target},
+                                           std::pair{QStringLiteral("update"), source}}) {
             runs.push_back(std::make_unique<QProcess>());
             runs.back()->start(QStringLiteral(ZELVAN_CLI_PATH), command(name, medium));
         }
@@ -762,19 +892,27 @@ TEST(CliExchange, RunsAtOnceOnOneFolderEachCompleteOrSayTheFolderIsBusy) {
             const QString err = QString::fromUtf8(run->readAllStandardError());
             if (run->exitCode() != 0) {
                 EXPECT_EQ(run->exitCode(), 1);
-                EXPECT_TRUE(err.startsWith(busy)) << run->arguments().first().toStdString() << ": " << err.toStdString();
+                EXPECT_TRUE(err.startsWith(busy))
+                    << run->arguments().first().toStdString() << ": " << err.toStdString();
             }
         }
         // Whole afterwards: the engine finds the database intact, the program opens it, and
         // the configuration reads.
         {
-            Database database(QDir(db).filePath(QStringLiteral("zelvan.sqlite")), Database::Mode::ReadOnly);
+            Database database(QDir(db).filePath(QStringLiteral("zelvan.sqlite")),
+                              Database::Mode::ReadOnly);
             QSqlQuery check = database.exec(QStringLiteral("PRAGMA quick_check"));
             ASSERT_TRUE(check.next());
             EXPECT_EQ(check.value(0).toString(), QStringLiteral("ok"));
         }
-        EXPECT_EQ(runProgram({QStringLiteral("control"), QStringLiteral("--db"), db, QStringLiteral("--form"), QStringLiteral("101")}).code, 0);
+        EXPECT_EQ(runProgram({QStringLiteral("control"), QStringLiteral("--db"), db,
+                              QStringLiteral("--form"), QStringLiteral("101")})
+                      .code,
+                  0);
         EXPECT_NO_THROW(ConfigFile::load(config));
-        EXPECT_TRUE(QDir(db).entryList({QStringLiteral(".update-*"), QStringLiteral(".return-*")}, QDir::Dirs | QDir::Hidden).isEmpty());
+        EXPECT_TRUE(QDir(db)
+                        .entryList({QStringLiteral(".update-*"), QStringLiteral(".return-*")},
+                                   QDir::Dirs | QDir::Hidden)
+                        .isEmpty());
     }
 }

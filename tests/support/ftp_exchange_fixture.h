@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <QTemporaryDir>
 
 #include "core/config/app_settings.h"
 #include "core/model/database_folder.h"
@@ -14,7 +14,7 @@ namespace zelvan::test {
 // The FTP exchange of one workstation: a real server, the demo database with the
 // organisation's codes in the settings, and a client logged in as "zelvan".
 class FtpExchangeFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         settings.ftpDirectory = local.filePath(QStringLiteral("ftp dir"));
         settings.dbDir = local.filePath(QStringLiteral("db"));

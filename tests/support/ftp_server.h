@@ -1,10 +1,10 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 namespace zelvan::test {
 
@@ -13,7 +13,7 @@ namespace zelvan::test {
 // (list and read only), both with the password "secret". With a PEM file the server
 // speaks explicit TLS.
 class FtpServer {
-public:
+  public:
     explicit FtpServer(const QString& certificate = {}) {
         QStringList args{QStringLiteral(ZELVAN_TEST_SUPPORT_DIR "/ftp_server.py"), home.path()};
         if (!certificate.isEmpty()) args << certificate;
@@ -23,7 +23,8 @@ public:
         if (!process.waitForStarted(10000) || !process.waitForReadyRead(20000)) {
             QFile errors(log.filePath(QStringLiteral("server.log")));
             ADD_FAILURE() << "the FTP server did not start: "
-                          << (errors.open(QIODevice::ReadOnly) ? errors.readAll().toStdString() : std::string());
+                          << (errors.open(QIODevice::ReadOnly) ? errors.readAll().toStdString()
+                                                               : std::string());
             return;
         }
         port = process.readLine().trimmed().toInt();
@@ -46,16 +47,19 @@ public:
 inline bool makeCertificate(const QTemporaryDir& folder) {
     QProcess openssl;
     openssl.start(QStringLiteral("openssl"),
-                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                   QStringLiteral("-nodes"), QStringLiteral("-keyout"), folder.filePath(QStringLiteral("key.pem")),
-                   QStringLiteral("-out"), folder.filePath(QStringLiteral("cert.pem")), QStringLiteral("-days"),
-                   QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
-                   QStringLiteral("subjectAltName=IP:127.0.0.1")});
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                   QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
+                   folder.filePath(QStringLiteral("key.pem")), QStringLiteral("-out"),
+                   folder.filePath(QStringLiteral("cert.pem")), QStringLiteral("-days"),
+                   QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1")});
     if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0) return false;
     QFile cert(folder.filePath(QStringLiteral("cert.pem")));
     QFile key(folder.filePath(QStringLiteral("key.pem")));
     QFile both(folder.filePath(QStringLiteral("both.pem")));
-    if (!cert.open(QIODevice::ReadOnly) || !key.open(QIODevice::ReadOnly) || !both.open(QIODevice::WriteOnly)) return false;
+    if (!cert.open(QIODevice::ReadOnly) || !key.open(QIODevice::ReadOnly) ||
+        !both.open(QIODevice::WriteOnly))
+        return false;
     both.write(cert.readAll() + key.readAll());
     return true;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <QTemporaryDir>
 #include <functional>
-#include <gtest/gtest.h>
 #include <memory>
 
 #include "core/app/app_state.h"
@@ -20,9 +20,10 @@ namespace zelvan::test {
 // file, a fixed clock, the user's comma and a scripted prompter. A test adds its own keys
 // to the configuration and its own settings of the state before the window is made.
 class MainWindowFixture : public ::testing::Test {
-protected:
+  protected:
     // `configure` adds keys to the configuration file; `prepare` changes the state last.
-    void makeWindow(const std::function<void(ConfigFile&)>& configure, const std::function<void()>& prepare = {}) {
+    void makeWindow(const std::function<void(ConfigFile&)>& configure,
+                    const std::function<void()>& prepare = {}) {
         dbDir = dir.filePath(QStringLiteral("db"));
         createDatabaseFolder(dbDir, true);
         state.configPath = dir.filePath(QStringLiteral("Local_Zelvan.ini"));

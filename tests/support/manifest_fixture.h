@@ -13,8 +13,9 @@ namespace zelvan::test {
 inline const QDate kDemoPeriod{2026, 7, 1};
 
 // A manifest made on 1 December 2026 at 09:00 UTC, unless told otherwise.
-inline UpdateManifest manifestFor(const QString& organisation = kAnyOrganisation, const QDate& period = kDemoPeriod,
-                                  const QDateTime& created = QDateTime(QDate(2026, 12, 1), QTime(9, 0), QTimeZone::utc())) {
+inline UpdateManifest manifestFor(
+    const QString& organisation = kAnyOrganisation, const QDate& period = kDemoPeriod,
+    const QDateTime& created = QDateTime(QDate(2026, 12, 1), QTime(9, 0), QTimeZone::utc())) {
     return {organisation, period, created};
 }
 

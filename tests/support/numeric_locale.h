@@ -1,7 +1,7 @@
 #pragma once
 
-#include <clocale>
 #include <gtest/gtest.h>
+#include <clocale>
 #include <string>
 
 namespace zelvan::test {
@@ -10,10 +10,12 @@ namespace zelvan::test {
 // sets them from the environment (uk_UA writes and reads "," for the decimal point).
 // The test fails when the locale is not on the machine: the set-up generates it.
 class ScopedNumericLocale {
-public:
-    explicit ScopedNumericLocale(const char* name) : previous_(std::setlocale(LC_NUMERIC, nullptr)) {
+  public:
+    explicit ScopedNumericLocale(const char* name)
+        : previous_(std::setlocale(LC_NUMERIC, nullptr)) {
         available_ = std::setlocale(LC_NUMERIC, name) != nullptr;
-        EXPECT_TRUE(available_) << "the locale " << name << " is not generated (scripts/setup.sh makes it)";
+        EXPECT_TRUE(available_) << "the locale " << name
+                                << " is not generated (scripts/setup.sh makes it)";
     }
     ~ScopedNumericLocale() { std::setlocale(LC_NUMERIC, previous_.c_str()); }
     ScopedNumericLocale(const ScopedNumericLocale&) = delete;
@@ -21,7 +23,7 @@ public:
 
     bool available() const { return available_; }
 
-private:
+  private:
     std::string previous_;
     bool available_ = false;
 };

@@ -12,8 +12,12 @@
 namespace zelvan::test {
 
 struct RarEntry {
-    RarEntry(QString name, QByteArray data, bool directory = false, int redirection = 0, QString linkTarget = {})
-        : name(std::move(name)), data(std::move(data)), directory(directory), redirection(redirection),
+    RarEntry(QString name, QByteArray data, bool directory = false, int redirection = 0,
+             QString linkTarget = {})
+        : name(std::move(name)),
+          data(std::move(data)),
+          directory(directory),
+          redirection(redirection),
           linkTarget(std::move(linkTarget)) {}
 
     QString name;  // "/" between folders
@@ -67,13 +71,13 @@ inline QByteArray makeRar4(const std::vector<RarEntry>& entries) {
         putLE(head, 0x74, 1);
         putLE(head, 0x8000 | (e.directory ? 0x00E0 : 0), 2);
         putLE(head, 32 + name.size(), 2);
-        putLE(head, e.data.size(), 4);      // packed size
-        putLE(head, e.data.size(), 4);      // unpacked size
-        putLE(head, 2, 1);                  // Windows
+        putLE(head, e.data.size(), 4);  // packed size
+        putLE(head, e.data.size(), 4);  // unpacked size
+        putLE(head, 2, 1);              // Windows
         putLE(head, crc32Of(e.data), 4);
-        putLE(head, 0x5A210000u, 4);        // 2025-01-01 00:00 in DOS time
-        putLE(head, 20, 1);                 // version 2.0 to unpack
-        putLE(head, 0x30, 1);               // stored
+        putLE(head, 0x5A210000u, 4);  // 2025-01-01 00:00 in DOS time
+        putLE(head, 20, 1);           // version 2.0 to unpack
+        putLE(head, 0x30, 1);         // stored
         putLE(head, name.size(), 2);
         putLE(head, e.directory ? 0x10 : 0x20, 4);
         head += name;
@@ -130,16 +134,16 @@ inline QByteArray makeRar5(const std::vector<RarEntry>& entries) {
             extra += record;
         }
         QByteArray head;
-        putVint(head, 2);                          // file header
+        putVint(head, 2);                                  // file header
         putVint(head, extra.isEmpty() ? 0x0002 : 0x0003);  // a data area follows, and an extra area
         if (!extra.isEmpty()) putVint(head, quint64(extra.size()));
-        putVint(head, quint64(e.data.size()));     // its size
+        putVint(head, quint64(e.data.size()));         // its size
         putVint(head, e.directory ? 0x0001 : 0x0004);  // directory, or data CRC32 present
-        putVint(head, quint64(e.data.size()));     // unpacked size
-        putVint(head, e.directory ? 0x10 : 0x20);  // attributes
+        putVint(head, quint64(e.data.size()));         // unpacked size
+        putVint(head, e.directory ? 0x10 : 0x20);      // attributes
         if (!e.directory) putLE(head, crc32Of(e.data), 4);
-        putVint(head, 0);                          // version 0, stored
-        putVint(head, 0);                          // Windows
+        putVint(head, 0);  // version 0, stored
+        putVint(head, 0);  // Windows
         putVint(head, quint64(name.size()));
         head += name;
         head += extra;
@@ -158,7 +162,10 @@ inline QByteArray makeRar5(const std::vector<RarEntry>& entries) {
 // UTF-8 flag, as Windows archivers write them, and sizes that may lie.
 struct RawZipEntry {
     RawZipEntry(QByteArray name, QByteArray data, bool utf8Flag = false, qint64 declaredSize = -1)
-        : name(std::move(name)), data(std::move(data)), utf8Flag(utf8Flag), declaredSize(declaredSize) {}
+        : name(std::move(name)),
+          data(std::move(data)),
+          utf8Flag(utf8Flag),
+          declaredSize(declaredSize) {}
 
     QByteArray name;  // the bytes of the name as they stand in the archive
     QByteArray data;
@@ -177,8 +184,8 @@ inline QByteArray makeRawZip(const std::vector<RawZipEntry>& entries) {
         putLE(out, 0x04034b50u, 4);
         putLE(out, 20, 2);
         putLE(out, flags, 2);
-        putLE(out, 0, 2);  // stored
-        putLE(out, 0, 2);  // time
+        putLE(out, 0, 2);       // stored
+        putLE(out, 0, 2);       // time
         putLE(out, 0x5A21, 2);  // date
         putLE(out, crc, 4);
         putLE(out, e.data.size(), 4);

@@ -13,12 +13,13 @@
 namespace {
 
 class Silent final : public zelvan::Prompter {
-public:
+  public:
     void message(zelvan::MessageKind, const QString&) override {}
     void errorWithYesButton(const QString&) override {}
     bool question(zelvan::MessageKind, const QString&, const QString&) override { return true; }
     SaveChoice askToSave(const QString&) override { return SaveChoice::Save; }
-    int styledMessage(const QString&, zelvan::TMsgDlgType, zelvan::TMsgDlgButtons, const zelvan::TMsgDlgStyle&) override {
+    int styledMessage(const QString&, zelvan::TMsgDlgType, zelvan::TMsgDlgButtons,
+                      const zelvan::TMsgDlgStyle&) override {
         return zelvan::mr::Yes;
     }
 };

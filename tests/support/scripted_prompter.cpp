@@ -9,7 +9,8 @@ void ScriptedPrompter::message(MessageKind kind, const QString& text) {
 
 void ScriptedPrompter::errorWithYesButton(const QString& text) {
     if (onShown) onShown(text);
-    shown_.push_back({MessageKind::Error, text, {}, false, false, true, TMsgDlgType::mtCustom, QChar()});
+    shown_.push_back(
+        {MessageKind::Error, text, {}, false, false, true, TMsgDlgType::mtCustom, QChar()});
 }
 
 bool ScriptedPrompter::question(MessageKind kind, const QString& text, const QString& caption) {
@@ -20,7 +21,8 @@ bool ScriptedPrompter::question(MessageKind kind, const QString& text, const QSt
 
 Prompter::SaveChoice ScriptedPrompter::askToSave(const QString& text) {
     if (onShown) onShown(text);
-    shown_.push_back({MessageKind::Confirmation, text, {}, true, false, false, TMsgDlgType::mtCustom, QChar()});
+    shown_.push_back(
+        {MessageKind::Confirmation, text, {}, true, false, false, TMsgDlgType::mtCustom, QChar()});
     if (saveAnswers_.empty()) {
         ADD_FAILURE() << "unexpected question: " << text.toStdString();
         return SaveChoice::Cancel;
@@ -30,7 +32,8 @@ Prompter::SaveChoice ScriptedPrompter::askToSave(const QString& text) {
     return answer;
 }
 
-int ScriptedPrompter::styledMessage(const QString& text, TMsgDlgType type, TMsgDlgButtons, const TMsgDlgStyle& style) {
+int ScriptedPrompter::styledMessage(const QString& text, TMsgDlgType type, TMsgDlgButtons,
+                                    const TMsgDlgStyle& style) {
     shown_.push_back({MessageKind::Warning, text, {}, true, true, false, type, style.Language});
     return nextAnswer(text) ? mr::Yes : mr::No;
 }

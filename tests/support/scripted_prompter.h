@@ -1,10 +1,10 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <QString>
 #include <QStringList>
 #include <deque>
 #include <functional>
-#include <gtest/gtest.h>
 
 #include "core/base/prompter.h"
 #include "core/platform/report_engine.h"
@@ -13,14 +13,14 @@ namespace zelvan::test {
 
 // A report preview that keeps the reports it was asked to show.
 class RecordingViewer final : public ReportViewer {
-public:
+  public:
     void showReport(const RenderedReport& report) override { reports.push_back(report); }
     std::vector<RenderedReport> reports;
 };
 
 // A desktop that records the documents it was asked to open.
 class RecordingDesktop final : public Desktop {
-public:
+  public:
     bool openDocument(const QString& path) override {
         opened << path;
         return true;
@@ -35,7 +35,7 @@ namespace zelvan::test {
 // A prompter that records every text it is shown and answers questions from a
 // script; a question with no scripted answer fails the test.
 class ScriptedPrompter final : public Prompter {
-public:
+  public:
     struct Shown {
         MessageKind kind;
         QString text;
@@ -53,7 +53,9 @@ public:
     bool question(MessageKind kind, const QString& text, const QString& caption = {}) override;
     // Recorded as a confirmation question; answered from its own script.
     SaveChoice askToSave(const QString& text) override;
-    void answerSave(std::initializer_list<SaveChoice> answers) { saveAnswers_.insert(saveAnswers_.end(), answers); }
+    void answerSave(std::initializer_list<SaveChoice> answers) {
+        saveAnswers_.insert(saveAnswers_.end(), answers);
+    }
     // Styled dialogs take their results from the same script: true gives Yes (6), false No (7).
     int styledMessage(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons,
                       const TMsgDlgStyle& style) override;
@@ -68,7 +70,7 @@ public:
     const std::vector<Shown>& shown() const { return shown_; }
     QStringList texts() const;
 
-private:
+  private:
     bool nextAnswer(const QString& text);
     std::vector<Shown> shown_;
     std::deque<bool> answers_;

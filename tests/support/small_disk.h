@@ -10,12 +10,14 @@ namespace zelvan::test {
 // to see what happens when a disk is full. Mounting needs root; `mounted` says whether
 // it worked, and a test without it is skipped.
 class SmallDisk {
-public:
+  public:
     SmallDisk(const QString& folder, int kilobytes) : folder_(folder) {
         QDir().mkpath(folder);
-        mounted = QProcess::execute(QStringLiteral("mount"),
-                                    {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                     QStringLiteral("size=%1k").arg(kilobytes), QStringLiteral("tmpfs"), folder}) == 0;
+        mounted =
+            QProcess::execute(
+                QStringLiteral("mount"),
+                {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                 QStringLiteral("size=%1k").arg(kilobytes), QStringLiteral("tmpfs"), folder}) == 0;
     }
     ~SmallDisk() {
         if (mounted) QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), folder_});
@@ -25,7 +27,7 @@ public:
 
     bool mounted = false;
 
-private:
+  private:
     QString folder_;
 };
 

@@ -1,15 +1,15 @@
 #pragma once
 
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <QByteArray>
 #include <QDir>
-#include <QFile>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QString>
-#include <gtest/gtest.h>
 #include <string>
-#include <sys/stat.h>
 
 namespace zelvan::test {
 
@@ -30,7 +30,8 @@ inline QByteArray read(const QString& path) {
 // The permission bits of a file or folder (0600, 0700, ...); -1 when it is not there.
 inline int modeOf(const QString& path) {
     struct stat status {};
-    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777)
+                                                                      : -1;
 }
 
 // Every file and folder below `root` with its bytes (a folder as "<folder>"). The
@@ -42,7 +43,8 @@ inline QMap<QString, QByteArray> treeOf(const QString& root) {
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        if (path.endsWith(QStringLiteral("-shm")) || path.endsWith(QStringLiteral("/.zelvan.lock"))) continue;
+        if (path.endsWith(QStringLiteral("-shm")) || path.endsWith(QStringLiteral("/.zelvan.lock")))
+            continue;
         const QString relative = QDir(root).relativeFilePath(path);
         tree.insert(relative, it.fileInfo().isDir() ? QByteArray("<folder>") : read(path));
     }
@@ -50,11 +52,14 @@ inline QMap<QString, QByteArray> treeOf(const QString& root) {
 }
 
 // What differs between two trees, for the failure message.
-inline std::string differences(const QMap<QString, QByteArray>& before, const QMap<QString, QByteArray>& after) {
+inline std::string differences(const QMap<QString, QByteArray>& before,
+                               const QMap<QString, QByteArray>& after) {
     std::string text;
     for (auto it = after.begin(); it != after.end(); ++it)
-        if (!before.contains(it.key())) text += " added " + it.key().toStdString();
-        else if (before.value(it.key()) != it.value()) text += " changed " + it.key().toStdString();
+        if (!before.contains(it.key()))
+            text += " added " + it.key().toStdString();
+        else if (before.value(it.key()) != it.value())
+            text += " changed " + it.key().toStdString();
     for (auto it = before.begin(); it != before.end(); ++it)
         if (!after.contains(it.key())) text += " removed " + it.key().toStdString();
     return text;

@@ -3,8 +3,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "core/config/app_settings.h"
 #include "core/base/clock_and_locale.h"
+#include "core/config/app_settings.h"
 #include "core/model/tdm.h"
 #include "core/platform/report_engine.h"
 #include "core/platform/volumes.h"
@@ -25,7 +25,7 @@ struct AppState {
     QString workstationId;
     TDM dm;
     UserLocale locale;
-    const Clock* clock = nullptr;  // the system's clock when not set (see time())
+    const Clock* clock = nullptr;          // the system's clock when not set (see time())
     ReportViewer* reportViewer = nullptr;  // the report preview; the windows' own when not set
     Desktop* desktop = nullptr;            // opens documents in the desktop's applications
     // The package's shared folder, where the instruction may be installed.

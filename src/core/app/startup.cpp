@@ -2,9 +2,9 @@
 
 #include <QDir>
 
-#include "core/config/config_file.h"
 #include "core/base/error.h"
 #include "core/base/prompter.h"
+#include "core/config/config_file.h"
 #include "core/model/database_folder.h"
 #include "core/model/tdm.h"
 
@@ -34,13 +34,16 @@ void Startup::readSettings(AppSettings& settings) {
 bool Startup::offerNewDatabase(TDM& dm, const QString& folder) {
     if (!firstStart_ || folder.isEmpty()) return false;
     const QDir dir(folder);
-    if (!dir.exists() || !dir.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) return false;
+    if (!dir.exists() ||
+        !dir.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+        return false;
     if (!prompter_.question(MessageKind::Confirmation,
                             QStringLiteral("Папка \"%1\" порожня. Створити в ній нову базу даних?")
                                 .arg(QDir::toNativeSeparators(folder))))
         return false;
     try {
-        createDatabaseWithTemplates(folder, templatesFolder_ ? *templatesFolder_ : installedTemplatesFolder());
+        createDatabaseWithTemplates(
+            folder, templatesFolder_ ? *templatesFolder_ : installedTemplatesFolder());
     } catch (const ZelvanError& error) {
         prompter_.message(MessageKind::Error, error.message());
         return false;

@@ -17,7 +17,7 @@ QString workstationIdText(std::optional<quint32> id, Prompter& prompter);
 
 // What start-up needs from the windows: the settings dialog, shown modally.
 class StartupHost {
-public:
+  public:
     virtual ~StartupHost() = default;
     virtual void showSettingsDialog() = 0;
 };
@@ -25,7 +25,7 @@ public:
 // The start-up steps that decide what the program works with, without any window
 // of their own.
 class Startup {
-public:
+  public:
     Startup(Prompter& prompter, StartupHost& host, QString configPath);
 
     // The main window's creation: reads the configuration file into the settings; a
@@ -45,7 +45,7 @@ public:
     // the installed program's share/zelvan/templates); none there, the built-in ones.
     void setTemplatesFolder(QString folder) { templatesFolder_ = std::move(folder); }
 
-private:
+  private:
     // At the first start (no configuration yet), a database folder chosen empty is
     // offered a new database; true when one was made and opened.
     bool offerNewDatabase(TDM& dm, const QString& folder);

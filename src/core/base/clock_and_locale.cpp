@@ -28,8 +28,12 @@ QDate UserLocale::parseDate(const QString& text) const {
     return QDate::fromString(text.trimmed(), shortDateFormat);
 }
 
-QString isoDate(const QDate& date) { return date.toString(Qt::ISODate); }
+QString isoDate(const QDate& date) {
+    return date.toString(Qt::ISODate);
+}
 
-QDate fromIsoDate(const QString& text) { return QDate::fromString(text.left(10), Qt::ISODate); }
+QDate fromIsoDate(const QString& text) {
+    return QDate::fromString(text.left(10), Qt::ISODate);
+}
 
 }  // namespace zelvan

@@ -8,13 +8,13 @@ namespace zelvan {
 
 // The source of the current time; injected so that tests never depend on the clock.
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual QDateTime now() const = 0;
 };
 
 class SystemClock final : public Clock {
-public:
+  public:
     QDateTime now() const override { return QDateTime::currentDateTime(); }
 };
 

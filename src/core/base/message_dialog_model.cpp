@@ -7,8 +7,10 @@ namespace zelvan {
 
 const TMsgDlgStyle WarningStyleUkr{u'U', clSilver, clNavy, QStringLiteral("Ms Sans Serif"), 8, 0};
 const TMsgDlgStyle StyleRus{u'r', clSilver, clNavy, QStringLiteral("Ms Sans Serif"), 8, 0};
-const TMsgDlgStyle StyleUkrBold{u'u', clSilver, clNavy, QStringLiteral("Ms Sans Serif"), 8, fs::Bold};
-const TMsgDlgStyle StyleRusBold{u'r', clSilver, clNavy, QStringLiteral("Ms Sans Serif"), 8, fs::Bold};
+const TMsgDlgStyle StyleUkrBold{u'u', clSilver, clNavy, QStringLiteral("Ms Sans Serif"),
+                                8,    fs::Bold};
+const TMsgDlgStyle StyleRusBold{u'r', clSilver, clNavy, QStringLiteral("Ms Sans Serif"),
+                                8,    fs::Bold};
 
 namespace {
 
@@ -90,11 +92,16 @@ QString DialogText(std::uint16_t key, int language) {
 
 int titleKey(TMsgDlgType type) {
     switch (type) {
-        case TMsgDlgType::mtWarning: return 0;
-        case TMsgDlgType::mtError: return 1;
-        case TMsgDlgType::mtInformation: return 2;
-        case TMsgDlgType::mtConfirmation: return 3;
-        case TMsgDlgType::mtCustom: return -1;
+        case TMsgDlgType::mtWarning:
+            return 0;
+        case TMsgDlgType::mtError:
+            return 1;
+        case TMsgDlgType::mtInformation:
+            return 2;
+        case TMsgDlgType::mtConfirmation:
+            return 3;
+        case TMsgDlgType::mtCustom:
+            return -1;
     }
     return -1;
 }
@@ -122,7 +129,8 @@ DialogLayout layoutDialog(const DialogLayoutInput& in) {
     const int tw = in.textWidth;
     const int th = in.textHeight;
     const int blockWidth = tw + 2 * Margin + (in.hasIcon ? in.iconWidth + Margin : 0);
-    const int blockHeight = in.hasIcon ? std::max(in.iconHeight + Margin, th + Margin) : th + Margin;
+    const int blockHeight =
+        in.hasIcon ? std::max(in.iconHeight + Margin, th + Margin) : th + Margin;
     const int n = in.buttonCount;
     const int rowWidth = n * ButtonWidth + (n - 1) * ButtonGap + 30;
 

@@ -15,19 +15,33 @@ namespace zelvan {
 enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 
 // The eleven buttons, in their fixed order.
-enum class TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp };
+enum class TMsgDlgBtn {
+    mbYes,
+    mbNo,
+    mbOK,
+    mbCancel,
+    mbAbort,
+    mbRetry,
+    mbIgnore,
+    mbAll,
+    mbNoToAll,
+    mbYesToAll,
+    mbHelp
+};
 
 // A set of buttons.
 class TMsgDlgButtons {
-public:
+  public:
     constexpr TMsgDlgButtons() = default;
     constexpr TMsgDlgButtons(std::initializer_list<TMsgDlgBtn> buttons) {
         for (TMsgDlgBtn b : buttons) bits_ |= bit(b);
     }
     constexpr bool contains(TMsgDlgBtn b) const { return (bits_ & bit(b)) != 0; }
 
-private:
-    static constexpr std::uint16_t bit(TMsgDlgBtn b) { return std::uint16_t(1u << static_cast<int>(b)); }
+  private:
+    static constexpr std::uint16_t bit(TMsgDlgBtn b) {
+        return std::uint16_t(1u << static_cast<int>(b));
+    }
     std::uint16_t bits_ = 0;
 };
 
@@ -84,11 +98,11 @@ int titleKey(TMsgDlgType type);
 // One button of a dialog, as it is to be made.
 struct DialogButton {
     TMsgDlgBtn button;
-    int modalResult;          // what pressing it returns; mr::None keeps the dialog open
+    int modalResult;           // what pressing it returns; mr::None keeps the dialog open
     std::uint16_t captionKey;  // row of the text table
-    QString name;             // the control's name
-    bool isDefault = false;   // answers Enter
-    bool isCancel = false;    // answers Esc
+    QString name;              // the control's name
+    bool isDefault = false;    // answers Enter
+    bool isCancel = false;     // answers Esc
 };
 
 // The buttons of the set in their fixed order, with the default and cancel rules
@@ -99,7 +113,7 @@ std::vector<DialogButton> dialogButtons(TMsgDlgButtons buttons);
 
 // What the layout needs to know.
 struct DialogLayoutInput {
-    int textWidth = 0;   // of the message, measured with word breaks at half the screen
+    int textWidth = 0;  // of the message, measured with word breaks at half the screen
     int textHeight = 0;
     bool hasIcon = false;
     int iconWidth = 0;

@@ -14,7 +14,7 @@ enum class MessageKind { Plain, Warning, Error, Information, Confirmation };
 // The windows give it real message boxes; tests give it a scripted one that records
 // every text and answers as told.
 class Prompter {
-public:
+  public:
     virtual ~Prompter() = default;
 
     // A modal message box with the single button OK.
@@ -39,7 +39,7 @@ public:
 
 // Opens a document with the desktop's default application.
 class Desktop {
-public:
+  public:
     virtual ~Desktop() = default;
     virtual bool openDocument(const QString& path) = 0;
 };

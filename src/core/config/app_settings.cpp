@@ -3,11 +3,11 @@
 #include <QDir>
 
 #include <QFileInfo>
-#include <algorithm>
 #include <QRegularExpression>
+#include <algorithm>
 
-#include "core/config/config_file.h"
 #include "core/base/error.h"
+#include "core/config/config_file.h"
 #include "core/platform/files.h"
 #include "core/platform/signature.h"
 
@@ -52,18 +52,22 @@ AppSettings AppSettings::fromConfig(const ConfigFile& file) {
     return s;
 }
 
-SettingsFields SettingsFields::fromSettings(const AppSettings& s) { return s; }
+SettingsFields SettingsFields::fromSettings(const AppSettings& s) {
+    return s;
+}
 
 std::array<std::pair<QString, QString>, 15> SettingsFields::keyed() const {
     std::array<std::pair<QString, QString>, 15> pairs;
-    for (size_t i = 0; i < pairs.size(); ++i) pairs[i] = {editedKeys()[i].key, this->*(editedKeys()[i].field)};
+    for (size_t i = 0; i < pairs.size(); ++i)
+        pairs[i] = {editedKeys()[i].key, this->*(editedKeys()[i].field)};
     return pairs;
 }
 
 QString checkServerAddress(const QString& text) {
     const QString address = text.trimmed();
     if (address.isEmpty()) return {};
-    static const QRegularExpression ipv4(QStringLiteral(R"(^(\d{1,3})\.(\d{1,3})\.(\d{1,3})\.(\d{1,3})$)"));
+    static const QRegularExpression ipv4(
+        QStringLiteral(R"(^(\d{1,3})\.(\d{1,3})\.(\d{1,3})\.(\d{1,3})$)"));
     const QString message = QStringLiteral(
         "Адреса сервера \"%1\" неправильна. Вкажіть IPv4-адресу (наприклад, 10.0.5.120) "
         "або ім'я сервера (наприклад, ftp.example.ua).");
@@ -75,7 +79,8 @@ QString checkServerAddress(const QString& text) {
     }
     // A host name: labels of letters, digits and hyphens, not starting or ending with
     // a hyphen, 63 characters at most each, 253 in all; the last label not all digits.
-    static const QRegularExpression label(QStringLiteral(R"(^[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?$)"));
+    static const QRegularExpression label(
+        QStringLiteral(R"(^[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?$)"));
     if (address.size() > 253) return message.arg(address);
     const QStringList labels = address.split(u'.');
     for (const QString& part : labels) {
@@ -92,19 +97,23 @@ QString checkServerPort(const QString& text) {
     bool ok = false;
     const int number = port.toInt(&ok);
     if (ok && number >= 1 && number <= 65535) return {};
-    return QStringLiteral("Порт сервера \"%1\" неправильний: потрібне число від 1 до 65535 (звичайно 21).").arg(port);
+    return QStringLiteral(
+               "Порт сервера \"%1\" неправильний: потрібне число від 1 до 65535 (звичайно 21).")
+        .arg(port);
 }
 
 void saveSettings(const QString& configPath, const SettingsFields& typed, AppSettings& settings) {
     // Blanks around a folder, a code or an address are never meant.
     SettingsFields fields = typed;
-    for (QString* value : {&fields.dbDir, &fields.winRarDir, &fields.ftpKodObj, &fields.ftpKodStan,
-                           &fields.ftpKodDanper, &fields.ftpDirectory, &fields.ftpIpServer, &fields.ftpPort,
-                           &fields.ftpUser, &fields.ftpCaFile, &fields.updatePubKey, &fields.signKey})
+    for (QString* value :
+         {&fields.dbDir, &fields.winRarDir, &fields.ftpKodObj, &fields.ftpKodStan,
+          &fields.ftpKodDanper, &fields.ftpDirectory, &fields.ftpIpServer, &fields.ftpPort,
+          &fields.ftpUser, &fields.ftpCaFile, &fields.updatePubKey, &fields.signKey})
         *value = value->trimmed();
     if (const QString problem = checkServerAddress(fields.ftpIpServer); !problem.isEmpty())
         throw ZelvanError(problem);
-    if (const QString problem = checkServerPort(fields.ftpPort); !problem.isEmpty()) throw ZelvanError(problem);
+    if (const QString problem = checkServerPort(fields.ftpPort); !problem.isEmpty())
+        throw ZelvanError(problem);
     // A key that cannot be read would refuse every update, or stop every export, later.
     if (!fields.updatePubKey.isEmpty()) PublicKey::load(fields.updatePubKey);
     if (!fields.signKey.isEmpty()) PrivateKey::load(fields.signKey);
@@ -112,8 +121,9 @@ void saveSettings(const QString& configPath, const SettingsFields& typed, AppSet
     if (!fields.ftpCaFile.isEmpty()) {
         const QByteArray pem = readRegularFile(fields.ftpCaFile, 1 << 20, Links::Followed);
         if (!pem.contains("-----BEGIN CERTIFICATE-----"))
-            throw ZelvanError(QStringLiteral("Файл \"%1\" не є сертифікатом центру сертифікації у форматі PEM.")
-                                  .arg(QDir::toNativeSeparators(fields.ftpCaFile)));
+            throw ZelvanError(
+                QStringLiteral("Файл \"%1\" не є сертифікатом центру сертифікації у форматі PEM.")
+                    .arg(QDir::toNativeSeparators(fields.ftpCaFile)));
     }
 
     ConfigFile written;

@@ -46,8 +46,9 @@ ConfigFile ConfigFile::load(const QString& path) {
     // A zero byte never occurs in a text file of code page 1251: the file is damaged
     // or is something else, and its "values" must not be taken for settings.
     if (bytes.contains('\0')) {
-        throw ConfigError(QStringLiteral("Файл налаштувань \"%1\" пошкоджено: це не текстовий файл.")
-                              .arg(QDir::toNativeSeparators(path)));
+        throw ConfigError(
+            QStringLiteral("Файл налаштувань \"%1\" пошкоджено: це не текстовий файл.")
+                .arg(QDir::toNativeSeparators(path)));
     }
     return fromBytes(bytes);
 }
@@ -73,21 +74,29 @@ void ConfigFile::removeKey(const QString& key) {
     for (int i = indexOf(key); i >= 0; i = indexOf(key)) lines_.removeAt(i);
 }
 
-bool ConfigFile::contains(const QString& key) const { return indexOf(key) >= 0; }
+bool ConfigFile::contains(const QString& key) const {
+    return indexOf(key) >= 0;
+}
 
 QString ConfigFile::valueProblem(const QString& key, const QString& value) {
-    if (!value.contains(u'\r') && !value.contains(u'\n') && !value.contains(QChar(u'\0'))) return {};
+    if (!value.contains(u'\r') && !value.contains(u'\n') && !value.contains(QChar(u'\0')))
+        return {};
     QString shown = value;
-    shown.replace(u'\r', QStringLiteral("\\r")).replace(u'\n', QStringLiteral("\\n")).replace(QChar(u'\0'), QStringLiteral("\\0"));
-    return QStringLiteral("Значення \"%1\" для %2 містить знак кінця рядка або нульовий символ; у файл налаштувань "
-                          "його записати не можна, і налаштування не змінено.")
+    shown.replace(u'\r', QStringLiteral("\\r"))
+        .replace(u'\n', QStringLiteral("\\n"))
+        .replace(QChar(u'\0'), QStringLiteral("\\0"));
+    return QStringLiteral(
+               "Значення \"%1\" для %2 містить знак кінця рядка або нульовий символ; у файл "
+               "налаштувань "
+               "його записати не можна, і налаштування не змінено.")
         .arg(shown, key);
 }
 
 void ConfigFile::setValue(const QString& key, const QString& value) {
     // A line break in a value would add a line of its own to the file: a key that
     // nobody wrote, such as another server for the FTP account.
-    if (const QString problem = valueProblem(key, value); !problem.isEmpty()) throw ConfigError(problem);
+    if (const QString problem = valueProblem(key, value); !problem.isEmpty())
+        throw ConfigError(problem);
     const int i = indexOf(key);
     if (value.isEmpty()) {
         if (i >= 0) lines_.removeAt(i);
@@ -128,7 +137,8 @@ QString resolveConfigPath(const QString& programDir, const QString& userConfigDi
     return resolveConfigPath(programDir, dirInfo.isDir() && dirInfo.isWritable(), userConfigDir);
 }
 
-QString resolveConfigPath(const QString& programDir, bool programDirWritable, const QString& userConfigDir) {
+QString resolveConfigPath(const QString& programDir, bool programDirWritable,
+                          const QString& userConfigDir) {
     // A file in the program's folder wins even when the folder is read-only (an
     // administrator may have put it there for every user).
     const QString inProgramDir = QDir(programDir).filePath(kConfigFileName);
@@ -137,19 +147,22 @@ QString resolveConfigPath(const QString& programDir, bool programDirWritable, co
 }
 
 QString userConfigFolder(const QString& xdgConfigHome, const QString& home) {
-    const QString base = QDir::isAbsolutePath(xdgConfigHome) ? xdgConfigHome : QDir(home).filePath(QStringLiteral(".config"));
+    const QString base = QDir::isAbsolutePath(xdgConfigHome)
+                             ? xdgConfigHome
+                             : QDir(home).filePath(QStringLiteral(".config"));
     return QDir(base).filePath(QStringLiteral("zelvan"));
 }
 
 QString defaultConfigPath() {
-    const QString userDir = userConfigFolder(qEnvironmentVariable("XDG_CONFIG_HOME"), QDir::homePath());
+    const QString userDir =
+        userConfigFolder(qEnvironmentVariable("XDG_CONFIG_HOME"), QDir::homePath());
     // An installed program (its data in share/zelvan beside its bin folder) never writes
     // into the system's folder of programs, not even when run by root.
     const QString programDir = QCoreApplication::applicationDirPath();
     const QFileInfo programFolder(programDir);
     const bool installed = QFileInfo(programDir + QStringLiteral("/../share/zelvan")).isDir();
-    const QString path =
-        resolveConfigPath(programDir, !installed && programFolder.isDir() && programFolder.isWritable(), userDir);
+    const QString path = resolveConfigPath(
+        programDir, !installed && programFolder.isDir() && programFolder.isWritable(), userDir);
     const QString folder = QFileInfo(path).absolutePath();
     if (folder == QDir(userDir).absolutePath() && !QFileInfo::exists(folder)) {
         makePrivateFolder(folder);

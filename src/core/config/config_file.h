@@ -15,7 +15,7 @@ inline constexpr qint64 kConfigFileLimit = qint64(1) << 20;
 // The configuration file `Local_Zelvan.ini`: key=value lines in code page 1251, with
 // no sections, comments or quoting. Lines that are not entries are kept as they are.
 class ConfigFile {
-public:
+  public:
     ConfigFile() = default;
 
     // Splits the bytes into lines; CR, LF and CR LF all end a line.
@@ -55,7 +55,7 @@ public:
     // ZelvanError on failure.
     void save(const QString& path) const;
 
-private:
+  private:
     int indexOf(const QString& key) const;
 
     QStringList lines_;
@@ -65,7 +65,8 @@ private:
 // or that folder is writable; otherwise in the user's configuration folder.
 QString resolveConfigPath(const QString& programDir, const QString& userConfigDir);
 // The same rule for a program folder known to be writable or not.
-QString resolveConfigPath(const QString& programDir, bool programDirWritable, const QString& userConfigDir);
+QString resolveConfigPath(const QString& programDir, bool programDirWritable,
+                          const QString& userConfigDir);
 
 // The user's configuration folder for the program: "zelvan" in $XDG_CONFIG_HOME when
 // that names an absolute path (as the XDG rules ask), else in ~/.config.

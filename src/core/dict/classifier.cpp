@@ -28,50 +28,65 @@ ClassifierEntry readEntry(const QSqlQuery& q) {
 
 QString dictionaryTitle(ClassifierGroup group) {
     switch (group) {
-        case ClassifierGroup::Expense: return QStringLiteral("Словник видатків");
-        case ClassifierGroup::Fund: return QStringLiteral("Словник видів фонду");
-        case ClassifierGroup::Order: return QStringLiteral("Словник видів замовлення");
-        case ClassifierGroup::Funds: return QStringLiteral("Словник видів коштів");
+        case ClassifierGroup::Expense:
+            return QStringLiteral("Словник видатків");
+        case ClassifierGroup::Fund:
+            return QStringLiteral("Словник видів фонду");
+        case ClassifierGroup::Order:
+            return QStringLiteral("Словник видів замовлення");
+        case ClassifierGroup::Funds:
+            return QStringLiteral("Словник видів коштів");
     }
     return {};
 }
 
-std::optional<ClassifierEntry> lookupCode(TDM& dm, ClassifierGroup group, const QString& code, const QDate& periodStart) {
+std::optional<ClassifierEntry> lookupCode(TDM& dm, ClassifierGroup group, const QString& code,
+                                          const QDate& periodStart) {
     bool isNumber = false;
     const qlonglong id = code.trimmed().toLongLong(&isNumber);
     if (!isNumber) return std::nullopt;
-    QSqlQuery q = group == ClassifierGroup::Expense
-                      ? dm.db().exec(QStringLiteral("Select * From Klasifik Where Kod_Parent=1 and ID = :id "
-                                                    "and :start BETWEEN DT_Pochatok AND DT_Zakin order by KOD"),
-                                     {{QStringLiteral(":id"), id}, {QStringLiteral(":start"), isoDate(periodStart)}})
-                      : dm.db().exec(QStringLiteral("Select * From Klasifik Where Kod_Parent=:parent and ID = :id order by KOD"),
-                                     {{QStringLiteral(":parent"), static_cast<int>(group)}, {QStringLiteral(":id"), id}});
+    QSqlQuery q =
+        group == ClassifierGroup::Expense
+            ? dm.db().exec(
+                  QStringLiteral("Select * From Klasifik Where Kod_Parent=1 and ID = :id "
+                                 "and :start BETWEEN DT_Pochatok AND DT_Zakin order by KOD"),
+                  {{QStringLiteral(":id"), id}, {QStringLiteral(":start"), isoDate(periodStart)}})
+            : dm.db().exec(
+                  QStringLiteral(
+                      "Select * From Klasifik Where Kod_Parent=:parent and ID = :id order by KOD"),
+                  {{QStringLiteral(":parent"), static_cast<int>(group)},
+                   {QStringLiteral(":id"), id}});
     if (!q.next()) return std::nullopt;
     return readEntry(q);
 }
 
 std::optional<ClassifierEntry> lookupName(TDM& dm, ClassifierGroup group, const QString& name) {
-    QSqlQuery q = dm.db().exec(QStringLiteral("Select * From Klasifik Where Kod_Parent=:parent and Name = :name order by KOD"),
-                               {{QStringLiteral(":parent"), static_cast<int>(group)}, {QStringLiteral(":name"), name}});
+    QSqlQuery q = dm.db().exec(
+        QStringLiteral(
+            "Select * From Klasifik Where Kod_Parent=:parent and Name = :name order by KOD"),
+        {{QStringLiteral(":parent"), static_cast<int>(group)}, {QStringLiteral(":name"), name}});
     if (!q.next()) return std::nullopt;
     return readEntry(q);
 }
 
 std::vector<ClassifierEntry> pickList(TDM& dm, ClassifierGroup group, const QDate& periodStart) {
-    QSqlQuery q = group == ClassifierGroup::Expense
-                      ? dm.db().exec(QStringLiteral("Select * From Klasifik Where Kod_Parent = 1 and :start BETWEEN "
-                                                    "DT_Pochatok AND DT_Zakin"),
-                                     {{QStringLiteral(":start"), isoDate(periodStart)}})
-                      : dm.db().exec(QStringLiteral("Select * From Klasifik Where Kod_Parent = :parent"),
-                                     {{QStringLiteral(":parent"), static_cast<int>(group)}});
+    QSqlQuery q =
+        group == ClassifierGroup::Expense
+            ? dm.db().exec(
+                  QStringLiteral("Select * From Klasifik Where Kod_Parent = 1 and :start BETWEEN "
+                                 "DT_Pochatok AND DT_Zakin"),
+                  {{QStringLiteral(":start"), isoDate(periodStart)}})
+            : dm.db().exec(QStringLiteral("Select * From Klasifik Where Kod_Parent = :parent"),
+                           {{QStringLiteral(":parent"), static_cast<int>(group)}});
     std::vector<ClassifierEntry> entries;
     while (q.next()) entries.push_back(readEntry(q));
     // The database orders text by its code points, which puts І, Ї, Є and Ґ after Я;
     // the list is sorted the way Ukrainian users read it.
     QCollator collator{QLocale(QLocale::Ukrainian, QLocale::Ukraine)};
-    std::stable_sort(entries.begin(), entries.end(), [&](const ClassifierEntry& a, const ClassifierEntry& b) {
-        return collator.compare(a.name, b.name) < 0;
-    });
+    std::stable_sort(entries.begin(), entries.end(),
+                     [&](const ClassifierEntry& a, const ClassifierEntry& b) {
+                         return collator.compare(a.name, b.name) < 0;
+                     });
     return entries;
 }
 

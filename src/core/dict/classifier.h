@@ -28,7 +28,8 @@ QString dictionaryTitle(ClassifierGroup group);
 // Code lookup: the first row of the group whose ID is the typed code; expense codes
 // only when the structure period's first day lies within their validity. The code is
 // bound as a number; nothing when the text is not a number or no row matches.
-std::optional<ClassifierEntry> lookupCode(TDM& dm, ClassifierGroup group, const QString& code, const QDate& periodStart);
+std::optional<ClassifierEntry> lookupCode(TDM& dm, ClassifierGroup group, const QString& code,
+                                          const QDate& periodStart);
 
 // Name lookup: the first row of the group with exactly this name (no validity date).
 std::optional<ClassifierEntry> lookupName(TDM& dm, ClassifierGroup group, const QString& name);

@@ -1,10 +1,10 @@
 #include "core/docs/template_fill.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QDeadlineTimer>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -27,7 +27,8 @@ QString fixedDecimals(double value, int decimals, QChar separator) {
     // Money, the usual case: rounded from its cents.
     const std::optional<long long> cents = exactCents(value);
     if (cents && decimals >= 0 && decimals <= 2) {
-        const unsigned long long magnitude = *cents < 0 ? 0ULL - (unsigned long long)*cents : (unsigned long long)*cents;
+        const unsigned long long magnitude =
+            *cents < 0 ? 0ULL - (unsigned long long)*cents : (unsigned long long)*cents;
         const unsigned long long dropped = decimals == 2 ? 1 : decimals == 1 ? 10 : 100;
         unsigned long long kept = magnitude / dropped;
         // Half away from zero on the first digit dropped.
@@ -48,7 +49,8 @@ QString fixedDecimals(double value, int decimals, QChar separator) {
         return QString(reinterpret_cast<const QChar*>(text), n);
     }
     char buffer[400];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
     std::string text(buffer, result.ptr);
     const bool negative = !text.empty() && text.front() == '-';
     if (negative) text.erase(0, 1);
@@ -61,13 +63,16 @@ QString fixedDecimals(double value, int decimals, QChar separator) {
     if (roundUp) {
         size_t i = digits.size();
         while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
-        if (i == 0) digits.insert(digits.begin(), '1');
-        else ++digits[i - 1];
+        if (i == 0)
+            digits.insert(digits.begin(), '1');
+        else
+            ++digits[i - 1];
     }
     whole = digits.substr(0, digits.size() - size_t(decimals));
     fraction = digits.substr(digits.size() - size_t(decimals));
     QString out = QString::fromLatin1(whole.data(), qsizetype(whole.size()));
-    if (decimals > 0) out += separator + QString::fromLatin1(fraction.data(), qsizetype(fraction.size()));
+    if (decimals > 0)
+        out += separator + QString::fromLatin1(fraction.data(), qsizetype(fraction.size()));
     const bool zero = digits.find_first_not_of('0') == std::string::npos;
     return negative && !zero ? u'-' + out : out;
 }
@@ -96,15 +101,19 @@ namespace {
 QString convertedPath(const QString& docPath, const QString& cacheFolder) {
     const QString shown = QDir::toNativeSeparators(docPath);
     const QFileInfo source(docPath);
-    if (!source.exists()) throw DocumentError(QStringLiteral("Файл шаблону \"%1\" не знайдено.").arg(shown));
+    if (!source.exists())
+        throw DocumentError(QStringLiteral("Файл шаблону \"%1\" не знайдено.").arg(shown));
     QByteArray bytes;
     try {
         bytes = readRegularFile(docPath, kTemplateFileLimit, Links::Followed);
     } catch (const ZelvanError& error) {
         throw DocumentError(QStringLiteral("Файл шаблону не прочитано. %1").arg(error.message()));
     }
-    const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().left(16);
-    return QDir(cacheFolder).filePath(source.completeBaseName() + u'-' + QString::fromLatin1(digest) + QStringLiteral(".docx"));
+    const QByteArray digest =
+        QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().left(16);
+    return QDir(cacheFolder)
+        .filePath(source.completeBaseName() + u'-' + QString::fromLatin1(digest) +
+                  QStringLiteral(".docx"));
 }
 
 }  // namespace
@@ -113,54 +122,69 @@ bool legacyTemplateConverted(const QString& docPath, const QString& cacheFolder)
     return QFileInfo::exists(convertedPath(docPath, cacheFolder));
 }
 
-QString convertLegacyTemplate(const QString& docPath, const QString& cacheFolder, const std::atomic<bool>* cancel) {
+QString convertLegacyTemplate(const QString& docPath, const QString& cacheFolder,
+                              const std::atomic<bool>* cancel) {
     const QFileInfo source(docPath);
     const QString converted = convertedPath(docPath, cacheFolder);
     if (QFileInfo::exists(converted)) return converted;
 
     const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
     if (office.isEmpty())
-        throw DocumentError(QStringLiteral("Шаблон \"%1\" має застарілий формат .doc. Потрібен шаблон у форматі .docx "
-                                           "(або встановіть LibreOffice, щоб програма перетворила його сама).")
-                                .arg(source.fileName()));
+        throw DocumentError(
+            QStringLiteral(
+                "Шаблон \"%1\" має застарілий формат .doc. Потрібен шаблон у форматі .docx "
+                "(або встановіть LibreOffice, щоб програма перетворила його сама).")
+                .arg(source.fileName()));
     QTemporaryDir work;
     if (!makePrivateFolder(cacheFolder) || !work.isValid())
-        throw DocumentError(QStringLiteral("Не вдалося створити папку \"%1\".").arg(QDir::toNativeSeparators(cacheFolder)));
+        throw DocumentError(QStringLiteral("Не вдалося створити папку \"%1\".")
+                                .arg(QDir::toNativeSeparators(cacheFolder)));
     QProcess process;
     process.setProgram(office);
     // A profile of its own, so that a running office suite of the user is not disturbed.
-    process.setArguments({QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(work.filePath(QStringLiteral("profile"))).toString(),
-                          QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("docx"),
-                          QStringLiteral("--outdir"), work.path(), source.absoluteFilePath()});
+    process.setArguments(
+        {QStringLiteral("-env:UserInstallation=") +
+             QUrl::fromLocalFile(work.filePath(QStringLiteral("profile"))).toString(),
+         QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("docx"),
+         QStringLiteral("--outdir"), work.path(), source.absoluteFilePath()});
     process.start();
     // Two minutes at the most; a user who stops waiting stops LibreOffice too.
     QDeadlineTimer limit(120000);
     bool finished = false;
-    while (!finished && !limit.hasExpired() && !(cancel && cancel->load())) finished = process.waitForFinished(100);
+    while (!finished && !limit.hasExpired() && !(cancel && cancel->load()))
+        finished = process.waitForFinished(100);
     if (!finished && cancel && cancel->load()) {
         process.kill();
         process.waitForFinished(5000);
-        throw DocumentError(QStringLiteral("Перетворення шаблону \"%1\" зупинено.").arg(source.fileName()));
+        throw DocumentError(
+            QStringLiteral("Перетворення шаблону \"%1\" зупинено.").arg(source.fileName()));
     }
-    const QString result = QDir(work.path()).filePath(source.completeBaseName() + QStringLiteral(".docx"));
+    const QString result =
+        QDir(work.path()).filePath(source.completeBaseName() + QStringLiteral(".docx"));
     if (!finished || process.exitCode() != 0 || !QFileInfo::exists(result)) {
         process.kill();
-        throw DocumentError(QStringLiteral("LibreOffice не зміг перетворити шаблон \"%1\" у формат .docx.").arg(source.fileName()));
+        throw DocumentError(
+            QStringLiteral("LibreOffice не зміг перетворити шаблон \"%1\" у формат .docx.")
+                .arg(source.fileName()));
     }
     QFile produced(result);
     if (!produced.open(QIODevice::ReadOnly))
-        throw DocumentError(QStringLiteral("LibreOffice не зміг перетворити шаблон \"%1\" у формат .docx.").arg(source.fileName()));
+        throw DocumentError(
+            QStringLiteral("LibreOffice не зміг перетворити шаблон \"%1\" у формат .docx.")
+                .arg(source.fileName()));
     writeFileAtomically(converted, produced.readAll());
     return converted;
 }
 
 TemplateFiller::TemplateFiller(TDM& dm, const UserLocale& locale) : dm_(dm), locale_(locale) {}
 
-void TemplateFiller::ReplacePlaceholder(WordDocument& document, const QString& placeholder, const QString& value) {
+void TemplateFiller::ReplacePlaceholder(WordDocument& document, const QString& placeholder,
+                                        const QString& value) {
     document.replaceAll(placeholder, value);
 }
 
-void TemplateFiller::replaceCardAndDate(WordDocument& document, const TemplateContext& context, const QDate& date) {
+void TemplateFiller::replaceCardAndDate(WordDocument& document, const TemplateContext& context,
+                                        const QDate& date) {
     // The card rows by their exact system name; the first row of a name counts.
     struct CardRow {
         QString name;
@@ -172,16 +196,20 @@ void TemplateFiller::replaceCardAndDate(WordDocument& document, const TemplateCo
         while (q.next()) {
             const QString sysName = q.value(QStringLiteral("SYS_NAME")).toString();
             if (!card.contains(sysName))
-                card.insert(sysName, {q.value(QStringLiteral("SOFT_NAME")).toString(), q.value(QStringLiteral("SOFT_KOD")).toString()});
+                card.insert(sysName, {q.value(QStringLiteral("SOFT_NAME")).toString(),
+                                      q.value(QStringLiteral("SOFT_KOD")).toString()});
         }
     }
     // The replacements in their order, made together: the same as one replace-all each.
     std::vector<std::pair<QString, QString>> replacements;
     const auto fromCard = [&](const QString& placeholder, const QString& sysName, bool code) {
         const auto row = card.constFind(sysName);
-        if (row != card.constEnd()) replacements.emplace_back(placeholder, code ? row->code : row->name);
+        if (row != card.constEnd())
+            replacements.emplace_back(placeholder, code ? row->code : row->name);
     };
-    const auto fixed = [&](const QString& placeholder, const QString& value) { replacements.emplace_back(placeholder, value); };
+    const auto fixed = [&](const QString& placeholder, const QString& value) {
+        replacements.emplace_back(placeholder, value);
+    };
 
     const QString organisation = QStringLiteral("Назва організації");
     const QString activity = QStringLiteral("Вид економічної діяльності");
@@ -210,7 +238,8 @@ void TemplateFiller::replaceCardAndDate(WordDocument& document, const TemplateCo
     fromCard(QStringLiteral("@koatuu@"), territory, true);
     fixed(QStringLiteral("@n_kfv@"), {});
     fixed(QStringLiteral("@kfv@"), {});
-    fromCard(QStringLiteral("@cnt_worker@"), QStringLiteral("Середня кількість працівників"), false);
+    fromCard(QStringLiteral("@cnt_worker@"), QStringLiteral("Середня кількість працівників"),
+             false);
     fixed(QStringLiteral("@stan@"), context.periodText);
     QString quarter;
     {
@@ -222,18 +251,23 @@ void TemplateFiller::replaceCardAndDate(WordDocument& document, const TemplateCo
     const QString year = QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0'));
     const QString previousYear = QStringLiteral("%1").arg(date.year() - 1, 4, 10, QLatin1Char('0'));
     fixed(QStringLiteral("@year2@"), year);
-    fromCard(QStringLiteral("@boss@"), QStringLiteral("ПІБ керівника (для виводу в шаблон)"), false);
-    fromCard(QStringLiteral("@buh@"), QStringLiteral("ПІБ бухгалтера (для виводу в шаблон)"), false);
+    fromCard(QStringLiteral("@boss@"), QStringLiteral("ПІБ керівника (для виводу в шаблон)"),
+             false);
+    fromCard(QStringLiteral("@buh@"), QStringLiteral("ПІБ бухгалтера (для виводу в шаблон)"),
+             false);
     fixed(QStringLiteral("@day@"), QStringLiteral("%1").arg(date.day(), 2, 10, QLatin1Char('0')));
     fixed(QStringLiteral("@DAY_DANPER@"), QString::number(date.day()));
     fixed(QStringLiteral("@fin_date@"), year + QStringLiteral(" рік"));
-    fixed(QStringLiteral("@month@"), QStringLiteral("%1").arg(date.month(), 2, 10, QLatin1Char('0')));
+    fixed(QStringLiteral("@month@"),
+          QStringLiteral("%1").arg(date.month(), 2, 10, QLatin1Char('0')));
     fixed(QStringLiteral("@MONTH_DANPER@"), QString::number(date.month()));
     fixed(QStringLiteral("@YEAR_DANPER@"), QStringLiteral("20") + previousYear.mid(2, 2));
     fixed(QStringLiteral("@year1@"), QStringLiteral("20") + previousYear.mid(2, 2));
     fixed(QStringLiteral("@year@"), year.mid(2, 2));
     fromCard(QStringLiteral("@citi@"), QStringLiteral("Адреса, телефон"), false);
-    const auto unlessZero = [&](int i, const QString& value) { return context.codes[i] == QStringLiteral("0") ? QString() : value; };
+    const auto unlessZero = [&](int i, const QString& value) {
+        return context.codes[i] == QStringLiteral("0") ? QString() : value;
+    };
     fixed(QStringLiteral("@klas@"), unlessZero(0, context.codes[0]));
     fixed(QStringLiteral("@fond@"), unlessZero(1, context.names[1]));
     fixed(QStringLiteral("@kosh@"), unlessZero(3, context.names[3]));
@@ -242,12 +276,14 @@ void TemplateFiller::replaceCardAndDate(WordDocument& document, const TemplateCo
 }
 
 int TemplateFiller::codeColumn(int kodForm) {
-    QSqlQuery q = dm_.db().exec(QStringLiteral("Select * From Disable_Cell Where Kod_Form = :form and Kod_Koord = 3"),
-                                {{QStringLiteral(":form"), kodForm}});
+    QSqlQuery q = dm_.db().exec(
+        QStringLiteral("Select * From Disable_Cell Where Kod_Form = :form and Kod_Koord = 3"),
+        {{QStringLiteral(":form"), kodForm}});
     return q.next() ? q.value(QStringLiteral("NOMER_COL")).toInt() : 0;
 }
 
-QString TemplateFiller::formattedValue(const QString& text, int roundToWhole, bool integerCell, int col, int row) const {
+QString TemplateFiller::formattedValue(const QString& text, int roundToWhole, bool integerCell,
+                                       int col, int row) const {
     const auto number = [&] {
         // The text in the user's decimal format; blanks around it and a leading "+" allowed.
         // Read from a copy in bytes on the stack: only ASCII can make a number.
@@ -267,31 +303,40 @@ QString TemplateFiller::formattedValue(const QString& text, int roundToWhole, bo
         if (begin != end && *begin == '+') ++begin;
         double value = 0;
         const auto [rest, error] = std::from_chars(begin, end, value);
-        const bool ok = ascii && begin != end && error == std::errc() && rest == end && std::isfinite(value);
+        const bool ok =
+            ascii && begin != end && error == std::errc() && rest == end && std::isfinite(value);
         if (!ok)
-            throw DocumentError(QStringLiteral("Значення \"%1\" у графі %2 рядка %3 не є числом; шаблон не заповнено.")
-                                    .arg(text)
-                                    .arg(col)
-                                    .arg(row));
+            throw DocumentError(
+                QStringLiteral(
+                    "Значення \"%1\" у графі %2 рядка %3 не є числом; шаблон не заповнено.")
+                    .arg(text)
+                    .arg(col)
+                    .arg(row));
         return value;
     };
     QString value = text;
-    if (roundToWhole == 0) value = fixedDecimals(number(), 2, locale_.decimalSeparator);
-    else if (roundToWhole == 1) value = fixedDecimals(number(), 0, locale_.decimalSeparator);
-    else if (roundToWhole == 2) value = fixedDecimals(number(), 1, locale_.decimalSeparator);
+    if (roundToWhole == 0)
+        value = fixedDecimals(number(), 2, locale_.decimalSeparator);
+    else if (roundToWhole == 1)
+        value = fixedDecimals(number(), 0, locale_.decimalSeparator);
+    else if (roundToWhole == 2)
+        value = fixedDecimals(number(), 1, locale_.decimalSeparator);
     if (integerCell) value = fixedDecimals(number(), 0, locale_.decimalSeparator);
     return value;
 }
 
-
-void TemplateFiller::FillTemplateTables(WordDocument& document, const FormGrid& grid, int codeColumn, int roundToWhole,
-                                        int kodForm, const SaveProgress& progress) {
+void TemplateFiller::FillTemplateTables(WordDocument& document, const FormGrid& grid,
+                                        int codeColumn, int roundToWhole, int kodForm,
+                                        const SaveProgress& progress) {
     QSet<qint64> integerCells;
     {
-        QSqlQuery q = dm_.db().exec(QStringLiteral("select d.nomer_col, d.nomer_row from disable_cell d "
-                                                   "where d.name_cell = :name and d.kod_form = :form"),
-                                    {{QStringLiteral(":name"), QStringLiteral("IntegerCell")}, {QStringLiteral(":form"), kodForm}});
-        while (q.next()) integerCells.insert((qint64(q.value(0).toInt()) << 32) | quint32(q.value(1).toInt()));
+        QSqlQuery q =
+            dm_.db().exec(QStringLiteral("select d.nomer_col, d.nomer_row from disable_cell d "
+                                         "where d.name_cell = :name and d.kod_form = :form"),
+                          {{QStringLiteral(":name"), QStringLiteral("IntegerCell")},
+                           {QStringLiteral(":form"), kodForm}});
+        while (q.next())
+            integerCells.insert((qint64(q.value(0).toInt()) << 32) | quint32(q.value(1).toInt()));
     }
     if (progress.start) progress.start(grid.rowCount() - 1);
     QString pattern;
@@ -305,14 +350,19 @@ void TemplateFiller::FillTemplateTables(WordDocument& document, const FormGrid& 
             for (int k = codeColumn + 1; k < grid.colCount(); ++k) {
                 // Past the table's last cell there is nowhere to type the rest of the row.
                 if (!document.moveToNextCell()) break;
-                // The cell's pattern text: its text without blanks and control characters at either end.
+                // The cell's pattern text: its text without blanks and control characters at either
+                // end.
                 pattern = trimmedBlanksAndControls(document.selectionText());
                 const QString& text = grid.text(k, r);
                 if (text.isEmpty()) {
                     document.typeText(QStringLiteral("—"));
                 } else if (text != kProtected) {
-                    QString value = formattedValue(text, roundToWhole, integerCells.contains((qint64(k) << 32) | quint32(r)), k, r);
-                    if (pattern.contains(QStringLiteral("P#"))) value = QString(pattern).replace(pattern.indexOf(QStringLiteral("P#")), 2, value);
+                    QString value =
+                        formattedValue(text, roundToWhole,
+                                       integerCells.contains((qint64(k) << 32) | quint32(r)), k, r);
+                    if (pattern.contains(QStringLiteral("P#")))
+                        value = QString(pattern).replace(pattern.indexOf(QStringLiteral("P#")), 2,
+                                                         value);
                     document.typeText(value);
                 }
             }
@@ -322,7 +372,8 @@ void TemplateFiller::FillTemplateTables(WordDocument& document, const FormGrid& 
     if (progress.reset) progress.reset();
 }
 
-void TemplateFiller::fillFixedTables(WordDocument& document, const FormGrid& grid, int kodForm, const QString& templateName) {
+void TemplateFiller::fillFixedTables(WordDocument& document, const FormGrid& grid, int kodForm,
+                                     const QString& templateName) {
     struct Assignment {
         int table, row, column;
         QString text;
@@ -333,30 +384,35 @@ void TemplateFiller::fillFixedTables(WordDocument& document, const FormGrid& gri
         const int table = c <= 8 ? 2 : 4;
         for (int r = 3; r < grid.rowCount(); ++r) {
             const int row = fixedTableRow(kodForm, table, r);
-            if (row > 0) assignments.push_back({table, row, table == 2 ? c : c - 5, grid.text(c, r)});
+            if (row > 0)
+                assignments.push_back({table, row, table == 2 ? c : c - 5, grid.text(c, r)});
         }
     }
     // Every cell is there before anything is written.
     for (const Assignment& a : assignments) {
         if (!document.hasCell(a.table, a.row, a.column))
-            throw DocumentError(QStringLiteral("У шаблоні \"%1\" немає клітинки таблиці %2 (рядок %3, графа %4), потрібної "
-                                               "для форми %5; шаблон не заповнено.")
-                                    .arg(templateName)
-                                    .arg(a.table)
-                                    .arg(a.row)
-                                    .arg(a.column)
-                                    .arg(kodForm));
+            throw DocumentError(
+                QStringLiteral(
+                    "У шаблоні \"%1\" немає клітинки таблиці %2 (рядок %3, графа %4), потрібної "
+                    "для форми %5; шаблон не заповнено.")
+                    .arg(templateName)
+                    .arg(a.table)
+                    .arg(a.row)
+                    .arg(a.column)
+                    .arg(kodForm));
     }
     for (const Assignment& a : assignments) document.setCellText(a.table, a.row, a.column, a.text);
 }
 
-QString TemplateFiller::fill(FormEntry& entry, const ValueKeys& keys, const TemplateContext& context,
-                             const QString& outputFolder, const SaveProgress& progress,
+QString TemplateFiller::fill(FormEntry& entry, const ValueKeys& keys,
+                             const TemplateContext& context, const QString& outputFolder,
+                             const SaveProgress& progress,
                              const std::function<void(int)>& showSheet) {
     const Filled filled =
         produce(entry, keys, context, conversionCache(outputFolder), progress, showSheet);
     if (!makePrivateFolder(outputFolder))
-        throw DocumentError(QStringLiteral("Не вдалося створити папку \"%1\".").arg(QDir::toNativeSeparators(outputFolder)));
+        throw DocumentError(QStringLiteral("Не вдалося створити папку \"%1\".")
+                                .arg(QDir::toNativeSeparators(outputFolder)));
     const QString copy = QDir(outputFolder).filePath(filled.fileName);
     // The copy holds the organisation's figures: for its owner alone.
     writeFileAtomically(copy, filled.bytes, {.permissions = kPrivateFile});
@@ -369,32 +425,40 @@ QString TemplateFiller::conversionCache(const QString& outputFolder) {
 
 QString TemplateFiller::templatePath(int kodForm) {
     QString fileName;
-    QSqlQuery q = dm_.db().exec(QStringLiteral("Select FILE_NAME2 From S_Form Where Kod_Form = :form"),
-                                {{QStringLiteral(":form"), kodForm}});
+    QSqlQuery q =
+        dm_.db().exec(QStringLiteral("Select FILE_NAME2 From S_Form Where Kod_Form = :form"),
+                      {{QStringLiteral(":form"), kodForm}});
     if (q.next()) fileName = q.value(0).toString().trimmed();
-    if (fileName.isEmpty()) throw DocumentError(QStringLiteral("Для цієї форми не вказано файл шаблону."));
+    if (fileName.isEmpty())
+        throw DocumentError(QStringLiteral("Для цієї форми не вказано файл шаблону."));
     // Only a file of the database folder, whatever the stored name says.
     if (fileName.contains(u'/') || fileName.contains(u'\\') || fileName == QStringLiteral("..") ||
         fileName == QStringLiteral("."))
-        throw DocumentError(QStringLiteral("Ім'я файлу шаблону \"%1\" неправильне: потрібне ім'я файлу без папки.").arg(fileName));
+        throw DocumentError(
+            QStringLiteral("Ім'я файлу шаблону \"%1\" неправильне: потрібне ім'я файлу без папки.")
+                .arg(fileName));
     return findFileIgnoringCase(dm_.dbDir(), fileName);
 }
 
-TemplateFiller::Filled TemplateFiller::produce(FormEntry& entry, const ValueKeys& keys, const TemplateContext& context,
-                                               const QString& cacheFolder, const SaveProgress& progress,
+TemplateFiller::Filled TemplateFiller::produce(FormEntry& entry, const ValueKeys& keys,
+                                               const TemplateContext& context,
+                                               const QString& cacheFolder,
+                                               const SaveProgress& progress,
                                                const std::function<void(int)>& showSheet) {
     if (progress.reset) progress.reset();
     int roundToWhole = 0;
     {
-        QSqlQuery q = dm_.db().exec(QStringLiteral("Select ROUNDTOWHOLE From S_Form Where Kod_Form = :form"),
-                                    {{QStringLiteral(":form"), context.kodForm}});
+        QSqlQuery q =
+            dm_.db().exec(QStringLiteral("Select ROUNDTOWHOLE From S_Form Where Kod_Form = :form"),
+                          {{QStringLiteral(":form"), context.kodForm}});
         if (q.next()) roundToWhole = q.value(0).toInt();
     }
     QString templatePath = this->templatePath(context.kodForm);
     const QDate date = locale_.parseDate(context.periodText);
     if (!date.isValid())
-        throw DocumentError(QStringLiteral("Звітну дату \"%1\" не вдалося прочитати як дату (формат %2).")
-                                .arg(context.periodText, locale_.shortDateFormat));
+        throw DocumentError(
+            QStringLiteral("Звітну дату \"%1\" не вдалося прочитати як дату (формат %2).")
+                .arg(context.periodText, locale_.shortDateFormat));
 
     QString copyName = QFileInfo(templatePath).fileName();
     if (copyName.endsWith(QStringLiteral(".doc"), Qt::CaseInsensitive)) {
@@ -408,13 +472,17 @@ TemplateFiller::Filled TemplateFiller::produce(FormEntry& entry, const ValueKeys
     if (context.kodForm != 234 && context.kodForm != 249) {
         const std::vector<FormSheet> group = entry.group();
         if (group.size() < 2) {
-            FillTemplateTables(document, entry.grid(), code, roundToWhole, context.kodForm, progress);
+            FillTemplateTables(document, entry.grid(), code, roundToWhole, context.kodForm,
+                               progress);
         } else {
             for (size_t i = 0; i < group.size(); ++i) {
-                if (showSheet) showSheet(int(i));
-                else entry.switchSheet(int(i), keys);
+                if (showSheet)
+                    showSheet(int(i));
+                else
+                    entry.switchSheet(int(i), keys);
                 code = codeColumn(group[i].kodForm);
-                FillTemplateTables(document, entry.grid(), code, roundToWhole, group[i].kodForm, progress);
+                FillTemplateTables(document, entry.grid(), code, roundToWhole, group[i].kodForm,
+                                   progress);
             }
         }
     } else {

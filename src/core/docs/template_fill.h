@@ -8,9 +8,9 @@
 #include <functional>
 
 #include "core/base/clock_and_locale.h"
-#include "core/platform/word_document.h"
 #include "core/entry/form_entry.h"
 #include "core/model/report_selection.h"
+#include "core/platform/word_document.h"
 
 namespace zelvan {
 
@@ -44,7 +44,7 @@ bool legacyTemplateConverted(const QString& docPath, const QString& cacheFolder)
 // Fills a form's Word template with the organisation card, the reporting date and the
 // values of the entry grid, into a copy in a folder of the program's own.
 class TemplateFiller {
-public:
+  public:
     TemplateFiller(TDM& dm, const UserLocale& locale);
 
     // The whole operation for the form open in `entry`: reads the template, replaces the
@@ -53,8 +53,9 @@ public:
     // itself) or copies the fixed cells of forms 234 and 249, and writes the filled
     // copy into `outputFolder`. Returns the copy's path. Nothing is written when a step
     // fails: DocumentError (or ZelvanError) says what is wrong.
-    QString fill(FormEntry& entry, const ValueKeys& keys, const TemplateContext& context, const QString& outputFolder,
-                 const SaveProgress& progress = {}, const std::function<void(int)>& showSheet = {});
+    QString fill(FormEntry& entry, const ValueKeys& keys, const TemplateContext& context,
+                 const QString& outputFolder, const SaveProgress& progress = {},
+                 const std::function<void(int)>& showSheet = {});
 
     // The same, giving the filled document instead of writing it: its file name (the
     // template's, ".docx" for a converted ".doc") and its bytes. Converted templates are
@@ -63,8 +64,9 @@ public:
         QString fileName;
         QByteArray bytes;
     };
-    Filled produce(FormEntry& entry, const ValueKeys& keys, const TemplateContext& context, const QString& cacheFolder,
-                   const SaveProgress& progress = {}, const std::function<void(int)>& showSheet = {});
+    Filled produce(FormEntry& entry, const ValueKeys& keys, const TemplateContext& context,
+                   const QString& cacheFolder, const SaveProgress& progress = {},
+                   const std::function<void(int)>& showSheet = {});
 
     // Where converted templates are kept for the filled copies of `outputFolder`.
     static QString conversionCache(const QString& outputFolder);
@@ -73,25 +75,29 @@ public:
     QString templatePath(int kodForm);
 
     // One find-and-replace over the whole document.
-    static void ReplacePlaceholder(WordDocument& document, const QString& placeholder, const QString& value);
+    static void ReplacePlaceholder(WordDocument& document, const QString& placeholder,
+                                   const QString& value);
 
     // Types the grid rows into the document's tables next to their row-code placeholders.
     // `kodForm` chooses the cells typed as whole numbers.
-    void FillTemplateTables(WordDocument& document, const FormGrid& grid, int codeColumn, int roundToWhole,
-                            int kodForm, const SaveProgress& progress = {});
+    void FillTemplateTables(WordDocument& document, const FormGrid& grid, int codeColumn,
+                            int roundToWhole, int kodForm, const SaveProgress& progress = {});
 
     // The card, date and classifier placeholders, in their order.
-    void replaceCardAndDate(WordDocument& document, const TemplateContext& context, const QDate& date);
+    void replaceCardAndDate(WordDocument& document, const TemplateContext& context,
+                            const QDate& date);
 
     // The fixed cells of forms 234 and 249; throws DocumentError naming the first
     // missing table cell before anything is written.
-    static void fillFixedTables(WordDocument& document, const FormGrid& grid, int kodForm, const QString& templateName);
+    static void fillFixedTables(WordDocument& document, const FormGrid& grid, int kodForm,
+                                const QString& templateName);
 
     // The grid column that holds each row's code (0 when the form names none).
     int codeColumn(int kodForm);
 
-private:
-    QString formattedValue(const QString& text, int roundToWhole, bool integerCell, int col, int row) const;
+  private:
+    QString formattedValue(const QString& text, int roundToWhole, bool integerCell, int col,
+                           int row) const;
 
     TDM& dm_;
     const UserLocale& locale_;

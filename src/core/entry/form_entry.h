@@ -17,7 +17,7 @@ struct UserLocale;
 
 // A grid that cannot be shown: the message names the form.
 class GridBuildError : public ZelvanError {
-public:
+  public:
     using ZelvanError::ZelvanError;
 };
 
@@ -50,7 +50,7 @@ struct SaveProgress {
 // The entry window's work without widgets: building the grid of a form from its
 // description and the stored values, switching sheets, saving and clearing.
 class FormEntry {
-public:
+  public:
     using TextWidth = std::function<int(const QString&)>;
 
     FormEntry(TDM& dm, const UserLocale& locale, TextWidth measure);
@@ -86,7 +86,7 @@ public:
     // A form's cells with their names and grid places (bound: :form), read when it opens.
     static const QString cellPlacesSql;
 
-private:
+  private:
     struct FormRow {
         int typeZvitnost = 0;
         QString fileName2;
@@ -99,7 +99,7 @@ private:
     FormGrid readDescription(int kodForm) const;
     void adopt(FormGrid&& grid);
     void loadValues(const ValueKeys& keys, bool followStoredMark);  // step 13
-    void finishLayout();                    // steps 14 to 17
+    void finishLayout();                                            // steps 14 to 17
     static void checkShowable(const FormGrid& grid, const QString& number, const QString& name);
 
     TDM& dm_;

@@ -43,7 +43,8 @@ bool FormGrid::isOpen(int col, int row) const {
 
 bool FormGrid::canMoveTo(int col, int row) {
     bool allowed = true;
-    if (editableCell_ && (text(col, row) == kProtected || rowMarked(row) || columnMarked(col))) allowed = false;
+    if (editableCell_ && (text(col, row) == kProtected || rowMarked(row) || columnMarked(col)))
+        allowed = false;
     if (col <= 0 || row <= 0) return false;
     if (col >= colCount_ || row >= rowCount_) return false;
     statusColumn_ = QStringLiteral("Колонка: ") + text(col, 2);
@@ -125,7 +126,8 @@ void FormGrid::ctrlArrow(Direction direction) {
     }
 }
 
-SaveCheck checkForSave(FormGrid& grid, const SaveRules& rules, const std::function<void()>& visited) {
+SaveCheck checkForSave(FormGrid& grid, const SaveRules& rules,
+                       const std::function<void()>& visited) {
     SaveCheck check;
     const QString fix = QStringLiteral("\nВиправте помилку та повторіть збереження даних.");
     const auto stop = [&](SaveFailure failure, int col, int row, const QString& message) {
@@ -156,32 +158,41 @@ SaveCheck checkForSave(FormGrid& grid, const SaveRules& rules, const std::functi
             if (!text.isEmpty()) {
                 std::optional<double> number = readTypedNumber(text, rules.decimalSeparator);
                 if (!number) {
-                    text.replace(u',', rules.decimalSeparator).replace(u'.', rules.decimalSeparator);
+                    text.replace(u',', rules.decimalSeparator)
+                        .replace(u'.', rules.decimalSeparator);
                     grid.setText(c, r, text);
                     number = readTypedNumber(text, rules.decimalSeparator);
                 }
                 if (!number) {
-                    return stop(SaveFailure::Invalid, c, r,
-                                QStringLiteral("Дані у цій ячейці не є коректними. Збереження даних припинено. "
-                                               "Виправте помилку."));
+                    return stop(
+                        SaveFailure::Invalid, c, r,
+                        QStringLiteral(
+                            "Дані у цій ячейці не є коректними. Збереження даних припинено. "
+                            "Виправте помилку."));
                 }
                 const int decimals = typedDecimals(text, rules.decimalSeparator);
                 // A double holds 15 significant digits exactly: a longer number would be
                 // stored as another one, off in its last digits or cents.
-                const int integerDigits = std::fabs(*number) >= 1 ? int(std::floor(std::log10(std::fabs(*number)))) + 1 : 0;
+                const int integerDigits = std::fabs(*number) >= 1
+                                              ? int(std::floor(std::log10(std::fabs(*number)))) + 1
+                                              : 0;
                 if (integerDigits + decimals > 15) {
-                    return stop(SaveFailure::Invalid, c, r,
-                                QStringLiteral("Число у цій ячейці має понад 15 значущих цифр, і база даних не збереже його "
-                                               "точно. Збереження даних припинено. Виправте помилку."));
+                    return stop(
+                        SaveFailure::Invalid, c, r,
+                        QStringLiteral("Число у цій ячейці має понад 15 значущих цифр, і база "
+                                       "даних не збереже його "
+                                       "точно. Збереження даних припинено. Виправте помилку."));
                 }
                 if (rules.nonNegativeRows.contains(r) && *number < 0) {
                     return stop(SaveFailure::Negative, c, r,
-                                QStringLiteral("Рядок \"%1\" заповнюється без знака \"мінус\" !").arg(grid.text(1, r)) +
+                                QStringLiteral("Рядок \"%1\" заповнюється без знака \"мінус\" !")
+                                        .arg(grid.text(1, r)) +
                                     fix);
                 }
                 if (rules.integerCells.contains(SaveRules::cellKey(c, r)) && decimals > 0) {
                     return stop(SaveFailure::IntegerCell, c, r,
-                                QStringLiteral("Рядок № %1 заповнюється без десяткового знаку !").arg(grid.text(2, r)) +
+                                QStringLiteral("Рядок № %1 заповнюється без десяткового знаку !")
+                                        .arg(grid.text(2, r)) +
                                     fix);
                 }
                 if (rules.roundToWhole == 1 && decimals > 0) {
@@ -189,8 +200,10 @@ SaveCheck checkForSave(FormGrid& grid, const SaveRules& rules, const std::functi
                                 QStringLiteral("Форма заповнюється без десяткового знаку !") + fix);
                 }
                 if (rules.roundToWhole == 2 && decimals > 1) {
-                    return stop(SaveFailure::OneDecimal, c, r,
-                                QStringLiteral("Форма заповнюється тільки з одним десятковим знаком !") + fix);
+                    return stop(
+                        SaveFailure::OneDecimal, c, r,
+                        QStringLiteral("Форма заповнюється тільки з одним десятковим знаком !") +
+                            fix);
                 }
                 // Budget forms store no zeros.
                 if (rules.reportType == 1 && text == QStringLiteral("0")) {

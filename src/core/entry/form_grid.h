@@ -18,7 +18,7 @@ inline const QString kProtected = QStringLiteral("*****");
 // or column), the fixed rows and columns, the current cell, the column widths and the
 // two flags of the entry window.
 class FormGrid {
-public:
+  public:
     FormGrid() = default;
 
     // Makes an empty grid of that size, every column of the default width.
@@ -36,7 +36,9 @@ public:
         rowCount_ = 0;
         return std::exchange(cells_, {});
     }
-    bool inside(int col, int row) const { return col >= 0 && row >= 0 && col < colCount_ && row < rowCount_; }
+    bool inside(int col, int row) const {
+        return col >= 0 && row >= 0 && col < colCount_ && row < rowCount_;
+    }
 
     bool columnMarked(int col) const { return text(col, 0) == QStringLiteral("1"); }
     bool rowMarked(int row) const { return text(0, row) == QStringLiteral("1"); }
@@ -98,7 +100,7 @@ public:
     // Ctrl with an arrow: jump over heading and protected cells in that direction.
     void ctrlArrow(Direction direction);
 
-private:
+  private:
     int colCount_ = 0;
     int rowCount_ = 0;
     std::vector<QString> cells_;
@@ -141,7 +143,7 @@ struct SaveCheck {
     SaveFailure failure = SaveFailure::None;
     int col = 0;  // the failing cell, made current
     int row = 0;
-    QString message;  // the exact text of the message box
+    QString message;                // the exact text of the message box
     std::vector<CellValue> values;  // every value to store, when nothing failed
 };
 
@@ -150,6 +152,7 @@ struct SaveCheck {
 // zeros removed), and collects the values to store. Stops at the first cell that breaks
 // a rule, makes it the current cell and gives its message. `visited` is called once per
 // visited cell (for the progress bar).
-SaveCheck checkForSave(FormGrid& grid, const SaveRules& rules, const std::function<void()>& visited = {});
+SaveCheck checkForSave(FormGrid& grid, const SaveRules& rules,
+                       const std::function<void()>& visited = {});
 
 }  // namespace zelvan

@@ -4,7 +4,8 @@
 
 namespace zelvan {
 
-FormGridModel::FormGridModel(FormGrid& grid, QObject* parent) : QAbstractTableModel(parent), grid_(grid) {}
+FormGridModel::FormGridModel(FormGrid& grid, QObject* parent)
+    : QAbstractTableModel(parent), grid_(grid) {}
 
 void FormGridModel::refresh() {
     beginResetModel();
@@ -24,12 +25,17 @@ void FormGridModel::clearDeviations() {
 
 void FormGridModel::textsChanged() {
     if (rowCount() > 0 && columnCount() > 0)
-        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::DisplayRole, Qt::EditRole});
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
+                         {Qt::DisplayRole, Qt::EditRole});
 }
 
-int FormGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : grid_.rowCount(); }
+int FormGridModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : grid_.rowCount();
+}
 
-int FormGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : grid_.colCount(); }
+int FormGridModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : grid_.colCount();
+}
 
 QVariant FormGridModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
@@ -37,11 +43,16 @@ QVariant FormGridModel::data(const QModelIndex& index, int role) const {
     const int r = index.row();
     switch (role) {
         case Qt::DisplayRole:
-        case Qt::EditRole: return grid_.text(c, r);
-        case HeadingRole: return grid_.rowMarked(r) || grid_.columnMarked(c);
-        case ProtectedRole: return grid_.text(c, r) == kProtected;
-        case DeviationRole: return marked_.contains(key(c, r));
-        default: return {};
+        case Qt::EditRole:
+            return grid_.text(c, r);
+        case HeadingRole:
+            return grid_.rowMarked(r) || grid_.columnMarked(c);
+        case ProtectedRole:
+            return grid_.text(c, r) == kProtected;
+        case DeviationRole:
+            return marked_.contains(key(c, r));
+        default:
+            return {};
     }
 }
 

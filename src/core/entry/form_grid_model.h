@@ -11,7 +11,7 @@ class FormGrid;
 // protected, and which can be edited (open cells outside the fixed rows and columns).
 class FormGridModel : public QAbstractTableModel {
     Q_OBJECT
-public:
+  public:
     enum Role { HeadingRole = Qt::UserRole + 1, ProtectedRole, DeviationRole };
 
     explicit FormGridModel(FormGrid& grid, QObject* parent = nullptr);
@@ -35,7 +35,7 @@ public:
     bool isMarked(int col, int row) const { return marked_.contains(key(col, row)); }
     static qint64 key(int col, int row) { return (qint64(col) << 32) | quint32(row); }
 
-private:
+  private:
     FormGrid& grid_;
     QSet<qint64> marked_;
 };

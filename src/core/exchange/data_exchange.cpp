@@ -1,14 +1,14 @@
 #include "core/exchange/data_exchange.h"
 
+#include <sys/stat.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlQuery>
 #include <QScopeGuard>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <future>
 #include <vector>
-#include <sys/stat.h>
 
 #include "core/config/app_settings.h"
 #include "core/config/config_file.h"
@@ -43,10 +43,13 @@ bool isDocument(const QString& name) {
     return false;
 }
 
-QString shown(const QString& path) { return shownFilePath(path); }
+QString shown(const QString& path) {
+    return shownFilePath(path);
+}
 
 // Copies a file over its target, whole or not at all; a failure is added to `failures`.
-bool copyOver(const QString& source, const QString& target, QStringList& failures, const AtomicWrite& how = {}) {
+bool copyOver(const QString& source, const QString& target, QStringList& failures,
+              const AtomicWrite& how = {}) {
     try {
         copyFileAtomically(source, target, how);
         return true;
@@ -56,11 +59,12 @@ bool copyOver(const QString& source, const QString& target, QStringList& failure
     }
 }
 
-void copyDocuments(const QString& from, const QString& to, QStringList& failures, const std::function<void()>& tick,
-                   const AtomicWrite& how = {}) {
+void copyDocuments(const QString& from, const QString& to, QStringList& failures,
+                   const std::function<void()>& tick, const AtomicWrite& how = {}) {
     const QDir source(from);
     // A link on a medium could point at any file of this machine: only real files go.
-    for (const QString& name : source.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::Name)) {
+    for (const QString& name : source.entryList(
+             QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::Name)) {
         if (!isDocument(name)) continue;
         copyOver(source.filePath(name), findFileIgnoringCase(to, name), failures, how);
         if (tick) tick();
@@ -88,15 +92,18 @@ void writeSingleTable(const QString& source, const QString& table, const QString
         columns << definition;
     }
     Database single(newFile, Database::Mode::Scratch);
-    single.exec(QStringLiteral("attach database :file as source"), {{QStringLiteral(":file"), source}});
+    single.exec(QStringLiteral("attach database :file as source"),
+                {{QStringLiteral(":file"), source}});
     // The names come from the program's own table list.
-    single.exec(QStringLiteral("create table main.%1 (%2)").arg(def->name, columns.join(QStringLiteral(", "))));
+    single.exec(QStringLiteral("create table main.%1 (%2)")
+                    .arg(def->name, columns.join(QStringLiteral(", "))));
     // With the same columns in the same order the engine copies the rows' records as
     // they are, without taking them apart; otherwise column by column.
     const QString names = def->columnNames().join(QStringLiteral(", "));
     single.exec(hasOurColumns(single, *def, QStringLiteral("source"))
                     ? QStringLiteral("insert into main.%1 select * from source.%1").arg(def->name)
-                    : QStringLiteral("insert into main.%1 (%2) select %2 from source.%1").arg(def->name, names));
+                    : QStringLiteral("insert into main.%1 (%2) select %2 from source.%1")
+                          .arg(def->name, names));
     single.exec(QStringLiteral("detach database source"));
 }
 
@@ -129,18 +136,23 @@ void checkDatabaseFile(const QString& path, const QString& what, bool allTables)
         // even be attached to it.
         QSqlQuery encoding = db.exec(QStringLiteral("PRAGMA encoding"));
         if (encoding.next() && encoding.value(0).toString() != QStringLiteral("UTF-8"))
-            throw ExchangeError(QStringLiteral("%1 записана в кодуванні %2, а програма читає лише UTF-8; нічого не змінено.")
-                                    .arg(what, encoding.value(0).toString()));
+            throw ExchangeError(
+                QStringLiteral(
+                    "%1 записана в кодуванні %2, а програма читає лише UTF-8; нічого не змінено.")
+                    .arg(what, encoding.value(0).toString()));
         const QStringList foreign = foreignSchemaProblems(db);
         if (!foreign.isEmpty())
-            throw ExchangeError(QStringLiteral("%1 містить те, чого в базі даних програми бути не може (%2); нічого не змінено.")
+            throw ExchangeError(QStringLiteral("%1 містить те, чого в базі даних програми бути не "
+                                               "може (%2); нічого не змінено.")
                                     .arg(what, foreign.join(QStringLiteral(", "))));
         QStringList problems;
         int present = 0;
         for (const TableDef& table : reportingTables()) {
-            QSqlQuery info = db.exec(QStringLiteral("select p.name from sqlite_master m join pragma_table_info(m.name) p "
-                                                    "where m.type = 'table' and m.name = :t collate nocase"),
-                                     {{QStringLiteral(":t"), table.name}});
+            QSqlQuery info =
+                db.exec(QStringLiteral(
+                            "select p.name from sqlite_master m join pragma_table_info(m.name) p "
+                            "where m.type = 'table' and m.name = :t collate nocase"),
+                        {{QStringLiteral(":t"), table.name}});
             QStringList columns;
             while (info.next()) columns << info.value(0).toString();
             if (columns.isEmpty()) {
@@ -149,7 +161,8 @@ void checkDatabaseFile(const QString& path, const QString& what, bool allTables)
             }
             ++present;
             for (const QString& column : table.columnNames())
-                if (!columns.contains(column, Qt::CaseInsensitive)) problems << table.name + u'.' + column;
+                if (!columns.contains(column, Qt::CaseInsensitive))
+                    problems << table.name + u'.' + column;
         }
         if (present == 0) problems << QStringLiteral("немає жодної таблиці звітності");
         if (!problems.isEmpty())
@@ -158,7 +171,8 @@ void checkDatabaseFile(const QString& path, const QString& what, bool allTables)
     } catch (const ExchangeError&) {
         throw;
     } catch (const ZelvanError& error) {
-        throw ExchangeError(QStringLiteral("%1 не читається (%2); нічого не змінено.").arg(what, error.message()));
+        throw ExchangeError(
+            QStringLiteral("%1 не читається (%2); нічого не змінено.").arg(what, error.message()));
     }
 }
 
@@ -181,12 +195,16 @@ bool sameFile(const QString& a, const QString& b) {
 std::optional<QString> configCopyFolder(const ExchangePlaces& places, QString& why) {
     const QString folder = places.ftpDirectory.trimmed();
     if (folder.isEmpty()) {
-        why = QStringLiteral("%1: у налаштуваннях не вказано папку з FTP-файлами, тож файл налаштувань не скопійовано")
+        why = QStringLiteral(
+                  "%1: у налаштуваннях не вказано папку з FTP-файлами, тож файл налаштувань не "
+                  "скопійовано")
                   .arg(kConfigName);
         return std::nullopt;
     }
     if (QDir::isRelativePath(folder)) {
-        why = QStringLiteral("%1: папку з FTP-файлами \"%2\" вказано не повним шляхом, тож файл налаштувань не скопійовано")
+        why = QStringLiteral(
+                  "%1: папку з FTP-файлами \"%2\" вказано не повним шляхом, тож файл налаштувань "
+                  "не скопійовано")
                   .arg(kConfigName, folder);
         return std::nullopt;
     }
@@ -196,7 +214,8 @@ std::optional<QString> configCopyFolder(const ExchangePlaces& places, QString& w
 // Folders of updates and returns that a stopped program left behind.
 void removeStaleStaging(const QString& dbDir) {
     const QDir dir(dbDir);
-    for (const QString& name : dir.entryList({kUpdateStaging + u'*', kReturnStaging + u'*'}, QDir::Dirs | QDir::Hidden))
+    for (const QString& name :
+         dir.entryList({kUpdateStaging + u'*', kReturnStaging + u'*'}, QDir::Dirs | QDir::Hidden))
         QDir(dir.filePath(name)).removeRecursively();
 }
 
@@ -205,14 +224,16 @@ void removeStaleStaging(const QString& dbDir) {
 // that database (its schema, its indexes, constraints or collations, its other tables, its
 // settings) is taken over. The copy may take only so long and grow the database only by
 // a few times the source's size. Throws ZelvanError with the old rows in place.
-void copyRowsInto(const Database& db, const QString& source, const std::vector<const TableDef*>& tables,
-                  const std::function<void()>& tick) {
+void copyRowsInto(const Database& db, const QString& source,
+                  const std::vector<const TableDef*>& tables, const std::function<void()>& tick) {
     db.exec(QStringLiteral("attach database :file as upd"), {{QStringLiteral(":file"), source}});
-    QSqlQuery sizes = db.exec(QStringLiteral("select page_size, page_count, max_page_count "
-                                             "from pragma_page_size, pragma_page_count, pragma_max_page_count"));
+    QSqlQuery sizes =
+        db.exec(QStringLiteral("select page_size, page_count, max_page_count "
+                               "from pragma_page_size, pragma_page_count, pragma_max_page_count"));
     sizes.next();
     const qint64 pageBytes = std::max<qint64>(sizes.value(0).toLongLong(), 512);
-    const qint64 allowed = sizes.value(1).toLongLong() + 4 * (QFileInfo(source).size() / pageBytes) + 1024;
+    const qint64 allowed =
+        sizes.value(1).toLongLong() + 4 * (QFileInfo(source).size() / pageBytes) + 1024;
     const qint64 previousMax = sizes.value(2).toLongLong();
     sizes.finish();
     // Numbers of the program's own making, not text from outside.
@@ -231,7 +252,8 @@ void copyRowsInto(const Database& db, const QString& source, const std::vector<c
                 // Table and column names come from the program's own table list.
                 const QString columns = table->columnNames().join(QStringLiteral(", "));
                 db.exec(QStringLiteral("delete from main.%1").arg(table->name));
-                db.exec(QStringLiteral("insert into main.%1 (%2) select %2 from upd.%1").arg(table->name, columns));
+                db.exec(QStringLiteral("insert into main.%1 (%2) select %2 from upd.%1")
+                            .arg(table->name, columns));
                 if (tick) tick();
             }
         });
@@ -242,8 +264,10 @@ void copyRowsInto(const Database& db, const QString& source, const std::vector<c
 // second run at the same time waits a moment, then says so and changes nothing.
 std::unique_ptr<FolderLock> lockDatabaseFolder(const QString& dbDir) {
     try {
-        return std::make_unique<FolderLock>(dbDir, 3000, QStringLiteral("Інша копія програми зараз оновлює цю базу даних. "
-                                                                        "Спробуйте пізніше; нічого не змінено."));
+        return std::make_unique<FolderLock>(
+            dbDir, 3000,
+            QStringLiteral("Інша копія програми зараз оновлює цю базу даних. "
+                           "Спробуйте пізніше; нічого не змінено."));
     } catch (const ZelvanError& error) {
         throw ExchangeError(error.message());
     }
@@ -253,7 +277,8 @@ std::unique_ptr<FolderLock> lockDatabaseFolder(const QString& dbDir) {
 // formulas and the values only when it is signed: by the department, or by this
 // organisation's own key, with which its export signed it. `copy` is the private copy of
 // the medium's database that will be taken, `onMedium` the file whose ".sig" is checked.
-void verifyReturnedDatabase(const ExchangePlaces& places, const QString& copy, const QString& onMedium) {
+void verifyReturnedDatabase(const ExchangePlaces& places, const QString& copy,
+                            const QString& onMedium) {
     if (places.updatePubKey.isEmpty()) return;
     const QString unchanged = QStringLiteral(" Нічого не змінено.");
     std::optional<PublicKey> department;
@@ -274,21 +299,25 @@ void verifyReturnedDatabase(const ExchangePlaces& places, const QString& copy, c
             verifyFileSignature(copy, onMedium + kSignatureSuffix, *organisation, name);
             return;
         } catch (const SignatureError&) {
-            throw ExchangeError(byDepartment.message() +
-                                QStringLiteral(" Підпис ключем організації (відбиток %1) теж не підходить.").arg(organisation->fingerprint()) +
-                                unchanged);
+            throw ExchangeError(
+                byDepartment.message() +
+                QStringLiteral(" Підпис ключем організації (відбиток %1) теж не підходить.")
+                    .arg(organisation->fingerprint()) +
+                unchanged);
         }
     }
 }
 
 // The medium's root: the folder that holds LZelvan_Data, two levels above a medium folder.
-QString mediumRoot(const QString& medium) { return QDir::cleanPath(medium + QStringLiteral("/../..")); }
+QString mediumRoot(const QString& medium) {
+    return QDir::cleanPath(medium + QStringLiteral("/../.."));
+}
 
 // A folder of the medium (the medium folder itself, or `below` it), opened from the
 // medium's root without following a link at any level below it: whatever the medium
 // holds, nothing is read or written outside it. `unchanged` ends the message of a refusal.
-std::unique_ptr<ConfinedFolder> openOnMedium(const QString& medium, const QString& below, bool create,
-                                             const QString& unchanged) {
+std::unique_ptr<ConfinedFolder> openOnMedium(const QString& medium, const QString& below,
+                                             bool create, const QString& unchanged) {
     const QString root = mediumRoot(medium);
     QString relative = QDir(root).relativeFilePath(medium);
     if (!below.isEmpty()) relative += u'/' + below;
@@ -308,8 +337,9 @@ void writeValuesDatabase(TDM& dm, const QString& path) {
 }
 
 QString mediumFolder(const QString& root, MediumUse use) {
-    return QDir(root).filePath(use == MediumUse::Update ? QStringLiteral("LZelvan_Data/Out_Zelvan_Files")
-                                                        : QStringLiteral("LZelvan_Data/In_Zelvan_Files"));
+    return QDir(root).filePath(use == MediumUse::Update
+                                   ? QStringLiteral("LZelvan_Data/Out_Zelvan_Files")
+                                   : QStringLiteral("LZelvan_Data/In_Zelvan_Files"));
 }
 
 QString failedFilesMessage(const QString& firstLine, const QStringList& failedFiles) {
@@ -325,7 +355,8 @@ ExchangeOutcome exportDataSet(TDM& dm, const ExchangePlaces& places, const QStri
         try {
             signingKey = PrivateKey::load(places.signKey);
         } catch (const SignatureError& error) {
-            throw ExchangeError(QStringLiteral("Ключ підпису не прочитано: %1 Дані не записано.").arg(error.message()));
+            throw ExchangeError(QStringLiteral("Ключ підпису не прочитано: %1 Дані не записано.")
+                                    .arg(error.message()));
         }
     }
     const auto lock = lockDatabaseFolder(places.dbDir);
@@ -334,9 +365,11 @@ ExchangeOutcome exportDataSet(TDM& dm, const ExchangePlaces& places, const QStri
     // land on this machine's own disk.
     const QString root = mediumRoot(medium);
     if (!QFileInfo(root).isDir())
-        throw ExchangeError(QStringLiteral("Носій \"%1\" не знайдено. Перевірте, чи вставлено і підключено носій; дані не "
-                                           "записано.")
-                                .arg(shown(root)));
+        throw ExchangeError(
+            QStringLiteral(
+                "Носій \"%1\" не знайдено. Перевірте, чи вставлено і підключено носій; дані не "
+                "записано.")
+                .arg(shown(root)));
     // Every folder below the root is made and opened without following a link: a link on
     // the medium never takes the data set (or its writes) elsewhere.
     const QString notWritten = QStringLiteral("Дані не записано.");
@@ -352,12 +385,15 @@ ExchangeOutcome exportDataSet(TDM& dm, const ExchangePlaces& places, const QStri
     const auto signWritten = [&](const QString& file) {
         const QString signature = file + kSignatureSuffix;
         try {
-            if (signingKey) signFile(file, *signingKey, onMedium);
+            if (signingKey)
+                signFile(file, *signingKey, onMedium);
             else if (QFileInfo::exists(signature) && !QFile::remove(signature))
-                outcome.failedFiles << QStringLiteral("%1: старий підпис не вдалося видалити").arg(QFileInfo(signature).fileName());
+                outcome.failedFiles << QStringLiteral("%1: старий підпис не вдалося видалити")
+                                           .arg(QFileInfo(signature).fileName());
         } catch (const ZelvanError& error) {
             QFile::remove(signature);
-            outcome.failedFiles << QStringLiteral("%1: %2").arg(QFileInfo(signature).fileName(), error.message());
+            outcome.failedFiles << QStringLiteral("%1: %2").arg(QFileInfo(signature).fileName(),
+                                                                error.message());
         }
     };
     // The database as one consistent snapshot made by the engine, never a copy of the
@@ -373,10 +409,16 @@ ExchangeOutcome exportDataSet(TDM& dm, const ExchangePlaces& places, const QStri
         std::future<void> onDisk;
     };
     SingleTable singleTables[] = {
-        {QStringLiteral("ZNACHENIE"), QStringLiteral("Znachenie.DB"),
-         PendingFile(QDir(here).filePath(QStringLiteral("Znachenie.DB")), onMedium), {}, {}},
-        {QStringLiteral("SORG"), QStringLiteral("SORG.DB"), PendingFile(QDir(here).filePath(QStringLiteral("SORG.DB")), onMedium),
-         {}, {}},
+        {QStringLiteral("ZNACHENIE"),
+         QStringLiteral("Znachenie.DB"),
+         PendingFile(QDir(here).filePath(QStringLiteral("Znachenie.DB")), onMedium),
+         {},
+         {}},
+        {QStringLiteral("SORG"),
+         QStringLiteral("SORG.DB"),
+         PendingFile(QDir(here).filePath(QStringLiteral("SORG.DB")), onMedium),
+         {},
+         {}},
     };
     const auto writeSingleTables = [&](const QString& source) {
         for (SingleTable& single : singleTables) {
@@ -397,8 +439,8 @@ ExchangeOutcome exportDataSet(TDM& dm, const ExchangePlaces& places, const QStri
                 // stand-alone tables are read from it: a damaged database is never handed
                 // over as a data set.
                 std::future<void> onDisk = syncInBackground(snapshot);
-                std::future<bool> intact =
-                    std::async(std::launch::async, [snapshot] { return passesQuickCheck(snapshot); });
+                std::future<bool> intact = std::async(
+                    std::launch::async, [snapshot] { return passesQuickCheck(snapshot); });
                 const auto wait = qScopeGuard([&] {
                     if (onDisk.valid()) onDisk.wait();
                     if (intact.valid()) intact.wait();
@@ -406,12 +448,14 @@ ExchangeOutcome exportDataSet(TDM& dm, const ExchangePlaces& places, const QStri
                 writeSingleTables(snapshot);
                 onDisk.get();
                 if (!intact.get())
-                    throw ZelvanError(QStringLiteral("база даних програми пошкоджена (перевірка цілісності не пройшла). Дані "
-                                                     "не записано; відновіть базу з резервної копії."));
+                    throw ZelvanError(QStringLiteral(
+                        "база даних програми пошкоджена (перевірка цілісності не пройшла). Дані "
+                        "не записано; відновіть базу з резервної копії."));
             },
             onMedium);
     } catch (const ZelvanError& error) {
-        throw ExchangeError(QStringLiteral("Не вдалося записати копію бази даних на носій: %1").arg(error.message()));
+        throw ExchangeError(QStringLiteral("Не вдалося записати копію бази даних на носій: %1")
+                                .arg(error.message()));
     }
     signWritten(QDir(all).filePath(kDatabaseFileName));
     for (SingleTable& single : singleTables) {
@@ -421,8 +465,10 @@ ExchangeOutcome exportDataSet(TDM& dm, const ExchangePlaces& places, const QStri
         } catch (const ZelvanError& error) {
             single.failure = error.message();
         }
-        if (!single.failure.isEmpty()) outcome.failedFiles << QStringLiteral("%1: %2").arg(single.name, single.failure);
-        else signWritten(QDir(here).filePath(single.name));
+        if (!single.failure.isEmpty())
+            outcome.failedFiles << QStringLiteral("%1: %2").arg(single.name, single.failure);
+        else
+            signWritten(QDir(here).filePath(single.name));
     }
     if (tick) tick();
     copyDocuments(places.dbDir, all, outcome.failedFiles, tick, onMedium);
@@ -443,17 +489,20 @@ ExchangeOutcome exportDataSet(TDM& dm, const ExchangePlaces& places, const QStri
     return outcome;
 }
 
-ExchangeOutcome returnDataSet(TDM& dm, const ExchangePlaces& places, const QString& medium, const QDateTime& now,
-                              const std::function<void()>& tick) {
+ExchangeOutcome returnDataSet(TDM& dm, const ExchangePlaces& places, const QString& medium,
+                              const QDateTime& now, const std::function<void()>& tick) {
     // Read from the medium without following a link at any level.
     const QString shownAll = shown(QDir(medium).filePath(kAllDataFiles));
     if (!QFileInfo(QDir(medium).filePath(kAllDataFiles)).exists())
-        throw ExchangeError(QStringLiteral("На електронному носії нема потрібних файлів: [") + shownAll + u']');
-    const auto allFolder = openOnMedium(medium, kAllDataFiles, false, QStringLiteral("Нічого не змінено."));
+        throw ExchangeError(QStringLiteral("На електронному носії нема потрібних файлів: [") +
+                            shownAll + u']');
+    const auto allFolder =
+        openOnMedium(medium, kAllDataFiles, false, QStringLiteral("Нічого не змінено."));
     const QString all = allFolder->path();
     const QString snapshot = findFileIgnoringCase(all, kDatabaseFileName);
     if (!QFileInfo(snapshot).isFile() || QFileInfo(snapshot).isSymLink())
-        throw ExchangeError(QStringLiteral("На електронному носії нема потрібних файлів: [") + shownAll + u']');
+        throw ExchangeError(QStringLiteral("На електронному носії нема потрібних файлів: [") +
+                            shownAll + u']');
     // The medium's database is taken into the database folder first and checked there:
     // a medium pulled out half-way or a damaged copy changes nothing. Under the folder's
     // lock, no other run is under way: its staging folders are left from a stopped one.
@@ -461,12 +510,16 @@ ExchangeOutcome returnDataSet(TDM& dm, const ExchangePlaces& places, const QStri
     removeStaleStaging(places.dbDir);
     QTemporaryDir staging(QDir(places.dbDir).filePath(kReturnStaging + QStringLiteral("XXXXXX")));
     if (!staging.isValid())
-        throw ExchangeError(QStringLiteral("Не вдалося створити тимчасову папку в \"%1\"; нічого не змінено.").arg(shown(places.dbDir)));
+        throw ExchangeError(
+            QStringLiteral("Не вдалося створити тимчасову папку в \"%1\"; нічого не змінено.")
+                .arg(shown(places.dbDir)));
     const QString copy = staging.filePath(kDatabaseFileName);
     try {
         copyIntoNewFile(snapshot, copy, tick, kMediumDatabaseLimit);
     } catch (const ZelvanError& error) {
-        throw ExchangeError(QStringLiteral("Базу даних не вдалося взяти з носія (%1); нічого не змінено.").arg(error.message()));
+        throw ExchangeError(
+            QStringLiteral("Базу даних не вдалося взяти з носія (%1); нічого не змінено.")
+                .arg(error.message()));
     }
     verifyReturnedDatabase(places, copy, snapshot);
     checkDatabaseFile(copy, QStringLiteral("База даних на носії"), true);
@@ -481,7 +534,8 @@ ExchangeOutcome returnDataSet(TDM& dm, const ExchangePlaces& places, const QStri
     try {
         copyRowsInto(db, copy, tables, tick);
     } catch (const ZelvanError& error) {
-        throw ExchangeError(QStringLiteral("Базу даних не вдалося замінити (%1); дані не змінено.").arg(error.message()));
+        throw ExchangeError(QStringLiteral("Базу даних не вдалося замінити (%1); дані не змінено.")
+                                .arg(error.message()));
     }
     dm.probe();
     copyDocuments(all, places.dbDir, outcome.failedFiles, tick);
@@ -491,11 +545,15 @@ ExchangeOutcome returnDataSet(TDM& dm, const ExchangePlaces& places, const QStri
     QString why;
     const QString source = findFileIgnoringCase(all, kConfigName);
     if (QFileInfo(source).isSymLink()) {
-        outcome.failedFiles << QStringLiteral("%1: на носії це посилання, а не файл, тож його не скопійовано").arg(kConfigName);
+        outcome.failedFiles << QStringLiteral(
+                                   "%1: на носії це посилання, а не файл, тож його не скопійовано")
+                                   .arg(kConfigName);
     } else if (const auto folder = configCopyFolder(places, why)) {
         const QString target = findFileIgnoringCase(*folder, kConfigName);
         if (!places.configPath.isEmpty() && sameFile(target, places.configPath))
-            outcome.failedFiles << QStringLiteral("%1: це файл налаштувань самої програми, тож копію з носія на нього не записано")
+            outcome.failedFiles << QStringLiteral(
+                                       "%1: це файл налаштувань самої програми, тож копію з носія "
+                                       "на нього не записано")
                                        .arg(kConfigName);
         else
             copyOver(source, target, outcome.failedFiles, {.permissions = kPrivateFile});
@@ -505,28 +563,35 @@ ExchangeOutcome returnDataSet(TDM& dm, const ExchangePlaces& places, const QStri
     return outcome;
 }
 
-ExchangePlaces placesFor(const QString& dbDir, const AppSettings& settings, const QString& configPath) {
-    return {dbDir, settings.ftpDirectory, settings.dir, configPath, settings.updatePubKey, settings.signKey};
+ExchangePlaces placesFor(const QString& dbDir, const AppSettings& settings,
+                         const QString& configPath) {
+    return {dbDir,      settings.ftpDirectory, settings.dir,
+            configPath, settings.updatePubKey, settings.signKey};
 }
 
 std::optional<QString> findUpdateArchive(const QString& folder) {
     const QDir dir(folder);
     // Special files named like an archive are found too, to be refused by name.
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+    for (const QString& name :
+         dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
         for (const char* suffix : {".rar", ".zip", ".7z"})
-            if (name.endsWith(QLatin1String(suffix), Qt::CaseInsensitive)) return dir.filePath(name);
+            if (name.endsWith(QLatin1String(suffix), Qt::CaseInsensitive))
+                return dir.filePath(name);
     }
     return std::nullopt;
 }
 
 ExchangeOutcome applyStructureUpdate(TDM& dm, const ExchangePlaces& places, const QString& medium,
                                      const QDateTime& now, const UserLocale& locale,
-                                     const std::function<void()>& tick, const OlderArchiveConsent& consent) {
-    if (!QFileInfo(medium).exists()) throw ExchangeError(QStringLiteral("На електронному носії немає потрібного файла!"));
+                                     const std::function<void()>& tick,
+                                     const OlderArchiveConsent& consent) {
+    if (!QFileInfo(medium).exists())
+        throw ExchangeError(QStringLiteral("На електронному носії немає потрібного файла!"));
     // Read from the medium without following a link at any level.
     const auto folder = openOnMedium(medium, {}, false, QStringLiteral("Нічого не змінено."));
     const auto archive = findUpdateArchive(folder->path());
-    if (!archive) throw ExchangeError(QStringLiteral("На електронному носії немає потрібного файла!"));
+    if (!archive)
+        throw ExchangeError(QStringLiteral("На електронному носії немає потрібного файла!"));
     return applyUpdateArchive(dm, places, *archive, now, locale, tick, consent);
 }
 
@@ -545,7 +610,8 @@ bool sameNumber(const QString& a, const QString& b) {
 // runs with.
 QString reservedEntry(const QString& relative, const ExchangePlaces& places) {
     const QString name = QFileInfo(relative).fileName();
-    for (const QString& suffix : {QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
+    for (const QString& suffix :
+         {QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
         if (name.compare(kDatabaseFileName + suffix, Qt::CaseInsensitive) == 0)
             return QStringLiteral("файл \"%1\" - це журнал бази даних").arg(relative);
     const QStringList parts = relative.split(u'/');
@@ -558,20 +624,23 @@ QString reservedEntry(const QString& relative, const ExchangePlaces& places) {
         parts.first().startsWith(kReturnStaging, Qt::CaseInsensitive))
         return QStringLiteral("файл \"%1\" лежить у тимчасовій папці програми").arg(relative);
     if (!places.configPath.isEmpty() && name.compare(kConfigName, Qt::CaseInsensitive) == 0 &&
-        QFileInfo(QDir(places.dbDir).filePath(relative)).absolutePath().compare(
-            QFileInfo(places.configPath).absolutePath(), Qt::CaseInsensitive) == 0)
+        QFileInfo(QDir(places.dbDir).filePath(relative))
+                .absolutePath()
+                .compare(QFileInfo(places.configPath).absolutePath(), Qt::CaseInsensitive) == 0)
         return QStringLiteral("файл \"%1\" замінив би файл налаштувань програми").arg(relative);
     return {};
 }
 
 }  // namespace
 
-ExchangeOutcome applyUpdateArchive(TDM& dm, const ExchangePlaces& places, const QString& archivePath,
-                                   const QDateTime& now, const UserLocale& locale, const std::function<void()>& tick,
+ExchangeOutcome applyUpdateArchive(TDM& dm, const ExchangePlaces& places,
+                                   const QString& archivePath, const QDateTime& now,
+                                   const UserLocale& locale, const std::function<void()>& tick,
                                    const OlderArchiveConsent& consent) {
     const QString archiveName = QFileInfo(archivePath).fileName();
     const auto refused = [&](const QString& why) {
-        return ExchangeError(QStringLiteral("Архів \"%1\" відхилено: %2; нічого не змінено.").arg(archiveName, why));
+        return ExchangeError(
+            QStringLiteral("Архів \"%1\" відхилено: %2; нічого не змінено.").arg(archiveName, why));
     };
 
     // With the department's key set, its key is read before anything else is done.
@@ -580,7 +649,8 @@ ExchangeOutcome applyUpdateArchive(TDM& dm, const ExchangePlaces& places, const 
         try {
             departmentKey = PublicKey::load(places.updatePubKey);
         } catch (const SignatureError& error) {
-            throw ExchangeError(QStringLiteral("Ключ Департаменту не прочитано: %1 Архів \"%2\" не застосовано; нічого не змінено.")
+            throw ExchangeError(QStringLiteral("Ключ Департаменту не прочитано: %1 Архів \"%2\" не "
+                                               "застосовано; нічого не змінено.")
                                     .arg(error.message(), archiveName));
         }
     }
@@ -592,7 +662,9 @@ ExchangeOutcome applyUpdateArchive(TDM& dm, const ExchangePlaces& places, const 
     removeStaleStaging(places.dbDir);
     QTemporaryDir staging(QDir(places.dbDir).filePath(kUpdateStaging + QStringLiteral("XXXXXX")));
     if (!staging.isValid())
-        throw ExchangeError(QStringLiteral("Не вдалося створити тимчасову папку в \"%1\"; нічого не змінено.").arg(shown(places.dbDir)));
+        throw ExchangeError(
+            QStringLiteral("Не вдалося створити тимчасову папку в \"%1\"; нічого не змінено.")
+                .arg(shown(places.dbDir)));
     QString source = archivePath;
     if (departmentKey) {
         // The signature is checked over a private copy of the archive's bytes, and that
@@ -600,7 +672,8 @@ ExchangeOutcome applyUpdateArchive(TDM& dm, const ExchangePlaces& places, const 
         source = staging.filePath(QStringLiteral("archive"));
         try {
             copyIntoNewFile(archivePath, source, tick);
-            verifyFileSignature(source, archivePath + kSignatureSuffix, *departmentKey, archiveName);
+            verifyFileSignature(source, archivePath + kSignatureSuffix, *departmentKey,
+                                archiveName);
         } catch (const ZelvanError& error) {
             throw ExchangeError(error.message() + QStringLiteral(" Нічого не змінено."));
         }
@@ -618,11 +691,15 @@ ExchangeOutcome applyUpdateArchive(TDM& dm, const ExchangePlaces& places, const 
     // Exactly one database, wherever it lies and however its name is written.
     QStringList databases;
     for (const QString& file : files)
-        if (QFileInfo(file).fileName().compare(kDatabaseFileName, Qt::CaseInsensitive) == 0) databases << file;
+        if (QFileInfo(file).fileName().compare(kDatabaseFileName, Qt::CaseInsensitive) == 0)
+            databases << file;
     if (databases.isEmpty())
-        throw ExchangeError(QStringLiteral("В архіві \"%1\" немає бази даних %2; нічого не змінено.").arg(archiveName, kDatabaseFileName));
+        throw ExchangeError(
+            QStringLiteral("В архіві \"%1\" немає бази даних %2; нічого не змінено.")
+                .arg(archiveName, kDatabaseFileName));
     if (databases.size() > 1)
-        throw refused(QStringLiteral("у ньому кілька баз даних (\"%1\"), а має бути одна").arg(databases.join(QStringLiteral("\", \""))));
+        throw refused(QStringLiteral("у ньому кілька баз даних (\"%1\"), а має бути одна")
+                          .arg(databases.join(QStringLiteral("\", \""))));
     const QString staged = unpacked.filePath(databases.first());
     // The manifest lies at the archive's root (the unpacking refuses two names that differ
     // in letter case only); it says what the archive is for and goes nowhere else.
@@ -637,12 +714,15 @@ ExchangeOutcome applyUpdateArchive(TDM& dm, const ExchangePlaces& places, const 
         } catch (const ZelvanError&) {
             why = QStringLiteral("він завеликий");
         }
-        if (!manifest) throw refused(QStringLiteral("опис призначення %1 не прочитано: %2").arg(kManifestName, why));
+        if (!manifest)
+            throw refused(
+                QStringLiteral("опис призначення %1 не прочитано: %2").arg(kManifestName, why));
         files.erase(manifestFile);
     } else if (departmentKey) {
         // A signed archive made before manifests existed could be one for any organisation
         // or period: it is not taken.
-        throw refused(QStringLiteral("у ньому немає опису призначення %1, а його має кожен архів, підписаний Департаментом")
+        throw refused(QStringLiteral("у ньому немає опису призначення %1, а його має кожен архів, "
+                                     "підписаний Департаментом")
                           .arg(kManifestName));
     }
     for (const QString& file : files)
@@ -656,7 +736,8 @@ ExchangeOutcome applyUpdateArchive(TDM& dm, const ExchangePlaces& places, const 
     std::vector<const TableDef*> tables;
     bool archiveHasCard = false;
     CardCodes archiveCard;
-    std::optional<std::pair<QString, QString>> archivePeriod;  // KOD_DANPER and NACHALO of its first row
+    std::optional<std::pair<QString, QString>>
+        archivePeriod;  // KOD_DANPER and NACHALO of its first row
     try {
         Database update(staged, Database::Mode::ReadOnly);
         for (const TableDef& table : reportingTables())
@@ -664,19 +745,24 @@ ExchangeOutcome applyUpdateArchive(TDM& dm, const ExchangePlaces& places, const 
         archiveHasCard = update.hasTable(QStringLiteral("SORG"));
         if (archiveHasCard) archiveCard = cardCodes(update);
         if (update.hasTable(QStringLiteral("DANPER"))) {
-            QSqlQuery period = update.exec(QStringLiteral("Select KOD_DANPER, NACHALO From Danper"));
-            if (period.next()) archivePeriod = std::pair{period.value(0).toString(), period.value(1).toString()};
+            QSqlQuery period =
+                update.exec(QStringLiteral("Select KOD_DANPER, NACHALO From Danper"));
+            if (period.next())
+                archivePeriod = std::pair{period.value(0).toString(), period.value(1).toString()};
         }
     } catch (const ZelvanError& error) {
-        throw ExchangeError(QStringLiteral("%1 не читається (%2); нічого не змінено.").arg(what, error.message()));
+        throw ExchangeError(
+            QStringLiteral("%1 не читається (%2); нічого не змінено.").arg(what, error.message()));
     }
 
     const Database& db = dm.db();
     // The user's card stays when the archive's is for the same organisation and state.
     const CardCodes userCard = cardCodes(db);
     ExchangeOutcome outcome;
-    outcome.cardKept = !archiveHasCard || (sameNumber(archiveCard.obj, userCard.obj) && sameNumber(archiveCard.stan, userCard.stan));
-    std::optional<std::pair<QString, QString>> ourPeriod;  // KOD_DANPER and NACHALO of our first row
+    outcome.cardKept = !archiveHasCard || (sameNumber(archiveCard.obj, userCard.obj) &&
+                                           sameNumber(archiveCard.stan, userCard.stan));
+    std::optional<std::pair<QString, QString>>
+        ourPeriod;  // KOD_DANPER and NACHALO of our first row
     {
         QSqlQuery ours = db.exec(QStringLiteral("Select KOD_DANPER, NACHALO From Danper"));
         if (ours.next()) ourPeriod = std::pair{ours.value(0).toString(), ours.value(1).toString()};
@@ -686,15 +772,20 @@ ExchangeOutcome applyUpdateArchive(TDM& dm, const ExchangePlaces& places, const 
     // stays, the period of the new structure. Made (and refused) before anything changes.
     QByteArray configBytes;
     try {
-        ConfigFile config = QFileInfo::exists(places.configPath) ? ConfigFile::load(places.configPath) : ConfigFile();
+        ConfigFile config = QFileInfo::exists(places.configPath)
+                                ? ConfigFile::load(places.configPath)
+                                : ConfigFile();
         if (manifest) {
             // What the archive is for, against the organisation and the period of ours.
             ManifestTarget target;
-            target.organisation = userCard.obj.trimmed().isEmpty() ? config.value(key::FTP_KOD_OBJ) : userCard.obj;
-            if (ourPeriod && fromIsoDate(ourPeriod->second).isValid()) target.currentPeriod = fromIsoDate(ourPeriod->second);
+            target.organisation =
+                userCard.obj.trimmed().isEmpty() ? config.value(key::FTP_KOD_OBJ) : userCard.obj;
+            if (ourPeriod && fromIsoDate(ourPeriod->second).isValid())
+                target.currentPeriod = fromIsoDate(ourPeriod->second);
             if (archivePeriod && fromIsoDate(archivePeriod->second).isValid())
                 target.archivePeriod = fromIsoDate(archivePeriod->second);
-            const QDateTime last = QDateTime::fromString(config.value(key::Update_Created), Qt::ISODate);
+            const QDateTime last =
+                QDateTime::fromString(config.value(key::Update_Created), Qt::ISODate);
             if (last.isValid()) target.lastCreated = last.toUTC();
             checkManifest(*manifest, target, archiveName, consent, refused);
             config.setValue(key::Update_Created, manifest->created.toString(Qt::ISODate));
@@ -702,11 +793,14 @@ ExchangeOutcome applyUpdateArchive(TDM& dm, const ExchangePlaces& places, const 
         const CardCodes& card = outcome.cardKept ? userCard : archiveCard;
         config.setValue(key::FTP_KOD_OBJ, card.obj);
         config.setValue(key::FTP_KOD_STAN, card.stan);
-        const std::optional<std::pair<QString, QString>> period = archivePeriod ? archivePeriod : ourPeriod;
+        const std::optional<std::pair<QString, QString>> period =
+            archivePeriod ? archivePeriod : ourPeriod;
         if (period) {
             const QDate start = fromIsoDate(period->second);
             if (!start.isValid())
-                throw refused(QStringLiteral("дата початку періоду \"%1\" у таблиці DANPER не є датою").arg(period->second));
+                throw refused(
+                    QStringLiteral("дата початку періоду \"%1\" у таблиці DANPER не є датою")
+                        .arg(period->second));
             config.setValue(key::FTP_KOD_DANPER, period->first);
             config.setValue(key::LocPeriod, locale.formatDate(start));
         }
@@ -719,12 +813,15 @@ ExchangeOutcome applyUpdateArchive(TDM& dm, const ExchangePlaces& places, const 
 
     outcome.backupPath = writeBackup(db, places.dbDir, now);
     // The user's card stays when it is kept.
-    if (outcome.cardKept) std::erase_if(tables, [](const TableDef* table) { return table->name == QStringLiteral("SORG"); });
+    if (outcome.cardKept)
+        std::erase_if(tables,
+                      [](const TableDef* table) { return table->name == QStringLiteral("SORG"); });
     try {
         copyRowsInto(db, staged, tables, tick);
     } catch (const ZelvanError& error) {
-        throw ExchangeError(QStringLiteral("Таблиці з архіву \"%1\" не вдалося записати (%2); дані не змінено.")
-                                .arg(archiveName, error.message()));
+        throw ExchangeError(
+            QStringLiteral("Таблиці з архіву \"%1\" не вдалося записати (%2); дані не змінено.")
+                .arg(archiveName, error.message()));
     }
     dm.probe();
 
@@ -734,10 +831,12 @@ ExchangeOutcome applyUpdateArchive(TDM& dm, const ExchangePlaces& places, const 
         if (file == databases.first()) continue;
         const QString folder = QDir(places.dbDir).filePath(QFileInfo(file).path());
         if (!makePrivateFolder(folder)) {
-            outcome.failedFiles << QStringLiteral("%1: не вдалося створити папку \"%2\"").arg(file, shown(folder));
+            outcome.failedFiles
+                << QStringLiteral("%1: не вдалося створити папку \"%2\"").arg(file, shown(folder));
             continue;
         }
-        copyOver(unpacked.filePath(file), findFileIgnoringCase(folder, QFileInfo(file).fileName()), outcome.failedFiles);
+        copyOver(unpacked.filePath(file), findFileIgnoringCase(folder, QFileInfo(file).fileName()),
+                 outcome.failedFiles);
     }
     // The archive itself is kept beside the database, as the department expects (the
     // bytes whose signature was checked, when one was).
@@ -747,15 +846,18 @@ ExchangeOutcome applyUpdateArchive(TDM& dm, const ExchangePlaces& places, const 
     for (const QString& file : files) {
         if (QFileInfo(file).fileName().compare(kInstruction, Qt::CaseInsensitive) != 0) continue;
         if (!places.programDir.isEmpty() && QFileInfo(places.programDir).isWritable())
-            copyOver(unpacked.filePath(file), findFileIgnoringCase(places.programDir, kInstruction), outcome.failedFiles,
-                     {.permissions = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther});
+            copyOver(unpacked.filePath(file), findFileIgnoringCase(places.programDir, kInstruction),
+                     outcome.failedFiles,
+                     {.permissions = QFileDevice::ReadOwner | QFileDevice::ReadGroup |
+                                     QFileDevice::ReadOther});
         break;
     }
 
     try {
         writeFileAtomically(places.configPath, configBytes, {.permissions = kPrivateFile});
     } catch (const ZelvanError& error) {
-        outcome.failedFiles << QStringLiteral("%1: %2").arg(QFileInfo(places.configPath).fileName(), error.message());
+        outcome.failedFiles << QStringLiteral("%1: %2").arg(QFileInfo(places.configPath).fileName(),
+                                                            error.message());
     }
     return outcome;
 }

@@ -33,7 +33,8 @@ struct ExchangePlaces {
 
 // The places and keys of the settings in use, with the database folder open now.
 struct AppSettings;
-ExchangePlaces placesFor(const QString& dbDir, const AppSettings& settings, const QString& configPath);
+ExchangePlaces placesFor(const QString& dbDir, const AppSettings& settings,
+                         const QString& configPath);
 
 // What a command did besides its main work: the files it could not copy (each "name:
 // reason"), the backup it wrote first.
@@ -60,8 +61,8 @@ ExchangeOutcome exportDataSet(TDM& dm, const ExchangePlaces& places, const QStri
 // current one), its templates and documents, and the configuration copy. Throws
 // ExchangeError, with nothing changed, when the medium lacks the data set or it is not a
 // database of this program.
-ExchangeOutcome returnDataSet(TDM& dm, const ExchangePlaces& places, const QString& medium, const QDateTime& now,
-                              const std::function<void()>& tick = {});
+ExchangeOutcome returnDataSet(TDM& dm, const ExchangePlaces& places, const QString& medium,
+                              const QDateTime& now, const std::function<void()>& tick = {});
 
 // The department's update archive in the folder: the first, in name order, whose name
 // ends with ".rar", ".zip" or ".7z" in any letter case.
@@ -80,13 +81,15 @@ std::optional<QString> findUpdateArchive(const QString& folder);
 // ExchangeError (or ArchiveError) with nothing changed.
 ExchangeOutcome applyStructureUpdate(TDM& dm, const ExchangePlaces& places, const QString& medium,
                                      const QDateTime& now, const UserLocale& locale,
-                                     const std::function<void()>& tick = {}, const OlderArchiveConsent& consent = {});
+                                     const std::function<void()>& tick = {},
+                                     const OlderArchiveConsent& consent = {});
 
 // The same for an archive already at hand (an answer received by FTP): copied into the
 // database folder, unpacked, checked and applied as above.
-ExchangeOutcome applyUpdateArchive(TDM& dm, const ExchangePlaces& places, const QString& archivePath,
-                                   const QDateTime& now, const UserLocale& locale,
-                                   const std::function<void()>& tick = {}, const OlderArchiveConsent& consent = {});
+ExchangeOutcome applyUpdateArchive(TDM& dm, const ExchangePlaces& places,
+                                   const QString& archivePath, const QDateTime& now,
+                                   const UserLocale& locale, const std::function<void()>& tick = {},
+                                   const OlderArchiveConsent& consent = {});
 
 // A stand-alone database file holding the table of stored values and nothing else.
 void writeValuesDatabase(TDM& dm, const QString& path);

@@ -7,7 +7,7 @@ namespace zelvan {
 // An exchange that could not be made; the message says why. Nothing was changed unless
 // the message says otherwise.
 class ExchangeError : public ZelvanError {
-public:
+  public:
     using ZelvanError::ZelvanError;
 };
 

@@ -34,8 +34,8 @@ using UploadProgress = std::function<void(qint64 sent, qint64 total)>;
 // is not there), creates the server folder and uploads it. Returns the number. When the
 // upload fails, the local file is deleted (its number is free again) and FtpError says
 // "Помилка при передачі заявки на сервер", the client's own text in its detail.
-QString sendDataRequest(FtpClient& client, const AppSettings& settings, const QString& workstationId,
-                        const UploadProgress& progress = {});
+QString sendDataRequest(FtpClient& client, const AppSettings& settings,
+                        const QString& workstationId, const UploadProgress& progress = {});
 
 // Packs the table of stored values as a stand-alone "Znachenie.DB" into the zip archive
 // <obj>_<stan>_<danper>.zip in the database folder; returns its path. Reads the
@@ -49,8 +49,8 @@ void uploadValues(FtpClient& client, const QString& archive, const QString& work
                   const UploadProgress& progress = {});
 
 // Both steps in one.
-QString sendValues(FtpClient& client, TDM& dm, const AppSettings& settings, const QString& workstationId,
-                   const UploadProgress& progress = {});
+QString sendValues(FtpClient& client, TDM& dm, const AppSettings& settings,
+                   const QString& workstationId, const UploadProgress& progress = {});
 
 // An answer archive downloaded into FTP_Directory/Otpravka.
 struct ReceivedAnswer {
@@ -90,13 +90,14 @@ QString unsafeServerName(const QString& name);
 // The answer archives of the answer folder with no local copy yet, in listing order. A
 // name with control characters or folder separators is passed over, its message added to
 // `refused` when given.
-QStringList pendingAnswers(FtpClient& client, const AppSettings& settings, const QString& workstationId,
-                           QStringList* refused = nullptr);
+QStringList pendingAnswers(FtpClient& client, const AppSettings& settings,
+                           const QString& workstationId, QStringList* refused = nullptr);
 
 // Downloads one answer archive into FTP_Directory/Otpravka (made first when missing),
 // where its copy marks it as handled; or, to look at it without that, into `folder`.
-ReceivedAnswer fetchAnswer(FtpClient& client, const AppSettings& settings, const QString& workstationId,
-                           const QString& name, const QString& folder = {});
+ReceivedAnswer fetchAnswer(FtpClient& client, const AppSettings& settings,
+                           const QString& workstationId, const QString& name,
+                           const QString& folder = {});
 
 // FTP settings as the client takes them; the server address read from the
 // configuration file at each connection.
@@ -108,13 +109,13 @@ FtpAccount ftpAccountFrom(const AppSettings& settings, const QString& server);
 // A text file of "key=value" lines in code page 1251; keys compared ignoring letter case,
 // the first line of a key counts, a missing key gives an empty value.
 class KeyedText {
-public:
+  public:
     static KeyedText fromBytes(const QByteArray& bytes);
     // Reads the file; throws ZelvanError naming it when it cannot be read.
     static KeyedText load(const QString& path);
     QString value(const QString& key) const;
 
-private:
+  private:
     QHash<QString, QString> values_;
 };
 
@@ -147,15 +148,16 @@ QString selectionRequestProblem(const SelectionRequest& request);
 // fails, which FtpError reports as "Помилка при передачі заявки на сервер". A field that
 // cannot be one line (selectionRequestProblem) is refused with ZelvanError before anything
 // is written.
-QString sendSelectionRequest(FtpClient* client, const AppSettings& settings, const QString& workstationId,
-                             const SelectionRequest& request, const UploadProgress& progress = {});
+QString sendSelectionRequest(FtpClient* client, const AppSettings& settings,
+                             const QString& workstationId, const SelectionRequest& request,
+                             const UploadProgress& progress = {});
 
 // The answers of the selection answer folder ("*.ftp") without a local copy in
 // FTP_Directory/ZAMOV/IN, and the download of one of them there (the folder made first).
-QStringList pendingSelectionAnswers(FtpClient& client, const AppSettings& settings, const QString& workstationId,
-                                    QStringList* refused = nullptr);
-void fetchSelectionAnswer(FtpClient& client, const AppSettings& settings, const QString& workstationId,
-                          const QString& name);
+QStringList pendingSelectionAnswers(FtpClient& client, const AppSettings& settings,
+                                    const QString& workstationId, QStringList* refused = nullptr);
+void fetchSelectionAnswer(FtpClient& client, const AppSettings& settings,
+                          const QString& workstationId, const QString& name);
 
 // Downloads the answer archives ("*.rar", also ".zip" and ".7z") of the answer folder
 // that have no local copy yet, each whole or not at all, in listing order.

@@ -26,8 +26,12 @@ bool isCode(const QString& text) {
     return true;
 }
 
-QString shownDate(const QDate& date) { return date.toString(QStringLiteral("dd.MM.yyyy")); }
-QString shownTime(const QDateTime& time) { return time.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")); }
+QString shownDate(const QDate& date) {
+    return date.toString(QStringLiteral("dd.MM.yyyy"));
+}
+QString shownTime(const QDateTime& time) {
+    return time.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+}
 
 bool sameCode(const QString& a, const QString& b) {
     bool okA = false, okB = false;
@@ -39,9 +43,9 @@ bool sameCode(const QString& a, const QString& b) {
 }  // namespace
 
 QByteArray manifestText(const UpdateManifest& manifest) {
-    return (kOrganisationKey + u'=' + manifest.organisation + QStringLiteral("\n") + kPeriodKey + u'=' +
-            manifest.periodStart.toString(Qt::ISODate) + QStringLiteral("\n") + kCreatedKey + u'=' +
-            manifest.created.toUTC().toString(Qt::ISODate) + QStringLiteral("\n"))
+    return (kOrganisationKey + u'=' + manifest.organisation + QStringLiteral("\n") + kPeriodKey +
+            u'=' + manifest.periodStart.toString(Qt::ISODate) + QStringLiteral("\n") + kCreatedKey +
+            u'=' + manifest.created.toUTC().toString(Qt::ISODate) + QStringLiteral("\n"))
         .toUtf8();
 }
 
@@ -59,7 +63,8 @@ std::optional<UpdateManifest> parseManifest(const QByteArray& text, QString& why
         const QString key = QString::fromUtf8(line.left(equals)).trimmed();
         const QString value = QString::fromUtf8(line.mid(equals + 1)).trimmed();
         if (equals < 0) {
-            why = QStringLiteral("рядок \"%1\" не має вигляду ключ=значення").arg(QString::fromUtf8(line).left(40));
+            why = QStringLiteral("рядок \"%1\" не має вигляду ключ=значення")
+                      .arg(QString::fromUtf8(line).left(40));
             return std::nullopt;
         }
         // Every key once: a second line could say something else than the first.
@@ -71,7 +76,8 @@ std::optional<UpdateManifest> parseManifest(const QByteArray& text, QString& why
         if (key == kOrganisationKey) {
             if (!once(organisation)) return std::nullopt;
             if (value != kAnyOrganisation && !isCode(value)) {
-                why = QStringLiteral("%1 має бути кодом організації або \"any\", а не \"%2\"").arg(key, value.left(40));
+                why = QStringLiteral("%1 має бути кодом організації або \"any\", а не \"%2\"")
+                          .arg(key, value.left(40));
                 return std::nullopt;
             }
             manifest.organisation = value;
@@ -79,22 +85,25 @@ std::optional<UpdateManifest> parseManifest(const QByteArray& text, QString& why
             if (!once(period)) return std::nullopt;
             manifest.periodStart = QDate::fromString(value, Qt::ISODate);
             if (!manifest.periodStart.isValid()) {
-                why = QStringLiteral("%1 має бути датою РРРР-ММ-ДД, а не \"%2\"").arg(key, value.left(40));
+                why = QStringLiteral("%1 має бути датою РРРР-ММ-ДД, а не \"%2\"")
+                          .arg(key, value.left(40));
                 return std::nullopt;
             }
         } else if (key == kCreatedKey) {
             if (!once(created)) return std::nullopt;
             manifest.created = QDateTime::fromString(value, Qt::ISODate);
             if (!manifest.created.isValid() || !value.endsWith(u'Z')) {
-                why = QStringLiteral("%1 має бути часом РРРР-ММ-ДДTГГ:ХХ:ССZ, а не \"%2\"").arg(key, value.left(40));
+                why = QStringLiteral("%1 має бути часом РРРР-ММ-ДДTГГ:ХХ:ССZ, а не \"%2\"")
+                          .arg(key, value.left(40));
                 return std::nullopt;
             }
             manifest.created = manifest.created.toUTC();
         }
         // Keys of a later version are passed over: they can only add to what is checked.
     }
-    for (const auto& [seen, key] : {std::pair{organisation, kOrganisationKey}, std::pair{period, kPeriodKey},
-                                    std::pair{created, kCreatedKey}}) {
+    for (const auto& [seen, key] :
+         {std::pair{organisation, kOrganisationKey}, std::pair{period, kPeriodKey},
+          std::pair{created, kCreatedKey}}) {
         if (!seen) {
             why = QStringLiteral("немає ключа %1").arg(key);
             return std::nullopt;
@@ -108,45 +117,61 @@ void putManifestIntoArchive(const QString& archivePath, const UpdateManifest& ma
     const QByteArray bytes = readRegularFile(archivePath, kSignedArchiveLimit, Links::Followed);
     // The kind is told by the content, as the program reads it.
     ArchiveFormat format;
-    if (bytes.startsWith("PK\x03\x04") || bytes.startsWith("PK\x05\x06")) format = ArchiveFormat::Zip;
-    else if (bytes.startsWith(QByteArray("7z\xBC\xAF\x27\x1C", 6))) format = ArchiveFormat::SevenZip;
+    if (bytes.startsWith("PK\x03\x04") || bytes.startsWith("PK\x05\x06"))
+        format = ArchiveFormat::Zip;
+    else if (bytes.startsWith(QByteArray("7z\xBC\xAF\x27\x1C", 6)))
+        format = ArchiveFormat::SevenZip;
     else if (bytes.startsWith("Rar!"))
-        throw ZelvanError(QStringLiteral("До архіву RAR \"%1\" опис призначення дописати не можна: зберіть архів ZIP або 7z.")
+        throw ZelvanError(QStringLiteral("До архіву RAR \"%1\" опис призначення дописати не можна: "
+                                         "зберіть архів ZIP або 7z.")
                               .arg(shown));
     else
         throw ZelvanError(QStringLiteral("Файл \"%1\" не є архівом ZIP або 7z.").arg(shown));
     std::vector<ZipEntry> entries = readZip(bytes, shown);
-    std::erase_if(entries, [](const ZipEntry& entry) { return entry.name.compare(kManifestName, Qt::CaseInsensitive) == 0; });
+    std::erase_if(entries, [](const ZipEntry& entry) {
+        return entry.name.compare(kManifestName, Qt::CaseInsensitive) == 0;
+    });
     entries.insert(entries.begin(), ZipEntry(kManifestName, manifestText(manifest)));
     writeFileAtomically(archivePath, writeArchive(entries, format));
 }
 
 OlderArchiveError::OlderArchiveError(const QString& fact, UpdateManifest manifest)
-    : ExchangeError(fact + QStringLiteral(" Старіший архів застосовується лише з підтвердженням користувача; нічого не змінено.")),
+    : ExchangeError(fact + QStringLiteral(" Старіший архів застосовується лише з підтвердженням "
+                                          "користувача; нічого не змінено.")),
       fact_(fact),
       manifest_(std::move(manifest)) {}
 
 QString OlderArchiveError::question() const {
-    return fact_ + QStringLiteral(" Застосувати цей старіший архів? Дані бази буде замінено даними архіву.");
+    return fact_ + QStringLiteral(
+                       " Застосувати цей старіший архів? Дані бази буде замінено даними архіву.");
 }
 
-void checkManifest(const UpdateManifest& manifest, const ManifestTarget& target, const QString& archiveName,
-                   const OlderArchiveConsent& consent, const std::function<ExchangeError(const QString&)>& refused) {
+void checkManifest(const UpdateManifest& manifest, const ManifestTarget& target,
+                   const QString& archiveName, const OlderArchiveConsent& consent,
+                   const std::function<ExchangeError(const QString&)>& refused) {
     if (!manifest.forAnyOrganisation() && !target.organisation.trimmed().isEmpty() &&
         !sameCode(manifest.organisation, target.organisation))
-        throw refused(QStringLiteral("його підготовлено для організації з кодом %1, а код Вашої організації %2")
-                          .arg(manifest.organisation, target.organisation.trimmed()));
+        throw refused(
+            QStringLiteral(
+                "його підготовлено для організації з кодом %1, а код Вашої організації %2")
+                .arg(manifest.organisation, target.organisation.trimmed()));
     if (target.archivePeriod && *target.archivePeriod != manifest.periodStart)
-        throw refused(QStringLiteral("опис призначення називає період з %1, а база даних архіву - період з %2")
+        throw refused(QStringLiteral(
+                          "опис призначення називає період з %1, а база даних архіву - період з %2")
                           .arg(shownDate(manifest.periodStart), shownDate(*target.archivePeriod)));
 
     QString older;
     if (target.currentPeriod && manifest.periodStart < *target.currentPeriod)
-        older = QStringLiteral("Архів \"%1\" підготовлено для періоду з %2, а поточний період бази даних починається з %3.")
-                    .arg(archiveName, shownDate(manifest.periodStart), shownDate(*target.currentPeriod));
-    else if (target.currentPeriod && manifest.periodStart == *target.currentPeriod && target.lastCreated &&
-             manifest.created < *target.lastCreated)
-        older = QStringLiteral("Архів \"%1\" створено %2, раніше за архів цього ж періоду, застосований останнім (створений %3).")
+        older = QStringLiteral(
+                    "Архів \"%1\" підготовлено для періоду з %2, а поточний період бази даних "
+                    "починається з %3.")
+                    .arg(archiveName, shownDate(manifest.periodStart),
+                         shownDate(*target.currentPeriod));
+    else if (target.currentPeriod && manifest.periodStart == *target.currentPeriod &&
+             target.lastCreated && manifest.created < *target.lastCreated)
+        older = QStringLiteral(
+                    "Архів \"%1\" створено %2, раніше за архів цього ж періоду, застосований "
+                    "останнім (створений %3).")
                     .arg(archiveName, shownTime(manifest.created), shownTime(*target.lastCreated));
     if (older.isEmpty() || consent.any || consent.confirmed == manifest) return;
     throw OlderArchiveError(older, manifest);

@@ -45,9 +45,9 @@ void putManifestIntoArchive(const QString& archivePath, const UpdateManifest& ma
 
 // What the database the update would go into says of itself.
 struct ManifestTarget {
-    QString organisation;               // the user's organisation code; empty when not known yet
-    std::optional<QDate> currentPeriod;  // the start of the database's period now
-    std::optional<QDate> archivePeriod;  // the start of the period of the archive's own database
+    QString organisation;                  // the user's organisation code; empty when not known yet
+    std::optional<QDate> currentPeriod;    // the start of the database's period now
+    std::optional<QDate> archivePeriod;    // the start of the period of the archive's own database
     std::optional<QDateTime> lastCreated;  // when the last update applied here was made
 };
 
@@ -55,7 +55,7 @@ struct ManifestTarget {
 // of this period applied last: applied only when the user confirms exactly this
 // manifest (or, on the command line, allows any older archive).
 class OlderArchiveError : public ExchangeError {
-public:
+  public:
     OlderArchiveError(const QString& fact, UpdateManifest manifest);
     // What is older than what, one sentence.
     const QString& fact() const { return fact_; }
@@ -63,22 +63,23 @@ public:
     QString question() const;
     const UpdateManifest& manifest() const { return manifest_; }
 
-private:
+  private:
     QString fact_;
     UpdateManifest manifest_;
 };
 
 // Which older archive the user allowed.
 struct OlderArchiveConsent {
-    bool any = false;                          // every older archive (the command line's --allow-older)
-    std::optional<UpdateManifest> confirmed;   // the one whose question the user answered "Так"
+    bool any = false;  // every older archive (the command line's --allow-older)
+    std::optional<UpdateManifest> confirmed;  // the one whose question the user answered "Так"
 };
 
 // Checks an archive's manifest against the database: throws ExchangeError (via
 // `refused`, which words the refusal of the archive) for another organisation or a
 // manifest that contradicts the archive's own database, OlderArchiveError for an older
 // archive the user did not allow.
-void checkManifest(const UpdateManifest& manifest, const ManifestTarget& target, const QString& archiveName,
-                   const OlderArchiveConsent& consent, const std::function<ExchangeError(const QString&)>& refused);
+void checkManifest(const UpdateManifest& manifest, const ManifestTarget& target,
+                   const QString& archiveName, const OlderArchiveConsent& consent,
+                   const std::function<ExchangeError(const QString&)>& refused);
 
 }  // namespace zelvan

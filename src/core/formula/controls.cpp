@@ -20,7 +20,8 @@ bool RunContinues = true;
 
 QString reportNumber(double value, int decimals, QChar separator) {
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
     std::string text(buffer, result.ptr);
     if (text.find('.') != std::string::npos) {
         while (text.back() == '0') text.pop_back();
@@ -34,12 +35,14 @@ QString reportNumber(double value, int decimals, QChar separator) {
 
 ReportOrganisation readReportOrganisation(TDM& dm) {
     ReportOrganisation organisation;
-    forEachRow(dm.db(), QStringLiteral("select SOFT_KOD, SOFT_NAME from SORG where Kod_Name = :name limit 1"),
-               {{QStringLiteral(":name"), QStringLiteral("за ЄДРПОУ")}}, [&](const RowReader& row) {
-                   const QString code = row.text(0);
-                   if (!code.isEmpty()) organisation.code = code;
-                   organisation.name = row.text(1);
-               });
+    forEachRow(
+        dm.db(),
+        QStringLiteral("select SOFT_KOD, SOFT_NAME from SORG where Kod_Name = :name limit 1"),
+        {{QStringLiteral(":name"), QStringLiteral("за ЄДРПОУ")}}, [&](const RowReader& row) {
+            const QString code = row.text(0);
+            if (!code.isEmpty()) organisation.code = code;
+            organisation.name = row.text(1);
+        });
     return organisation;
 }
 
@@ -64,7 +67,9 @@ struct TempFormula {
     enum class Sign { Equal, AtMost, AtLeast, Other } sign = Sign::Equal;
 };
 
-double roundTo2(double value) { return std::round(value * 100) / 100; }
+double roundTo2(double value) {
+    return std::round(value * 100) / 100;
+}
 
 // The comparison a stored sign asks for, read from its bytes: blanks and control
 // characters (codes up to 32, single bytes in UTF-8) around it do not count.
@@ -96,7 +101,8 @@ double evaluate(const QString& expression, QChar separator, std::string& bytes) 
 // '.', and under a comma separator a formula's own numbers written with ',' read as '.'
 // too. `scratch` is the caller's buffer.
 double evaluate(const std::string& expression, QChar separator, std::string& scratch) {
-    if (separator != u',' || expression.find(',') == std::string::npos) return EvaluateExpression(expression).value;
+    if (separator != u',' || expression.find(',') == std::string::npos)
+        return EvaluateExpression(expression).value;
     scratch = expression;
     std::replace(scratch.begin(), scratch.end(), ',', '.');
     return EvaluateExpression(scratch).value;
@@ -106,29 +112,32 @@ double evaluate(const std::string& expression, QChar separator, std::string& scr
 // needs them. A row or column without a printed name is named by its number; where
 // several are stored the first counts.
 class CellLabels {
-public:
+  public:
     CellLabels(TDM& dm, int kodForm) : dm_(dm), kodForm_(kodForm) {}
 
     QString label(int col, int row) {
         if (!loaded_) load();
         const auto rowName = rows_.constFind(row);
         const auto colName = cols_.constFind(col);
-        return QStringLiteral("рядок ") + (rowName != rows_.constEnd() ? *rowName : QString::number(row)) +
-               QStringLiteral(", графа ") + (colName != cols_.constEnd() ? *colName : QString::number(col));
+        return QStringLiteral("рядок ") +
+               (rowName != rows_.constEnd() ? *rowName : QString::number(row)) +
+               QStringLiteral(", графа ") +
+               (colName != cols_.constEnd() ? *colName : QString::number(col));
     }
 
-private:
+  private:
     void load() {
         loaded_ = true;
-        forEachRow(dm_.db(),
-                   QStringLiteral("SELECT KOD_KOORD, NOMER_ROW, NOMER_COL, NAME_CELL from DISABLE_CELL "
-                                  "where KOD_KOORD in (1, 2) and KOD_FORM = :form"),
-                   {{QStringLiteral(":form"), kodForm_}}, [&](const RowReader& cell) {
-                       const bool isRow = cell.integer(0) == 1;
-                       QHash<int, QString>& names = isRow ? rows_ : cols_;
-                       const int number = int(cell.integer(isRow ? 1 : 2));
-                       if (!names.contains(number)) names.insert(number, cell.text(3));
-                   });
+        forEachRow(
+            dm_.db(),
+            QStringLiteral("SELECT KOD_KOORD, NOMER_ROW, NOMER_COL, NAME_CELL from DISABLE_CELL "
+                           "where KOD_KOORD in (1, 2) and KOD_FORM = :form"),
+            {{QStringLiteral(":form"), kodForm_}}, [&](const RowReader& cell) {
+                const bool isRow = cell.integer(0) == 1;
+                QHash<int, QString>& names = isRow ? rows_ : cols_;
+                const int number = int(cell.integer(isRow ? 1 : 2));
+                if (!names.contains(number)) names.insert(number, cell.text(3));
+            });
     }
 
     TDM& dm_;
@@ -140,7 +149,8 @@ private:
 
 }  // namespace
 
-FormControlResult runFormControl(TDM& dm, const ValueKeys& k, QChar separator, const ControlProgress& progress) {
+FormControlResult runFormControl(TDM& dm, const ValueKeys& k, QChar separator,
+                                 const ControlProgress& progress) {
     FormControlResult result;
     const Database& db = dm.db();
     result.organisation = readReportOrganisation(dm);
@@ -157,12 +167,15 @@ FormControlResult runFormControl(TDM& dm, const ValueKeys& k, QChar separator, c
     // come from the same state of the database.
     db.transaction([&] {
         forEachRow(db,
-                   QStringLiteral("select KOD_TYPE_ZVITNOST, CHECK_NEGATIVE from S_FORM where KOD_FORM = :form limit 1"),
+                   QStringLiteral("select KOD_TYPE_ZVITNOST, CHECK_NEGATIVE from S_FORM where "
+                                  "KOD_FORM = :form limit 1"),
                    {{QStringLiteral(":form"), k.kodForm}}, [&](const RowReader& row) {
                        result.reportType = int(row.integer(0));
                        checkNegative = int(row.integer(1));
                    });
-        forEachRow(db, QStringLiteral("select r.nomer_row from s_row r where r.kod_form = :form and r.is_pos = 2"),
+        forEachRow(db,
+                   QStringLiteral(
+                       "select r.nomer_row from s_row r where r.kod_form = :form and r.is_pos = 2"),
                    {{QStringLiteral(":form"), k.kodForm}},
                    [&](const RowReader& row) { invertedRows.insert(int(row.integer(0))); });
 
@@ -172,33 +185,36 @@ FormControlResult runFormControl(TDM& dm, const ValueKeys& k, QChar separator, c
         // Every formula of the form and period once, with its cell's stored value (0 when
         // the cell has none), in the order of their cells.
         {
-            forEachRow(db,
-                       QStringLiteral("select f.KOD_FORMULA, f.NOMER_COL, f.NOMER_ROW, f.DEPEND, f.NAME, f.NAME_LONG, "
-                                      "f.is_abs, f.znak from FORMULA_NEW f where f.KOD_FORM = :form and f.KOD_DANPER = "
-                                      ":danper order by f.NOMER_COL, f.NOMER_ROW, f.KOD_FORMULA"),
-                       {{QStringLiteral(":form"), k.kodForm}, {QStringLiteral(":danper"), k.kodDanper}},
-                       [&](const RowReader& row) {
-                           Selected s;
-                           s.formula.kodFormula = int(row.integer(0));
-                           s.formula.col = int(row.integer(1));
-                           s.formula.row = int(row.integer(2));
-                           // Most formulas name no dependency: its text is made only when one does.
-                           const QByteArrayView depend = row.utf8View(3);
-                           s.formula.dependent = !depend.isEmpty();
-                           if (s.formula.dependent) {
-                               const QString text = QString::fromUtf8(depend);
-                               bool isCode = false;
-                               const int code = text.toInt(&isCode);
-                               if (isCode && QString::number(code) == text) s.formula.partner = code;
-                           }
-                           s.storedValue = values.find(s.formula.col, s.formula.row).value_or(0.0);
-                           s.formula.stored = roundTo2(s.storedValue);
-                           s.formula.name = row.utf8(4);
-                           s.formula.nameLong = row.utf8(5);
-                           s.formula.isAbs = int(row.integer(6));
-                           s.formula.sign = parsedSign(row.utf8View(7));
-                           selected.push_back(std::move(s));
-                       });
+            forEachRow(
+                db,
+                QStringLiteral("select f.KOD_FORMULA, f.NOMER_COL, f.NOMER_ROW, f.DEPEND, f.NAME, "
+                               "f.NAME_LONG, "
+                               "f.is_abs, f.znak from FORMULA_NEW f where f.KOD_FORM = :form and "
+                               "f.KOD_DANPER = "
+                               ":danper order by f.NOMER_COL, f.NOMER_ROW, f.KOD_FORMULA"),
+                {{QStringLiteral(":form"), k.kodForm}, {QStringLiteral(":danper"), k.kodDanper}},
+                [&](const RowReader& row) {
+                    Selected s;
+                    s.formula.kodFormula = int(row.integer(0));
+                    s.formula.col = int(row.integer(1));
+                    s.formula.row = int(row.integer(2));
+                    // Most formulas name no dependency: its text is made only when one does.
+                    const QByteArrayView depend = row.utf8View(3);
+                    s.formula.dependent = !depend.isEmpty();
+                    if (s.formula.dependent) {
+                        const QString text = QString::fromUtf8(depend);
+                        bool isCode = false;
+                        const int code = text.toInt(&isCode);
+                        if (isCode && QString::number(code) == text) s.formula.partner = code;
+                    }
+                    s.storedValue = values.find(s.formula.col, s.formula.row).value_or(0.0);
+                    s.formula.stored = roundTo2(s.storedValue);
+                    s.formula.name = row.utf8(4);
+                    s.formula.nameLong = row.utf8(5);
+                    s.formula.isAbs = int(row.integer(6));
+                    s.formula.sign = parsedSign(row.utf8View(7));
+                    selected.push_back(std::move(s));
+                });
         }
     });
     if (selected.empty()) return result;
@@ -206,14 +222,17 @@ FormControlResult runFormControl(TDM& dm, const ValueKeys& k, QChar separator, c
     // The copy by the dependency rule: a formula whose partner is missing is dropped, and
     // so is one whose own cell holds zero while its partner's does not.
     // The formulas are looked up by code only when one names a dependency.
-    const bool anyDependent =
-        std::any_of(selected.begin(), selected.end(), [](const Selected& s) { return s.formula.dependent; });
+    const bool anyDependent = std::any_of(selected.begin(), selected.end(),
+                                          [](const Selected& s) { return s.formula.dependent; });
     QHash<int, size_t> byKey;
     if (anyDependent) {
         byKey.reserve(qsizetype(selected.size()));
-        for (size_t i = 0; i < selected.size(); ++i) byKey.insert(selected[i].formula.kodFormula, i);
+        for (size_t i = 0; i < selected.size(); ++i)
+            byKey.insert(selected[i].formula.kodFormula, i);
     }
-    const auto isZero = [&](const Selected& s) { return valueText(s.storedValue, u'.') == QStringLiteral("0"); };
+    const auto isZero = [&](const Selected& s) {
+        return valueText(s.storedValue, u'.') == QStringLiteral("0");
+    };
     std::vector<TempFormula> temp;
     temp.reserve(selected.size());
     // A formula taken over is moved: only the stored values of `selected` are read after.
@@ -222,7 +241,8 @@ FormControlResult runFormControl(TDM& dm, const ValueKeys& k, QChar separator, c
             temp.push_back(std::move(s.formula));
             continue;
         }
-        const auto partner = s.formula.partner ? byKey.constFind(*s.formula.partner) : byKey.constEnd();
+        const auto partner =
+            s.formula.partner ? byKey.constFind(*s.formula.partner) : byKey.constEnd();
         if (partner == byKey.constEnd()) continue;
         if (isZero(s) && !isZero(selected[*partner])) continue;
         temp.push_back(std::move(s.formula));
@@ -243,8 +263,8 @@ FormControlResult runFormControl(TDM& dm, const ValueKeys& k, QChar separator, c
     std::string scratch;
     for (const TempFormula& f : temp) {
         expression.clear();
-        SubstituteReferences(std::string_view(f.name.constData(), size_t(f.name.size())), expression, values,
-                             result.reportType);
+        SubstituteReferences(std::string_view(f.name.constData(), size_t(f.name.size())),
+                             expression, values, result.reportType);
         double computed = evaluate(expression, separator, scratch);
         double stored = result.reportType == 1 ? f.stored : f.stored / 1000;
 
@@ -261,16 +281,24 @@ FormControlResult runFormControl(TDM& dm, const ValueKeys& k, QChar separator, c
 
         bool deviation = false;
         switch (f.sign) {
-            case TempFormula::Sign::Equal: deviation = std::fabs(stored - computed) > 0.001; break;
-            case TempFormula::Sign::AtLeast: deviation = computed > stored; break;
-            case TempFormula::Sign::AtMost: deviation = computed < stored; break;
-            case TempFormula::Sign::Other: break;
+            case TempFormula::Sign::Equal:
+                deviation = std::fabs(stored - computed) > 0.001;
+                break;
+            case TempFormula::Sign::AtLeast:
+                deviation = computed > stored;
+                break;
+            case TempFormula::Sign::AtMost:
+                deviation = computed < stored;
+                break;
+            case TempFormula::Sign::Other:
+                break;
         }
 
         if (deviation && f.dependent) {
             const TempFormula* partner = f.partner ? tempByKey.value(*f.partner, nullptr) : nullptr;
             if (partner && partner->dependent) {
-                if (stored == 0) deviation = inverted ? computed < 0 : computed > 0;
+                if (stored == 0)
+                    deviation = inverted ? computed < 0 : computed > 0;
                 else if (std::fabs(std::fabs(stored) - std::fabs(computed)) < 0.001)
                     deviation = inverted ? computed > 0 : computed < 0;
             }
@@ -294,7 +322,8 @@ FormControlResult runFormControl(TDM& dm, const ValueKeys& k, QChar separator, c
             return result;
         }
     }
-    result.outcome = result.lines.empty() ? ControlOutcome::NoDeviations : ControlOutcome::Deviations;
+    result.outcome =
+        result.lines.empty() ? ControlOutcome::NoDeviations : ControlOutcome::Deviations;
     return result;
 }
 
@@ -310,7 +339,8 @@ std::optional<bool> anyFormFilled(TDM& dm, const QString& formula, int kodDanper
     while (pos < n) {
         const qsizetype comma = formula.indexOf(u',', pos);
         bool ok = false;
-        const QStringView field = comma < 0 ? QStringView(formula).mid(pos) : QStringView(formula).mid(pos, comma - pos);
+        const QStringView field =
+            comma < 0 ? QStringView(formula).mid(pos) : QStringView(formula).mid(pos, comma - pos);
         const int form = field.toInt(&ok);
         if (!ok) return std::nullopt;
         if (!filled) {
@@ -334,8 +364,8 @@ std::optional<bool> anyFormFilled(TDM& dm, const QString& formula, int kodDanper
 
 }  // namespace
 
-CrossControlResult runCrossControl(TDM& dm, int kodDanper, int kodObj, int reportType, QChar separator,
-                                   const ControlProgress& progress) {
+CrossControlResult runCrossControl(TDM& dm, int kodDanper, int kodObj, int reportType,
+                                   QChar separator, const ControlProgress& progress) {
     CrossControlResult result;
     result.organisation = readReportOrganisation(dm);
     const std::vector<ControlPair> pairs = dm.quViewKontr(kodDanper, reportType);
@@ -346,8 +376,9 @@ CrossControlResult runCrossControl(TDM& dm, int kodDanper, int kodObj, int repor
     const auto formNumber = [&](int kodForm) {
         const auto found = formNumbers.constFind(kodForm);
         if (found != formNumbers.constEnd()) return *found;
-        QSqlQuery q = dm.db().exec(QStringLiteral("select NOMER_FORM from S_FORM where KOD_FORM = :form"),
-                                   {{QStringLiteral(":form"), kodForm}});
+        QSqlQuery q =
+            dm.db().exec(QStringLiteral("select NOMER_FORM from S_FORM where KOD_FORM = :form"),
+                         {{QStringLiteral(":form"), kodForm}});
         const QString number = q.next() ? formNumberText(q.value(0)) : QString();
         formNumbers.insert(kodForm, number);
         return number;
@@ -370,31 +401,36 @@ CrossControlResult runCrossControl(TDM& dm, int kodDanper, int kodObj, int repor
             const QString right = pair.name1.toString();
             const auto leftScan = anyFormFilled(dm, left, kodDanper, kodObj, filledForms);
             if (!leftScan) {
-                result.stopMessage = QStringLiteral("Ошибка в формуле: ") + pair.nameLong.toString() +
+                result.stopMessage = QStringLiteral("Ошибка в формуле: ") +
+                                     pair.nameLong.toString() +
                                      QStringLiteral("\n\rВведите формулу заново.");
                 return;
             }
             const auto rightScan = anyFormFilled(dm, right, kodDanper, kodObj, filledForms);
             if (!rightScan) {
-                result.stopMessage = QStringLiteral("Ошибка в формуле: ") + pair.nameLong1.toString() +
+                result.stopMessage = QStringLiteral("Ошибка в формуле: ") +
+                                     pair.nameLong1.toString() +
                                      QStringLiteral("\n\rВведите формулу заново.");
                 return;
             }
             if (*rightScan) {
                 QString leftExpression;
-                SubstituteFlagSums(left, leftExpression, dm, kodDanper, kodObj, reportType, separator, &sums);
+                SubstituteFlagSums(left, leftExpression, dm, kodDanper, kodObj, reportType,
+                                   separator, &sums);
                 double leftValue = evaluate(leftExpression, separator, bytes);
                 if (pair.isAbs.toInt() == 1) leftValue = std::fabs(leftValue);
                 QString rightExpression;
-                SubstituteFlagSums(right, rightExpression, dm, kodDanper, kodObj, reportType, separator, &sums);
+                SubstituteFlagSums(right, rightExpression, dm, kodDanper, kodObj, reportType,
+                                   separator, &sums);
                 double rightValue = evaluate(rightExpression, separator, bytes);
                 if (pair.isAbs1.toInt() == 1) rightValue = std::fabs(rightValue);
                 ++result.pairs;
                 if (std::fabs(leftValue - rightValue) > 0.001) {
                     result.lines.push_back({formNumber(pair.kodForm), pair.nameLong.toString(),
-                                            pair.nameLong1.toString(), reportNumber(leftValue, 2, separator),
-                                            reportNumber(rightValue, 2, separator), leftExpression + u'=',
-                                            rightExpression + u'='});
+                                            pair.nameLong1.toString(),
+                                            reportNumber(leftValue, 2, separator),
+                                            reportNumber(rightValue, 2, separator),
+                                            leftExpression + u'=', rightExpression + u'='});
                 }
             }
             ++processed;
@@ -405,18 +441,22 @@ CrossControlResult runCrossControl(TDM& dm, int kodDanper, int kodObj, int repor
         }
     });
     if (!result.stopMessage.isEmpty() || result.outcome == ControlOutcome::Stopped) return result;
-    result.outcome = result.lines.empty() ? ControlOutcome::NoDeviations : ControlOutcome::Deviations;
+    result.outcome =
+        result.lines.empty() ? ControlOutcome::NoDeviations : ControlOutcome::Deviations;
     return result;
 }
 
 QString controlOutcomeText(ControlOutcome outcome, bool acrossForms) {
     switch (outcome) {
         case ControlOutcome::NoFormulas:
-            return acrossForms ? QStringLiteral("Немає формул в контрольних формах на данний період")
-                               : QStringLiteral("Для даної форми немає контрольних формул");
+            return acrossForms
+                       ? QStringLiteral("Немає формул в контрольних формах на данний період")
+                       : QStringLiteral("Для даної форми немає контрольних формул");
         case ControlOutcome::NoDeviations:
-            return acrossForms ? QStringLiteral("Немає відхилень!") : QStringLiteral("Обробка даних закінчена. Помилок не виявлено.");
-        default: return {};
+            return acrossForms ? QStringLiteral("Немає відхилень!")
+                               : QStringLiteral("Обробка даних закінчена. Помилок не виявлено.");
+        default:
+            return {};
     }
 }
 

@@ -49,7 +49,8 @@ enum class ControlOutcome {
 
 // One deviation of the control of one form: the five report columns and the cell.
 struct FormDeviation {
-    std::array<QString, 5> columns;  // label, stored "0.###", description, expression "=", computed "0.###"
+    std::array<QString, 5>
+        columns;  // label, stored "0.###", description, expression "=", computed "0.###"
     int col = 0;
     int row = 0;
 };
@@ -71,7 +72,8 @@ FormControlResult runFormControl(TDM& dm, const ValueKeys& keys, QChar decimalSe
 
 struct CrossControlResult {
     ControlOutcome outcome = ControlOutcome::NoFormulas;
-    std::vector<std::array<QString, 7>> lines;  // form number, descriptions, values "0.##", expressions "="
+    std::vector<std::array<QString, 7>>
+        lines;  // form number, descriptions, values "0.##", expressions "="
     ReportOrganisation organisation;
     // When the run ended on a message of its own ("Ошибка в формуле: ...",
     // "Вкажить форму звітності!"), its text; the run then has no report.
@@ -81,8 +83,8 @@ struct CrossControlResult {
 
 // Compares the control pairs of the control forms of the period and report type over the
 // organisation's flag sums.
-CrossControlResult runCrossControl(TDM& dm, int kodDanper, int kodObj, int reportType, QChar decimalSeparator,
-                                   const ControlProgress& progress = {});
+CrossControlResult runCrossControl(TDM& dm, int kodDanper, int kodObj, int reportType,
+                                   QChar decimalSeparator, const ControlProgress& progress = {});
 
 // What a control run that found no deviation says, in the windows and on the command
 // line alike: no formulas, or nothing wrong (one form, or across forms). Empty for the

@@ -7,7 +7,7 @@ namespace zelvan {
 
 namespace {
 
-constexpr double kLimit = 1e37;       // the largest magnitude any step may reach
+constexpr double kLimit = 1e37;         // the largest magnitude any step may reach
 constexpr double kIntegerLimit = 1e36;  // an integer part above this cannot take a digit more
 
 // Safe bounds inside which a product, quotient or scaled number certainly has a
@@ -37,12 +37,18 @@ struct Steps {
 };
 const Steps kSteps;
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool isLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+char upper(char c) {
+    return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+}
 
 class Parser {
-public:
+  public:
     explicit Parser(std::string_view text) : s_(text.data()), n_(text.size()) {}
 
     Evaluation run() {
@@ -64,7 +70,7 @@ public:
         return result;
     }
 
-private:
+  private:
     bool atEnd() const { return pos_ >= n_; }
     char cur() const { return s_[pos_]; }
     void skipBlanks() {
@@ -190,7 +196,8 @@ private:
         if (value == 0) {
             unsigned long long exact = 0;
             const size_t stop = pos_ + 15 < n_ ? pos_ + 15 : n_;
-            while (pos_ < stop && isDigit(s_[pos_])) exact = exact * 10 + unsigned(s_[pos_++] - '0');
+            while (pos_ < stop && isDigit(s_[pos_]))
+                exact = exact * 10 + unsigned(s_[pos_++] - '0');
             value = double(exact);
         }
         while (!atEnd() && isDigit(cur())) {
@@ -367,7 +374,8 @@ private:
     double callFunction(const char* name, size_t length, double x, int count) {
         enum Fn { Abs, Arctan, Cos, Exp, Ln, Pi, Sin, Sqr, Sqrt, Unknown };
         Fn fn = Unknown;
-        static constexpr const char* kNames[] = {"ABS", "ARCTAN", "COS", "EXP", "LN", "PI", "SIN", "SQR", "SQRT"};
+        static constexpr const char* kNames[] = {"ABS", "ARCTAN", "COS", "EXP", "LN",
+                                                 "PI",  "SIN",    "SQR", "SQRT"};
         for (int i = 0; i < 9; ++i) {
             if (nameIs(name, length, kNames[i])) {
                 fn = static_cast<Fn>(i);
@@ -382,10 +390,14 @@ private:
         if (count == 0) return functionFailure(EvalFailure::ArgumentMissing, name, length);
         if (count > 1) return functionFailure(EvalFailure::ExtraneousArgument, name, length);
         switch (fn) {
-            case Abs: return std::fabs(x);
-            case Arctan: return std::atan(x);
-            case Cos: return std::cos(x);
-            case Sin: return std::sin(x);
+            case Abs:
+                return std::fabs(x);
+            case Arctan:
+                return std::atan(x);
+            case Cos:
+                return std::cos(x);
+            case Sin:
+                return std::sin(x);
             case Exp: {
                 const double magnitude = x / kLn10;
                 if (magnitude < -37) return 0;
@@ -405,7 +417,8 @@ private:
             case Sqrt:
                 if (x < 0) return functionFailure(EvalFailure::Negative, name, length);
                 return std::sqrt(x);
-            default: break;
+            default:
+                break;
         }
         return 0;
     }
@@ -427,45 +440,107 @@ std::string Evaluation::message() const {
     const std::string q = "\"";
     std::string text;
     switch (failure) {
-        case EvalFailure::None: return {};
-        case EvalFailure::Garbage: text = "expression followed by garbage"; break;
-        case EvalFailure::EndSimpleExpression: text = "end of expression encountered where simple expression expected"; break;
-        case EvalFailure::EndTerm: text = "end of expression encountered where term was expected"; break;
-        case EvalFailure::EndFactor: text = "end of expression encountered where factor expected"; break;
-        case EvalFailure::FactorExpected: text = "function, unsigned number, or " + q + "(" + q + " expected"; break;
-        case EvalFailure::EndCloseParen: text = "end of expression encountered where " + q + ")" + q + " was expected"; break;
-        case EvalFailure::NoCloseParen: text = "expression not followed by " + q + ")" + q; break;
-        case EvalFailure::EndDecimalPart: text = "end of expression encountered where decimal part expected"; break;
-        case EvalFailure::DecimalPartMissing: text = "decimal part of real number is missing"; break;
-        case EvalFailure::EndExponent: text = "end of expression encountered where exponent expected"; break;
-        case EvalFailure::EndExponentMagnitude: text = "end of expression encountered where exponent magnitude expected"; break;
-        case EvalFailure::NonnumericExponent: text = "nonnumeric exponent encountered"; break;
-        case EvalFailure::ExponentTooLarge: text = "magnitude of exponent is too large"; break;
-        case EvalFailure::ConstantTooBig: text = "constant is too big"; break;
-        case EvalFailure::CommaMissing: text = "comma missing from function arguments"; break;
-        case EvalFailure::ArgumentsNotTerminated: text = q + ")" + q + " to terminate function arguments is missing"; break;
-        case EvalFailure::UnknownFunction: text = "the function " + q + n + q + " is unrecognized"; break;
-        case EvalFailure::ArgumentMissing: text = "argument to " + q + n + q + " is missing"; break;
-        case EvalFailure::ExtraneousArgument: text = "extraneous argument supplied to function " + q + n + q; break;
-        case EvalFailure::NotPositive: text = "argument to " + q + n + q + " is other than positive"; break;
-        case EvalFailure::Negative: text = "argument to " + q + n + q + " is negative"; break;
-        case EvalFailure::ExpOverflow: text = "overflow detected while calculating " + q + n + q; break;
-        case EvalFailure::SqrOverflow: text = "overflow detected during calculation of " + q + n + q; break;
-        case EvalFailure::AddOverflow: text = "overflow detected during addition"; break;
-        case EvalFailure::SubOverflow: text = "overflow detected during subtraction"; break;
-        case EvalFailure::MulOverflow: text = "overflow detected during multiplication"; break;
-        case EvalFailure::DivOverflow: text = "overflow detected during division"; break;
-        case EvalFailure::DivisionByZero: text = "division by zero attempted"; break;
-        case EvalFailure::NestingTooDeep: text = "expression nested too deeply"; break;
+        case EvalFailure::None:
+            return {};
+        case EvalFailure::Garbage:
+            text = "expression followed by garbage";
+            break;
+        case EvalFailure::EndSimpleExpression:
+            text = "end of expression encountered where simple expression expected";
+            break;
+        case EvalFailure::EndTerm:
+            text = "end of expression encountered where term was expected";
+            break;
+        case EvalFailure::EndFactor:
+            text = "end of expression encountered where factor expected";
+            break;
+        case EvalFailure::FactorExpected:
+            text = "function, unsigned number, or " + q + "(" + q + " expected";
+            break;
+        case EvalFailure::EndCloseParen:
+            text = "end of expression encountered where " + q + ")" + q + " was expected";
+            break;
+        case EvalFailure::NoCloseParen:
+            text = "expression not followed by " + q + ")" + q;
+            break;
+        case EvalFailure::EndDecimalPart:
+            text = "end of expression encountered where decimal part expected";
+            break;
+        case EvalFailure::DecimalPartMissing:
+            text = "decimal part of real number is missing";
+            break;
+        case EvalFailure::EndExponent:
+            text = "end of expression encountered where exponent expected";
+            break;
+        case EvalFailure::EndExponentMagnitude:
+            text = "end of expression encountered where exponent magnitude expected";
+            break;
+        case EvalFailure::NonnumericExponent:
+            text = "nonnumeric exponent encountered";
+            break;
+        case EvalFailure::ExponentTooLarge:
+            text = "magnitude of exponent is too large";
+            break;
+        case EvalFailure::ConstantTooBig:
+            text = "constant is too big";
+            break;
+        case EvalFailure::CommaMissing:
+            text = "comma missing from function arguments";
+            break;
+        case EvalFailure::ArgumentsNotTerminated:
+            text = q + ")" + q + " to terminate function arguments is missing";
+            break;
+        case EvalFailure::UnknownFunction:
+            text = "the function " + q + n + q + " is unrecognized";
+            break;
+        case EvalFailure::ArgumentMissing:
+            text = "argument to " + q + n + q + " is missing";
+            break;
+        case EvalFailure::ExtraneousArgument:
+            text = "extraneous argument supplied to function " + q + n + q;
+            break;
+        case EvalFailure::NotPositive:
+            text = "argument to " + q + n + q + " is other than positive";
+            break;
+        case EvalFailure::Negative:
+            text = "argument to " + q + n + q + " is negative";
+            break;
+        case EvalFailure::ExpOverflow:
+            text = "overflow detected while calculating " + q + n + q;
+            break;
+        case EvalFailure::SqrOverflow:
+            text = "overflow detected during calculation of " + q + n + q;
+            break;
+        case EvalFailure::AddOverflow:
+            text = "overflow detected during addition";
+            break;
+        case EvalFailure::SubOverflow:
+            text = "overflow detected during subtraction";
+            break;
+        case EvalFailure::MulOverflow:
+            text = "overflow detected during multiplication";
+            break;
+        case EvalFailure::DivOverflow:
+            text = "overflow detected during division";
+            break;
+        case EvalFailure::DivisionByZero:
+            text = "division by zero attempted";
+            break;
+        case EvalFailure::NestingTooDeep:
+            text = "expression nested too deeply";
+            break;
     }
     return "Error:  " + text + ".";
 }
 
-Evaluation EvaluateExpression(std::string_view text) { return Parser(text).run(); }
+Evaluation EvaluateExpression(std::string_view text) {
+    return Parser(text).run();
+}
 
 Evaluation EvaluateExpression(const QString& text) {
     const QByteArray bytes = text.toLatin1();
-    return EvaluateExpression(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    return EvaluateExpression(
+        std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
 }
 
 }  // namespace zelvan

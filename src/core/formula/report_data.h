@@ -17,7 +17,8 @@ struct ReportContext {
     ReportOrganisation organisation;
     QString periodText;
     // Expense code, fund kind, order kind, kind of funds, as typed; "0" is none chosen.
-    QString codes[4] = {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
+    QString codes[4] = {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
+                        QStringLiteral("0")};
     QString names[4];  // their names
     QString formTitle;
     int selectionReportType = 1;  // of the selection (the text object "meZvitn")
@@ -27,8 +28,8 @@ struct ReportContext {
     // What every control report starts from: the organisation the run read, the period
     // shown, the report type (of the selection and of the type box alike) and the user's
     // decimal separator.
-    static ReportContext of(const ReportOrganisation& organisation, const QString& periodText, int reportType,
-                            QChar decimalSeparator);
+    static ReportContext of(const ReportOrganisation& organisation, const QString& periodText,
+                            int reportType, QChar decimalSeparator);
     // The selection's classifier codes and names.
     void setClassifiers(const QString (&codes)[4], const QString (&names)[4]);
 };
@@ -36,7 +37,7 @@ struct ReportContext {
 // The answers to the report engine for a control run: the variables of the result
 // table's current line and the completions of the named text objects.
 class ControlReportData {
-public:
+  public:
     static ControlReportData oneForm(const FormControlResult& result, ReportContext context);
     static ControlReportData crossForm(const CrossControlResult& result, ReportContext context);
 
@@ -49,7 +50,7 @@ public:
 
     ReportCallbacks callbacks() const;
 
-private:
+  private:
     bool crossForm_ = false;
     std::vector<QStringList> lines_;
     ReportContext context_;

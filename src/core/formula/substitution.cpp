@@ -11,8 +11,12 @@ namespace zelvan {
 namespace {
 
 // A formula's text as a message shows it: UTF-16 as it is, bytes as UTF-8.
-QString shownText(std::u16string_view text) { return QString::fromUtf16(text.data(), qsizetype(text.size())); }
-QString shownText(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+QString shownText(std::u16string_view text) {
+    return QString::fromUtf16(text.data(), qsizetype(text.size()));
+}
+QString shownText(std::string_view text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
 
 // Reads the text up to the next comma as a decimal integer and moves past the comma.
 template <typename Char>
@@ -22,7 +26,8 @@ int readField(std::basic_string_view<Char> formula, size_t& pos) {
     {
         size_t i = pos;
         int value = 0;
-        while (i < n && i - pos < 9 && formula[i] >= '0' && formula[i] <= '9') value = value * 10 + int(formula[i++] - '0');
+        while (i < n && i - pos < 9 && formula[i] >= '0' && formula[i] <= '9')
+            value = value * 10 + int(formula[i++] - '0');
         if (i > pos && i < n && formula[i] == ',') {
             pos = i + 1;
             return value;
@@ -31,8 +36,9 @@ int readField(std::basic_string_view<Char> formula, size_t& pos) {
     // Anything else (a sign, a long or bad field, no comma) the careful way: an optional
     // sign and decimal digits only, no blanks, no other notation, within an int.
     const size_t comma = formula.find(Char(','), pos);
-    const std::basic_string_view<Char> field =
-        comma == std::basic_string_view<Char>::npos ? std::basic_string_view<Char>() : formula.substr(pos, comma - pos);
+    const std::basic_string_view<Char> field = comma == std::basic_string_view<Char>::npos
+                                                   ? std::basic_string_view<Char>()
+                                                   : formula.substr(pos, comma - pos);
     bool ok = false;
     long long value = 0;
     if (!field.empty()) {
@@ -48,7 +54,8 @@ int readField(std::basic_string_view<Char> formula, size_t& pos) {
         ok = ok && value <= 2147483647LL;
     }
     if (!ok || comma == std::basic_string_view<Char>::npos) {
-        const QString shown = shownText(comma == std::basic_string_view<Char>::npos ? formula.substr(pos) : field);
+        const QString shown =
+            shownText(comma == std::basic_string_view<Char>::npos ? formula.substr(pos) : field);
         throw IntegerConversionError(
             QStringLiteral("Помилка в тексті формули: \"%1\" не є цілим числом (формула \"%2\").")
                 .arg(shown, shownText(formula)));
@@ -67,7 +74,8 @@ int writeValueText(double value, char* out) {
     // Money, the usual case: written from its cents.
     if (const std::optional<long long> cents = exactCents(value)) {
         int n = 0;
-        const unsigned long long magnitude = *cents < 0 ? 0ULL - (unsigned long long)*cents : (unsigned long long)*cents;
+        const unsigned long long magnitude =
+            *cents < 0 ? 0ULL - (unsigned long long)*cents : (unsigned long long)*cents;
         if (*cents < 0) out[n++] = '-';
         n = int(std::to_chars(out + n, out + 48, magnitude / 100).ptr - out);
         const int fraction = int(magnitude % 100);
@@ -80,7 +88,8 @@ int writeValueText(double value, char* out) {
     }
     // 15 significant digits, rounded: d.dddddddddddddde±x
     char buffer[40];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14);
     const char* p = buffer;
     const bool negative = *p == '-';
     if (negative) ++p;
@@ -148,7 +157,8 @@ void appendValue(std::string& output, double value) {
 // Copies a value's text into the string's characters (already of that length).
 void copyValueText(const char* out, int n, QChar decimalSeparator, QString& text) {
     char16_t* characters = reinterpret_cast<char16_t*>(text.data());
-    for (int i = 0; i < n; ++i) characters[i] = out[i] == '.' ? decimalSeparator.unicode() : char16_t(out[i]);
+    for (int i = 0; i < n; ++i)
+        characters[i] = out[i] == '.' ? decimalSeparator.unicode() : char16_t(out[i]);
 }
 
 }  // namespace
@@ -192,7 +202,8 @@ ValueSet::ValueSet(const std::vector<StoredCell>& cells) {
         present_.assign(static_cast<size_t>(area), false);
         // Where a cell is stored twice, its first row counts.
         for (const StoredCell& cell : cells) {
-            const size_t at = size_t(cell.col - firstCol_) * size_t(rows_) + size_t(cell.row - firstRow_);
+            const size_t at =
+                size_t(cell.col - firstCol_) * size_t(rows_) + size_t(cell.row - firstRow_);
             if (present_[at]) continue;
             present_[at] = true;
             grid_[at] = cell.value.value_or(0);
@@ -200,7 +211,8 @@ ValueSet::ValueSet(const std::vector<StoredCell>& cells) {
         return;
     }
     scattered_.reserve(cells.size());
-    for (const StoredCell& cell : cells) scattered_.emplace(key(cell.col, cell.row), cell.value.value_or(0));
+    for (const StoredCell& cell : cells)
+        scattered_.emplace(key(cell.col, cell.row), cell.value.value_or(0));
 }
 
 std::optional<double> ValueSet::find(int col, int row) const {
@@ -217,13 +229,19 @@ std::optional<double> ValueSet::find(int col, int row) const {
     return it->second;
 }
 
-void SubstituteReferences(std::string_view formula, std::string& output, const ValueSet& values, int reportType) {
+void SubstituteReferences(std::string_view formula, std::string& output, const ValueSet& values,
+                          int reportType) {
     size_t pos = 0;
     const size_t n = formula.size();
     while (pos < n) {
         const char c = formula[pos];
         switch (c) {
-            case '(': case ')': case '*': case '+': case '-': case '/':
+            case '(':
+            case ')':
+            case '*':
+            case '+':
+            case '-':
+            case '/':
                 output += c;
                 ++pos;
                 continue;
@@ -237,11 +255,13 @@ void SubstituteReferences(std::string_view formula, std::string& output, const V
                 pos = close + 1;
                 continue;
             }
-            default: break;
+            default:
+                break;
         }
         // A cell reference: the form field is skipped unread.
         const size_t formEnd = formula.find(',', pos);
-        if (formEnd == std::string_view::npos) readField(formula, pos);  // reports the missing comma
+        if (formEnd == std::string_view::npos)
+            readField(formula, pos);  // reports the missing comma
         pos = formEnd + 1;
         const int col = readField(formula, pos);
         const int row = readField(formula, pos);
@@ -256,9 +276,10 @@ QString shownExpression(std::string_view expression, QChar decimalSeparator) {
     return shown;
 }
 
-void SubstituteFlagSums(QStringView text, QString& output, TDM& dm, int period, int organisation, int reportType,
-                        QChar decimalSeparator, CellSums* sums) {
-    const std::u16string_view formula(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size()));
+void SubstituteFlagSums(QStringView text, QString& output, TDM& dm, int period, int organisation,
+                        int reportType, QChar decimalSeparator, CellSums* sums) {
+    const std::u16string_view formula(reinterpret_cast<const char16_t*>(text.utf16()),
+                                      size_t(text.size()));
     size_t pos = 0;
     const size_t n = formula.size();
     do {

@@ -16,7 +16,7 @@ namespace zelvan {
 
 // A reference field of a formula text that is not a decimal integer.
 class IntegerConversionError : public ZelvanError {
-public:
+  public:
     using ZelvanError::ZelvanError;
 };
 
@@ -31,15 +31,17 @@ void writeValueText(double value, QChar decimalSeparator, QString& text);
 // The stored values of one form for one selection, looked up by grid column and row.
 // When the set holds a cell twice, the first row counts.
 class ValueSet {
-public:
+  public:
     ValueSet() = default;
     explicit ValueSet(const std::vector<StoredCell>& cells);
 
     // Nothing when the set has no row for the cell; an empty stored value counts as 0.
     std::optional<double> find(int col, int row) const;
 
-private:
-    static long long key(int col, int row) { return (static_cast<long long>(col) << 32) ^ static_cast<unsigned>(row); }
+  private:
+    static long long key(int col, int row) {
+        return (static_cast<long long>(col) << 32) ^ static_cast<unsigned>(row);
+    }
     // A form's cells fill most of a rectangle of columns and rows: they are kept in a
     // grid over that rectangle, looked up by position. Cells scattered far apart go to
     // a hash instead, so that the grid is never much larger than the set.
@@ -53,7 +55,9 @@ private:
 };
 
 // The value scale of a report type: 1 keeps values in hryvnias, any other divides by 1000.
-inline double scaledValue(double stored, int reportType) { return reportType == 1 ? stored : stored / 1000; }
+inline double scaledValue(double stored, int reportType) {
+    return reportType == 1 ? stored : stored / 1000;
+}
 
 // Turns a reference formula (UTF-8, as stored) into an arithmetic expression appended to
 // `output`: every cell reference form,column,row, becomes "(" + the cell's value + ")"
@@ -61,7 +65,8 @@ inline double scaledValue(double stored, int reportType) { return reportType == 
 // characters ( ) * + - / are copied; #text@ copies the text. A "#" without a closing "@"
 // copies the rest of the formula and ends the substitution. Throws
 // IntegerConversionError for a column or row field that is not an integer.
-void SubstituteReferences(std::string_view formula, std::string& output, const ValueSet& values, int reportType);
+void SubstituteReferences(std::string_view formula, std::string& output, const ValueSet& values,
+                          int reportType);
 
 // A substituted expression as a deviation shows it: every '.' becomes the decimal
 // separator, so that the formula's own numbers read like the values.
@@ -83,11 +88,12 @@ struct FlagSumKey {
 };
 struct FlagSumKeyHash {
     size_t operator()(const FlagSumKey& k) const noexcept {
-        return std::hash<quint64>()((quint64(quint32(k.form)) << 32) ^ (quint64(quint32(k.col)) << 16) ^ quint32(k.row));
+        return std::hash<quint64>()((quint64(quint32(k.form)) << 32) ^
+                                    (quint64(quint32(k.col)) << 16) ^ quint32(k.row));
     }
 };
 using CellSums = std::unordered_map<FlagSumKey, std::optional<double>, FlagSumKeyHash>;
-void SubstituteFlagSums(QStringView formula, QString& output, TDM& dm, int period, int organisation, int reportType,
-                        QChar decimalSeparator, CellSums* sums = nullptr);
+void SubstituteFlagSums(QStringView formula, QString& output, TDM& dm, int period, int organisation,
+                        int reportType, QChar decimalSeparator, CellSums* sums = nullptr);
 
 }  // namespace zelvan

@@ -13,7 +13,9 @@
 
 namespace zelvan {
 
-QString backupFolder(const QString& dbDir) { return QDir(dbDir).filePath(QStringLiteral("backup")); }
+QString backupFolder(const QString& dbDir) {
+    return QDir(dbDir).filePath(QStringLiteral("backup"));
+}
 
 namespace {
 
@@ -22,7 +24,8 @@ namespace {
 // cannot be removed is left; the next backup tries again. The one just written stays,
 // whatever its time says (a clock set back).
 void removeOldBackups(const QString& folder, int kept, const QString& newest) {
-    static const QRegularExpression name(QStringLiteral("^zelvan-(\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d)(?:-(\\d{1,6}))?\\.sqlite$"));
+    static const QRegularExpression name(QStringLiteral(
+        "^zelvan-(\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d)(?:-(\\d{1,6}))?\\.sqlite$"));
     struct Backup {
         QString time;
         int suffix;
@@ -31,12 +34,16 @@ void removeOldBackups(const QString& folder, int kept, const QString& newest) {
     std::vector<Backup> backups;
     for (const QString& file : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
         const QRegularExpressionMatch match = name.match(file);
-        if (match.hasMatch()) backups.push_back({match.captured(1), match.captured(2).isEmpty() ? 1 : match.captured(2).toInt(), file});
+        if (match.hasMatch())
+            backups.push_back({match.captured(1),
+                               match.captured(2).isEmpty() ? 1 : match.captured(2).toInt(), file});
     }
-    std::sort(backups.begin(), backups.end(),
-              [](const Backup& a, const Backup& b) { return a.time != b.time ? a.time < b.time : a.suffix < b.suffix; });
+    std::sort(backups.begin(), backups.end(), [](const Backup& a, const Backup& b) {
+        return a.time != b.time ? a.time < b.time : a.suffix < b.suffix;
+    });
     for (size_t i = 0; i + size_t(kept) < backups.size(); ++i)
-        if (backups[i].file != QFileInfo(newest).fileName()) QFile::remove(QDir(folder).filePath(backups[i].file));
+        if (backups[i].file != QFileInfo(newest).fileName())
+            QFile::remove(QDir(folder).filePath(backups[i].file));
 }
 
 }  // namespace
@@ -44,13 +51,16 @@ void removeOldBackups(const QString& folder, int kept, const QString& newest) {
 QString writeBackup(const Database& db, const QString& dbDir, const QDateTime& now) {
     const QString folder = backupFolder(dbDir);
     if (!makePrivateFolder(folder)) {
-        throw ZelvanError(QStringLiteral("Не вдалося створити папку резервних копій \"%1\"; дані не змінено.")
-                              .arg(QDir::toNativeSeparators(folder)));
+        throw ZelvanError(
+            QStringLiteral("Не вдалося створити папку резервних копій \"%1\"; дані не змінено.")
+                .arg(QDir::toNativeSeparators(folder)));
     }
-    const QString stem = QStringLiteral("zelvan-%1").arg(now.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")));
+    const QString stem =
+        QStringLiteral("zelvan-%1").arg(now.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")));
     QString path;
     for (int n = 1;; ++n) {
-        path = QDir(folder).filePath(n == 1 ? stem + QStringLiteral(".sqlite") : QStringLiteral("%1-%2.sqlite").arg(stem).arg(n));
+        path = QDir(folder).filePath(n == 1 ? stem + QStringLiteral(".sqlite")
+                                            : QStringLiteral("%1-%2.sqlite").arg(stem).arg(n));
         if (QFileInfo::exists(path)) continue;
         try {
             // A backup holds all the data: readable by its owner only, and never written
@@ -60,8 +70,10 @@ QString writeBackup(const Database& db, const QString& dbDir, const QDateTime& n
             break;
         } catch (const ZelvanError& error) {
             if (QFileInfo::exists(path) && n < 1000) continue;
-            throw ZelvanError(QStringLiteral("Не вдалося записати резервну копію бази даних \"%1\"; дані не змінено.\n%2")
-                                  .arg(QDir::toNativeSeparators(path), error.message()));
+            throw ZelvanError(
+                QStringLiteral(
+                    "Не вдалося записати резервну копію бази даних \"%1\"; дані не змінено.\n%2")
+                    .arg(QDir::toNativeSeparators(path), error.message()));
         }
     }
     removeOldBackups(folder, kBackupsKept, path);

@@ -14,7 +14,8 @@ const char16_t* const kColumns[4] = {u"SYS_NAME", u"SOFT_NAME", u"KOD_NAME", u"S
 
 }  // namespace
 
-OrganisationCardModel::OrganisationCardModel(TDM& dm, QObject* parent) : QAbstractTableModel(parent), dm_(dm) {}
+OrganisationCardModel::OrganisationCardModel(TDM& dm, QObject* parent)
+    : QAbstractTableModel(parent), dm_(dm) {}
 
 void OrganisationCardModel::reload() {
     beginResetModel();
@@ -23,7 +24,8 @@ void OrganisationCardModel::reload() {
     while (q.next()) {
         Row row;
         row.rowid = q.value(0).toLongLong();
-        for (int c = 0; c < 4; ++c) row.fields[size_t(c)] = q.value(QString::fromUtf16(kColumns[c])).toString();
+        for (int c = 0; c < 4; ++c)
+            row.fields[size_t(c)] = q.value(QString::fromUtf16(kColumns[c])).toString();
         rows_.push_back(std::move(row));
     }
     endResetModel();
@@ -33,7 +35,9 @@ int OrganisationCardModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
 
-int OrganisationCardModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 4; }
+int OrganisationCardModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : 4;
+}
 
 QVariant OrganisationCardModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
@@ -49,7 +53,8 @@ Qt::ItemFlags OrganisationCardModel::flags(const QModelIndex& index) const {
 }
 
 bool OrganisationCardModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (!index.isValid() || role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) return false;
+    if (!index.isValid() || role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
+        return false;
     Row& row = rows_[size_t(index.row())];
     const QString text = value.toString();
     if (row.fields[size_t(index.column())] == text) return true;
@@ -71,7 +76,8 @@ int OrganisationCardModel::addRow(int at) {
 void OrganisationCardModel::deleteRow(int at) {
     if (at < 0 || at >= rowCount()) return;
     if (const qint64 rowid = rows_[size_t(at)].rowid; rowid != 0)
-        dm_.db().exec(QStringLiteral("delete from SORG where rowid = :id"), {{QStringLiteral(":id"), rowid}});
+        dm_.db().exec(QStringLiteral("delete from SORG where rowid = :id"),
+                      {{QStringLiteral(":id"), rowid}});
     beginRemoveRows({}, at, at);
     rows_.erase(rows_.begin() + at);
     endRemoveRows();
@@ -97,10 +103,12 @@ void OrganisationCardModel::post() {
     const Database& db = dm_.db();
     std::vector<std::pair<size_t, qint64>> inserted;
     db.transaction([&] {
-        QSqlQuery update = db.prepare(QStringLiteral(
-            "update SORG set SYS_NAME = :sys, SOFT_NAME = :soft, KOD_NAME = :kod, SOFT_KOD = :softKod where rowid = :id"));
-        QSqlQuery insert = db.prepare(QStringLiteral(
-            "insert into SORG (SYS_NAME, SOFT_NAME, KOD_NAME, SOFT_KOD) values (:sys, :soft, :kod, :softKod)"));
+        QSqlQuery update =
+            db.prepare(QStringLiteral("update SORG set SYS_NAME = :sys, SOFT_NAME = :soft, "
+                                      "KOD_NAME = :kod, SOFT_KOD = :softKod where rowid = :id"));
+        QSqlQuery insert =
+            db.prepare(QStringLiteral("insert into SORG (SYS_NAME, SOFT_NAME, KOD_NAME, SOFT_KOD) "
+                                      "values (:sys, :soft, :kod, :softKod)"));
         for (size_t i = 0; i < rows_.size(); ++i) {
             const Row& row = rows_[i];
             if (!row.dirty) continue;

@@ -15,7 +15,7 @@ class TDM;
 // Edits stay pending until post() writes them in one transaction.
 class OrganisationCardModel : public QAbstractTableModel {
     Q_OBJECT
-public:
+  public:
     enum Column { SysName = 0, SoftName = 1, KodName = 2, SoftKod = 3 };
 
     explicit OrganisationCardModel(TDM& dm, QObject* parent = nullptr);
@@ -41,7 +41,7 @@ public:
     // Drops new rows that were never typed into.
     void cancelUntouchedNewRows();
 
-private:
+  private:
     struct Row {
         qint64 rowid = 0;  // 0 for a row not yet in the table
         std::array<QString, 4> fields;

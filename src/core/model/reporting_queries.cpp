@@ -4,10 +4,10 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 
-#include "core/config/app_settings.h"
-#include "core/config/config_file.h"
 #include "core/base/clock_and_locale.h"
 #include "core/base/error.h"
+#include "core/config/app_settings.h"
+#include "core/config/config_file.h"
 #include "core/model/backup.h"
 #include "core/model/tdm.h"
 #include "core/platform/database.h"
@@ -56,7 +56,8 @@ std::vector<CardRow> cardRows(TDM& dm) {
     QSqlQuery q = dm.db().exec(QStringLiteral("Select * From SORG"));
     std::vector<CardRow> rows;
     while (q.next())
-        rows.push_back({q.value(QStringLiteral("SYS_NAME")).toString(), q.value(QStringLiteral("SOFT_NAME")).toString()});
+        rows.push_back({q.value(QStringLiteral("SYS_NAME")).toString(),
+                        q.value(QStringLiteral("SOFT_NAME")).toString()});
     return rows;
 }
 
@@ -89,8 +90,9 @@ CardReading readCard(TDM& dm) {
     locate(rows, cursor, QStringLiteral("Kod_Stan"));
     const auto stan = wholeNumber(rows[cursor].softName);
     if (!stan) {
-        throw ZelvanError(QStringLiteral("Код стану організації \"%1\" у картці організації не є цілим числом.")
-                              .arg(rows[cursor].softName));
+        throw ZelvanError(
+            QStringLiteral("Код стану організації \"%1\" у картці організації не є цілим числом.")
+                .arg(rows[cursor].softName));
     }
     reading.kodStan = *stan;
     locate(rows, cursor, QStringLiteral("Форма фінансування"));
@@ -130,13 +132,18 @@ QString formNumberText(const QVariant& value) {
     return value.toString();
 }
 
-std::vector<FormListItem> formsOfType(TDM& dm, int kodDanper, const QString& typeText, int typeCode) {
-    QSqlQuery q = typeText.isEmpty()
-                      ? dm.db().exec(QStringLiteral("Select * From S_Form WHERE Kod_Danper = :danper Order by Nomer_Form"),
-                                     {{QStringLiteral(":danper"), kodDanper}})
-                      : dm.db().exec(QStringLiteral("Select * From S_Form WHERE Kod_Danper = :danper and "
-                                                    "Kod_Type_Zvitnost = :type Order by Nomer_Form"),
-                                     {{QStringLiteral(":danper"), kodDanper}, {QStringLiteral(":type"), typeCode}});
+std::vector<FormListItem> formsOfType(TDM& dm, int kodDanper, const QString& typeText,
+                                      int typeCode) {
+    QSqlQuery q =
+        typeText.isEmpty()
+            ? dm.db().exec(
+                  QStringLiteral(
+                      "Select * From S_Form WHERE Kod_Danper = :danper Order by Nomer_Form"),
+                  {{QStringLiteral(":danper"), kodDanper}})
+            : dm.db().exec(
+                  QStringLiteral("Select * From S_Form WHERE Kod_Danper = :danper and "
+                                 "Kod_Type_Zvitnost = :type Order by Nomer_Form"),
+                  {{QStringLiteral(":danper"), kodDanper}, {QStringLiteral(":type"), typeCode}});
     std::vector<FormListItem> items;
     while (q.next()) {
         if (q.value(QStringLiteral("KOD_TYPE_FORM")).toInt() == 3) continue;
@@ -151,12 +158,17 @@ std::vector<FormListItem> formsOfType(TDM& dm, int kodDanper, const QString& typ
 
 std::vector<FormListItem> filledForms(TDM& dm, int kodObj, int kodStan, int kodDanper) {
     QSqlQuery combos = dm.db().exec(
-        QStringLiteral("Select Distinct Nomer_Form,Name_Form,F.Kod_Form,kod_K,Kod_F,Kod_Z,Kod_G From Znachenie Z,S_Form F "
-                       "Where  Z.Kod_Form = F.Kod_Form and Z.Kod_Obj = :obj and Z.kod_Stan = :stan and "
-                       "Z.Kod_DanPer = :danper Order By F.Nomer_Form"),
-        {{QStringLiteral(":obj"), kodObj}, {QStringLiteral(":stan"), kodStan}, {QStringLiteral(":danper"), kodDanper}});
+        QStringLiteral(
+            "Select Distinct Nomer_Form,Name_Form,F.Kod_Form,kod_K,Kod_F,Kod_Z,Kod_G From "
+            "Znachenie Z,S_Form F "
+            "Where  Z.Kod_Form = F.Kod_Form and Z.Kod_Obj = :obj and Z.kod_Stan = :stan and "
+            "Z.Kod_DanPer = :danper Order By F.Nomer_Form"),
+        {{QStringLiteral(":obj"), kodObj},
+         {QStringLiteral(":stan"), kodStan},
+         {QStringLiteral(":danper"), kodDanper}});
     QSqlQuery form = dm.db().prepare(QStringLiteral("Select * From S_Form Where Kod_Form = :form"));
-    QSqlQuery code = dm.db().prepare(QStringLiteral("Select K.Id From Klasifik K Where K.Kod = :kod"));
+    QSqlQuery code =
+        dm.db().prepare(QStringLiteral("Select K.Id From Klasifik K Where K.Kod = :kod"));
     std::vector<FormListItem> items;
     while (combos.next()) {
         FormListItem item;
@@ -184,14 +196,16 @@ std::optional<int> formKind(TDM& dm, int kodForm) {
     return q.value(QStringLiteral("KOD_TYPE_FORM")).toInt();
 }
 
-void changeLocalPeriod(TDM& dm, const QString& configPath, const QString& periodText, const QDateTime& now) {
+void changeLocalPeriod(TDM& dm, const QString& configPath, const QString& periodText,
+                       const QDateTime& now) {
     // The new configuration is made whole first: a value it cannot hold changes nothing.
     const bool hadConfig = QFileInfo::exists(configPath);
     ConfigFile original;
     if (hadConfig) original = ConfigFile::load(configPath);
     ConfigFile file = original;
-    for (const QString& name : {key::Dir, key::DB_Dir, key::WinRar_Dir, key::FTP_KOD_OBJ, key::FTP_KOD_STAN,
-                                key::FTP_KOD_DANPER, key::FTP_Directory, key::FTP_IP_Server}) {
+    for (const QString& name :
+         {key::Dir, key::DB_Dir, key::WinRar_Dir, key::FTP_KOD_OBJ, key::FTP_KOD_STAN,
+          key::FTP_KOD_DANPER, key::FTP_Directory, key::FTP_IP_Server}) {
         file.setValue(name, file.value(name));
     }
     file.setValue(key::LocPeriod, periodText);
@@ -212,12 +226,15 @@ void changeLocalPeriod(TDM& dm, const QString& configPath, const QString& period
         // The commit itself failed after the configuration took the new period.
         if (written) {
             try {
-                if (hadConfig) original.save(configPath);
-                else QFile::remove(configPath);
+                if (hadConfig)
+                    original.save(configPath);
+                else
+                    QFile::remove(configPath);
             } catch (const ZelvanError&) {
             }
         }
-        throw ZelvanError(QStringLiteral("Період звітності не змінено; дані не змінено.\n%1").arg(error.message()));
+        throw ZelvanError(QStringLiteral("Період звітності не змінено; дані не змінено.\n%1")
+                              .arg(error.message()));
     }
 }
 

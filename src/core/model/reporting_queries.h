@@ -34,7 +34,8 @@ int reportTypeCode(TDM& dm, const QString& name);
 // What the main window reads from the organisation card. The card is walked as one
 // cursor: a row that is not found leaves the cursor where it was, and that row is read.
 struct CardReading {
-    std::optional<int> kodObj;  // empty when "Kod_Obj" is not a whole number: the filling stops there
+    std::optional<int>
+        kodObj;  // empty when "Kod_Obj" is not a whole number: the filling stops there
     int kodStan = 0;
     QString fundingForm;
 };
@@ -59,12 +60,14 @@ struct FormListItem {
     QString name;    // Name_Form
     QString number;  // Nomer_Form as shown
     QString kodForm;
-    QString codes[4];  // ID of the expense code, fund kind, order kind and kind of funds (filled forms only)
+    QString codes[4];  // ID of the expense code, fund kind, order kind and kind of funds (filled
+                       // forms only)
 };
 
 // The forms of the structure period, of one report type when `typeText` is not empty,
 // in the order of their numbers; forms meant only for control are left out.
-std::vector<FormListItem> formsOfType(TDM& dm, int kodDanper, const QString& typeText, int typeCode);
+std::vector<FormListItem> formsOfType(TDM& dm, int kodDanper, const QString& typeText,
+                                      int typeCode);
 
 // Every form and classifier combination under which the organisation has stored values
 // in the structure period, in the order of the form numbers.
@@ -81,6 +84,7 @@ QString formNumberText(const QVariant& value);
 // file gets LocPeriod (the keys the program knows are written back as read, so an empty
 // one loses its line; other lines stay). Throws ZelvanError when any step fails, with
 // the values and the configuration file as they were.
-void changeLocalPeriod(TDM& dm, const QString& configPath, const QString& periodText, const QDateTime& now);
+void changeLocalPeriod(TDM& dm, const QString& configPath, const QString& periodText,
+                       const QDateTime& now);
 
 }  // namespace zelvan

@@ -35,21 +35,23 @@ std::vector<TableDef> makeTables() {
           c(u"CHECK_NEGATIVE", kInt), c(u"PRIZNAK_ZELVAN", kInt)},
          QStringLiteral("KOD_FORM")},
         {QStringLiteral("S_COLUMN"),
-         {c(u"KOD_FORM", kInt), c(u"NOMER_COL", kInt), c(u"NOMER_GRID", kInt), c(u"KOD_PRIZN", kInt)},
+         {c(u"KOD_FORM", kInt), c(u"NOMER_COL", kInt), c(u"NOMER_GRID", kInt),
+          c(u"KOD_PRIZN", kInt)},
          {}},
         {QStringLiteral("S_ROW"),
-         {c(u"KOD_FORM", kInt), c(u"NOMER_ROW", kInt), c(u"NOMER_GRID", kInt), c(u"KOD_PRIZN", kInt),
-          c(u"IS_POS", kInt)},
+         {c(u"KOD_FORM", kInt), c(u"NOMER_ROW", kInt), c(u"NOMER_GRID", kInt),
+          c(u"KOD_PRIZN", kInt), c(u"IS_POS", kInt)},
          {}},
         {QStringLiteral("DISABLE_CELL"),
-         {c(u"KOD_FORM", kInt), c(u"NOMER_COL", kInt), c(u"NOMER_ROW", kInt), c(u"NAME_CELL", kText),
-          c(u"KOD_PRIZN", kInt), c(u"KOD_KOORD", kInt)},
+         {c(u"KOD_FORM", kInt), c(u"NOMER_COL", kInt), c(u"NOMER_ROW", kInt),
+          c(u"NAME_CELL", kText), c(u"KOD_PRIZN", kInt), c(u"KOD_KOORD", kInt)},
          {}},
         {QStringLiteral("FORMULA_NEW"),
-         {c(u"KOD_FORMULA", kInt), c(u"KOD_FORM", kInt), c(u"KOD_DANPER", kInt), c(u"NOMER_COL", kInt),
-          c(u"NOMER_ROW", kInt), c(u"NAME", kText), c(u"NAME_LONG", kText),
+         {c(u"KOD_FORMULA", kInt), c(u"KOD_FORM", kInt), c(u"KOD_DANPER", kInt),
+          c(u"NOMER_COL", kInt), c(u"NOMER_ROW", kInt), c(u"NAME", kText), c(u"NAME_LONG", kText),
           c(u"DEPEND", QStringLiteral("VARCHAR(15)")), c(u"IS_ABS", kInt),
-          c(u"ZNAK", QStringLiteral("VARCHAR(2)")), c(u"USER_KOREG", kText), c(u"DATE_KOREG", kDate)},
+          c(u"ZNAK", QStringLiteral("VARCHAR(2)")), c(u"USER_KOREG", kText),
+          c(u"DATE_KOREG", kDate)},
          QStringLiteral("KOD_FORMULA")},
         {QStringLiteral("DANPER"), {c(u"KOD_DANPER", kInt), c(u"NACHALO", kDate)}, {}},
         {QStringLiteral("LocDANPER"), {c(u"NACHALO", kDate), c(u"PERIOD", kText)}, {}},
@@ -59,7 +61,8 @@ std::vector<TableDef> makeTables() {
           c(u"KOD_PARENT_2", kText), c(u"DT_POCHATOK", kDate), c(u"DT_ZAKIN", kDate)},
          QStringLiteral("KOD")},
         {QStringLiteral("SORG"),
-         {c(u"SYS_NAME", kText), c(u"SOFT_NAME", kText), c(u"KOD_NAME", kText), c(u"SOFT_KOD", kText)},
+         {c(u"SYS_NAME", kText), c(u"SOFT_NAME", kText), c(u"KOD_NAME", kText),
+          c(u"SOFT_KOD", kText)},
          {}},
         {QStringLiteral("PRE_KLASIFIK"),
          {c(u"KOD_KLASIFIK", kInt), c(u"KOD_K", kInt), c(u"KOD_F", kInt), c(u"KOD_Z", kInt),
@@ -73,18 +76,22 @@ std::vector<TableDef> makeTables() {
 // serves loading (it holds every column the grid reads, so the rows
 // need not be visited), saving and clearing one form's values.
 const char16_t* const kIndexes[] = {
-    u"create index if not exists ZNACHENIE_CELL on ZNACHENIE (KOD_FORM, NOMER_COL, NOMER_ROW, KOD_DANPER, KOD_OBJ, "
+    u"create index if not exists ZNACHENIE_CELL on ZNACHENIE (KOD_FORM, NOMER_COL, NOMER_ROW, "
+    u"KOD_DANPER, KOD_OBJ, "
     u"CHECK_KONTROL, ZNACHENIE)",
-    u"create index if not exists ZNACHENIE_VALUES on ZNACHENIE (KOD_FORM, KOD_OBJ, KOD_DANPER, KOD_K, KOD_F, KOD_Z, "
+    u"create index if not exists ZNACHENIE_VALUES on ZNACHENIE (KOD_FORM, KOD_OBJ, KOD_DANPER, "
+    u"KOD_K, KOD_F, KOD_Z, "
     u"KOD_G, KOD_STAN, NOMER_COL, NOMER_ROW, ZNACHENIE, CHECK_KONTROL)",
     // A form's description joins every one of its cells to its column and row: their
     // grid places and marks come from these indexes alone.
-    u"create index if not exists S_COLUMN_GRID on S_COLUMN (KOD_FORM, NOMER_COL, NOMER_GRID, KOD_PRIZN)",
+    u"create index if not exists S_COLUMN_GRID on S_COLUMN (KOD_FORM, NOMER_COL, NOMER_GRID, "
+    u"KOD_PRIZN)",
     u"create index if not exists S_ROW_GRID on S_ROW (KOD_FORM, NOMER_ROW, NOMER_GRID, KOD_PRIZN)",
     u"create index if not exists DISABLE_CELL_FORM on DISABLE_CELL (KOD_FORM)",
     // Every column the controls read, in the order they read the formulas: the pairs of
     // the control across forms and a form's own formulas come from the index alone.
-    u"create index if not exists FORMULA_NEW_PAIR on FORMULA_NEW (KOD_FORM, KOD_DANPER, NOMER_COL, NOMER_ROW, "
+    u"create index if not exists FORMULA_NEW_PAIR on FORMULA_NEW (KOD_FORM, KOD_DANPER, NOMER_COL, "
+    u"NOMER_ROW, "
     u"KOD_FORMULA, IS_ABS, ZNAK, DEPEND, NAME, NAME_LONG)",
     u"create index if not exists KLASIFIK_PARENT on KLASIFIK (KOD_PARENT, ID)",
 };
@@ -118,7 +125,8 @@ void createSchema(const Database& db) {
                 if (column.name == table.primaryKey) definition += QStringLiteral(" PRIMARY KEY");
                 columns << definition;
             }
-            db.exec(QStringLiteral("create table %1 (%2)").arg(table.name, columns.join(QStringLiteral(", "))));
+            db.exec(QStringLiteral("create table %1 (%2)")
+                        .arg(table.name, columns.join(QStringLiteral(", "))));
         }
     });
     ensureIndexes(db);
@@ -133,11 +141,13 @@ void ensureIndexes(const Database& db) {
         wanted << statement.mid(start, statement.indexOf(u' ', start) - start);
     }
     QStringList present;
-    QSqlQuery existing = db.exec(QStringLiteral("select name from sqlite_master where type = 'index'"));
+    QSqlQuery existing =
+        db.exec(QStringLiteral("select name from sqlite_master where type = 'index'"));
     while (existing.next()) present << existing.value(0).toString();
     // Indexes of earlier versions that a wider one replaced.
-    for (const QString& narrow : {QStringLiteral("FORMULA_NEW_FORM"), QStringLiteral("FORMULA_NEW_CELL"),
-                                  QStringLiteral("S_COLUMN_NUMBER"), QStringLiteral("S_ROW_NUMBER")})
+    for (const QString& narrow :
+         {QStringLiteral("FORMULA_NEW_FORM"), QStringLiteral("FORMULA_NEW_CELL"),
+          QStringLiteral("S_COLUMN_NUMBER"), QStringLiteral("S_ROW_NUMBER")})
         if (present.contains(narrow)) db.exec(QStringLiteral("drop index %1").arg(narrow));
     for (qsizetype i = 0; i < wanted.size(); ++i)
         if (!present.contains(wanted.at(i))) db.exec(QString::fromUtf16(kIndexes[i]));
@@ -145,8 +155,9 @@ void ensureIndexes(const Database& db) {
 
 QString schemaProblems(const Database& db) {
     // Every column of every table, in one statement.
-    QSqlQuery info = db.exec(QStringLiteral(
-        "select m.name, p.name from sqlite_master m join pragma_table_info(m.name) p where m.type = 'table'"));
+    QSqlQuery info =
+        db.exec(QStringLiteral("select m.name, p.name from sqlite_master m join "
+                               "pragma_table_info(m.name) p where m.type = 'table'"));
     QHash<QString, QStringList> present;
     while (info.next()) present[info.value(0).toString().toUpper()] << info.value(1).toString();
     QStringList problems;
@@ -158,7 +169,8 @@ QString schemaProblems(const Database& db) {
         }
         for (const ColumnDef& column : table.columns) {
             if (!columns.contains(column.name, Qt::CaseInsensitive))
-                problems << QStringLiteral("у таблиці %1 немає стовпця %2").arg(table.name, column.name);
+                problems
+                    << QStringLiteral("у таблиці %1 немає стовпця %2").arg(table.name, column.name);
         }
     }
     return problems.join(QStringLiteral("; "));
@@ -167,23 +179,31 @@ QString schemaProblems(const Database& db) {
 QStringList foreignSchemaProblems(const Database& db) {
     QStringList problems;
     QStringList tables;
-    QSqlQuery objects = db.exec(QStringLiteral("select type, name, coalesce(sql, '') from sqlite_master"));
+    QSqlQuery objects =
+        db.exec(QStringLiteral("select type, name, coalesce(sql, '') from sqlite_master"));
     while (objects.next()) {
         const QString type = objects.value(0).toString();
         const QString name = objects.value(1).toString();
-        if (type == QStringLiteral("view")) problems << QStringLiteral("подання (view) %1").arg(name);
-        else if (type == QStringLiteral("trigger")) problems << QStringLiteral("тригер %1").arg(name);
+        if (type == QStringLiteral("view"))
+            problems << QStringLiteral("подання (view) %1").arg(name);
+        else if (type == QStringLiteral("trigger"))
+            problems << QStringLiteral("тригер %1").arg(name);
         else if (type == QStringLiteral("table") &&
-                 objects.value(2).toString().simplified().startsWith(QStringLiteral("create virtual"), Qt::CaseInsensitive))
+                 objects.value(2).toString().simplified().startsWith(
+                     QStringLiteral("create virtual"), Qt::CaseInsensitive))
             problems << QStringLiteral("віртуальна таблиця %1").arg(name);
-        else if (type == QStringLiteral("table")) tables << name;
+        else if (type == QStringLiteral("table"))
+            tables << name;
     }
     objects.finish();
     // Computed columns (stored or not) of the plain tables.
     for (const QString& table : tables) {
-        QSqlQuery columns = db.exec(QStringLiteral("select name from pragma_table_xinfo(:t) where hidden <> 0"),
-                                    {{QStringLiteral(":t"), table}});
-        while (columns.next()) problems << QStringLiteral("обчислюваний стовпець %1.%2").arg(table, columns.value(0).toString());
+        QSqlQuery columns =
+            db.exec(QStringLiteral("select name from pragma_table_xinfo(:t) where hidden <> 0"),
+                    {{QStringLiteral(":t"), table}});
+        while (columns.next())
+            problems << QStringLiteral("обчислюваний стовпець %1.%2")
+                            .arg(table, columns.value(0).toString());
     }
     return problems;
 }

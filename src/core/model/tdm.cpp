@@ -1,10 +1,10 @@
 #include "core/model/tdm.h"
 
+#include <sys/stat.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
-#include <sys/stat.h>
 
 #include "core/base/error.h"
 #include "core/model/schema.h"
@@ -105,7 +105,9 @@ void TDM::pointAt(const QString& dbDir) {
     struct stat status {};
     const bool reached = ::stat(QFile::encodeName(dbDir).constData(), &status) == 0;
     if (!reached && errno == EACCES) {
-        openError_ = QStringLiteral("Немає прав доступу до папки з БД \"%1\": її не можна прочитати.").arg(shownDir);
+        openError_ =
+            QStringLiteral("Немає прав доступу до папки з БД \"%1\": її не можна прочитати.")
+                .arg(shownDir);
         return;
     }
     const QFileInfo folder(dbDir);
@@ -114,11 +116,14 @@ void TDM::pointAt(const QString& dbDir) {
         return;
     }
     if (!folder.isReadable() || !folder.isExecutable()) {
-        openError_ = QStringLiteral("Немає прав доступу до папки з БД \"%1\": її не можна прочитати.").arg(shownDir);
+        openError_ =
+            QStringLiteral("Немає прав доступу до папки з БД \"%1\": її не можна прочитати.")
+                .arg(shownDir);
         return;
     }
     if (!fileExistsIgnoringCase(dbDir, kDatabaseFileName)) {
-        openError_ = QStringLiteral("У папці \"%1\" немає файлу бази даних %2.").arg(shownDir, kDatabaseFileName);
+        openError_ = QStringLiteral("У папці \"%1\" немає файлу бази даних %2.")
+                         .arg(shownDir, kDatabaseFileName);
         return;
     }
     const QString path = findFileIgnoringCase(dbDir, kDatabaseFileName);
@@ -147,7 +152,9 @@ void TDM::pointAt(const QString& dbDir) {
 }
 
 const Database& TDM::db() const {
-    if (!db_) throw DatabaseError(openError_.isEmpty() ? QStringLiteral("Базу даних не відкрито.") : openError_);
+    if (!db_)
+        throw DatabaseError(openError_.isEmpty() ? QStringLiteral("Базу даних не відкрито.")
+                                                 : openError_);
     return *db_;
 }
 
@@ -179,24 +186,28 @@ std::vector<StoredCell> TDM::quZnKontr(const ValueKeys& k) {
                        {QStringLiteral(":KOD_OBJ"), k.kodObj},
                        {QStringLiteral(":KOD_STAN"), k.kodStan}},
                       [&](const ScannedRow& row) {
-                          cells.push_back(StoredCell{int(row.integer(0)), int(row.integer(1)), row.optionalReal(2)});
+                          cells.push_back(StoredCell{int(row.integer(0)), int(row.integer(1)),
+                                                     row.optionalReal(2)});
                       });
     return cells;
 }
 
-std::optional<double> TDM::quRazrah_Flag(int kodForm, int nomerCol, int nomerRow, int kodDanper, int kodObj) {
+std::optional<double> TDM::quRazrah_Flag(int kodForm, int nomerCol, int nomerRow, int kodDanper,
+                                         int kodObj) {
     // Run for every reference of every pair: prepared once, bound by position in the
     // order the statement names its parameters.
     if (!razrahFlag_) razrahFlag_ = std::make_unique<FastStatement>(db(), quRazrah_FlagSql);
     std::optional<double> sum;
-    if (razrahFlag_->first({kodForm, nomerCol, nomerRow, kodDanper, kodObj}) && !razrahFlag_->row().isNull(0))
+    if (razrahFlag_->first({kodForm, nomerCol, nomerRow, kodDanper, kodObj}) &&
+        !razrahFlag_->row().isNull(0))
         sum = razrahFlag_->row().real(0);
     razrahFlag_->finish();
     return sum;
 }
 
 bool TDM::quFormExist_Flag(int kodForm, int kodDanper, int kodObj) {
-    if (!formExistFlag_) formExistFlag_ = std::make_unique<FastStatement>(db(), quFormExist_FlagSql);
+    if (!formExistFlag_)
+        formExistFlag_ = std::make_unique<FastStatement>(db(), quFormExist_FlagSql);
     const bool any = formExistFlag_->first({kodForm, kodDanper, kodObj});
     formExistFlag_->finish();
     return any;
@@ -212,7 +223,8 @@ std::vector<ControlPair> TDM::quViewKontr(int kodDanper, int kodTypeZvitnost) {
         return row.isNull(column) ? QVariant() : QVariant(row.integer(column));
     };
     forEachRow(db(), quViewKontrSql,
-               {{QStringLiteral(":KOD_DANPER"), kodDanper}, {QStringLiteral(":KOD_TYPE_ZVITNOST"), kodTypeZvitnost}},
+               {{QStringLiteral(":KOD_DANPER"), kodDanper},
+                {QStringLiteral(":KOD_TYPE_ZVITNOST"), kodTypeZvitnost}},
                [&](const RowReader& row) {
                    ControlPair p;
                    p.kodForm = int(row.integer(0));

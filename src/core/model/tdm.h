@@ -48,7 +48,7 @@ struct ControlPair {
 // folder and the ready-made statements. Statements are prepared once per connection
 // and bound for every use.
 class TDM {
-public:
+  public:
     TDM();
     ~TDM();
     TDM(const TDM&) = delete;
@@ -84,7 +84,8 @@ public:
     // The sum of one cell's values over all classifier combinations and states of the
     // organisation for the period, of the first CHECK_KONTROL group the engine returns;
     // empty when there is no row or the sum is empty.
-    std::optional<double> quRazrah_Flag(int kodForm, int nomerCol, int nomerRow, int kodDanper, int kodObj);
+    std::optional<double> quRazrah_Flag(int kodForm, int nomerCol, int nomerRow, int kodDanper,
+                                        int kodObj);
 
     // True when the organisation has any stored value in the form for the period.
     bool quFormExist_Flag(int kodForm, int kodDanper, int kodObj);
@@ -95,7 +96,7 @@ public:
     // The grid positions of the form's cells that take whole numbers only.
     std::vector<CellPos> quIntegerCell(int kodForm);
 
-private:
+  private:
     QSqlQuery& prepared(std::unique_ptr<QSqlQuery>& slot, const QString& sql);
 
     QString dbDir_;

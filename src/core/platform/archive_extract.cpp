@@ -1,14 +1,14 @@
 #include "core/platform/archive_extract.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QSet>
 #include <cerrno>
-#include <fcntl.h>
 #include <memory>
-#include <unistd.h>
 
 #include "core/platform/files.h"
 #include "core/platform/loaded_libraries.h"
@@ -40,7 +40,8 @@ Reader newReader() {
 
 QString entryName(const ArchiveLibrary& lib, archive_entry* entry) {
     const char* utf8 = lib.archive_entry_pathname_utf8(entry);
-    QString name = utf8 ? QString::fromUtf8(utf8) : QString::fromLocal8Bit(lib.archive_entry_pathname(entry));
+    QString name =
+        utf8 ? QString::fromUtf8(utf8) : QString::fromLocal8Bit(lib.archive_entry_pathname(entry));
     // Archives made on Windows may separate folders with backslashes.
     name.replace(u'\\', u'/');
     return name;
@@ -48,7 +49,8 @@ QString entryName(const ArchiveLibrary& lib, archive_entry* entry) {
 
 // The entry's path inside the folder, or empty when it is absolute or leaves it.
 QString safeRelativePath(const QString& name) {
-    if (name.isEmpty() || name.startsWith(u'/') || (name.size() > 1 && name.at(1) == u':')) return {};
+    if (name.isEmpty() || name.startsWith(u'/') || (name.size() > 1 && name.at(1) == u':'))
+        return {};
     QStringList parts;
     for (const QString& part : name.split(u'/', Qt::SkipEmptyParts)) {
         if (part == QStringLiteral(".")) continue;
@@ -60,7 +62,7 @@ QString safeRelativePath(const QString& name) {
 
 // Where the bytes of one entry go.
 class EntrySink {
-public:
+  public:
     virtual ~EntrySink() = default;
     virtual void write(const char* data, qint64 length) = 0;
     virtual void finish() = 0;
@@ -69,7 +71,7 @@ public:
 // Walks the entries of an opened archive with every check, handing each file's bytes to
 // the sink `open` gives for its relative path.
 class Walk {
-public:
+  public:
     Walk(archive* reader, const QString& shown, const ExtractLimits& limits)
         : lib(archiveLibrary()), reader_(reader), shown_(shown), limits_(limits) {}
 
@@ -78,8 +80,10 @@ public:
     }
     ArchiveError damaged() const {
         const char* why = lib.archive_error_string(reader_);
-        return ArchiveError(QStringLiteral("Архів \"%1\" пошкоджений або неповний: %2")
-                                .arg(shown_, why ? QString::fromUtf8(why) : QStringLiteral("дані записів не збігаються з їхнім описом")));
+        return ArchiveError(
+            QStringLiteral("Архів \"%1\" пошкоджений або неповний: %2")
+                .arg(shown_, why ? QString::fromUtf8(why)
+                                 : QStringLiteral("дані записів не збігаються з їхнім описом")));
     }
 
     void run(const std::function<void(const QString& relative)>& directory,
@@ -87,17 +91,23 @@ public:
              const std::function<void()>& tick) {
         archive_entry* entry = nullptr;
         int rc;
-        while ((rc = lib.archive_read_next_header(reader_, &entry)) == ARCHIVE_OK || rc == ARCHIVE_WARN) {
+        while ((rc = lib.archive_read_next_header(reader_, &entry)) == ARCHIVE_OK ||
+               rc == ARCHIVE_WARN) {
             const QString name = entryName(lib, entry);
             const QString relative = safeRelativePath(name);
             if (relative.isEmpty()) {
                 // Only the archive's own top folder may have no path of its own.
-                if (name.isEmpty() || name == QStringLiteral("/") || name == QStringLiteral("./")) continue;
-                throw refused(QStringLiteral("шлях \"%1\" виходить за межі папки розпакування.").arg(name));
+                if (name.isEmpty() || name == QStringLiteral("/") || name == QStringLiteral("./"))
+                    continue;
+                throw refused(
+                    QStringLiteral("шлях \"%1\" виходить за межі папки розпакування.").arg(name));
             }
-            if (lib.archive_entry_symlink(entry) || lib.archive_entry_hardlink(entry) || lib.archive_entry_symlink_utf8(entry) ||
-                lib.archive_entry_hardlink_utf8(entry) || lib.archive_entry_filetype(entry) == AE_IFLNK)
-                throw refused(QStringLiteral("запис \"%1\" є посиланням, а посилань в архіві бути не може.").arg(name));
+            if (lib.archive_entry_symlink(entry) || lib.archive_entry_hardlink(entry) ||
+                lib.archive_entry_symlink_utf8(entry) || lib.archive_entry_hardlink_utf8(entry) ||
+                lib.archive_entry_filetype(entry) == AE_IFLNK)
+                throw refused(
+                    QStringLiteral("запис \"%1\" є посиланням, а посилань в архіві бути не може.")
+                        .arg(name));
             if (++entries_ > limits_.maxEntries)
                 throw refused(QStringLiteral("у ньому більше %1 файлів.").arg(limits_.maxEntries));
             // Two entries that would land on one file (on the department's Windows, where
@@ -106,18 +116,22 @@ public:
             const auto type = lib.archive_entry_filetype(entry);
             if (type == AE_IFDIR) {
                 if (files_.contains(folded))
-                    throw refused(QStringLiteral("назва \"%1\" трапляється в ньому двічі.").arg(relative));
+                    throw refused(
+                        QStringLiteral("назва \"%1\" трапляється в ньому двічі.").arg(relative));
                 folders_.insert(folded);
                 directory(relative);
                 continue;
             }
-            if (type != AE_IFREG) throw refused(QStringLiteral("запис \"%1\" не є звичайним файлом.").arg(name));
+            if (type != AE_IFREG)
+                throw refused(QStringLiteral("запис \"%1\" не є звичайним файлом.").arg(name));
             if (files_.contains(folded) || folders_.contains(folded))
-                throw refused(QStringLiteral("назва \"%1\" трапляється в ньому двічі (без огляду на великі й малі літери).")
+                throw refused(QStringLiteral("назва \"%1\" трапляється в ньому двічі (без огляду "
+                                             "на великі й малі літери).")
                                   .arg(relative));
             files_.insert(folded);
 
-            const qint64 declared = lib.archive_entry_size_is_set(entry) ? lib.archive_entry_size(entry) : -1;
+            const qint64 declared =
+                lib.archive_entry_size_is_set(entry) ? lib.archive_entry_size(entry) : -1;
             if (declared > limits_.maxEntryBytes) throw entryTooLarge(relative);
             if (declared > 0 && total_ + declared > limits_.maxTotalBytes) throw totalTooLarge();
             const std::unique_ptr<EntrySink> sink = open(relative);
@@ -131,9 +145,12 @@ public:
                 if (declared >= 0 && size > declared) throw damaged();
                 if (size > limits_.maxEntryBytes) throw entryTooLarge(relative);
                 if (total_ > limits_.maxTotalBytes) throw totalTooLarge();
-                if (total_ > limits_.ratioFloorBytes && total_ / limits_.maxRatio > lib.archive_filter_bytes(reader_, -1))
-                    throw refused(QStringLiteral("дані в ньому стиснуто понад %1 разів: це не звичайний архів.")
-                                      .arg(limits_.maxRatio));
+                if (total_ > limits_.ratioFloorBytes &&
+                    total_ / limits_.maxRatio > lib.archive_filter_bytes(reader_, -1))
+                    throw refused(
+                        QStringLiteral(
+                            "дані в ньому стиснуто понад %1 разів: це не звичайний архів.")
+                            .arg(limits_.maxRatio));
                 sink->write(buffer, got);
                 if ((size & ((qint64(16) << 20) - 1)) < got && tick) tick();
             }
@@ -145,12 +162,15 @@ public:
         if (rc != ARCHIVE_EOF) throw damaged();
     }
 
-private:
+  private:
     ArchiveRefusedError entryTooLarge(const QString& relative) const {
-        return refused(QStringLiteral("файл \"%1\" з нього займав би понад %2 МБ.").arg(relative).arg(limits_.maxEntryBytes >> 20));
+        return refused(QStringLiteral("файл \"%1\" з нього займав би понад %2 МБ.")
+                           .arg(relative)
+                           .arg(limits_.maxEntryBytes >> 20));
     }
     ArchiveRefusedError totalTooLarge() const {
-        return refused(QStringLiteral("розпакований, він займав би понад %1 МБ.").arg(limits_.maxTotalBytes >> 20));
+        return refused(QStringLiteral("розпакований, він займав би понад %1 МБ.")
+                           .arg(limits_.maxTotalBytes >> 20));
     }
 
     const ArchiveLibrary& lib;
@@ -166,9 +186,11 @@ private:
 // A file of the staging folder: created new (never through a link, never over a file),
 // every failure told with the system's reason.
 class FileSink : public EntrySink {
-public:
-    FileSink(const QString& path, const QString& shownArchive) : path_(path), shownArchive_(shownArchive) {
-        fd_ = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  public:
+    FileSink(const QString& path, const QString& shownArchive)
+        : path_(path), shownArchive_(shownArchive) {
+        fd_ = ::open(QFile::encodeName(path).constData(),
+                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd_ < 0) fail(errno);
     }
     ~FileSink() override {
@@ -189,10 +211,11 @@ public:
         if (rc != 0) fail(errno);
     }
 
-private:
+  private:
     [[noreturn]] void fail(int errorNumber) const {
-        throw ArchiveError(QStringLiteral("Не вдалося записати файл \"%1\" з архіву \"%2\": %3")
-                               .arg(QDir::toNativeSeparators(path_), shownArchive_, systemErrorText(errorNumber)));
+        throw ArchiveError(
+            QStringLiteral("Не вдалося записати файл \"%1\" з архіву \"%2\": %3")
+                .arg(QDir::toNativeSeparators(path_), shownArchive_, systemErrorText(errorNumber)));
     }
 
     QString path_;
@@ -201,20 +224,21 @@ private:
 };
 
 class MemorySink : public EntrySink {
-public:
+  public:
     explicit MemorySink(std::function<void(QByteArray&&)> done) : done_(std::move(done)) {}
     void write(const char* data, qint64 length) override { data_.append(data, qsizetype(length)); }
     void finish() override { done_(std::move(data_)); }
 
-private:
+  private:
     QByteArray data_;
     std::function<void(QByteArray&&)> done_;
 };
 
 }  // namespace
 
-QStringList extractArchive(const QString& archivePath, const QString& folder, const ExtractLimits& limits,
-                           const std::function<void()>& tick, const QString& shownName) {
+QStringList extractArchive(const QString& archivePath, const QString& folder,
+                           const ExtractLimits& limits, const std::function<void()>& tick,
+                           const QString& shownName) {
     const ArchiveLibrary& lib = archiveLibrary();
     const QString shown = QDir::toNativeSeparators(shownName.isEmpty() ? archivePath : shownName);
     // A link, a FIFO or a device named like an archive is refused before it is read. (The
@@ -228,7 +252,8 @@ QStringList extractArchive(const QString& archivePath, const QString& folder, co
     const auto closeArchive = qScopeGuard([&] { ::close(fd); });
     Reader reader = newReader();
     if (lib.archive_read_open_fd(reader.get(), fd, 1 << 16) != ARCHIVE_OK)
-        throw ArchiveError(QStringLiteral("Архів \"%1\" не вдалося відкрити: це не архів RAR, ZIP чи 7z, або він пошкоджений.")
+        throw ArchiveError(QStringLiteral("Архів \"%1\" не вдалося відкрити: це не архів RAR, ZIP "
+                                          "чи 7z, або він пошкоджений.")
                                .arg(shown));
     const QDir target(folder);
     Walk walk(reader.get(), shown, limits);
@@ -237,17 +262,19 @@ QStringList extractArchive(const QString& archivePath, const QString& folder, co
             throw walk.refused(QStringLiteral("не вдалося створити папку \"%1\".").arg(relative));
     };
     QStringList written;
-    walk.run(makeFolder,
-             [&](const QString& relative) {
-                 makeFolder(QFileInfo(relative).path());
-                 written << relative;
-                 return std::make_unique<FileSink>(target.filePath(relative), shown);
-             },
-             tick);
+    walk.run(
+        makeFolder,
+        [&](const QString& relative) {
+            makeFolder(QFileInfo(relative).path());
+            written << relative;
+            return std::make_unique<FileSink>(target.filePath(relative), shown);
+        },
+        tick);
     return written;
 }
 
-void readArchiveFiles(const QByteArray& bytes, const QString& shownName, const ExtractLimits& limits,
+void readArchiveFiles(const QByteArray& bytes, const QString& shownName,
+                      const ExtractLimits& limits,
                       const std::function<void(const QString& name, QByteArray&& data)>& file) {
     const ArchiveLibrary& lib = archiveLibrary();
     const QString shown = QDir::toNativeSeparators(shownName);
@@ -274,12 +301,14 @@ void readArchiveFiles(const QByteArray& bytes, const QString& shownName, const E
     lib.archive_read_set_seek_callback(reader.get(), seek);
     lib.archive_read_set_callback_data(reader.get(), &source);
     if (lib.archive_read_open1(reader.get()) != ARCHIVE_OK)
-        throw ArchiveError(QStringLiteral("Файл \"%1\" не є архівом: %2")
-                               .arg(shown, QString::fromUtf8(lib.archive_error_string(reader.get()))));
+        throw ArchiveError(
+            QStringLiteral("Файл \"%1\" не є архівом: %2")
+                .arg(shown, QString::fromUtf8(lib.archive_error_string(reader.get()))));
     Walk walk(reader.get(), shown, limits);
     walk.run([](const QString&) {},
              [&](const QString& relative) {
-                 return std::make_unique<MemorySink>([&file, relative](QByteArray&& data) { file(relative, std::move(data)); });
+                 return std::make_unique<MemorySink>(
+                     [&file, relative](QByteArray&& data) { file(relative, std::move(data)); });
              },
              {});
 }

@@ -10,13 +10,13 @@ namespace zelvan {
 
 // An archive that cannot or must not be unpacked; the message says which and why.
 class ArchiveError : public ZelvanError {
-public:
+  public:
     using ZelvanError::ZelvanError;
 };
 
 // A readable archive that must not be unpacked (a path outside, a link, the limits).
 class ArchiveRefusedError : public ArchiveError {
-public:
+  public:
     using ArchiveError::ArchiveError;
 };
 
@@ -43,12 +43,14 @@ struct ExtractLimits {
 // Returns the relative paths of the files written. Throws ArchiveError naming the archive.
 // The archive is named in messages as `shownName` (its path when empty): a private copy
 // of an archive is told by the name of the file it was copied from.
-QStringList extractArchive(const QString& archivePath, const QString& folder, const ExtractLimits& limits = {},
-                           const std::function<void()>& tick = {}, const QString& shownName = {});
+QStringList extractArchive(const QString& archivePath, const QString& folder,
+                           const ExtractLimits& limits = {}, const std::function<void()>& tick = {},
+                           const QString& shownName = {});
 
 // The same checks for an archive held in memory (a Word document): `file` is called
 // with the name and the bytes of every file, in archive order; folders are skipped.
-void readArchiveFiles(const QByteArray& bytes, const QString& shownName, const ExtractLimits& limits,
+void readArchiveFiles(const QByteArray& bytes, const QString& shownName,
+                      const ExtractLimits& limits,
                       const std::function<void(const QString& name, QByteArray&& data)>& file);
 
 }  // namespace zelvan

@@ -1,19 +1,19 @@
 #include "core/platform/database.h"
 
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
 #include <QAtomicInteger>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDriver>
 #include <QScopeGuard>
+#include <QSqlDriver>
 #include <QSqlError>
+#include <cerrno>
 #include <chrono>
 #include <exception>
-#include <cerrno>
-#include <fcntl.h>
-#include <sqlite3.h>
-#include <unistd.h>
 
 #include "core/base/error.h"
 #include "core/platform/files.h"
@@ -31,15 +31,24 @@ QString nextConnectionName() {
 // program's language, the engine's text following.
 QString engineReason(int code) {
     switch (code & 0xFF) {
-        case SQLITE_FULL: return QStringLiteral("на диску немає вільного місця");
-        case SQLITE_READONLY: return QStringLiteral("файл бази даних доступний лише для читання");
-        case SQLITE_PERM: return QStringLiteral("немає прав доступу до файлу бази даних");
-        case SQLITE_CANTOPEN: return QStringLiteral("файл бази даних не вдалося відкрити");
-        case SQLITE_NOTADB: return QStringLiteral("файл не є базою даних");
-        case SQLITE_CORRUPT: return QStringLiteral("файл бази даних пошкоджено");
-        case SQLITE_IOERR: return QStringLiteral("помилка читання або запису диска");
-        case SQLITE_INTERRUPT: return QStringLiteral("роботу перервано");
-        default: return {};
+        case SQLITE_FULL:
+            return QStringLiteral("на диску немає вільного місця");
+        case SQLITE_READONLY:
+            return QStringLiteral("файл бази даних доступний лише для читання");
+        case SQLITE_PERM:
+            return QStringLiteral("немає прав доступу до файлу бази даних");
+        case SQLITE_CANTOPEN:
+            return QStringLiteral("файл бази даних не вдалося відкрити");
+        case SQLITE_NOTADB:
+            return QStringLiteral("файл не є базою даних");
+        case SQLITE_CORRUPT:
+            return QStringLiteral("файл бази даних пошкоджено");
+        case SQLITE_IOERR:
+            return QStringLiteral("помилка читання або запису диска");
+        case SQLITE_INTERRUPT:
+            return QStringLiteral("роботу перервано");
+        default:
+            return {};
     }
 }
 
@@ -63,7 +72,9 @@ QString errorText(const QSqlError& error) {
 
 }  // namespace
 
-QString databaseErrorText(const QSqlQuery& query) { return errorText(query.lastError()); }
+QString databaseErrorText(const QSqlQuery& query) {
+    return errorText(query.lastError());
+}
 
 Database::Database(const QString& filePath, Mode mode)
     : connectionName_(nextConnectionName()), filePath_(filePath) {
@@ -80,16 +91,19 @@ Database::Database(const QString& filePath, Mode mode)
     if (mode == Mode::Create) {
         // The program's own database holds the organisation's figures: readable by its
         // owner alone. The engine gives its log files the mode of the database file.
-        const int fd = ::open(QFile::encodeName(filePath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const int fd = ::open(QFile::encodeName(filePath).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0)
-            throw DatabaseError(QStringLiteral("Файл бази даних \"%1\" не вдалося створити: %2")
-                                    .arg(QDir::toNativeSeparators(filePath), systemErrorText(errno)));
+            throw DatabaseError(
+                QStringLiteral("Файл бази даних \"%1\" не вдалося створити: %2")
+                    .arg(QDir::toNativeSeparators(filePath), systemErrorText(errno)));
         ::close(fd);
     }
     // A database this constructor made and could not set up goes again, with any log.
     auto removeMade = qScopeGuard([&] {
         if (mode != Mode::Create) return;
-        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) QFile::remove(filePath + QLatin1String(suffix));
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+            QFile::remove(filePath + QLatin1String(suffix));
     });
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
     db.setDatabaseName(filePath);
@@ -167,7 +181,9 @@ struct Database::KeptStatements {
     }
 };
 
-void Database::finalizeKeptStatements() const { kept_.reset(); }
+void Database::finalizeKeptStatements() const {
+    kept_.reset();
+}
 
 Database::~Database() {
     // The engine does not close a connection that still has statements.
@@ -179,7 +195,9 @@ Database::~Database() {
     QSqlDatabase::removeDatabase(connectionName_);
 }
 
-QSqlDatabase Database::handle() const { return QSqlDatabase::database(connectionName_, false); }
+QSqlDatabase Database::handle() const {
+    return QSqlDatabase::database(connectionName_, false);
+}
 
 QSqlQuery Database::prepare(const QString& sql) const {
     QSqlQuery query(handle());
@@ -236,7 +254,8 @@ void copyPages(sqlite3* destination, sqlite3* source, const std::function<void()
     if (!backup) fail(QString::fromUtf8(sqlite3_errmsg(destination)));
     int rc;
     // Steps of 1024 pages (4 to 64 MB) keep a window responsive without slowing the copy.
-    while ((rc = sqlite3_backup_step(backup, 1024)) == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+    while ((rc = sqlite3_backup_step(backup, 1024)) == SQLITE_OK || rc == SQLITE_BUSY ||
+           rc == SQLITE_LOCKED) {
         if (tick) tick();
         if (rc != SQLITE_OK) sqlite3_sleep(20);
     }
@@ -254,10 +273,11 @@ struct Connection {
 // not wait for the disk: whoever needs the copy there syncs it once, when it is whole.
 void makeStandAlone(const QString& path) {
     Connection copy;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &copy.handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &copy.handle,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK ||
-        sqlite3_exec(copy.handle, "PRAGMA synchronous=OFF; PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        sqlite3_exec(copy.handle, "PRAGMA synchronous=OFF; PRAGMA journal_mode=DELETE", nullptr,
+                     nullptr, nullptr) != SQLITE_OK)
         fail(QString::fromUtf8(sqlite3_errmsg(copy.handle)));
 }
 
@@ -270,17 +290,21 @@ void Database::snapshotInto(const QString& newFile, const std::function<void()>&
     // then take the log away under this one.
     Connection target;
     if (sqlite3_open_v2(newFile.toUtf8().constData(), &target.handle,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
         const QString why = QString::fromUtf8(sqlite3_errmsg(target.handle));
-        fail(QStringLiteral("не вдалося створити файл \"%1\": %2").arg(QDir::toNativeSeparators(newFile), why));
+        fail(QStringLiteral("не вдалося створити файл \"%1\": %2")
+                 .arg(QDir::toNativeSeparators(newFile), why));
     }
     // The copy is a new file nobody reads before it is whole: it needs no journal of its
     // own. (Whoever needs it on the disk at once syncs it.)
-    sqlite3_exec(target.handle, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+    sqlite3_exec(target.handle, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr,
+                 nullptr);
     // One read transaction over the whole copy: every step reads the same state, and
     // another program's writes meanwhile neither mix in nor start the copy over.
     const bool ownTransaction = sqlite3_get_autocommit(connection) != 0;
-    if (ownTransaction && sqlite3_exec(connection, "begin; select count(*) from sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (ownTransaction && sqlite3_exec(connection, "begin; select count(*) from sqlite_master",
+                                       nullptr, nullptr, nullptr) != SQLITE_OK)
         fail(QString::fromUtf8(sqlite3_errmsg(connection)));
     {
         const auto end = qScopeGuard([&] {
@@ -299,17 +323,18 @@ void Database::withTimeLimit(int seconds, const std::function<void()>& work) con
     QDeadlineTimer deadline{std::chrono::seconds(seconds)};
     // Asked every few thousand steps of the engine: a non-zero answer stops the statement.
     sqlite3_progress_handler(
-        connection, 10000, [](void* timer) { return static_cast<QDeadlineTimer*>(timer)->hasExpired() ? 1 : 0; },
+        connection, 10000,
+        [](void* timer) { return static_cast<QDeadlineTimer*>(timer)->hasExpired() ? 1 : 0; },
         &deadline);
-    const auto restore = qScopeGuard([&] { sqlite3_progress_handler(connection, 0, nullptr, nullptr); });
+    const auto restore =
+        qScopeGuard([&] { sqlite3_progress_handler(connection, 0, nullptr, nullptr); });
     work();
 }
 
 bool Database::hasTable(const QString& name) const {
-    QSqlQuery query = exec(
-        QStringLiteral("select 1 from sqlite_master where type = 'table' "
-                       "and name = :name collate nocase"),
-        {{QStringLiteral(":name"), name}});
+    QSqlQuery query = exec(QStringLiteral("select 1 from sqlite_master where type = 'table' "
+                                          "and name = :name collate nocase"),
+                           {{QStringLiteral(":name"), name}});
     return query.next();
 }
 
@@ -321,9 +346,13 @@ qint64 RowReader::integer(int column) const {
     return sqlite3_column_int64(static_cast<sqlite3_stmt*>(statement_), column);
 }
 
-double RowReader::real(int column) const { return sqlite3_column_double(static_cast<sqlite3_stmt*>(statement_), column); }
+double RowReader::real(int column) const {
+    return sqlite3_column_double(static_cast<sqlite3_stmt*>(statement_), column);
+}
 
-QByteArray RowReader::utf8(int column) const { return utf8View(column).toByteArray(); }
+QByteArray RowReader::utf8(int column) const {
+    return utf8View(column).toByteArray();
+}
 
 QByteArrayView RowReader::utf8View(int column) const {
     auto* statement = static_cast<sqlite3_stmt*>(statement_);
@@ -358,17 +387,21 @@ FastStatement::FastStatement(const Database& db, const QString& sql) {
     sqlite3* connection = engineConnection(db);
     const QByteArray text = sql.toUtf8();
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v3(connection, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &statement,
-                           nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v3(connection, text.constData(), int(text.size()),
+                           SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK)
         fail(QString::fromUtf8(sqlite3_errmsg(connection)));
     connection_ = connection;
     statement_ = statement;
     reader_ = RowReader(statement);
 }
 
-FastStatement::~FastStatement() { sqlite3_finalize(static_cast<sqlite3_stmt*>(statement_)); }
+FastStatement::~FastStatement() {
+    sqlite3_finalize(static_cast<sqlite3_stmt*>(statement_));
+}
 
-void FastStatement::finish() { sqlite3_reset(static_cast<sqlite3_stmt*>(statement_)); }
+void FastStatement::finish() {
+    sqlite3_reset(static_cast<sqlite3_stmt*>(statement_));
+}
 
 bool FastStatement::first(std::initializer_list<qint64> values) {
     auto* statement = static_cast<sqlite3_stmt*>(statement_);
@@ -381,7 +414,8 @@ bool FastStatement::first(std::initializer_list<qint64> values) {
     const int rc = sqlite3_step(statement);
     if (rc == SQLITE_ROW) return true;
     sqlite3_reset(statement);
-    if (rc != SQLITE_DONE) fail(QString::fromUtf8(sqlite3_errmsg(static_cast<sqlite3*>(connection_))));
+    if (rc != SQLITE_DONE)
+        fail(QString::fromUtf8(sqlite3_errmsg(static_cast<sqlite3*>(connection_))));
     return false;
 }
 
@@ -398,7 +432,8 @@ void FastStatement::execute(std::initializer_list<SqlValue> values) {
     }
     const int rc = sqlite3_step(statement);
     if (rc != SQLITE_DONE) {
-        const QString text = withReason(sqlite3_extended_errcode(connection), QString::fromUtf8(sqlite3_errmsg(connection)));
+        const QString text = withReason(sqlite3_extended_errcode(connection),
+                                        QString::fromUtf8(sqlite3_errmsg(connection)));
         sqlite3_reset(statement);
         fail(text);
     }
@@ -408,28 +443,33 @@ void FastStatement::execute(std::initializer_list<SqlValue> values) {
 // A statement of a bulk read taken from the connection's kept statements (or prepared),
 // bound, and put back, reset, however the read ends.
 class KeptStatement {
-public:
+  public:
     KeptStatement(const Database& db, const QString& sql, const std::vector<Binding>& bindings)
         : db_(db), sql_(sql), connection_(engineConnection(db)) {
         if (!db.kept_) db.kept_ = std::make_unique<Database::KeptStatements>();
         statement_ = db.kept_->take(sql);
         if (!statement_) {
             const QByteArray text = sql.toUtf8();
-            if (sqlite3_prepare_v3(connection_, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT,
-                                   &statement_, nullptr) != SQLITE_OK)
+            if (sqlite3_prepare_v3(connection_, text.constData(), int(text.size()),
+                                   SQLITE_PREPARE_PERSISTENT, &statement_, nullptr) != SQLITE_OK)
                 fail(QString::fromUtf8(sqlite3_errmsg(connection_)));
         }
         try {
             for (const auto& [name, value] : bindings) {
-                const int index = sqlite3_bind_parameter_index(statement_, name.toUtf8().constData());
+                const int index =
+                    sqlite3_bind_parameter_index(statement_, name.toUtf8().constData());
                 if (index == 0) fail(QStringLiteral("немає параметра %1").arg(name));
                 int rc = SQLITE_OK;
-                if (value.isNull()) rc = sqlite3_bind_null(statement_, index);
-                else if (value.typeId() == QMetaType::Double) rc = sqlite3_bind_double(statement_, index, value.toDouble());
+                if (value.isNull())
+                    rc = sqlite3_bind_null(statement_, index);
+                else if (value.typeId() == QMetaType::Double)
+                    rc = sqlite3_bind_double(statement_, index, value.toDouble());
                 else if (value.typeId() == QMetaType::QString) {
                     const QByteArray bytes = value.toString().toUtf8();
-                    rc = sqlite3_bind_text(statement_, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-                } else rc = sqlite3_bind_int64(statement_, index, value.toLongLong());
+                    rc = sqlite3_bind_text(statement_, index, bytes.constData(), int(bytes.size()),
+                                           SQLITE_TRANSIENT);
+                } else
+                    rc = sqlite3_bind_int64(statement_, index, value.toLongLong());
                 if (rc != SQLITE_OK) fail(QString::fromUtf8(sqlite3_errmsg(connection_)));
             }
         } catch (...) {
@@ -444,7 +484,7 @@ public:
     sqlite3_stmt* statement() const { return statement_; }
     sqlite3* connection() const { return connection_; }
 
-private:
+  private:
     const Database& db_;
     const QString& sql_;
     sqlite3* connection_;
@@ -485,7 +525,9 @@ struct ScanReceiver {
 };
 
 void scannedRow(sqlite3_context* context, int count, sqlite3_value** values) {
-    auto* receiver = count > 0 ? static_cast<ScanReceiver*>(sqlite3_value_pointer(values[0], kScanPointerType)) : nullptr;
+    auto* receiver =
+        count > 0 ? static_cast<ScanReceiver*>(sqlite3_value_pointer(values[0], kScanPointerType))
+                  : nullptr;
     if (!receiver) {
         sqlite3_result_error(context, "zelvan_scanned_row: no receiver", -1);
         return;
@@ -503,12 +545,14 @@ void scannedRow(sqlite3_context* context, int count, sqlite3_value** values) {
 }  // namespace
 
 void forEachScannedRow(const Database& db, const QString& columns, const QString& rest,
-                       const std::vector<Binding>& bindings, const std::function<void(const ScannedRow&)>& row) {
+                       const std::vector<Binding>& bindings,
+                       const std::function<void(const ScannedRow&)>& row) {
     sqlite3* connection = engineConnection(db);
     if (!db.kept_) db.kept_ = std::make_unique<Database::KeptStatements>();
     if (!db.kept_->scanFunction) {
-        if (sqlite3_create_function_v2(connection, kScanFunction, -1, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr,
-                                       scannedRow, nullptr, nullptr, nullptr) != SQLITE_OK)
+        if (sqlite3_create_function_v2(connection, kScanFunction, -1,
+                                       SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, scannedRow,
+                                       nullptr, nullptr, nullptr) != SQLITE_OK)
             fail(QString::fromUtf8(sqlite3_errmsg(connection)));
         db.kept_->scanFunction = true;
     }
@@ -517,7 +561,8 @@ void forEachScannedRow(const Database& db, const QString& columns, const QString
     const KeptStatement kept(db, sql, bindings);
     ScanReceiver receiver{&row, nullptr};
     const int index = sqlite3_bind_parameter_index(kept.statement(), ":zelvan_receiver");
-    if (sqlite3_bind_pointer(kept.statement(), index, &receiver, kScanPointerType, nullptr) != SQLITE_OK)
+    if (sqlite3_bind_pointer(kept.statement(), index, &receiver, kScanPointerType, nullptr) !=
+        SQLITE_OK)
         fail(QString::fromUtf8(sqlite3_errmsg(connection)));
     int rc;
     while ((rc = sqlite3_step(kept.statement())) == SQLITE_ROW) {
@@ -526,6 +571,8 @@ void forEachScannedRow(const Database& db, const QString& columns, const QString
     if (rc != SQLITE_DONE) fail(QString::fromUtf8(sqlite3_errmsg(connection)));
 }
 
-QString sqliteVersion() { return QString::fromLatin1(sqlite3_libversion()); }
+QString sqliteVersion() {
+    return QString::fromLatin1(sqlite3_libversion());
+}
 
 }  // namespace zelvan

@@ -22,7 +22,7 @@ class ScannedRow;
 // One connection to the reporting database file (SQLite through QtSql).
 // Every failure throws DatabaseError with the engine's text.
 class Database {
-public:
+  public:
     enum class Mode {
         OpenExisting,  // the file must exist; it is never created by accident
         Create,        // the file must not exist yet
@@ -76,8 +76,9 @@ public:
     // True when the database has a table of this name (any letter case).
     bool hasTable(const QString& name) const;
 
-private:
-    friend void forEachScannedRow(const Database&, const QString&, const QString&, const std::vector<Binding>&,
+  private:
+    friend void forEachScannedRow(const Database&, const QString&, const QString&,
+                                  const std::vector<Binding>&,
                                   const std::function<void(const ScannedRow&)>&);
     friend class KeptStatement;
     struct KeptStatements;
@@ -91,7 +92,7 @@ private:
 
 // One result row of a bulk read, read straight from the engine.
 class RowReader {
-public:
+  public:
     explicit RowReader(void* statement) : statement_(statement) {}
     bool isNull(int column) const;
     qint64 integer(int column) const;
@@ -102,7 +103,7 @@ public:
     // The same bytes without a copy: valid until the reader moves to the next row.
     QByteArrayView utf8View(int column) const;
 
-private:
+  private:
     void* statement_;
 };
 
@@ -120,7 +121,7 @@ struct SqlValue {
 // that run thousands of times: values bound by position, one row read at a time, no
 // QVariant on the way. It must not outlive its Database. Throws DatabaseError.
 class FastStatement {
-public:
+  public:
     FastStatement(const Database& db, const QString& sql);
     ~FastStatement();
     FastStatement(const FastStatement&) = delete;
@@ -137,7 +138,7 @@ public:
     // Ends the run, so that an unfinished read holds no lock.
     void finish();
 
-private:
+  private:
     void* connection_ = nullptr;
     void* statement_ = nullptr;
     RowReader reader_{nullptr};
@@ -147,20 +148,21 @@ private:
 // every value: the way to load thousands of values at once. Throws DatabaseError.
 void forEachRow(const Database& db, const QString& sql, const std::vector<Binding>& bindings,
                 const std::function<void(const RowReader&)>& row);
-inline void forEachRow(const Database& db, const QString& sql, std::initializer_list<Binding> bindings,
+inline void forEachRow(const Database& db, const QString& sql,
+                       std::initializer_list<Binding> bindings,
                        const std::function<void(const RowReader&)>& row) {
     forEachRow(db, sql, std::vector<Binding>(bindings), row);
 }
 
 // One row as the engine hands it over while it scans (see forEachScannedRow): numbers only.
 class ScannedRow {
-public:
+  public:
     explicit ScannedRow(void** values) : values_(values) {}
     qint64 integer(int column) const;
     // The number, or nothing for a NULL.
     std::optional<double> optionalReal(int column) const;
 
-private:
+  private:
     void** values_;
 };
 
@@ -173,7 +175,8 @@ private:
 // that needs an order must not use this. Throws DatabaseError; an exception from `row`
 // stops the read and is thrown on.
 void forEachScannedRow(const Database& db, const QString& columns, const QString& rest,
-                       const std::vector<Binding>& bindings, const std::function<void(const ScannedRow&)>& row);
+                       const std::vector<Binding>& bindings,
+                       const std::function<void(const ScannedRow&)>& row);
 
 // The user-readable text of a failed statement.
 QString databaseErrorText(const QSqlQuery& query);

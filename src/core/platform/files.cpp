@@ -1,5 +1,9 @@
 #include "core/platform/files.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,10 +11,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 #include "core/base/error.h"
@@ -31,15 +31,20 @@ QString findExisting(const QString& folder, const QString& name) {
 
 const QString kOpenFolders = QStringLiteral("/proc/self/fd/");
 
-QString shown(const QString& path) { return shownFilePath(path); }
+QString shown(const QString& path) {
+    return shownFilePath(path);
+}
 
 // A file from outside larger than it may be.
 [[noreturn]] void refuseTooLarge(const QString& path, qint64 maxBytes) {
-    throw ZelvanError(QStringLiteral("Файл \"%1\" не прочитано: він більший за %2 байтів.").arg(shown(path)).arg(maxBytes));
+    throw ZelvanError(QStringLiteral("Файл \"%1\" не прочитано: він більший за %2 байтів.")
+                          .arg(shown(path))
+                          .arg(maxBytes));
 }
 
 [[noreturn]] void failWriting(const QString& path, int errorNumber) {
-    throw ZelvanError(QStringLiteral("Не вдалося записати файл \"%1\": %2").arg(shown(path), systemErrorText(errorNumber)));
+    throw ZelvanError(QStringLiteral("Не вдалося записати файл \"%1\": %2")
+                          .arg(shown(path), systemErrorText(errorNumber)));
 }
 
 // A descriptor closed on every way out.
@@ -72,18 +77,21 @@ bool writeAll(int fd, const char* data, qint64 size) {
 
 // A new file that nobody else can have made: created, never opened when it exists.
 int createNew(const QString& path) {
-    return ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    return ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                  0666);
 }
 
 // A folder's entries (a new name) on the disk. File systems that cannot sync a folder
 // (some FUSE ones) have nothing more to give, so that failure is not the write's.
 void syncFolder(const QString& path) {
-    Descriptor folder{::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    Descriptor folder{
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     if (folder.fd >= 0) ::fsync(folder.fd);
 }
 
 void removeWithJournals(const QString& path) {
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) QFile::remove(path + QLatin1String(suffix));
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(path + QLatin1String(suffix));
 }
 
 }  // namespace
@@ -99,27 +107,44 @@ bool fileExistsIgnoringCase(const QString& folder, const QString& name) {
 
 QString systemErrorText(int errorNumber) {
     switch (errorNumber) {
-        case ENOSPC: return QStringLiteral("на диску немає вільного місця");
-        case EDQUOT: return QStringLiteral("вичерпано дозволений обсяг диска");
+        case ENOSPC:
+            return QStringLiteral("на диску немає вільного місця");
+        case EDQUOT:
+            return QStringLiteral("вичерпано дозволений обсяг диска");
         case EACCES:
-        case EPERM: return QStringLiteral("немає прав доступу");
-        case EROFS: return QStringLiteral("носій захищено від запису");
-        case ENOENT: return QStringLiteral("файл або папку не знайдено");
-        case ENOTDIR: return QStringLiteral("частина шляху не є папкою");
-        case EISDIR: return QStringLiteral("це папка, а не файл");
-        case EEXIST: return QStringLiteral("файл з такою назвою вже існує");
-        case EIO: return QStringLiteral("помилка читання або запису (носій пошкоджено чи вийнято)");
+        case EPERM:
+            return QStringLiteral("немає прав доступу");
+        case EROFS:
+            return QStringLiteral("носій захищено від запису");
+        case ENOENT:
+            return QStringLiteral("файл або папку не знайдено");
+        case ENOTDIR:
+            return QStringLiteral("частина шляху не є папкою");
+        case EISDIR:
+            return QStringLiteral("це папка, а не файл");
+        case EEXIST:
+            return QStringLiteral("файл з такою назвою вже існує");
+        case EIO:
+            return QStringLiteral("помилка читання або запису (носій пошкоджено чи вийнято)");
         case ENODEV:
-        case ENXIO: return QStringLiteral("пристрій недоступний (носій вийнято?)");
-        case EFBIG: return QStringLiteral("файл завеликий для цього диска");
-        case ENAMETOOLONG: return QStringLiteral("задовга назва файлу");
+        case ENXIO:
+            return QStringLiteral("пристрій недоступний (носій вийнято?)");
+        case EFBIG:
+            return QStringLiteral("файл завеликий для цього диска");
+        case ENAMETOOLONG:
+            return QStringLiteral("задовга назва файлу");
         case EMFILE:
-        case ENFILE: return QStringLiteral("відкрито забагато файлів");
+        case ENFILE:
+            return QStringLiteral("відкрито забагато файлів");
         case EBUSY:
-        case ETXTBSY: return QStringLiteral("файл зайнятий іншою програмою");
-        default: break;
+        case ETXTBSY:
+            return QStringLiteral("файл зайнятий іншою програмою");
+        default:
+            break;
     }
-    return QStringLiteral("системна помилка %1 (%2)").arg(errorNumber).arg(QString::fromLocal8Bit(std::strerror(errorNumber)));
+    return QStringLiteral("системна помилка %1 (%2)")
+        .arg(errorNumber)
+        .arg(QString::fromLocal8Bit(std::strerror(errorNumber)));
 }
 
 PendingFile::PendingFile(const QString& path, const AtomicWrite& how)
@@ -127,7 +152,8 @@ PendingFile::PendingFile(const QString& path, const AtomicWrite& how)
       partial_(QDir(QFileInfo(path).path())
                    .filePath(QStringLiteral("%1.%2.part")
                                  .arg(QFileInfo(path).fileName())
-                                 .arg(QRandomGenerator::global()->generate() % 1000000, 6, 10, QChar(u'0')))),
+                                 .arg(QRandomGenerator::global()->generate() % 1000000, 6, 10,
+                                      QChar(u'0')))),
       how_(how) {}
 
 PendingFile::~PendingFile() {
@@ -147,7 +173,8 @@ void PendingFile::commit() {
         const QByteArray to = QFile::encodeName(path_);
         if (how_.keepExisting) {
             // Never over an existing file, even one made a moment ago by someone else.
-            if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) != 0) {
+            if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(),
+                            RENAME_NOREPLACE) != 0) {
                 if (errno != EINVAL && errno != ENOSYS) failWriting(path_, errno);
                 if (::link(from.constData(), to.constData()) != 0) failWriting(path_, errno);
                 ::unlink(from.constData());
@@ -161,7 +188,8 @@ void PendingFile::commit() {
     }
     committed_ = true;
     // A database written under the temporary name may have left an empty journal.
-    for (const char* suffix : {"-wal", "-shm", "-journal"}) QFile::remove(partial_ + QLatin1String(suffix));
+    for (const char* suffix : {"-wal", "-shm", "-journal"})
+        QFile::remove(partial_ + QLatin1String(suffix));
     if (how_.durable) syncFolder(target.path());
 }
 
@@ -180,34 +208,42 @@ ConfinedFolder::ConfinedFolder(const QString& root, const QString& relative, boo
     // a link); below it, nothing is followed.
     fd_ = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd_ < 0)
-        throw ZelvanError(QStringLiteral("Папку \"%1\" не вдалося відкрити: %2").arg(shown(root), systemErrorText(errno)));
+        throw ZelvanError(QStringLiteral("Папку \"%1\" не вдалося відкрити: %2")
+                              .arg(shown(root), systemErrorText(errno)));
     QString reached = root;
     for (const QString& level : relative.split(u'/', Qt::SkipEmptyParts)) {
         reached = QDir(reached).filePath(level);
         const QByteArray name = QFile::encodeName(level);
         if (level == QStringLiteral("..") || level == QStringLiteral(".")) {
             ::close(fd_);
-            throw ZelvanError(QStringLiteral("Шлях \"%1\" виходить за межі носія.").arg(shown(reached)));
+            throw ZelvanError(
+                QStringLiteral("Шлях \"%1\" виходить за межі носія.").arg(shown(reached)));
         }
         if (create && ::mkdirat(fd_, name.constData(), 0777) != 0 && errno != EEXIST) {
             const int error = errno;
             ::close(fd_);
-            throw ZelvanError(QStringLiteral("Не вдалося створити папку \"%1\": %2").arg(shown(reached), systemErrorText(error)));
+            throw ZelvanError(QStringLiteral("Не вдалося створити папку \"%1\": %2")
+                                  .arg(shown(reached), systemErrorText(error)));
         }
-        const int next = ::openat(fd_, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int next =
+            ::openat(fd_, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         const int error = errno;
         ::close(fd_);
         fd_ = next;
         if (fd_ >= 0) continue;
         if (error == ELOOP || error == ENOTDIR) {
             struct stat status {};
-            const bool link = ::lstat(QFile::encodeName(reached).constData(), &status) == 0 && S_ISLNK(status.st_mode);
-            throw ZelvanError(link ? QStringLiteral("На носії \"%1\" - посилання, а не папка; за посиланнями програма не "
-                                                    "читає й не пише.")
-                                         .arg(shown(reached))
-                                   : QStringLiteral("На носії \"%1\" - файл, а не папка.").arg(shown(reached)));
+            const bool link = ::lstat(QFile::encodeName(reached).constData(), &status) == 0 &&
+                              S_ISLNK(status.st_mode);
+            throw ZelvanError(
+                link ? QStringLiteral(
+                           "На носії \"%1\" - посилання, а не папка; за посиланнями програма не "
+                           "читає й не пише.")
+                           .arg(shown(reached))
+                     : QStringLiteral("На носії \"%1\" - файл, а не папка.").arg(shown(reached)));
         }
-        throw ZelvanError(QStringLiteral("Папку \"%1\" не вдалося відкрити: %2").arg(shown(reached), systemErrorText(error)));
+        throw ZelvanError(QStringLiteral("Папку \"%1\" не вдалося відкрити: %2")
+                              .arg(shown(reached), systemErrorText(error)));
     }
     path_ = kOpenFolders + QString::number(fd_);
 }
@@ -218,9 +254,11 @@ ConfinedFolder::~ConfinedFolder() {
 
 FolderLock::FolderLock(const QString& folder, int waitMs, const QString& busyMessage) {
     const QString path = QDir(folder).filePath(kFileName);
-    fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
+                 0600);
     if (fd_ < 0)
-        throw ZelvanError(QStringLiteral("Не вдалося записати файл \"%1\": %2").arg(shown(path), systemErrorText(errno)));
+        throw ZelvanError(QStringLiteral("Не вдалося записати файл \"%1\": %2")
+                              .arg(shown(path), systemErrorText(errno)));
     for (int waited = 0;; waited += 50) {
         if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
         if (errno != EWOULDBLOCK && errno != EINTR) break;
@@ -239,22 +277,26 @@ FolderLock::~FolderLock() {
 
 int openRegularFile(const QString& path, qint64 maxBytes, Links links) {
     // Opened without waiting: a FIFO or a device would hold the program on open().
-    const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (links == Links::Refused ? O_NOFOLLOW : 0);
+    const int flags =
+        O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (links == Links::Refused ? O_NOFOLLOW : 0);
     Descriptor file{::open(QFile::encodeName(path).constData(), flags)};
     const auto refuse = [&](const QString& why) {
         throw ZelvanError(QStringLiteral("Файл \"%1\" не прочитано: %2.").arg(shown(path), why));
     };
     if (file.fd < 0) {
         if (errno == ELOOP) refuse(QStringLiteral("це посилання на інший файл"));
-        throw ZelvanError(QStringLiteral("Не вдалося прочитати файл \"%1\": %2").arg(shown(path), systemErrorText(errno)));
+        throw ZelvanError(QStringLiteral("Не вдалося прочитати файл \"%1\": %2")
+                              .arg(shown(path), systemErrorText(errno)));
     }
     struct stat status {};
     if (::fstat(file.fd, &status) != 0)
-        throw ZelvanError(QStringLiteral("Не вдалося прочитати файл \"%1\": %2").arg(shown(path), systemErrorText(errno)));
+        throw ZelvanError(QStringLiteral("Не вдалося прочитати файл \"%1\": %2")
+                              .arg(shown(path), systemErrorText(errno)));
     if (S_ISDIR(status.st_mode)) refuse(QStringLiteral("це папка"));
     if (S_ISFIFO(status.st_mode)) refuse(QStringLiteral("це канал, а не звичайний файл"));
     if (S_ISSOCK(status.st_mode)) refuse(QStringLiteral("це сокет, а не звичайний файл"));
-    if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) refuse(QStringLiteral("це пристрій, а не звичайний файл"));
+    if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))
+        refuse(QStringLiteral("це пристрій, а не звичайний файл"));
     if (!S_ISREG(status.st_mode)) refuse(QStringLiteral("це не звичайний файл"));
     if (maxBytes >= 0 && status.st_size > maxBytes) refuseTooLarge(path, maxBytes);
     // A regular file: its reads may block as usual.
@@ -270,7 +312,8 @@ QByteArray readRegularFile(const QString& path, qint64 maxBytes, Links links) {
         const ssize_t got = ::read(file.fd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0)
-            throw ZelvanError(QStringLiteral("Не вдалося прочитати файл \"%1\": %2").arg(shown(path), systemErrorText(errno)));
+            throw ZelvanError(QStringLiteral("Не вдалося прочитати файл \"%1\": %2")
+                                  .arg(shown(path), systemErrorText(errno)));
         if (got == 0) break;
         // A file that grows while it is read is held to the same limit.
         if (maxBytes >= 0 && bytes.size() + got > maxBytes) refuseTooLarge(path, maxBytes);
@@ -283,16 +326,19 @@ bool makePrivateFolder(const QString& path) {
     const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     // From the first missing folder down, so that only the ones made here get the mode.
     QStringList missing;
-    for (QString folder = absolute; !QFileInfo(folder).exists(); folder = QFileInfo(folder).path()) {
+    for (QString folder = absolute; !QFileInfo(folder).exists();
+         folder = QFileInfo(folder).path()) {
         missing.prepend(folder);
         if (folder == QFileInfo(folder).path()) break;
     }
     for (const QString& folder : missing)
-        if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST) return false;
+        if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST)
+            return false;
     return QFileInfo(absolute).isDir();
 }
 
-void writeAtomically(const QString& path, const std::function<void(const QString& partial)>& produce,
+void writeAtomically(const QString& path,
+                     const std::function<void(const QString& partial)>& produce,
                      const AtomicWrite& how) {
     PendingFile file(path, how);
     produce(file.partial());
@@ -319,12 +365,14 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes, const Ato
         how);
 }
 
-void copyIntoNewFile(const QString& source, const QString& target, const std::function<void()>& tick, qint64 maxBytes) {
+void copyIntoNewFile(const QString& source, const QString& target,
+                     const std::function<void()>& tick, qint64 maxBytes) {
     Descriptor in{openRegularFile(source, maxBytes)};
     Descriptor out{createNew(target)};
     if (out.fd < 0) failWriting(target, errno);
     const auto failReading = [&] {
-        throw ZelvanError(QStringLiteral("Не вдалося прочитати файл \"%1\": %2").arg(shown(source), systemErrorText(errno)));
+        throw ZelvanError(QStringLiteral("Не вдалося прочитати файл \"%1\": %2")
+                              .arg(shown(source), systemErrorText(errno)));
     };
     // A file that grows while it is copied is held to the same limit.
     qint64 total = 0;
@@ -339,13 +387,15 @@ void copyIntoNewFile(const QString& source, const QString& target, const std::fu
     for (;;) {
         const ssize_t copied = ::copy_file_range(in.fd, nullptr, out.fd, nullptr, kPiece, 0);
         if (copied < 0 && errno == EINTR) continue;
-        if (copied < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+        if (copied < 0 &&
+            (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
             inKernel = false;
             break;
         }
         if (copied < 0) {
             // Tell a failing read from a failing write by the error itself.
-            if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG || errno == EROFS) failWriting(target, errno);
+            if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG || errno == EROFS)
+                failWriting(target, errno);
             failReading();
         }
         if (copied == 0) break;
@@ -376,7 +426,8 @@ void copyFileAtomically(const QString& source, const QString& target, const Atom
     // A missing source, or one that is no regular file, is told before anything is made
     // beside the target.
     ::close(openRegularFile(source, -1));
-    writeAtomically(target, [&](const QString& partial) { copyIntoNewFile(source, partial); }, how);
+    writeAtomically(
+        target, [&](const QString& partial) { copyIntoNewFile(source, partial); }, how);
 }
 
 }  // namespace zelvan

@@ -53,7 +53,7 @@ QByteArray readRegularFile(const QString& path, qint64 maxBytes, Links links = L
 // below it stays in that very folder, whatever is renamed or linked on the medium
 // meanwhile. Throws ZelvanError naming the level that is not a folder.
 class ConfinedFolder {
-public:
+  public:
     ConfinedFolder(const QString& root, const QString& relative, bool create);
     ~ConfinedFolder();
     ConfinedFolder(const ConfinedFolder&) = delete;
@@ -62,7 +62,7 @@ public:
     // The folder, named through its descriptor: for paths below it.
     const QString& path() const { return path_; }
 
-private:
+  private:
     int fd_ = -1;
     QString path_;
 };
@@ -72,14 +72,14 @@ private:
 // finds the folder locked waits up to `waitMs` milliseconds, then gets `busyMessage` as
 // a ZelvanError.
 class FolderLock {
-public:
+  public:
     static inline const QString kFileName = QStringLiteral(".zelvan.lock");
     FolderLock(const QString& folder, int waitMs, const QString& busyMessage);
     ~FolderLock();
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
 
-private:
+  private:
     int fd_ = -1;
 };
 
@@ -92,14 +92,16 @@ QString shownFilePath(const QString& path);
 bool makePrivateFolder(const QString& path);
 
 // Owner read and write only: for files that hold a password or a copy of the data.
-inline constexpr QFileDevice::Permissions kPrivateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+inline constexpr QFileDevice::Permissions kPrivateFile =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 // The one way the program writes a file whole or not at all: `produce` writes the
 // content into the temporary path it is given (beside the target, in the same folder),
 // which takes the target's name only when `produce` returned. When anything fails, the
 // temporary file and any journal a database left beside it are removed, the target stays
 // as it was, and the error goes on: a ZelvanError naming the target and the reason.
-void writeAtomically(const QString& path, const std::function<void(const QString& partial)>& produce,
+void writeAtomically(const QString& path,
+                     const std::function<void(const QString& partial)>& produce,
                      const AtomicWrite& how = {});
 
 // A file written whole under a temporary name beside its target, for writes that must
@@ -107,7 +109,7 @@ void writeAtomically(const QString& path, const std::function<void(const QString
 // once its content is written) and is removed, with any journal a database left beside
 // it, when dropped without a commit.
 class PendingFile {
-public:
+  public:
     explicit PendingFile(const QString& path, const AtomicWrite& how = {});
     ~PendingFile();
     PendingFile(const PendingFile&) = delete;
@@ -119,7 +121,7 @@ public:
     // error goes on (a ZelvanError naming the target and the reason).
     void commit();
 
-private:
+  private:
     QString path_;
     QString partial_;
     AtomicWrite how_;
@@ -134,8 +136,8 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes, const Ato
 // be a regular file (not a link, FIFO or device) of at most `maxBytes` bytes (any size
 // when negative). `tick` is called between pieces of a large copy, so that a window can
 // stay responsive.
-void copyIntoNewFile(const QString& source, const QString& target, const std::function<void()>& tick = {},
-                     qint64 maxBytes = -1);
+void copyIntoNewFile(const QString& source, const QString& target,
+                     const std::function<void()>& tick = {}, qint64 maxBytes = -1);
 
 // Takes the file's content to the disk (not only the page cache) before it returns; a
 // medium that fails it fails with a ZelvanError naming the file and the reason.

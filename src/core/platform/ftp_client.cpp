@@ -1,7 +1,7 @@
 #include "core/platform/ftp_client.h"
 
-#include <cerrno>
 #include <unistd.h>
+#include <cerrno>
 #include <utility>
 
 #include <QDir>
@@ -31,10 +31,13 @@ const CurlLibrary& loadCurl() {
 
 // Takes whatever the library would otherwise print on the standard output: the sizes a
 // request without a body reports as headers.
-size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
+size_t discard(char*, size_t size, size_t count, void*) {
+    return size * count;
+}
 
 QRegularExpression maskExpression(const QString& mask) {
-    return QRegularExpression(QRegularExpression::wildcardToRegularExpression(mask, QRegularExpression::UnanchoredWildcardConversion)
+    return QRegularExpression(QRegularExpression::wildcardToRegularExpression(
+                                  mask, QRegularExpression::UnanchoredWildcardConversion)
                                   .prepend(u'^')
                                   .append(u'$'),
                               QRegularExpression::CaseInsensitiveOption);
@@ -51,7 +54,8 @@ struct FtpClient::Handle {
     }
 };
 
-FtpClient::FtpClient(FtpAccount account) : account_(std::move(account)), handle_(std::make_unique<Handle>()) {
+FtpClient::FtpClient(FtpAccount account)
+    : account_(std::move(account)), handle_(std::make_unique<Handle>()) {
     handle_->curl = handle_->lib.curl_easy_init();
 }
 
@@ -70,7 +74,8 @@ QString FtpClient::url(const QString& path) {
     QStringList parts;
     for (const QString& part : absolute(path).split(u'/', Qt::SkipEmptyParts))
         parts << QString::fromLatin1(QUrl::toPercentEncoding(part));
-    QString text = QStringLiteral("ftp://") + account_.server + QStringLiteral("/%2F") + parts.join(u'/');
+    QString text =
+        QStringLiteral("ftp://") + account_.server + QStringLiteral("/%2F") + parts.join(u'/');
     if (path.endsWith(u'/') || path.isEmpty()) text += u'/';
     return text;
 }
@@ -94,31 +99,37 @@ void FtpClient::perform(const QString& what) {
     curlSetOption(lib, c, CURLOPT_ACCEPTTIMEOUT_MS, account_.stallSeconds * 1000);
     curlSetOption(lib, c, CURLOPT_TRANSFERTEXT, 0L);
     curlSetOption(lib, c, CURLOPT_NOSIGNAL, 1L);
-    if (account_.activeMode) curlSetOption(lib, c, CURLOPT_FTPPORT, "-");
-    else curlSetOption(lib, c, CURLOPT_FTPPORT, nullptr);
+    if (account_.activeMode)
+        curlSetOption(lib, c, CURLOPT_FTPPORT, "-");
+    else
+        curlSetOption(lib, c, CURLOPT_FTPPORT, nullptr);
     if (account_.tls) {
         curlSetOption(lib, c, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
         curlSetOption(lib, c, CURLOPT_FTPSSLAUTH, long(CURLFTPAUTH_TLS));
-        if (!account_.caFile.isEmpty()) curlSetOption(lib, c, CURLOPT_CAINFO, QFile::encodeName(account_.caFile).constData());
+        if (!account_.caFile.isEmpty())
+            curlSetOption(lib, c, CURLOPT_CAINFO, QFile::encodeName(account_.caFile).constData());
     }
     if (tick_ || cancel_) {
         curlSetOption(lib, c, CURLOPT_NOPROGRESS, 0L);
         curlSetOption(lib, c, CURLOPT_XFERINFODATA, this);
-        curlSetOption(lib, c, CURLOPT_XFERINFOFUNCTION,
-                         +[](void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
-                             auto* self = static_cast<FtpClient*>(data);
-                             if (self->tick_) self->tick_();
-                             return self->cancel_ && self->cancel_->load() ? 1 : 0;
-                         });
+        curlSetOption(
+            lib, c, CURLOPT_XFERINFOFUNCTION,
+            +[](void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
+                auto* self = static_cast<FtpClient*>(data);
+                if (self->tick_) self->tick_();
+                return self->cancel_ && self->cancel_->load() ? 1 : 0;
+            });
     }
     if (cancel_ && cancel_->load())
-        throw FtpError(FtpError::Kind::Transfer, QStringLiteral("Обмін з сервером зупинено: %1.").arg(what));
+        throw FtpError(FtpError::Kind::Transfer,
+                       QStringLiteral("Обмін з сервером зупинено: %1.").arg(what));
     handle_->error[0] = 0;
     const CURLcode rc = lib.curl_easy_perform(c);
     if (rc == CURLE_OK) return;
     long response = 0;
     lib.curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response);
-    const QString detail = handle_->error[0] ? QString::fromUtf8(handle_->error) : QString::fromUtf8(lib.curl_easy_strerror(rc));
+    const QString detail = handle_->error[0] ? QString::fromUtf8(handle_->error)
+                                             : QString::fromUtf8(lib.curl_easy_strerror(rc));
     switch (rc) {
         case CURLE_COULDNT_RESOLVE_HOST:
         case CURLE_COULDNT_CONNECT:
@@ -128,17 +139,22 @@ void FtpClient::perform(const QString& what) {
         case CURLE_PEER_FAILED_VERIFICATION:
         case CURLE_USE_SSL_FAILED:
             throw FtpError(FtpError::Kind::Connection,
-                           QStringLiteral("Немає з'єднання з сервером %1.").arg(account_.server), detail);
+                           QStringLiteral("Немає з'єднання з сервером %1.").arg(account_.server),
+                           detail);
         case CURLE_LOGIN_DENIED:
             throw FtpError(FtpError::Kind::Login,
-                           QStringLiteral("Сервер %1 не прийняв ім'я користувача або пароль.").arg(account_.server), detail);
+                           QStringLiteral("Сервер %1 не прийняв ім'я користувача або пароль.")
+                               .arg(account_.server),
+                           detail);
         case CURLE_FILESIZE_EXCEEDED:
-            throw FtpError(FtpError::Kind::TooLarge, QStringLiteral("Файл завеликий: %1.").arg(what), detail);
+            throw FtpError(FtpError::Kind::TooLarge,
+                           QStringLiteral("Файл завеликий: %1.").arg(what), detail);
         case CURLE_UPLOAD_FAILED:
         case CURLE_REMOTE_ACCESS_DENIED:
         case CURLE_REMOTE_FILE_NOT_FOUND:
         case CURLE_QUOTE_ERROR:
-            throw FtpError(FtpError::Kind::Refused, QStringLiteral("Сервер відмовив: %1.").arg(what), detail);
+            throw FtpError(FtpError::Kind::Refused,
+                           QStringLiteral("Сервер відмовив: %1.").arg(what), detail);
         default:
             throw FtpError(FtpError::Kind::Transfer,
                            QStringLiteral("Обмін з сервером перервано: %1.").arg(what), detail);
@@ -148,7 +164,9 @@ void FtpClient::perform(const QString& what) {
 void FtpClient::checkIdle(const QString& what) const {
     // One request at a time on the connection: a timer that fires while a transfer keeps
     // the windows painting is told to come back later, before anything is touched.
-    if (busy_) throw FtpError(FtpError::Kind::Transfer, QStringLiteral("З'єднання зайняте іншою передачею: %1.").arg(what));
+    if (busy_)
+        throw FtpError(FtpError::Kind::Transfer,
+                       QStringLiteral("З'єднання зайняте іншою передачею: %1.").arg(what));
 }
 
 void FtpClient::connect() {
@@ -159,7 +177,8 @@ void FtpClient::connect() {
     const CurlLibrary& lib = handle_->lib;
     lib.curl_easy_reset(c);
     // The login alone: no listing, which a hostile server could make endless.
-    curlSetOption(lib, c, CURLOPT_URL, QStringLiteral("ftp://%1/").arg(account_.server).toUtf8().constData());
+    curlSetOption(lib, c, CURLOPT_URL,
+                  QStringLiteral("ftp://%1/").arg(account_.server).toUtf8().constData());
     curlSetOption(lib, c, CURLOPT_NOBODY, 1L);
     curlSetOption(lib, c, CURLOPT_HEADERFUNCTION, &discard);
     curlSetOption(lib, c, CURLOPT_WRITEFUNCTION, &discard);
@@ -202,7 +221,8 @@ void FtpClient::uploadFile(const QString& localPath, const QString& remotePath,
         const int fd = openRegularFile(localPath, -1, Links::Followed);
         if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
             ::close(fd);
-            throw ZelvanError(QStringLiteral("Не вдалося прочитати файл \"%1\".").arg(QDir::toNativeSeparators(localPath)));
+            throw ZelvanError(QStringLiteral("Не вдалося прочитати файл \"%1\".")
+                                  .arg(QDir::toNativeSeparators(localPath)));
         }
     } catch (const ZelvanError& error) {
         throw FtpError(FtpError::Kind::Transfer, error.message());
@@ -230,41 +250,44 @@ void FtpClient::uploadFile(const QString& localPath, const QString& remotePath,
     curlSetOption(lib, c, CURLOPT_UPLOAD, 1L);
     curlSetOption(lib, c, CURLOPT_INFILESIZE_LARGE, curl_off_t(source.total));
     curlSetOption(lib, c, CURLOPT_READDATA, &source);
-    curlSetOption(lib, c, CURLOPT_READFUNCTION, +[](char* buffer, size_t size, size_t count, void* data) -> size_t {
-        auto* s = static_cast<Source*>(data);
-        // The file is read in blocks of 1024 bytes, each reported as sent.
-        const qint64 room = qint64(size * count);
-        qint64 given = 0;
-        while (given + 1024 <= room) {
-            const qint64 got = s->file->read(buffer + given, 1024);
-            if (got < 0) {
-                s->failed = true;
-                return CURL_READFUNC_ABORT;
+    curlSetOption(
+        lib, c, CURLOPT_READFUNCTION,
+        +[](char* buffer, size_t size, size_t count, void* data) -> size_t {
+            auto* s = static_cast<Source*>(data);
+            // The file is read in blocks of 1024 bytes, each reported as sent.
+            const qint64 room = qint64(size * count);
+            qint64 given = 0;
+            while (given + 1024 <= room) {
+                const qint64 got = s->file->read(buffer + given, 1024);
+                if (got < 0) {
+                    s->failed = true;
+                    return CURL_READFUNC_ABORT;
+                }
+                if (got == 0) break;
+                given += got;
+                s->sent += got;
+                s->report();
+                if (got < 1024) break;
             }
-            if (got == 0) break;
-            given += got;
-            s->sent += got;
-            s->report();
-            if (got < 1024) break;
-        }
-        if (given == 0 && room < 1024 && room > 0) {
-            const qint64 got = s->file->read(buffer, room);
-            if (got < 0) {
-                s->failed = true;
-                return CURL_READFUNC_ABORT;
+            if (given == 0 && room < 1024 && room > 0) {
+                const qint64 got = s->file->read(buffer, room);
+                if (got < 0) {
+                    s->failed = true;
+                    return CURL_READFUNC_ABORT;
+                }
+                given = got;
+                s->sent += got;
+                s->report();
             }
-            given = got;
-            s->sent += got;
-            s->report();
-        }
-        return size_t(given);
-    });
+            return size_t(given);
+        });
     const QString what = QStringLiteral("передача файлу \"%1\"").arg(remotePath);
     try {
         perform(what);
         if (source.failed || source.sent != source.total)
             throw FtpError(FtpError::Kind::Transfer,
-                           QStringLiteral("Файл \"%1\" передано не повністю.").arg(QDir::toNativeSeparators(localPath)));
+                           QStringLiteral("Файл \"%1\" передано не повністю.")
+                               .arg(QDir::toNativeSeparators(localPath)));
         // The server's own count of the bytes it holds.
         lib.curl_easy_reset(c);
         curlSetOption(lib, c, CURLOPT_URL, url(partial).toUtf8().constData());
@@ -275,14 +298,16 @@ void FtpClient::uploadFile(const QString& localPath, const QString& remotePath,
         curl_off_t held = -1;
         lib.curl_easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &held);
         if (held != source.total)
-            throw FtpError(FtpError::Kind::Transfer,
-                           QStringLiteral("Сервер отримав не весь файл \"%1\" (%2 з %3 байтів).")
-                               .arg(remotePath)
-                               .arg(held < 0 ? QStringLiteral("невідомо скільки") : QString::number(held))
-                               .arg(source.total));
+            throw FtpError(
+                FtpError::Kind::Transfer,
+                QStringLiteral("Сервер отримав не весь файл \"%1\" (%2 з %3 байтів).")
+                    .arg(remotePath)
+                    .arg(held < 0 ? QStringLiteral("невідомо скільки") : QString::number(held))
+                    .arg(source.total));
         // The name the department takes; a server that will not rename over an older file
         // of that name gets the older one removed first.
-        const QStringList rename{QStringLiteral("RNFR ") + absolute(partial), QStringLiteral("RNTO ") + absolute(remotePath)};
+        const QStringList rename{QStringLiteral("RNFR ") + absolute(partial),
+                                 QStringLiteral("RNTO ") + absolute(remotePath)};
         try {
             runCommands(rename, what);
         } catch (const FtpError& error) {
@@ -312,7 +337,8 @@ void FtpClient::runCommands(const QStringList& commands, const QString& what) {
     const CurlLibrary& lib = handle_->lib;
     lib.curl_easy_reset(c);
     curl_slist* list = nullptr;
-    for (const QString& command : commands) list = lib.curl_slist_append(list, command.toUtf8().constData());
+    for (const QString& command : commands)
+        list = lib.curl_slist_append(list, command.toUtf8().constData());
     const auto release = qScopeGuard([&] {
         curlSetOption(lib, c, CURLOPT_QUOTE, nullptr);
         lib.curl_slist_free_all(list);
@@ -336,20 +362,24 @@ QStringList FtpClient::list(const QString& folder, const QString& mask) {
         qint64 names = 0;
         bool exceeded = false;
     } listing;
-    curlSetOption(lib, c, CURLOPT_URL, url(folder.isEmpty() ? QString() : folder + u'/').toUtf8().constData());
+    curlSetOption(lib, c, CURLOPT_URL,
+                  url(folder.isEmpty() ? QString() : folder + u'/').toUtf8().constData());
     curlSetOption(lib, c, CURLOPT_DIRLISTONLY, 1L);
-    curlSetOption(lib, c, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* target) -> size_t {
-        auto* l = static_cast<Listing*>(target);
-        const QByteArrayView chunk(data, qsizetype(size * count));
-        l->names += chunk.count('\n');
-        // An endless listing stops here, not when the memory runs out.
-        if (l->bytes.size() + chunk.size() > kListingByteLimit || l->names > kListingNameLimit) {
-            l->exceeded = true;
-            return 0;
-        }
-        l->bytes.append(chunk);
-        return size * count;
-    });
+    curlSetOption(
+        lib, c, CURLOPT_WRITEFUNCTION,
+        +[](char* data, size_t size, size_t count, void* target) -> size_t {
+            auto* l = static_cast<Listing*>(target);
+            const QByteArrayView chunk(data, qsizetype(size * count));
+            l->names += chunk.count('\n');
+            // An endless listing stops here, not when the memory runs out.
+            if (l->bytes.size() + chunk.size() > kListingByteLimit ||
+                l->names > kListingNameLimit) {
+                l->exceeded = true;
+                return 0;
+            }
+            l->bytes.append(chunk);
+            return size * count;
+        });
     curlSetOption(lib, c, CURLOPT_WRITEDATA, &listing);
     const QString what = QStringLiteral("перелік папки \"%1\"").arg(folder);
     try {
@@ -357,7 +387,8 @@ QStringList FtpClient::list(const QString& folder, const QString& mask) {
     } catch (const FtpError& error) {
         if (listing.exceeded)
             throw FtpError(FtpError::Kind::TooLarge,
-                           QStringLiteral("Перелік папки \"%1\" на сервері завеликий (понад %2 назв або %3 байтів); його не прочитано.")
+                           QStringLiteral("Перелік папки \"%1\" на сервері завеликий (понад %2 "
+                                          "назв або %3 байтів); його не прочитано.")
                                .arg(folder)
                                .arg(kListingNameLimit)
                                .arg(kListingByteLimit),
@@ -382,16 +413,19 @@ void FtpClient::download(const QString& remotePath, const QString& localPath, qi
     checkIdle(remotePath);
     if (home_.isEmpty()) connect();
     const auto tooLarge = [&] {
-        return FtpError(FtpError::Kind::TooLarge, QStringLiteral("Файл \"%1\" на сервері більший за %2 байтів; його не прийнято.")
-                                                      .arg(remotePath)
-                                                      .arg(maxBytes));
+        return FtpError(
+            FtpError::Kind::TooLarge,
+            QStringLiteral("Файл \"%1\" на сервері більший за %2 байтів; його не прийнято.")
+                .arg(remotePath)
+                .arg(maxBytes));
     };
     // The file takes its name only when it has arrived whole.
     const auto receive = [&](const QString& partial) {
         QFile file(partial);
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            throw FtpError(FtpError::Kind::Transfer, QStringLiteral("Файл \"%1\" не вдалося записати: %2")
-                                                         .arg(QDir::toNativeSeparators(localPath), systemErrorText(errno)));
+            throw FtpError(FtpError::Kind::Transfer,
+                           QStringLiteral("Файл \"%1\" не вдалося записати: %2")
+                               .arg(QDir::toNativeSeparators(localPath), systemErrorText(errno)));
         struct Sink {
             QFile* file;
             qint64 limit;
@@ -404,17 +438,19 @@ void FtpClient::download(const QString& remotePath, const QString& localPath, qi
         curlSetOption(lib, c, CURLOPT_URL, url(remotePath).toUtf8().constData());
         // A size the server announces beyond the limit stops the transfer before it starts.
         if (maxBytes >= 0) curlSetOption(lib, c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(maxBytes));
-        curlSetOption(lib, c, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* target) -> size_t {
-            auto* s = static_cast<Sink*>(target);
-            const qint64 length = qint64(size * count);
-            // Bytes beyond the limit, whatever was announced, end the transfer.
-            if (s->limit >= 0 && s->received + length > s->limit) {
-                s->exceeded = true;
-                return 0;
-            }
-            s->received += length;
-            return size_t(s->file->write(data, length));
-        });
+        curlSetOption(
+            lib, c, CURLOPT_WRITEFUNCTION,
+            +[](char* data, size_t size, size_t count, void* target) -> size_t {
+                auto* s = static_cast<Sink*>(target);
+                const qint64 length = qint64(size * count);
+                // Bytes beyond the limit, whatever was announced, end the transfer.
+                if (s->limit >= 0 && s->received + length > s->limit) {
+                    s->exceeded = true;
+                    return 0;
+                }
+                s->received += length;
+                return size_t(s->file->write(data, length));
+            });
         curlSetOption(lib, c, CURLOPT_WRITEDATA, &sink);
         try {
             perform(QStringLiteral("прийом файлу \"%1\"").arg(remotePath));
@@ -428,7 +464,8 @@ void FtpClient::download(const QString& remotePath, const QString& localPath, qi
         const bool complete = file.flush() && (expected < 0 || file.size() == expected);
         file.close();
         if (!complete)
-            throw FtpError(FtpError::Kind::Transfer, QStringLiteral("Файл \"%1\" отримано не повністю.").arg(remotePath));
+            throw FtpError(FtpError::Kind::Transfer,
+                           QStringLiteral("Файл \"%1\" отримано не повністю.").arg(remotePath));
     };
     try {
         writeAtomically(localPath, receive);

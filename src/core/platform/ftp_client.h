@@ -15,14 +15,14 @@ namespace zelvan {
 // `detail` keeps the library's own text (English) for a log or a details part: the
 // message is what the user reads.
 class FtpError : public ZelvanError {
-public:
+  public:
     enum class Kind { Connection, Login, Refused, Transfer, TooLarge };
     FtpError(Kind kind, const QString& message, QString detail = {})
         : ZelvanError(message), kind_(kind), detail_(std::move(detail)) {}
     Kind kind() const { return kind_; }
     const QString& detail() const { return detail_; }
 
-private:
+  private:
     Kind kind_;
     QString detail_;
 };
@@ -49,7 +49,7 @@ inline constexpr int kListingNameLimit = 100000;
 // account starts in (its home), whatever folder an earlier command left the connection
 // in: the home is asked once (PWD at login) and every path is sent from it.
 class FtpClient {
-public:
+  public:
     explicit FtpClient(FtpAccount account);
     ~FtpClient();
     FtpClient(const FtpClient&) = delete;
@@ -92,7 +92,7 @@ public:
     // much the server announced or sent.
     void download(const QString& remotePath, const QString& localPath, qint64 maxBytes = -1);
 
-private:
+  private:
     struct Handle;
     QString url(const QString& path);
     QString absolute(const QString& path);
@@ -106,7 +106,7 @@ private:
     std::unique_ptr<Handle> handle_;
     std::function<void()> tick_;
     const std::atomic_bool* cancel_ = nullptr;
-    QString home_;  // empty until learnt
+    QString home_;       // empty until learnt
     bool busy_ = false;  // a request is under way (a window's timer may ask meanwhile)
 };
 

@@ -9,7 +9,7 @@
 namespace zelvan {
 
 class FtpLine::Worker : public QThread {
-public:
+  public:
     Worker(FtpLine& line, FtpAccount account) : line_(line), client_(std::move(account)) {
         client_.setCancel(&line_.stopping_);
     }
@@ -33,7 +33,7 @@ public:
         return !line_.stopping_.load();
     }
 
-protected:
+  protected:
     void run() override {
         for (;;) {
             Job job;
@@ -66,7 +66,7 @@ protected:
         }
     }
 
-private:
+  private:
     struct Job {
         Work work;
         Done done;
@@ -79,7 +79,8 @@ private:
     std::deque<Job> jobs_;
 };
 
-FtpLine::FtpLine(FtpAccount account, QObject* parent) : QObject(parent), worker_(std::make_unique<Worker>(*this, std::move(account))) {
+FtpLine::FtpLine(FtpAccount account, QObject* parent)
+    : QObject(parent), worker_(std::make_unique<Worker>(*this, std::move(account))) {
     worker_->start();
 }
 
@@ -94,7 +95,9 @@ void FtpLine::run(Work work, Done done) {
     worker_->add(std::move(work), std::move(done));
 }
 
-bool FtpLine::pause(int ms) const { return ms <= 0 ? !stopping_.load() : worker_->pause(ms); }
+bool FtpLine::pause(int ms) const {
+    return ms <= 0 ? !stopping_.load() : worker_->pause(ms);
+}
 
 std::function<void(qint64, qint64)> FtpLine::progressReporter() {
     return [this](qint64 sent, qint64 total) { emit progress(sent, total); };

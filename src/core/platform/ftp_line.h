@@ -17,7 +17,7 @@ namespace zelvan {
 // owns the line (the windows' thread), as a queued call.
 class FtpLine : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit FtpLine(FtpAccount account, QObject* parent = nullptr);
     // Stops the command under way, drops the waiting ones and their answers, and waits
     // for the thread to end.
@@ -43,10 +43,10 @@ public:
     // `progress` signal.
     std::function<void(qint64 sent, qint64 total)> progressReporter();
 
-signals:
+  signals:
     void progress(qint64 sent, qint64 total);
 
-private:
+  private:
     class Worker;
     std::atomic_bool stopping_{false};
     std::atomic_int pending_{0};

@@ -11,7 +11,7 @@ namespace {
 // Opens a library by its name in the system's library folders (as the loader would at
 // start) and finds every function of the table; any one missing fails the whole load.
 class Loader {
-public:
+  public:
     explicit Loader(const char* soname) : soname_(soname) {
         handle_ = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
         if (!handle_) fail(dlerror());
@@ -23,10 +23,11 @@ public:
         if (!function) fail(dlerror());
     }
 
-private:
+  private:
     [[noreturn]] void fail(const char* why) const {
-        throw ZelvanError(QStringLiteral("Не вдалося завантажити бібліотеку %1: %2")
-                              .arg(QString::fromLatin1(soname_), why ? QString::fromLocal8Bit(why) : QString()));
+        throw ZelvanError(
+            QStringLiteral("Не вдалося завантажити бібліотеку %1: %2")
+                .arg(QString::fromLatin1(soname_), why ? QString::fromLocal8Bit(why) : QString()));
     }
 
     const char* soname_;

@@ -71,12 +71,13 @@ struct RenderedReport {
     QString plainText() const;
 };
 
-RenderedReport renderReport(const ReportTemplate& report, int records, const ReportCallbacks& callbacks);
+RenderedReport renderReport(const ReportTemplate& report, int records,
+                            const ReportCallbacks& callbacks);
 
 // Shows a finished report: a modal preview with printing and PDF in the program; a
 // recorder in tests.
 class ReportViewer {
-public:
+  public:
     virtual ~ReportViewer() = default;
     virtual void showReport(const RenderedReport& report) = 0;
 };

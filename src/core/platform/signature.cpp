@@ -1,10 +1,10 @@
 #include "core/platform/signature.h"
 
+#include <sys/stat.h>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <sys/stat.h>
 
 #include "core/platform/loaded_libraries.h"
 
@@ -12,7 +12,9 @@ namespace zelvan {
 
 namespace {
 
-QString shownPath(const QString& path) { return QDir::toNativeSeparators(path); }
+QString shownPath(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
 
 // The engine's reason for the last failure, for the messages.
 QString cryptoReason(const CryptoLibrary& lib) {
@@ -52,17 +54,20 @@ QByteArray readKeyFile(const QString& path, const QString& what) {
     }
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-        throw SignatureError(QStringLiteral("Файл %1 \"%2\" не вдалося прочитати: %3").arg(what, shownPath(path), file.errorString()));
+        throw SignatureError(QStringLiteral("Файл %1 \"%2\" не вдалося прочитати: %3")
+                                 .arg(what, shownPath(path), file.errorString()));
     const QByteArray text = file.read(kLimit);
     if (!file.atEnd() || file.size() > kLimit)
-        throw SignatureError(QStringLiteral("Файл \"%1\" не є файлом %2 Ed25519.").arg(shownPath(path), what));
+        throw SignatureError(
+            QStringLiteral("Файл \"%1\" не є файлом %2 Ed25519.").arg(shownPath(path), what));
     return text;
 }
 
 QByteArray rawPublicKey(const CryptoLibrary& lib, EVP_PKEY* key) {
     QByteArray raw(32, '\0');
     size_t length = size_t(raw.size());
-    if (lib.EVP_PKEY_get_raw_public_key(key, reinterpret_cast<unsigned char*>(raw.data()), &length) != 1 ||
+    if (lib.EVP_PKEY_get_raw_public_key(key, reinterpret_cast<unsigned char*>(raw.data()),
+                                        &length) != 1 ||
         length != 32)
         return {};
     return raw;
@@ -70,7 +75,7 @@ QByteArray rawPublicKey(const CryptoLibrary& lib, EVP_PKEY* key) {
 
 // The bytes of a file without copying them: mapped, or empty for an empty file.
 class FileBytes {
-public:
+  public:
     explicit FileBytes(const QString& path) {
         int fd = -1;
         try {
@@ -79,18 +84,20 @@ public:
             throw SignatureError(error.message());
         }
         if (!file_.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-            throw SignatureError(QStringLiteral("Файл \"%1\" не вдалося прочитати: %2").arg(shownPath(path), file_.errorString()));
+            throw SignatureError(QStringLiteral("Файл \"%1\" не вдалося прочитати: %2")
+                                     .arg(shownPath(path), file_.errorString()));
         size_ = file_.size();
         if (size_ > 0) {
             data_ = file_.map(0, size_);
             if (!data_)
-                throw SignatureError(QStringLiteral("Файл \"%1\" не вдалося прочитати: %2").arg(shownPath(path), file_.errorString()));
+                throw SignatureError(QStringLiteral("Файл \"%1\" не вдалося прочитати: %2")
+                                         .arg(shownPath(path), file_.errorString()));
         }
     }
     const uchar* data() const { return data_ ? data_ : reinterpret_cast<const uchar*>(""); }
     qsizetype size() const { return qsizetype(size_); }
 
-private:
+  private:
     QFile file_;
     uchar* data_ = nullptr;
     qint64 size_ = 0;
@@ -99,7 +106,8 @@ private:
 }  // namespace
 
 QString keyFingerprint(const QByteArray& rawPublicKey) {
-    const QByteArray digest = QCryptographicHash::hash(rawPublicKey, QCryptographicHash::Sha256).left(16);
+    const QByteArray digest =
+        QCryptographicHash::hash(rawPublicKey, QCryptographicHash::Sha256).left(16);
     const QString hex = QString::fromLatin1(digest.toHex()).toUpper();
     QStringList groups;
     for (qsizetype i = 0; i < hex.size(); i += 4) groups << hex.mid(i, 4);
@@ -114,9 +122,11 @@ PublicKey PublicKey::load(const QString& path) {
     Key key(bio ? lib.PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr) : nullptr);
     lib.ERR_clear_error();
     PublicKey result;
-    if (key && lib.EVP_PKEY_get_id(key.get()) == EVP_PKEY_ED25519) result.raw_ = rawPublicKey(lib, key.get());
+    if (key && lib.EVP_PKEY_get_id(key.get()) == EVP_PKEY_ED25519)
+        result.raw_ = rawPublicKey(lib, key.get());
     if (result.raw_.isEmpty())
-        throw SignatureError(QStringLiteral("Файл \"%1\" не є відкритим ключем Ed25519.").arg(shownPath(path)));
+        throw SignatureError(
+            QStringLiteral("Файл \"%1\" не є відкритим ключем Ed25519.").arg(shownPath(path)));
     result.fingerprint_ = keyFingerprint(result.raw_);
     return result;
 }
@@ -124,12 +134,16 @@ PublicKey PublicKey::load(const QString& path) {
 bool PublicKey::verifies(const uchar* data, qsizetype size, const QByteArray& signature) const {
     if (signature.size() != kSignatureSize) return false;
     const CryptoLibrary& lib = cryptoLibrary();
-    Key key(lib.EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(raw_.constData()),
-                                            size_t(raw_.size())));
+    Key key(lib.EVP_PKEY_new_raw_public_key(
+        EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(raw_.constData()),
+        size_t(raw_.size())));
     DigestContext context(lib.EVP_MD_CTX_new());
-    const bool valid = key && context && lib.EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) == 1 &&
-                       lib.EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char*>(signature.constData()),
-                                            size_t(signature.size()), data, size_t(size)) == 1;
+    const bool valid =
+        key && context &&
+        lib.EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) == 1 &&
+        lib.EVP_DigestVerify(context.get(),
+                             reinterpret_cast<const unsigned char*>(signature.constData()),
+                             size_t(signature.size()), data, size_t(size)) == 1;
     lib.ERR_clear_error();
     return valid;
 }
@@ -140,12 +154,15 @@ PrivateKey PrivateKey::load(const QString& path) {
     const CryptoLibrary& lib = cryptoLibrary();
     Bio bio(lib.BIO_new_mem_buf(text.constData(), int(text.size())));
     // No password callback: an encrypted key fails here instead of asking on a terminal.
-    Key key(bio ? lib.PEM_read_bio_PrivateKey(bio.get(), nullptr, [](char*, int, int, void*) { return 0; }, nullptr)
+    Key key(bio ? lib.PEM_read_bio_PrivateKey(
+                      bio.get(), nullptr, [](char*, int, int, void*) { return 0; }, nullptr)
                 : nullptr);
     text.fill('\0');
     lib.ERR_clear_error();
     if (!key || lib.EVP_PKEY_get_id(key.get()) != EVP_PKEY_ED25519)
-        throw SignatureError(QStringLiteral("Файл \"%1\" не є незашифрованим закритим ключем Ed25519.").arg(shownPath(path)));
+        throw SignatureError(
+            QStringLiteral("Файл \"%1\" не є незашифрованим закритим ключем Ed25519.")
+                .arg(shownPath(path)));
     PrivateKey result;
     result.rawPublic_ = rawPublicKey(lib, key.get());
     result.fingerprint_ = keyFingerprint(result.rawPublic_);
@@ -165,10 +182,13 @@ QByteArray PrivateKey::sign(const uchar* data, qsizetype size) const {
     DigestContext context(lib.EVP_MD_CTX_new());
     QByteArray signature(kSignatureSize, '\0');
     size_t length = size_t(signature.size());
-    if (!context || lib.EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key_.get()) != 1 ||
-        lib.EVP_DigestSign(context.get(), reinterpret_cast<unsigned char*>(signature.data()), &length, data, size_t(size)) != 1 ||
+    if (!context ||
+        lib.EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key_.get()) != 1 ||
+        lib.EVP_DigestSign(context.get(), reinterpret_cast<unsigned char*>(signature.data()),
+                           &length, data, size_t(size)) != 1 ||
         length != size_t(kSignatureSize))
-        throw SignatureError(QStringLiteral("Не вдалося підписати дані: %1").arg(cryptoReason(lib)));
+        throw SignatureError(
+            QStringLiteral("Не вдалося підписати дані: %1").arg(cryptoReason(lib)));
     return signature;
 }
 
@@ -177,23 +197,29 @@ GeneratedKeys generateSigningKeys(const QString& folder) {
     GeneratedKeys keys{dir.filePath(kPrivateKeyName), dir.filePath(kPublicKeyName), {}};
     for (const QString& path : {keys.privatePath, keys.publicPath})
         if (QFileInfo::exists(path))
-            throw SignatureError(QStringLiteral("Файл \"%1\" уже є; ключі не створено, щоб не замінити ключ, яким уже підписують.")
+            throw SignatureError(QStringLiteral("Файл \"%1\" уже є; ключі не створено, щоб не "
+                                                "замінити ключ, яким уже підписують.")
                                      .arg(shownPath(path)));
     if (!QDir().mkpath(folder))
-        throw SignatureError(QStringLiteral("Не вдалося створити папку \"%1\".").arg(shownPath(folder)));
+        throw SignatureError(
+            QStringLiteral("Не вдалося створити папку \"%1\".").arg(shownPath(folder)));
 
     const CryptoLibrary& lib = cryptoLibrary();
     EVP_PKEY_CTX* context = lib.EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);
     EVP_PKEY* made = nullptr;
-    const bool generated = context && lib.EVP_PKEY_keygen_init(context) == 1 && lib.EVP_PKEY_keygen(context, &made) == 1;
+    const bool generated = context && lib.EVP_PKEY_keygen_init(context) == 1 &&
+                           lib.EVP_PKEY_keygen(context, &made) == 1;
     if (context) lib.EVP_PKEY_CTX_free(context);
     Key key(made);
-    if (!generated || !key) throw SignatureError(QStringLiteral("Не вдалося створити ключі: %1").arg(cryptoReason(lib)));
+    if (!generated || !key)
+        throw SignatureError(
+            QStringLiteral("Не вдалося створити ключі: %1").arg(cryptoReason(lib)));
 
     const auto pem = [&](const std::function<int(BIO*)>& write) {
         Bio bio(lib.BIO_new(lib.BIO_s_mem()));
         if (!bio || write(bio.get()) != 1)
-            throw SignatureError(QStringLiteral("Не вдалося записати ключі: %1").arg(cryptoReason(lib)));
+            throw SignatureError(
+                QStringLiteral("Не вдалося записати ключі: %1").arg(cryptoReason(lib)));
         char* data = nullptr;
         const long length = lib.BIO_ctrl(bio.get(), BIO_CTRL_INFO, 0, &data);
         return QByteArray(data, qsizetype(length));
@@ -201,14 +227,16 @@ GeneratedKeys generateSigningKeys(const QString& folder) {
     QByteArray privateText = pem([&](BIO* bio) {
         return lib.PEM_write_bio_PrivateKey(bio, key.get(), nullptr, nullptr, 0, nullptr, nullptr);
     });
-    const QByteArray publicText = pem([&](BIO* bio) { return lib.PEM_write_bio_PUBKEY(bio, key.get()); });
+    const QByteArray publicText =
+        pem([&](BIO* bio) { return lib.PEM_write_bio_PUBKEY(bio, key.get()); });
     // The private key is written readable by its owner alone, and never over a file.
-    writeFileAtomically(keys.privatePath, privateText, {.permissions = kPrivateFile, .keepExisting = true});
+    writeFileAtomically(keys.privatePath, privateText,
+                        {.permissions = kPrivateFile, .keepExisting = true});
     privateText.fill('\0');
     try {
         writeFileAtomically(keys.publicPath, publicText,
-                            {.permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                                            QFileDevice::ReadOther,
+                            {.permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                            QFileDevice::ReadGroup | QFileDevice::ReadOther,
                              .keepExisting = true});
     } catch (...) {
         QFile::remove(keys.privatePath);
@@ -223,16 +251,21 @@ void signFile(const QString& file, const PrivateKey& key, const AtomicWrite& how
     writeFileAtomically(file + kSignatureSuffix, key.sign(bytes.data(), bytes.size()), how);
 }
 
-SignatureError signatureRefusal(const QString& shownName, const QString& why, const PublicKey& key) {
-    return SignatureError(QStringLiteral("Файл \"%1\" не прийнято: %2. Очікується підпис ключем з відбитком %3.")
-                              .arg(shownName, why, key.fingerprint()));
+SignatureError signatureRefusal(const QString& shownName, const QString& why,
+                                const PublicKey& key) {
+    return SignatureError(
+        QStringLiteral("Файл \"%1\" не прийнято: %2. Очікується підпис ключем з відбитком %3.")
+            .arg(shownName, why, key.fingerprint()));
 }
 
 QString damagedSignatureReason(const QString& signatureName) {
-    return QStringLiteral("підпис \"%1\" пошкоджений: у ньому має бути рівно %2 байти").arg(signatureName).arg(kSignatureSize);
+    return QStringLiteral("підпис \"%1\" пошкоджений: у ньому має бути рівно %2 байти")
+        .arg(signatureName)
+        .arg(kSignatureSize);
 }
 
-void verifyFileSignature(const QString& file, const QString& signaturePath, const PublicKey& key, const QString& shownName) {
+void verifyFileSignature(const QString& file, const QString& signaturePath, const PublicKey& key,
+                         const QString& shownName) {
     const auto refuse = [&](const QString& why) { return signatureRefusal(shownName, why, key); };
     const QString signatureName = QFileInfo(signaturePath).fileName();
     struct stat status {};
@@ -244,13 +277,18 @@ void verifyFileSignature(const QString& file, const QString& signaturePath, cons
     try {
         signature = readRegularFile(signaturePath, kSignatureSize + 1);
     } catch (const ZelvanError& error) {
-        if (S_ISREG(status.st_mode) && status.st_size > kSignatureSize) throw refuse(damagedSignatureReason(signatureName));
-        throw refuse(QStringLiteral("підпис \"%1\" не прочитано (%2)").arg(signatureName, error.message()));
+        if (S_ISREG(status.st_mode) && status.st_size > kSignatureSize)
+            throw refuse(damagedSignatureReason(signatureName));
+        throw refuse(
+            QStringLiteral("підпис \"%1\" не прочитано (%2)").arg(signatureName, error.message()));
     }
     if (signature.size() != kSignatureSize) throw refuse(damagedSignatureReason(signatureName));
     const FileBytes bytes(file);
     if (!key.verifies(bytes.data(), bytes.size(), signature))
-        throw refuse(QStringLiteral("підпис \"%1\" не відповідає файлу: файл змінено або підписано іншим ключем").arg(signatureName));
+        throw refuse(
+            QStringLiteral(
+                "підпис \"%1\" не відповідає файлу: файл змінено або підписано іншим ключем")
+                .arg(signatureName));
 }
 
 }  // namespace zelvan

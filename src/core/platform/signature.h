@@ -16,7 +16,7 @@ namespace zelvan {
 // private key PKCS #8 ("PRIVATE KEY"), the public one SubjectPublicKeyInfo ("PUBLIC KEY").
 
 class SignatureError : public ZelvanError {
-public:
+  public:
     using ZelvanError::ZelvanError;
 };
 
@@ -30,7 +30,7 @@ inline const QString kPublicKeyName = QStringLiteral("zelvan-sign.pub");
 QString keyFingerprint(const QByteArray& rawPublicKey);
 
 class PublicKey {
-public:
+  public:
     // Reads the key; SignatureError naming the file when it cannot be read or is not an
     // Ed25519 public key.
     static PublicKey load(const QString& path);
@@ -38,14 +38,14 @@ public:
     const QString& fingerprint() const { return fingerprint_; }
     bool verifies(const uchar* data, qsizetype size, const QByteArray& signature) const;
 
-private:
+  private:
     friend class PrivateKey;
     QByteArray raw_;
     QString fingerprint_;
 };
 
 class PrivateKey {
-public:
+  public:
     // Reads the key; SignatureError naming the file when it cannot be read or is not an
     // unencrypted Ed25519 private key. The key's text is never shown.
     static PrivateKey load(const QString& path);
@@ -55,7 +55,7 @@ public:
     // The public half, which checks what this key signed.
     PublicKey publicKey() const;
 
-private:
+  private:
     std::shared_ptr<evp_pkey_st> key_;
     QByteArray rawPublic_;
     QString fingerprint_;
@@ -85,6 +85,7 @@ QString damagedSignatureReason(const QString& signatureName);
 // SignatureError naming the file (as `shownName`), what is wrong (no signature, a
 // damaged one, or one that does not match: the file changed, or another key signed it)
 // and the fingerprint of the key expected.
-void verifyFileSignature(const QString& file, const QString& signaturePath, const PublicKey& key, const QString& shownName);
+void verifyFileSignature(const QString& file, const QString& signaturePath, const PublicKey& key,
+                         const QString& shownName);
 
 }  // namespace zelvan

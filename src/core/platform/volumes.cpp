@@ -1,11 +1,11 @@
 #include "core/platform/volumes.h"
 
+#include <sys/statvfs.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStorageInfo>
-#include <sys/statvfs.h>
 
 namespace zelvan {
 
@@ -34,7 +34,8 @@ bool oneOf(const QString& type, std::initializer_list<const char*> names) {
 // The whole disk of a partition's device name: "sdb1" → "sdb", "nvme0n1p2" → "nvme0n1",
 // "mmcblk0p1" → "mmcblk0".
 QString diskOf(const QString& device) {
-    static const QRegularExpression partitioned(QStringLiteral("^((?:nvme\\d+n\\d+)|(?:mmcblk\\d+)|(?:loop\\d+))p\\d+$"));
+    static const QRegularExpression partitioned(
+        QStringLiteral("^((?:nvme\\d+n\\d+)|(?:mmcblk\\d+)|(?:loop\\d+))p\\d+$"));
     static const QRegularExpression plain(QStringLiteral("^([a-z]+)\\d+$"));
     if (const auto m = partitioned.match(device); m.hasMatch()) return m.captured(1);
     if (const auto m = plain.match(device); m.hasMatch()) return m.captured(1);
@@ -48,15 +49,18 @@ std::vector<Volume> mountedVolumes() {
     const QString home = QStorageInfo(QDir::homePath()).rootPath();
     for (const QStorageInfo& storage : QStorageInfo::mountedVolumes()) {
         const QString type = QString::fromLatin1(storage.fileSystemType());
-        if (oneOf(type, {"proc", "sysfs", "devtmpfs", "devpts", "cgroup", "cgroup2", "securityfs", "pstore", "bpf",
-                         "debugfs", "tracefs", "mqueue", "hugetlbfs", "configfs", "fusectl", "autofs", "binfmt_misc",
-                         "efivarfs", "rpc_pipefs", "nsfs", "overlay"}) &&
+        if (oneOf(type, {"proc",       "sysfs",    "devtmpfs", "devpts",  "cgroup",      "cgroup2",
+                         "securityfs", "pstore",   "bpf",      "debugfs", "tracefs",     "mqueue",
+                         "hugetlbfs",  "configfs", "fusectl",  "autofs",  "binfmt_misc", "efivarfs",
+                         "rpc_pipefs", "nsfs",     "overlay"}) &&
             storage.rootPath() != home)
             continue;
         Volume v{storage.rootPath(), storage.name(), QString::fromLocal8Bit(storage.device()), type,
                  storage.isValid() && storage.isReady()};
-        if (v.root == home) volumes.insert(volumes.begin(), v);
-        else volumes.push_back(v);
+        if (v.root == home)
+            volumes.insert(volumes.begin(), v);
+        else
+            volumes.push_back(v);
     }
     return volumes;
 }
@@ -67,8 +71,9 @@ DriveKind driveKind(const Volume& volume, const QString& sysfsRoot) {
     if (type.isEmpty()) return DriveKind::Unknown;
     if (oneOf(type, {"iso9660", "udf"})) return DriveKind::Optical;
     if (oneOf(type, {"tmpfs", "ramfs"})) return DriveKind::Ram;
-    if (oneOf(type, {"nfs", "nfs4", "cifs", "smb3", "smbfs", "fuse.sshfs", "sshfs", "9p", "afs", "ceph", "glusterfs",
-                     "fuse.glusterfs", "davfs", "fuse.davfs", "fuse.rclone", "fuse.gvfsd-fuse"}))
+    if (oneOf(type, {"nfs", "nfs4", "cifs", "smb3", "smbfs", "fuse.sshfs", "sshfs", "9p", "afs",
+                     "ceph", "glusterfs", "fuse.glusterfs", "davfs", "fuse.davfs", "fuse.rclone",
+                     "fuse.gvfsd-fuse"}))
         return DriveKind::Network;
     if (!volume.device.startsWith(QStringLiteral("/dev/"))) return DriveKind::Unknown;
     // A block device: the kernel says whether its disk is removable.

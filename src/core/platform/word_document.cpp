@@ -20,7 +20,8 @@ namespace zelvan {
 
 namespace {
 
-constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_declaration;
+constexpr unsigned kParseOptions =
+    pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_declaration;
 
 // The walks compare element names millions of times over a large document: inline, and
 // stopping at the first character that differs.
@@ -31,7 +32,9 @@ inline bool sameName(const char* name, const char* other) {
     return name[i] == 0;
 }
 
-bool named(const pugi::xml_node& node, const char* name) { return sameName(node.name(), name); }
+bool named(const pugi::xml_node& node, const char* name) {
+    return sameName(node.name(), name);
+}
 
 // The elements the text walks tell apart, by name; properties hold no text and are
 // stepped over whole.
@@ -71,12 +74,15 @@ Tag tagOf(const pugi::xml_node& node) {
         case 's':
             if (is("sectPr")) return Tag::Properties;
             break;
-        default: break;
+        default:
+            break;
     }
     return Tag::Other;
 }
 
-QString utf8(const char* text) { return QString::fromUtf8(text); }
+QString utf8(const char* text) {
+    return QString::fromUtf8(text);
+}
 
 // The node after `node` in document order within `root`; over its children when
 // `skipChildren`.
@@ -89,7 +95,6 @@ pugi::xml_node following(pugi::xml_node node, const pugi::xml_node& root, bool s
     }
     return {};
 }
-
 
 // One piece of a paragraph's text: the characters of one w:t element, or a tab or line
 // break that belongs to no w:t (its node is then empty).
@@ -120,14 +125,15 @@ struct ParagraphText {
 
     explicit ParagraphText(const pugi::xml_node& paragraph) { collect(paragraph); }
 
-private:
+  private:
     void collect(const pugi::xml_node& parent) {
         for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
             if (child.type() != pugi::node_element) continue;
             switch (tagOf(child)) {
                 case Tag::Paragraph:
                 case Tag::Hidden:
-                case Tag::Properties: break;
+                case Tag::Properties:
+                    break;
                 case Tag::Text: {
                     const QString value = utf8(child.text().get());
                     pieces.push_back({child, text.size(), value.size()});
@@ -142,7 +148,9 @@ private:
                     pieces.push_back({{}, text.size(), 1});
                     text += u'\n';
                     break;
-                case Tag::Other: collect(child); break;
+                case Tag::Other:
+                    collect(child);
+                    break;
             }
         }
     }
@@ -158,7 +166,8 @@ bool rawTextContains(const pugi::xml_node& parent, char wanted) {
             case Tag::Other:
                 if (rawTextContains(child, wanted)) return true;
                 break;
-            default: break;
+            default:
+                break;
         }
     }
     return false;
@@ -168,11 +177,20 @@ bool rawTextContains(const pugi::xml_node& parent, char wanted) {
 void appendText(const pugi::xml_node& parent, QString& text) {
     for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
         switch (tagOf(child)) {
-            case Tag::Text: text += utf8(child.text().get()); break;
-            case Tag::Tab: text += u'\t'; break;
-            case Tag::Break: text += u'\n'; break;
-            case Tag::Other: appendText(child, text); break;
-            default: break;
+            case Tag::Text:
+                text += utf8(child.text().get());
+                break;
+            case Tag::Tab:
+                text += u'\t';
+                break;
+            case Tag::Break:
+                text += u'\n';
+                break;
+            case Tag::Other:
+                appendText(child, text);
+                break;
+            default:
+                break;
         }
     }
 }
@@ -181,12 +199,14 @@ void appendText(const pugi::xml_node& parent, QString& text) {
 // everything from the blank on but unpaired surrogates and U+FFFE, U+FFFF. Any other
 // would make Word refuse the whole file, and a NUL would cut the text short.
 bool xmlAllows(char16_t c) {
-    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && !QChar::isSurrogate(c) && c != 0xFFFE && c != 0xFFFF);
+    return c == 0x9 || c == 0xA || c == 0xD ||
+           (c >= 0x20 && !QChar::isSurrogate(c) && c != 0xFFFE && c != 0xFFFF);
 }
 
 QString xmlAllowed(const QString& value) {
     // Mostly every character is allowed, and the text is kept as it is.
-    if (std::all_of(value.begin(), value.end(), [](QChar c) { return xmlAllows(c.unicode()); })) return value;
+    if (std::all_of(value.begin(), value.end(), [](QChar c) { return xmlAllows(c.unicode()); }))
+        return value;
     QString clean;
     clean.reserve(value.size());
     for (qsizetype i = 0; i < value.size(); ++i) {
@@ -249,8 +269,8 @@ using AsciiSet = std::array<quint64, 2>;
 
 // The paragraphs under `parent` in document order, each with the set of ASCII characters
 // of its text: one walk gives both.
-void collectParagraphs(const pugi::xml_node& parent, std::vector<pugi::xml_node>& out, std::vector<AsciiSet>& ascii,
-                       qsizetype current = -1) {
+void collectParagraphs(const pugi::xml_node& parent, std::vector<pugi::xml_node>& out,
+                       std::vector<AsciiSet>& ascii, qsizetype current = -1) {
     for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
         const Tag tag = tagOf(child);
         if (tag == Tag::Paragraph) {
@@ -262,7 +282,8 @@ void collectParagraphs(const pugi::xml_node& parent, std::vector<pugi::xml_node>
         } else if (tag == Tag::Text && current >= 0) {
             AsciiSet& set = ascii[size_t(current)];
             for (const char* c = child.text().get(); *c; ++c)
-                if (static_cast<unsigned char>(*c) < 128) set[size_t(*c) >> 6] |= quint64(1) << (*c & 63);
+                if (static_cast<unsigned char>(*c) < 128)
+                    set[size_t(*c) >> 6] |= quint64(1) << (*c & 63);
         }
     }
 }
@@ -308,7 +329,8 @@ pugi::xml_node replaceCellContent(pugi::xml_node cell, const QString& text) {
     pugi::xml_node paragraph = childNamed(cell, "w:p", 1);
     if (!paragraph) {
         const pugi::xml_node properties = childNamed(cell, "w:tcPr", 1);
-        paragraph = properties ? cell.insert_child_after("w:p", properties) : cell.prepend_child("w:p");
+        paragraph =
+            properties ? cell.insert_child_after("w:p", properties) : cell.prepend_child("w:p");
     }
     // Everything of the cell after its first paragraph goes.
     for (pugi::xml_node child = paragraph.next_sibling(); child;) {
@@ -317,8 +339,10 @@ pugi::xml_node replaceCellContent(pugi::xml_node cell, const QString& text) {
         child = next;
     }
     // The first run, wherever it stands in the paragraph, keeps its properties.
-    const pugi::xml_node firstRun = paragraph.find_node([](const pugi::xml_node& n) { return named(n, "w:r"); });
-    const pugi::xml_node runProperties = firstRun ? childNamed(firstRun, "w:rPr", 1) : pugi::xml_node();
+    const pugi::xml_node firstRun =
+        paragraph.find_node([](const pugi::xml_node& n) { return named(n, "w:r"); });
+    const pugi::xml_node runProperties =
+        firstRun ? childNamed(firstRun, "w:rPr", 1) : pugi::xml_node();
     pugi::xml_node run;
     if (firstRun && firstRun.parent() == paragraph) {
         run = firstRun;
@@ -336,12 +360,16 @@ pugi::xml_node replaceCellContent(pugi::xml_node cell, const QString& text) {
         if (child != run && tagOf(child) != Tag::Properties) paragraph.remove_child(child);
         child = next;
     }
-    if (text.isEmpty()) paragraph.remove_child(run);
-    else setText(run.append_child("w:t"), text);
+    if (text.isEmpty())
+        paragraph.remove_child(run);
+    else
+        setText(run.append_child("w:t"), text);
     return paragraph;
 }
 
-bool isWordCharacter(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
+bool isWordCharacter(QChar c) {
+    return c.isLetterOrNumber() || c == u'_';
+}
 
 }  // namespace
 
@@ -395,8 +423,10 @@ struct WordDocument::Parts {
         const std::function<void(const pugi::xml_node&)> walk = [&](const pugi::xml_node& parent) {
             for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
                 if (child.type() != pugi::node_element) continue;
-                if (named(child, "w:tbl")) tables.push_back(child);
-                else walk(child);
+                if (named(child, "w:tbl"))
+                    tables.push_back(child);
+                else
+                    walk(child);
             }
         };
         walk(body);
@@ -418,7 +448,8 @@ WordDocument::~WordDocument() = default;
 
 WordDocument WordDocument::load(const QString& path) {
     if (!QFileInfo::exists(path))
-        throw DocumentError(QStringLiteral("Файл шаблону \"%1\" не знайдено.").arg(QDir::toNativeSeparators(path)));
+        throw DocumentError(
+            QStringLiteral("Файл шаблону \"%1\" не знайдено.").arg(QDir::toNativeSeparators(path)));
     // A template is a regular file no larger than an update may bring one.
     QByteArray bytes;
     try {
@@ -432,7 +463,8 @@ WordDocument WordDocument::load(const QString& path) {
 WordDocument WordDocument::fromBytes(const QByteArray& bytes, const QString& shownName) {
     const QString shown = QDir::toNativeSeparators(shownName);
     const auto notWord = [&](const QString& why) {
-        return DocumentError(QStringLiteral("Файл \"%1\" не є документом Word (.docx): %2").arg(shown, why));
+        return DocumentError(
+            QStringLiteral("Файл \"%1\" не є документом Word (.docx): %2").arg(shown, why));
     };
     WordDocument document;
     Parts& parts = *document.parts_;
@@ -444,7 +476,8 @@ WordDocument WordDocument::fromBytes(const QByteArray& bytes, const QString& sho
     } catch (const ZelvanError&) {
         throw notWord(QStringLiteral("це не архів документа."));
     }
-    static const QRegularExpression headerOrFooter(QStringLiteral("^word/(header|footer)[0-9]*\\.xml$"));
+    static const QRegularExpression headerOrFooter(
+        QStringLiteral("^word/(header|footer)[0-9]*\\.xml$"));
     std::optional<size_t> main;
     for (size_t i = 0; i < parts.entries.size(); ++i) {
         const QString& name = parts.entries[i].name;
@@ -454,14 +487,17 @@ WordDocument WordDocument::fromBytes(const QByteArray& bytes, const QString& sho
         // Parsed in place: the part's bytes are kept with the document for its lifetime
         // and replaced by the document's own text when it is written.
         QByteArray& source = parts.entries[i].data;
-        const pugi::xml_parse_result parsed =
-            xml->load_buffer_inplace(source.data(), size_t(source.size()), kParseOptions, pugi::encoding_utf8);
+        const pugi::xml_parse_result parsed = xml->load_buffer_inplace(
+            source.data(), size_t(source.size()), kParseOptions, pugi::encoding_utf8);
         if (!parsed)
-            throw notWord(QStringLiteral("частина %1 пошкоджена (%2).").arg(name, utf8(parsed.description())));
+            throw notWord(QStringLiteral("частина %1 пошкоджена (%2).")
+                              .arg(name, utf8(parsed.description())));
         if (tooDeep(*xml))
-            throw notWord(QStringLiteral("частина %1 вкладена глибше за %2 рівнів, як не буває в документах Word.")
-                              .arg(name)
-                              .arg(kMaxXmlDepth));
+            throw notWord(
+                QStringLiteral(
+                    "частина %1 вкладена глибше за %2 рівнів, як не буває в документах Word.")
+                    .arg(name)
+                    .arg(kMaxXmlDepth));
         if (isMain) {
             main = parts.xml.size();
             parts.body = xml->child("w:document").child("w:body");
@@ -479,11 +515,14 @@ QByteArray WordDocument::toBytes() const {
     std::vector<ZipEntry> entries = parts_->entries;
     struct Writer : pugi::xml_writer {
         QByteArray bytes;
-        void write(const void* data, size_t size) override { bytes.append(static_cast<const char*>(data), qsizetype(size)); }
+        void write(const void* data, size_t size) override {
+            bytes.append(static_cast<const char*>(data), qsizetype(size));
+        }
     };
     for (const auto& [index, xml] : parts_->xml) {
         Writer writer;
-        writer.bytes.reserve(parts_->entries[index].data.size() + parts_->entries[index].data.size() / 4 + 1024);
+        writer.bytes.reserve(parts_->entries[index].data.size() +
+                             parts_->entries[index].data.size() / 4 + 1024);
         xml->save(writer, "", pugi::format_raw, pugi::encoding_utf8);
         entries[index].data = writer.bytes;
     }
@@ -513,10 +552,12 @@ int WordDocument::replaceAll(const std::vector<std::pair<QString, QString>>& rep
     for (const auto& [placeholder, value] : replacements) {
         if (placeholder.isEmpty()) continue;
         const QChar first = placeholder.front();
-        const bool enclosed = placeholder.size() >= 2 && first == u'@' && placeholder.back() == u'@' &&
+        const bool enclosed = placeholder.size() >= 2 && first == u'@' &&
+                              placeholder.back() == u'@' &&
                               placeholder.indexOf(u'@', 1) == placeholder.size() - 1;
         wanted.push_back({&placeholder, &value, first, !first.isLetter(), enclosed});
-        if (!first.isLetter() && std::find(firsts.begin(), firsts.end(), first) == firsts.end()) firsts.push_back(first);
+        if (!first.isLetter() && std::find(firsts.begin(), firsts.end(), first) == firsts.end())
+            firsts.push_back(first);
     }
     // The spans from each "@" of a paragraph's text to the next "@" after it: an enclosed
     // placeholder that equals none of them is not in the paragraph, and is not searched.
@@ -535,7 +576,9 @@ int WordDocument::replaceAll(const std::vector<std::pair<QString, QString>>& rep
             spansOf = &text;
         }
         for (const QStringView& span : spans)
-            if (span.size() == placeholder.size() && span.compare(placeholder, Qt::CaseInsensitive) == 0) return false;
+            if (span.size() == placeholder.size() &&
+                span.compare(placeholder, Qt::CaseInsensitive) == 0)
+                return false;
         return true;
     };
     const auto makeText = [&](std::optional<ParagraphText>& text, const pugi::xml_node& paragraph) {
@@ -550,7 +593,8 @@ int WordDocument::replaceAll(const std::vector<std::pair<QString, QString>>& rep
             bool anyPresent = false;
             for (size_t f = 0; f < firsts.size() && !anyPresent; ++f) {
                 if (firsts[f].unicode() < 128 && !cache.texts[i]) {
-                    // An ASCII character is looked for in the stored bytes, without making the text.
+                    // An ASCII character is looked for in the stored bytes, without making the
+                    // text.
                     anyPresent = cache.holds(i, char(firsts[f].unicode()));
                 } else {
                     if (!cache.texts[i]) makeText(cache.texts[i], p);
@@ -570,8 +614,10 @@ int WordDocument::replaceAll(const std::vector<std::pair<QString, QString>>& rep
                     if (w.caseless) {
                         // Compared only where its first character stands.
                         const qsizetype length = w.placeholder->size();
-                        for (qsizetype k = text.text.indexOf(w.first, from); k >= 0; k = text.text.indexOf(w.first, k + 1)) {
-                            if (QStringView(text.text).mid(k, std::min(length, text.text.size() - k))
+                        for (qsizetype k = text.text.indexOf(w.first, from); k >= 0;
+                             k = text.text.indexOf(w.first, k + 1)) {
+                            if (QStringView(text.text)
+                                    .mid(k, std::min(length, text.text.size() - k))
                                     .compare(*w.placeholder, Qt::CaseInsensitive) == 0) {
                                 at = k;
                                 break;
@@ -618,7 +664,8 @@ bool WordDocument::findWholeWord(const QString& wanted) {
             if (at < 0) return false;
             const qsizetype after = at + wanted.size();
             const bool wholeBefore = at == 0 || !isWordCharacter(text.text.at(at - 1));
-            const bool wholeAfter = after >= text.text.size() || !isWordCharacter(text.text.at(after));
+            const bool wholeAfter =
+                after >= text.text.size() || !isWordCharacter(text.text.at(after));
             if (wholeBefore && wholeAfter) {
                 p.kind = Parts::Kind::Text;
                 p.paragraph = paragraph;
@@ -642,7 +689,8 @@ bool WordDocument::findWholeWord(const QString& wanted) {
         next = following(p.cell, body, true);
         wrapStop = next;
     } else if (p.paragraph) {
-        if (searchParagraph(p.paragraph, p.kind == Parts::Kind::Text ? p.end : p.start)) return true;
+        if (searchParagraph(p.paragraph, p.kind == Parts::Kind::Text ? p.end : p.start))
+            return true;
         next = following(p.paragraph, body, false);
         wrapStop = following(p.paragraph, body, true);
     } else {
@@ -658,7 +706,8 @@ bool WordDocument::moveToNextCell() {
     pugi::xml_node next = cell.next_sibling("w:tc");
     if (!next) {
         const pugi::xml_node row = cell.parent();
-        for (pugi::xml_node nextRow = row.next_sibling("w:tr"); nextRow && !next; nextRow = nextRow.next_sibling("w:tr"))
+        for (pugi::xml_node nextRow = row.next_sibling("w:tr"); nextRow && !next;
+             nextRow = nextRow.next_sibling("w:tr"))
             next = nextRow.child("w:tc");
     }
     if (!next) return false;
@@ -667,14 +716,19 @@ bool WordDocument::moveToNextCell() {
     return true;
 }
 
-bool WordDocument::cellSelected() const { return parts_->kind == Parts::Kind::Cell; }
+bool WordDocument::cellSelected() const {
+    return parts_->kind == Parts::Kind::Cell;
+}
 
 QString WordDocument::selectionText() const {
     const Parts& p = *parts_;
     switch (p.kind) {
-        case Parts::Kind::Cell: return cellContent(p.cell);
-        case Parts::Kind::Text: return ParagraphText(p.paragraph).text.mid(p.start, p.end - p.start);
-        case Parts::Kind::Point: break;
+        case Parts::Kind::Cell:
+            return cellContent(p.cell);
+        case Parts::Kind::Text:
+            return ParagraphText(p.paragraph).text.mid(p.start, p.end - p.start);
+        case Parts::Kind::Point:
+            break;
     }
     return {};
 }
@@ -707,7 +761,9 @@ QString WordDocument::cellText(int table, int row, int column) const {
     return cell ? cellContent(cell) : QString();
 }
 
-bool WordDocument::hasCell(int table, int row, int column) const { return bool(parts_->tableCell(table, row, column)); }
+bool WordDocument::hasCell(int table, int row, int column) const {
+    return bool(parts_->tableCell(table, row, column));
+}
 
 QString WordDocument::plainText() const {
     QStringList lines;

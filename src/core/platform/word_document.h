@@ -13,7 +13,7 @@ namespace zelvan {
 // A Word document that cannot be read or lacks what the program needs; the message
 // names the file.
 class DocumentError : public ZelvanError {
-public:
+  public:
     using ZelvanError::ZelvanError;
 };
 
@@ -29,7 +29,7 @@ public:
 inline constexpr qint64 kTemplateFileLimit = qint64(200) << 20;
 
 class WordDocument {
-public:
+  public:
     // Reads a .docx file; throws DocumentError naming it when it is missing or is not a
     // Word document.
     static WordDocument load(const QString& path);
@@ -81,7 +81,7 @@ public:
     // The text of the main text, a line per paragraph; headers and footers after it.
     QString plainText() const;
 
-private:
+  private:
     WordDocument();
     struct Parts;
     std::unique_ptr<Parts> parts_;

@@ -25,7 +25,9 @@ std::vector<ZipEntry> readZip(const QByteArray& bytes, const QString& shownName)
     return entries;
 }
 
-QByteArray writeZip(const std::vector<ZipEntry>& entries) { return writeArchive(entries, ArchiveFormat::Zip); }
+QByteArray writeZip(const std::vector<ZipEntry>& entries) {
+    return writeArchive(entries, ArchiveFormat::Zip);
+}
 
 QByteArray writeArchive(const std::vector<ZipEntry>& entries, ArchiveFormat format) {
     const ArchiveLibrary& lib = archiveLibrary();
@@ -52,7 +54,8 @@ QByteArray writeArchive(const std::vector<ZipEntry>& entries, ArchiveFormat form
     if (lib.archive_write_open(writer.get(), &out, nullptr, write, nullptr) != ARCHIVE_OK)
         throw ZelvanError(QString::fromUtf8(lib.archive_error_string(writer.get())));
     for (const ZipEntry& file : entries) {
-        std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(lib.archive_entry_new(), lib.archive_entry_free);
+        std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(lib.archive_entry_new(),
+                                                                            lib.archive_entry_free);
         const QByteArray name = file.name.toUtf8();
         lib.archive_entry_set_pathname_utf8(entry.get(), name.constData());
         if (!file.linkTarget.isEmpty()) {
@@ -68,7 +71,8 @@ QByteArray writeArchive(const std::vector<ZipEntry>& entries, ArchiveFormat form
         lib.archive_entry_set_mtime(entry.get(), 1577836800, 0);
         if (lib.archive_write_header(writer.get(), entry.get()) != ARCHIVE_OK ||
             (file.linkTarget.isEmpty() &&
-             lib.archive_write_data(writer.get(), file.data.constData(), size_t(file.data.size())) != file.data.size()))
+             lib.archive_write_data(writer.get(), file.data.constData(),
+                                    size_t(file.data.size())) != file.data.size()))
             throw ZelvanError(QString::fromUtf8(lib.archive_error_string(writer.get())));
     }
     if (lib.archive_write_close(writer.get()) != ARCHIVE_OK)

@@ -19,15 +19,20 @@ QString AboutDialog::aboutText(const AppState& state) {
         return path.isEmpty() ? QStringLiteral("(не вказано)") : QDir::toNativeSeparators(path);
     };
     return QStringLiteral("Зелван %1\nQt %2\nSQLite %3\nФайл налаштувань: %4\nПапка бази даних: %5")
-        .arg(QCoreApplication::applicationVersion().isEmpty() ? QStringLiteral(ZELVAN_VERSION)
-                                                              : QCoreApplication::applicationVersion(),
-             QString::fromLatin1(qVersion()), sqliteVersion(), shown(state.configPath), shown(state.dm.dbDir()));
+        .arg(QCoreApplication::applicationVersion().isEmpty()
+                 ? QStringLiteral(ZELVAN_VERSION)
+                 : QCoreApplication::applicationVersion(),
+             QString::fromLatin1(qVersion()), sqliteVersion(), shown(state.configPath),
+             shown(state.dm.dbDir()));
 }
 
 AboutDialog::AboutDialog(const AppState& state, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("AboutDialog"));
     setWindowTitle(QStringLiteral("Про програму"));
-    auto* title = new QLabel(QStringLiteral("<b>Зелван</b> - підготовка фінансової звітності та передача її до Департаменту"), this);
+    auto* title = new QLabel(
+        QStringLiteral(
+            "<b>Зелван</b> - підготовка фінансової звітності та передача її до Департаменту"),
+        this);
     title->setWordWrap(true);
     details = new QPlainTextEdit(aboutText(state), this);
     details->setObjectName(QStringLiteral("details"));
@@ -38,7 +43,8 @@ AboutDialog::AboutDialog(const AppState& state, QWidget* parent) : QDialog(paren
     copyButton->setToolTip(QStringLiteral("Скопіювати ці відомості до буфера обміну"));
     closeButton = new QPushButton(QStringLiteral("Закрити"), this);
     closeButton->setDefault(true);
-    connect(copyButton, &QPushButton::clicked, this, [this] { QApplication::clipboard()->setText(details->toPlainText()); });
+    connect(copyButton, &QPushButton::clicked, this,
+            [this] { QApplication::clipboard()->setText(details->toPlainText()); });
     connect(closeButton, &QPushButton::clicked, this, &QDialog::accept);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(copyButton);

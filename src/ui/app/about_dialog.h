@@ -15,7 +15,7 @@ struct AppState;
 // copy (for a letter to whoever helps).
 class AboutDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit AboutDialog(const AppState& state, QWidget* parent = nullptr);
 
     // The text shown.

@@ -16,30 +16,48 @@ namespace {
 const char* const kModalResult = "modalResult";
 const char* const kCancelButton = "cancelButton";
 
-QColor toColor(std::uint32_t rgb) { return QColor((rgb >> 16) & 0xff, (rgb >> 8) & 0xff, rgb & 0xff); }
+QColor toColor(std::uint32_t rgb) {
+    return QColor((rgb >> 16) & 0xff, (rgb >> 8) & 0xff, rgb & 0xff);
+}
 
 QStyle::StandardPixmap iconOf(TMsgDlgType type) {
     switch (type) {
-        case TMsgDlgType::mtWarning: return QStyle::SP_MessageBoxWarning;
-        case TMsgDlgType::mtError: return QStyle::SP_MessageBoxCritical;
-        case TMsgDlgType::mtInformation: return QStyle::SP_MessageBoxInformation;
-        case TMsgDlgType::mtConfirmation: return QStyle::SP_MessageBoxQuestion;
-        case TMsgDlgType::mtCustom: break;
+        case TMsgDlgType::mtWarning:
+            return QStyle::SP_MessageBoxWarning;
+        case TMsgDlgType::mtError:
+            return QStyle::SP_MessageBoxCritical;
+        case TMsgDlgType::mtInformation:
+            return QStyle::SP_MessageBoxInformation;
+        case TMsgDlgType::mtConfirmation:
+            return QStyle::SP_MessageBoxQuestion;
+        case TMsgDlgType::mtCustom:
+            break;
     }
     return QStyle::SP_CustomBase;
 }
 
 QStyle::StandardPixmap glyphOf(TMsgDlgBtn button) {
     switch (button) {
-        case TMsgDlgBtn::mbYes: case TMsgDlgBtn::mbYesToAll: return QStyle::SP_DialogYesButton;
-        case TMsgDlgBtn::mbNo: case TMsgDlgBtn::mbNoToAll: return QStyle::SP_DialogNoButton;
-        case TMsgDlgBtn::mbOK: return QStyle::SP_DialogOkButton;
-        case TMsgDlgBtn::mbCancel: return QStyle::SP_DialogCancelButton;
-        case TMsgDlgBtn::mbAbort: return QStyle::SP_DialogAbortButton;
-        case TMsgDlgBtn::mbRetry: return QStyle::SP_DialogRetryButton;
-        case TMsgDlgBtn::mbIgnore: return QStyle::SP_DialogIgnoreButton;
-        case TMsgDlgBtn::mbAll: return QStyle::SP_DialogApplyButton;
-        case TMsgDlgBtn::mbHelp: return QStyle::SP_DialogHelpButton;
+        case TMsgDlgBtn::mbYes:
+        case TMsgDlgBtn::mbYesToAll:
+            return QStyle::SP_DialogYesButton;
+        case TMsgDlgBtn::mbNo:
+        case TMsgDlgBtn::mbNoToAll:
+            return QStyle::SP_DialogNoButton;
+        case TMsgDlgBtn::mbOK:
+            return QStyle::SP_DialogOkButton;
+        case TMsgDlgBtn::mbCancel:
+            return QStyle::SP_DialogCancelButton;
+        case TMsgDlgBtn::mbAbort:
+            return QStyle::SP_DialogAbortButton;
+        case TMsgDlgBtn::mbRetry:
+            return QStyle::SP_DialogRetryButton;
+        case TMsgDlgBtn::mbIgnore:
+            return QStyle::SP_DialogIgnoreButton;
+        case TMsgDlgBtn::mbAll:
+            return QStyle::SP_DialogApplyButton;
+        case TMsgDlgBtn::mbHelp:
+            return QStyle::SP_DialogHelpButton;
     }
     return QStyle::SP_CustomBase;
 }
@@ -61,10 +79,12 @@ QScreen* screenFor() {
 }  // namespace
 
 StyledMessageDialog::StyledMessageDialog(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint) {}
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {}
 
-void StyledMessageDialog::reject() { done(mr::Cancel); }
+void StyledMessageDialog::reject() {
+    done(mr::Cancel);
+}
 
 void StyledMessageDialog::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
@@ -79,8 +99,9 @@ void StyledMessageDialog::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-StyledMessageDialog* CreateStyledMessageDialog(const QString& msg, const QString& caption, TMsgDlgType dlgType,
-                                               TMsgDlgButtons buttons, const TMsgDlgStyle& style) {
+StyledMessageDialog* CreateStyledMessageDialog(const QString& msg, const QString& caption,
+                                               TMsgDlgType dlgType, TMsgDlgButtons buttons,
+                                               const TMsgDlgStyle& style) {
     auto dialog = std::make_unique<StyledMessageDialog>();
     dialog->setAutoFillBackground(true);
     QPalette palette = dialog->palette();
@@ -91,8 +112,8 @@ StyledMessageDialog* CreateStyledMessageDialog(const QString& msg, const QString
 
     const QRect screen = screenFor() ? screenFor()->geometry() : QRect(0, 0, 1024, 768);
     const QFontMetrics metrics(dialog->font());
-    const QRect textRect =
-        metrics.boundingRect(QRect(0, 0, screen.width() / 2, 0), Qt::TextWordWrap | Qt::AlignLeft, msg);
+    const QRect textRect = metrics.boundingRect(QRect(0, 0, screen.width() / 2, 0),
+                                                Qt::TextWordWrap | Qt::AlignLeft, msg);
 
     auto* label = new QLabel(msg, dialog.get());
     label->setObjectName(QStringLiteral("Message"));
@@ -109,8 +130,11 @@ StyledMessageDialog* CreateStyledMessageDialog(const QString& msg, const QString
 
     QLabel* image = nullptr;
     if (dlgType != TMsgDlgType::mtCustom) {
-        const int size = dialog->style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, dialog.get());
-        const QPixmap pixmap = dialog->style()->standardIcon(iconOf(dlgType), nullptr, dialog.get()).pixmap(size, size);
+        const int size =
+            dialog->style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, dialog.get());
+        const QPixmap pixmap = dialog->style()
+                                   ->standardIcon(iconOf(dlgType), nullptr, dialog.get())
+                                   .pixmap(size, size);
         image = new QLabel(dialog.get());
         image->setObjectName(QStringLiteral("Image"));
         image->setPixmap(pixmap);
@@ -141,14 +165,16 @@ StyledMessageDialog* CreateStyledMessageDialog(const QString& msg, const QString
         if (spec.isDefault && !focus) focus = button;
         if (spec.isCancel) dialog->setProperty(kCancelButton, spec.name);
         StyledMessageDialog* target = dialog.get();
-        QObject::connect(button, &QPushButton::clicked, target, [target, result = spec.modalResult] {
-            if (result != mr::None) target->done(result);
-        });
+        QObject::connect(button, &QPushButton::clicked, target,
+                         [target, result = spec.modalResult] {
+                             if (result != mr::None) target->done(result);
+                         });
     }
     if (focus) focus->setFocus();
 
     QString title = caption;
-    if (title.isEmpty() && titleKey(dlgType) >= 0) title = DialogText(static_cast<std::uint16_t>(titleKey(dlgType)), language);
+    if (title.isEmpty() && titleKey(dlgType) >= 0)
+        title = DialogText(static_cast<std::uint16_t>(titleKey(dlgType)), language);
     // An empty title would be shown as the program's name; a blank shows as nothing.
     dialog->setWindowTitle(title.isEmpty() ? QStringLiteral(" ") : title);
     dialog->setFixedSize(layout.clientWidth, layout.clientHeight);
@@ -156,17 +182,19 @@ StyledMessageDialog* CreateStyledMessageDialog(const QString& msg, const QString
     return dialog.release();
 }
 
-int StyledMessageDlgPos(const QString& msg, const QString& caption, TMsgDlgType dlgType, TMsgDlgButtons buttons,
-                        int helpCtx, int x, int y, const TMsgDlgStyle& style) {
-    std::unique_ptr<StyledMessageDialog> dialog(CreateStyledMessageDialog(msg, caption, dlgType, buttons, style));
+int StyledMessageDlgPos(const QString& msg, const QString& caption, TMsgDlgType dlgType,
+                        TMsgDlgButtons buttons, int helpCtx, int x, int y,
+                        const TMsgDlgStyle& style) {
+    std::unique_ptr<StyledMessageDialog> dialog(
+        CreateStyledMessageDialog(msg, caption, dlgType, buttons, style));
     dialog->setProperty("helpContext", helpCtx);
     if (x >= 0) dialog->move(x, dialog->y());
     if (y >= 0) dialog->move(dialog->x(), y);
     return dialog->exec();
 }
 
-int StyledMessageDlg(const QString& msg, const QString& caption, TMsgDlgType dlgType, TMsgDlgButtons buttons,
-                     int helpCtx, const TMsgDlgStyle& style) {
+int StyledMessageDlg(const QString& msg, const QString& caption, TMsgDlgType dlgType,
+                     TMsgDlgButtons buttons, int helpCtx, const TMsgDlgStyle& style) {
     return StyledMessageDlgPos(msg, caption, dlgType, buttons, helpCtx, -1, -1, style);
 }
 

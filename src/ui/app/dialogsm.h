@@ -14,27 +14,29 @@ namespace zelvan {
 // colours and font of a style.
 class StyledMessageDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit StyledMessageDialog(QWidget* parent = nullptr);
 
     // The modal result that closing the window by its title bar gives.
     void reject() override;
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
 };
 
 // Builds the dialog without showing it; the caller owns it.
-StyledMessageDialog* CreateStyledMessageDialog(const QString& msg, const QString& caption, TMsgDlgType dlgType,
-                                               TMsgDlgButtons buttons, const TMsgDlgStyle& style);
+StyledMessageDialog* CreateStyledMessageDialog(const QString& msg, const QString& caption,
+                                               TMsgDlgType dlgType, TMsgDlgButtons buttons,
+                                               const TMsgDlgStyle& style);
 
 // Shows the dialog modally at the given place (−1 keeps it centred) and returns the
 // modal result.
 int StyledMessageDlgPos(const QString& msg, const QString& caption, TMsgDlgType dlgType,
-                        TMsgDlgButtons buttons, int helpCtx, int x, int y, const TMsgDlgStyle& style);
+                        TMsgDlgButtons buttons, int helpCtx, int x, int y,
+                        const TMsgDlgStyle& style);
 
 // Shows the dialog modally, centred on the screen, and returns the modal result.
-int StyledMessageDlg(const QString& msg, const QString& caption, TMsgDlgType dlgType, TMsgDlgButtons buttons,
-                     int helpCtx, const TMsgDlgStyle& style);
+int StyledMessageDlg(const QString& msg, const QString& caption, TMsgDlgType dlgType,
+                     TMsgDlgButtons buttons, int helpCtx, const TMsgDlgStyle& style);
 
 }  // namespace zelvan

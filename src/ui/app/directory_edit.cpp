@@ -20,9 +20,13 @@ DirectoryEdit::DirectoryEdit(QWidget* parent)
     connect(button_, &QToolButton::clicked, this, &DirectoryEdit::browse);
 }
 
-QString DirectoryEdit::text() const { return edit_->text(); }
+QString DirectoryEdit::text() const {
+    return edit_->text();
+}
 
-void DirectoryEdit::setText(const QString& text) { edit_->setText(text); }
+void DirectoryEdit::setText(const QString& text) {
+    edit_->setText(text);
+}
 
 void DirectoryEdit::chooseFiles(const QString& filter) {
     fileFilter_ = filter;
@@ -33,7 +37,8 @@ void DirectoryEdit::browse() {
     const QString chosen =
         fileFilter_.isEmpty()
             ? QFileDialog::getExistingDirectory(this, QStringLiteral("Вибір папки"), edit_->text())
-            : QFileDialog::getOpenFileName(this, QStringLiteral("Вибір файлу"), edit_->text(), fileFilter_);
+            : QFileDialog::getOpenFileName(this, QStringLiteral("Вибір файлу"), edit_->text(),
+                                           fileFilter_);
     if (!chosen.isEmpty()) edit_->setText(chosen);
 }
 

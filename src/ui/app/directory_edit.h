@@ -11,7 +11,7 @@ namespace zelvan {
 // keeps the letter case as typed: folder names on this system depend on it.
 class DirectoryEdit : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit DirectoryEdit(QWidget* parent = nullptr);
 
     QString text() const;
@@ -21,7 +21,7 @@ public:
     // The button chooses a file matching the filter ("Ключі (*.pub)") instead of a folder.
     void chooseFiles(const QString& filter);
 
-private:
+  private:
     void browse();
 
     QLineEdit* edit_;

@@ -21,15 +21,18 @@ void openInstruction(const AppState& state, Prompter& prompter, Desktop& desktop
         if (!fileExistsIgnoringCase(folder, kInstructionName)) continue;
         const QString path = findFileIgnoringCase(folder, kInstructionName);
         if (!desktop.openDocument(path))
-            prompter.message(MessageKind::Warning, QStringLiteral("Не вдалося відкрити інструкцію \"%1\": у системі "
-                                                                  "немає програми для документів Word.")
-                                                       .arg(QDir::toNativeSeparators(path)));
+            prompter.message(MessageKind::Warning,
+                             QStringLiteral("Не вдалося відкрити інструкцію \"%1\": у системі "
+                                            "немає програми для документів Word.")
+                                 .arg(QDir::toNativeSeparators(path)));
         return;
     }
     QStringList shown;
-    for (const QString& folder : folders) shown << QStringLiteral("\"%1\"").arg(QDir::toNativeSeparators(folder));
-    prompter.message(MessageKind::Warning, QStringLiteral("Файл інструкції \"%1\" не знайдено в папках %2.")
-                                               .arg(kInstructionName, shown.join(QStringLiteral(", "))));
+    for (const QString& folder : folders)
+        shown << QStringLiteral("\"%1\"").arg(QDir::toNativeSeparators(folder));
+    prompter.message(MessageKind::Warning,
+                     QStringLiteral("Файл інструкції \"%1\" не знайдено в папках %2.")
+                         .arg(kInstructionName, shown.join(QStringLiteral(", "))));
 }
 
 }  // namespace zelvan

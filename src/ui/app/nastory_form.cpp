@@ -12,16 +12,16 @@
 #include <functional>
 
 #include "core/app/app_state.h"
-#include "ui/app/directory_edit.h"
 #include "core/base/error.h"
 #include "core/base/prompter.h"
 #include "core/platform/signature.h"
+#include "ui/app/directory_edit.h"
 
 namespace zelvan {
 
 TNastory_Form::TNastory_Form(AppState& state, Prompter& prompter, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint),
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       state_(state),
       prompter_(prompter),
       DirectoryEdit1(new DirectoryEdit(this)),
@@ -34,7 +34,8 @@ TNastory_Form::TNastory_Form(AppState& state, Prompter& prompter, QWidget* paren
       edFtpPort(new QLineEdit(this)),
       edFtpUser(new QLineEdit(this)),
       edFtpPassword(new QLineEdit(this)),
-      cbFtpActive(new QCheckBox(QStringLiteral("Активний режим передачі (замість пасивного)"), this)),
+      cbFtpActive(
+          new QCheckBox(QStringLiteral("Активний режим передачі (замість пасивного)"), this)),
       cbFtpTls(new QCheckBox(QStringLiteral("Захищене з'єднання (FTPS, явний TLS)"), this)),
       edFtpCaFile(new DirectoryEdit(this)),
       edUpdatePubKey(new DirectoryEdit(this)),
@@ -62,8 +63,9 @@ TNastory_Form::TNastory_Form(AppState& state, Prompter& prompter, QWidget* paren
     cbFtpTls->setObjectName(QStringLiteral("cbFtpTls"));
     edFtpCaFile->setObjectName(QStringLiteral("edFtpCaFile"));
     edFtpCaFile->chooseFiles(QStringLiteral("Сертифікати (*.pem *.crt);;Усі файли (*)"));
-    edFtpCaFile->setToolTip(QStringLiteral("Сертифікат центру сертифікації Департаменту для FTPS, якщо сервер підписано ним, "
-                                           "а не загальновідомим центром"));
+    edFtpCaFile->setToolTip(QStringLiteral(
+        "Сертифікат центру сертифікації Департаменту для FTPS, якщо сервер підписано ним, "
+        "а не загальновідомим центром"));
     edUpdatePubKey->setObjectName(QStringLiteral("edUpdatePubKey"));
     edUpdatePubKey->chooseFiles(QStringLiteral("Відкриті ключі (*.pub);;Усі файли (*)"));
     lbUpdatePubKey->setObjectName(QStringLiteral("lbUpdatePubKey"));
@@ -104,7 +106,8 @@ TNastory_Form::TNastory_Form(AppState& state, Prompter& prompter, QWidget* paren
     sign->addRow(QString(), lbUpdatePubKey);
     sign->addRow(QStringLiteral("Ключ підпису організації (.key)"), edSignKey);
     sign->addRow(QString(), lbSignKey);
-    connect(edUpdatePubKey->lineEdit(), &QLineEdit::textChanged, this, &TNastory_Form::describeKeys);
+    connect(edUpdatePubKey->lineEdit(), &QLineEdit::textChanged, this,
+            &TNastory_Form::describeKeys);
     connect(edSignKey->lineEdit(), &QLineEdit::textChanged, this, &TNastory_Form::describeKeys);
 
     auto* buttons = new QHBoxLayout;
@@ -190,7 +193,8 @@ void TNastory_Form::BitBtn1Click() {
 void TNastory_Form::describeKeys() {
     // What a key field names: `unset` when empty, the key's fingerprint in `known` when it
     // is a key, or why it is not one.
-    const auto describe = [](QLabel* label, const QString& path, const QString& unset, const QString& known,
+    const auto describe = [](QLabel* label, const QString& path, const QString& unset,
+                             const QString& known,
                              const std::function<QString(const QString&)>& fingerprint) {
         if (path.isEmpty()) {
             label->setText(unset);
@@ -202,11 +206,14 @@ void TNastory_Form::describeKeys() {
             label->setText(error.message());
         }
     };
-    describe(lbUpdatePubKey, edUpdatePubKey->text().trimmed(),
-             QStringLiteral("Ключ не вказано: оновлення структур і відповіді сервера не перевіряються."),
-             QStringLiteral("Відбиток: %1. Застосовуються лише оновлення й відповіді з дійсним підписом."),
-             [](const QString& path) { return PublicKey::load(path).fingerprint(); });
-    describe(lbSignKey, edSignKey->text().trimmed(), QStringLiteral("Ключ не вказано: передані файли не підписуються."),
+    describe(
+        lbUpdatePubKey, edUpdatePubKey->text().trimmed(),
+        QStringLiteral("Ключ не вказано: оновлення структур і відповіді сервера не перевіряються."),
+        QStringLiteral(
+            "Відбиток: %1. Застосовуються лише оновлення й відповіді з дійсним підписом."),
+        [](const QString& path) { return PublicKey::load(path).fingerprint(); });
+    describe(lbSignKey, edSignKey->text().trimmed(),
+             QStringLiteral("Ключ не вказано: передані файли не підписуються."),
              QStringLiteral("Відбиток відкритого ключа: %1. Кожен переданий файл підписується."),
              [](const QString& path) { return PrivateKey::load(path).fingerprint(); });
 }

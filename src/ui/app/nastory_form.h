@@ -17,7 +17,7 @@ struct AppState;
 // FTP exchange settings kept in the configuration file.
 class TNastory_Form : public QDialog {
     Q_OBJECT
-public:
+  public:
     TNastory_Form(AppState& state, Prompter& prompter, QWidget* parent = nullptr);
 
     // Saves the fields into the configuration file and the settings in memory, then
@@ -25,10 +25,10 @@ public:
     // keeps the dialog open with everything as it was.
     void BitBtn1Click();
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     // Fills the fields from the settings held in memory.
     void FormShow();
     // What each key field names: its fingerprint, or what follows from it being empty

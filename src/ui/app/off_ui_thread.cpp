@@ -18,7 +18,8 @@ void runOffUiThread(const std::function<void()>& work) {
         }
     }));
     QEventLoop loop;
-    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit,
+                     Qt::QueuedConnection);
     thread->start();
     // The loop ends when the thread has; a thread that ended before the loop began has
     // its queued signal waiting for it all the same.
@@ -27,7 +28,8 @@ void runOffUiThread(const std::function<void()>& work) {
     if (failure) std::rethrow_exception(failure);
 }
 
-void runCancellable(QWidget* parent, const QString& label, const std::function<void(const std::atomic<bool>& cancelled)>& work) {
+void runCancellable(QWidget* parent, const QString& label,
+                    const std::function<void(const std::atomic<bool>& cancelled)>& work) {
     std::atomic<bool> cancelled = false;
     std::exception_ptr failure;
     QProgressDialog busy(label, QStringLiteral("Скасувати"), 0, 0, parent);
@@ -46,7 +48,8 @@ void runCancellable(QWidget* parent, const QString& label, const std::function<v
         }
     }));
     QEventLoop loop;
-    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit,
+                     Qt::QueuedConnection);
     thread->start();
     busy.show();
     // The busy window is modal: what the user can do meanwhile is cancel.

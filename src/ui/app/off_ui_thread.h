@@ -20,7 +20,8 @@ void runOffUiThread(const std::function<void()>& work);
 // Runs `work` on a thread of its own behind a busy window saying `label`, whose
 // "Скасувати" (or Esc) sets the flag `work` watches; the other windows of the program wait
 // meanwhile, but keep painting. What `work` throws is thrown here.
-void runCancellable(QWidget* parent, const QString& label, const std::function<void(const std::atomic<bool>& cancelled)>& work);
+void runCancellable(QWidget* parent, const QString& label,
+                    const std::function<void(const std::atomic<bool>& cancelled)>& work);
 
 // The same for work with a result.
 template <typename Work>

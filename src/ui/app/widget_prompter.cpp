@@ -4,10 +4,10 @@
 #include <QEventLoop>
 #include <QFontMetrics>
 #include <QGridLayout>
-#include <QSpacerItem>
-#include <QProcess>
-#include <QTimer>
 #include <QMessageBox>
+#include <QProcess>
+#include <QSpacerItem>
+#include <QTimer>
 
 #include "ui/app/dialogsm.h"
 
@@ -17,11 +17,16 @@ namespace {
 
 QMessageBox::Icon iconOf(MessageKind kind) {
     switch (kind) {
-        case MessageKind::Plain: return QMessageBox::NoIcon;
-        case MessageKind::Warning: return QMessageBox::Warning;
-        case MessageKind::Error: return QMessageBox::Critical;
-        case MessageKind::Information: return QMessageBox::Information;
-        case MessageKind::Confirmation: return QMessageBox::Question;
+        case MessageKind::Plain:
+            return QMessageBox::NoIcon;
+        case MessageKind::Warning:
+            return QMessageBox::Warning;
+        case MessageKind::Error:
+            return QMessageBox::Critical;
+        case MessageKind::Information:
+            return QMessageBox::Information;
+        case MessageKind::Confirmation:
+            return QMessageBox::Question;
     }
     return QMessageBox::NoIcon;
 }
@@ -36,8 +41,8 @@ void keepAbove(QMessageBox& box) {
         QFont title = box.font();
         title.setBold(true);
         const int wanted = QFontMetrics(title).horizontalAdvance(box.windowTitle()) * 3 / 2 + 160;
-        grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), grid->rowCount(), 0, 1,
-                      grid->columnCount());
+        grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Expanding),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     }
 }
 
@@ -45,24 +50,30 @@ void keepAbove(QMessageBox& box) {
 
 QString messageCaption(MessageKind kind) {
     switch (kind) {
-        case MessageKind::Plain: return kApplicationTitle;
-        case MessageKind::Warning: return QStringLiteral("Warning");
-        case MessageKind::Error: return QStringLiteral("Error");
-        case MessageKind::Information: return QStringLiteral("Information");
-        case MessageKind::Confirmation: return QStringLiteral("Confirm");
+        case MessageKind::Plain:
+            return kApplicationTitle;
+        case MessageKind::Warning:
+            return QStringLiteral("Warning");
+        case MessageKind::Error:
+            return QStringLiteral("Error");
+        case MessageKind::Information:
+            return QStringLiteral("Information");
+        case MessageKind::Confirmation:
+            return QStringLiteral("Confirm");
     }
     return kApplicationTitle;
 }
 
 void WidgetPrompter::message(MessageKind kind, const QString& text) {
-    QMessageBox box(iconOf(kind), messageCaption(kind), text, QMessageBox::Ok, QApplication::activeWindow());
+    QMessageBox box(iconOf(kind), messageCaption(kind), text, QMessageBox::Ok,
+                    QApplication::activeWindow());
     keepAbove(box);
     box.exec();
 }
 
 void WidgetPrompter::errorWithYesButton(const QString& text) {
-    QMessageBox box(QMessageBox::Critical, messageCaption(MessageKind::Error), text, QMessageBox::Yes,
-                    QApplication::activeWindow());
+    QMessageBox box(QMessageBox::Critical, messageCaption(MessageKind::Error), text,
+                    QMessageBox::Yes, QApplication::activeWindow());
     keepAbove(box);
     box.exec();
 }
@@ -77,14 +88,18 @@ bool WidgetPrompter::question(MessageKind kind, const QString& text, const QStri
 
 Prompter::SaveChoice WidgetPrompter::askToSave(const QString& text) {
     QMessageBox box(QMessageBox::Question, messageCaption(MessageKind::Confirmation), text,
-                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QApplication::activeWindow());
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                    QApplication::activeWindow());
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::Cancel);
     keepAbove(box);
     switch (box.exec()) {
-        case QMessageBox::Yes: return SaveChoice::Save;
-        case QMessageBox::No: return SaveChoice::Discard;
-        default: return SaveChoice::Cancel;
+        case QMessageBox::Yes:
+            return SaveChoice::Save;
+        case QMessageBox::No:
+            return SaveChoice::Discard;
+        default:
+            return SaveChoice::Cancel;
     }
 }
 
@@ -100,9 +115,10 @@ bool WidgetDesktop::openDocument(const QString& path) {
     opener->setProgram(opener_);
     opener->setArguments({path});
     QObject::connect(opener, &QProcess::finished, opener, &QObject::deleteLater);
-    QObject::connect(opener, &QProcess::errorOccurred, opener, [opener](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart) opener->deleteLater();
-    });
+    QObject::connect(opener, &QProcess::errorOccurred, opener,
+                     [opener](QProcess::ProcessError error) {
+                         if (error == QProcess::FailedToStart) opener->deleteLater();
+                     });
     QEventLoop wait;
     QTimer limit;
     limit.setSingleShot(true);

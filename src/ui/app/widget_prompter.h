@@ -11,7 +11,7 @@ inline const QString kApplicationTitle = QStringLiteral("ЗЕЛВАН");
 
 // Real message boxes for the prompts of core logic.
 class WidgetPrompter final : public Prompter {
-public:
+  public:
     void message(MessageKind kind, const QString& text) override;
     void errorWithYesButton(const QString& text) override;
     bool question(MessageKind kind, const QString& text, const QString& caption = {}) override;
@@ -24,13 +24,14 @@ public:
 // opener (xdg-open): its exit status tells whether an application was found, which
 // QDesktopServices does not (it says yes as soon as the opener starts).
 class WidgetDesktop final : public Desktop {
-public:
-    explicit WidgetDesktop(QString opener = QStringLiteral("xdg-open")) : opener_(std::move(opener)) {}
+  public:
+    explicit WidgetDesktop(QString opener = QStringLiteral("xdg-open"))
+        : opener_(std::move(opener)) {}
     // False when the opener is missing or ends with a failure within a few seconds; an
     // opener still running then has started an application.
     bool openDocument(const QString& path) override;
 
-private:
+  private:
     QString opener_;
 };
 

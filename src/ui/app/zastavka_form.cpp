@@ -37,7 +37,8 @@ void centreOnScreen(QWidget* widget) {
 
 }  // namespace
 
-TZastavka_Form::TZastavka_Form(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
+TZastavka_Form::TZastavka_Form(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("Zastavka_Form"));
     auto* frame = new QFrame(this);
     frame->setFrameStyle(QFrame::Panel | QFrame::Raised);
@@ -47,11 +48,14 @@ TZastavka_Form::TZastavka_Form(QWidget* parent) : QDialog(parent, Qt::Dialog | Q
     const QColor maroon(128, 0, 0);
     auto* content = new QVBoxLayout(frame);
     content->setContentsMargins(24, 18, 24, 12);
-    content->addWidget(boldLabel(QStringLiteral(" Інформаційно-комп'ютерна система аналізу "), navy, frame));
-    content->addWidget(boldLabel(QStringLiteral("фінансово- господарської діяльності підприємств \"Зелван\""), navy, frame));
+    content->addWidget(
+        boldLabel(QStringLiteral(" Інформаційно-комп'ютерна система аналізу "), navy, frame));
+    content->addWidget(boldLabel(
+        QStringLiteral("фінансово- господарської діяльності підприємств \"Зелван\""), navy, frame));
     content->addSpacing(18);
     content->addWidget(boldLabel(QStringLiteral("ПРОГРАМНИЙ МОДУЛЬ"), maroon, frame));
-    content->addWidget(boldLabel(QStringLiteral("ПІДГОТОВКИ ТА ПЕРЕДАЧІ ІНФОРМАЦІЇЇ "), maroon, frame));
+    content->addWidget(
+        boldLabel(QStringLiteral("ПІДГОТОВКИ ТА ПЕРЕДАЧІ ІНФОРМАЦІЇЇ "), maroon, frame));
     content->addWidget(boldLabel(QStringLiteral("НА МАШИННИХ НОСІЯХ"), maroon, frame));
     content->addSpacing(18);
 
@@ -98,8 +102,10 @@ void TWaitForm::hideEvent(QHideEvent* event) {
 
 void TWaitForm::keyPressEvent(QKeyEvent* event) {
     // Waiting for an answer that may never come must not hold the program forever.
-    if (event->key() == Qt::Key_Escape) close();
-    else QWidget::keyPressEvent(event);
+    if (event->key() == Qt::Key_Escape)
+        close();
+    else
+        QWidget::keyPressEvent(event);
 }
 
 }  // namespace zelvan

@@ -8,21 +8,21 @@ namespace zelvan {
 // closes it.
 class TZastavka_Form : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TZastavka_Form(QWidget* parent = nullptr);
 };
 
 // The window shown while the exchange commands copy files: "ЗАЧЕКАЙТЕ ...".
 class TWaitForm : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TWaitForm(QWidget* parent = nullptr);
 
-signals:
+  signals:
     // The window went away: closed by the program, or by the user with Esc.
     void closed();
 
-protected:
+  protected:
     void hideEvent(QHideEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 };

@@ -15,15 +15,21 @@ namespace general_handler {
 namespace {
 
 Reporter& currentReporter() {
-    static Reporter reporter = [](const QString& text) { WidgetPrompter().message(MessageKind::Error, text); };
+    static Reporter reporter = [](const QString& text) {
+        WidgetPrompter().message(MessageKind::Error, text);
+    };
     return reporter;
 }
 
 }  // namespace
 
-void setReporter(Reporter reporter) { currentReporter() = std::move(reporter); }
+void setReporter(Reporter reporter) {
+    currentReporter() = std::move(reporter);
+}
 
-void report(const QString& text) { currentReporter()(text); }
+void report(const QString& text) {
+    currentReporter()(text);
+}
 
 bool run(const std::function<void()>& work) {
     try {
@@ -44,7 +50,8 @@ bool run(const std::function<void()>& work) {
 QTranslator* installQtTranslations(QCoreApplication& application) {
     auto* translator = new QTranslator(&application);
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    if (!translator->load(QLocale(QLocale::Ukrainian, QLocale::Ukraine), QStringLiteral("qtbase"), QStringLiteral("_"), folder) ||
+    if (!translator->load(QLocale(QLocale::Ukrainian, QLocale::Ukraine), QStringLiteral("qtbase"),
+                          QStringLiteral("_"), folder) ||
         !QCoreApplication::installTranslator(translator)) {
         delete translator;
         return nullptr;
@@ -58,7 +65,10 @@ void setUpApplication(QCoreApplication& application) {
     installQtTranslations(application);
 }
 
-QIcon programIcon() { return QIcon::fromTheme(kDesktopFileName, QIcon(QStringLiteral(":/icons/ua.zelvan.Zelvan.svg"))); }
+QIcon programIcon() {
+    return QIcon::fromTheme(kDesktopFileName,
+                            QIcon(QStringLiteral(":/icons/ua.zelvan.Zelvan.svg")));
+}
 
 ZelvanApplication::ZelvanApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setUpApplication(*this);

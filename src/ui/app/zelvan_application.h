@@ -43,7 +43,7 @@ QIcon programIcon();
 // the desktop entry and gives every window the program's icon.
 class ZelvanApplication : public QApplication {
     Q_OBJECT
-public:
+  public:
     ZelvanApplication(int& argc, char** argv);
 
     bool notify(QObject* receiver, QEvent* event) override;

@@ -21,7 +21,8 @@ TVidatki_List_Form::TVidatki_List_Form(QWidget* parent)
     BitBtn5->setObjectName(QStringLiteral("BitBtn5"));
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     StringGrid1->setColumnCount(4);
-    StringGrid1->setHorizontalHeaderLabels({QStringLiteral("Код"), QStringLiteral("Назва"), QString(), QStringLiteral("Код 2")});
+    StringGrid1->setHorizontalHeaderLabels(
+        {QStringLiteral("Код"), QStringLiteral("Назва"), QString(), QStringLiteral("Код 2")});
     const int widths[] = {64, 538, 64, 64};
     for (int c = 0; c < 4; ++c) StringGrid1->setColumnWidth(c, widths[c]);
     StringGrid1->verticalHeader()->hide();
@@ -45,7 +46,8 @@ TVidatki_List_Form::TVidatki_List_Form(QWidget* parent)
     connect(StringGrid1, &QTableWidget::cellDoubleClicked, this, &QDialog::accept);
 }
 
-void TVidatki_List_Form::fill(const std::vector<ClassifierEntry>& entries, bool expenseCodes, const QString& title) {
+void TVidatki_List_Form::fill(const std::vector<ClassifierEntry>& entries, bool expenseCodes,
+                              const QString& title) {
     StringGrid1->clearContents();
     StringGrid1->setRowCount(static_cast<int>(entries.size()));
     for (int r = 0; r < static_cast<int>(entries.size()); ++r) {
@@ -66,21 +68,27 @@ QString TVidatki_List_Form::currentCode() const {
     return StringGrid1->item(row, 0)->text();
 }
 
-int TVidatki_List_Form::currentRow() const { return StringGrid1->currentRow(); }
+int TVidatki_List_Form::currentRow() const {
+    return StringGrid1->currentRow();
+}
 
 void TVidatki_List_Form::setCurrentRow(int row) {
     StringGrid1->setCurrentCell(row, 1);
     StringGrid1->selectRow(row);
 }
 
-int TVidatki_List_Form::rowCountOfData() const { return StringGrid1->rowCount(); }
+int TVidatki_List_Form::rowCountOfData() const {
+    return StringGrid1->rowCount();
+}
 
 QString TVidatki_List_Form::nameAt(int row) const {
     const QTableWidgetItem* item = StringGrid1->item(row, 1);
     return item ? item->text() : QString();
 }
 
-void TVidatki_List_Form::BitBtn5Click() { find_->exec(); }
+void TVidatki_List_Form::BitBtn5Click() {
+    find_->exec();
+}
 
 TVidatki_Find_Form::TVidatki_Find_Form(TVidatki_List_Form* list)
     : QDialog(list),

@@ -17,7 +17,7 @@ class TVidatki_Find_Form;
 // expense codes, the second code.
 class TVidatki_List_Form : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TVidatki_List_Form(QWidget* parent = nullptr);
 
     // Fills the grid with the entries (already in name order), sets the caption and
@@ -39,14 +39,14 @@ public:
     QPushButton* BitBtn5;
     QPushButton* BitBtn1;
 
-private:
+  private:
     TVidatki_Find_Form* find_;
 };
 
 // The search window of the pick list.
 class TVidatki_Find_Form : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TVidatki_Find_Form(TVidatki_List_Form* list);
 
     // Walks the list from its first row: the first name that contains the text (letter
@@ -58,10 +58,10 @@ public:
     QPushButton* BitBtn1;
     QPushButton* BitBtn2;
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     TVidatki_List_Form* list_;
 };
 

@@ -23,19 +23,22 @@ bool needsNoShaping(char16_t c) {
         case QChar::Mark_NonSpacing:
         case QChar::Mark_SpacingCombining:
         case QChar::Mark_Enclosing:
-        case QChar::Other_Format: return false;
-        default: break;
+        case QChar::Other_Format:
+            return false;
+        default:
+            break;
     }
     const QChar::Script script = ch.script();
-    return script == QChar::Script_Common || script == QChar::Script_Latin || script == QChar::Script_Cyrillic ||
-           script == QChar::Script_Greek;
+    return script == QChar::Script_Common || script == QChar::Script_Latin ||
+           script == QChar::Script_Cyrillic || script == QChar::Script_Greek;
 }
 
 }  // namespace
 
 void CellTextPainter::useFont(const QFont& font) {
     if (current_ && current_->font == font) return;
-    const auto known = std::find_if(fonts_.begin(), fonts_.end(), [&](const auto& f) { return f->font == font; });
+    const auto known =
+        std::find_if(fonts_.begin(), fonts_.end(), [&](const auto& f) { return f->font == font; });
     if (known != fonts_.end()) {
         std::rotate(fonts_.begin(), known, known + 1);
     } else {
@@ -48,8 +51,9 @@ void CellTextPainter::useFont(const QFont& font) {
         added->descent = metrics.descent();
         // Spacing and capitals change the glyphs or their places: such a font is drawn
         // the ordinary way.
-        added->usable = added->raw.isValid() && font.letterSpacing() == 0 && font.wordSpacing() == 0 &&
-                        font.capitalization() == QFont::MixedCase && font.styleStrategy() == QFont::PreferDefault;
+        added->usable = added->raw.isValid() && font.letterSpacing() == 0 &&
+                        font.wordSpacing() == 0 && font.capitalization() == QFont::MixedCase &&
+                        font.styleStrategy() == QFont::PreferDefault;
         fonts_.insert(fonts_.begin(), std::move(added));
     }
     current_ = fonts_.front().get();
@@ -106,7 +110,8 @@ bool CellTextPainter::pairStandsAsIs(char16_t first, char16_t second) {
         const QList<QPointF> positions = runs.front().positions();
         const Glyph& a = f.glyphs[first];
         const Glyph& b = f.glyphs[second];
-        asIs = indexes.size() == 2 && positions.size() == 2 && indexes[0] == a.index && indexes[1] == b.index &&
+        asIs = indexes.size() == 2 && positions.size() == 2 && indexes[0] == a.index &&
+               indexes[1] == b.index &&
                qFuzzyCompare(1 + positions[1].x() - positions[0].x(), 1 + a.advance) &&
                qFuzzyCompare(1 + positions[1].y(), 1 + positions[0].y());
     }
@@ -115,31 +120,36 @@ bool CellTextPainter::pairStandsAsIs(char16_t first, char16_t second) {
 }
 
 bool CellTextPainter::drawItem(QPainter& painter, const QStyleOptionViewItem& option) {
-    const auto special = QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_Editing | QStyle::State_MouseOver;
+    const auto special = QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_Editing |
+                         QStyle::State_MouseOver;
     // Word wrapping (a table view's default) changes nothing for a text that fits its line,
     // and only such a text is drawn here.
     const auto extras = QStyleOptionViewItem::Alternate | QStyleOptionViewItem::HasCheckIndicator |
                         QStyleOptionViewItem::HasDecoration;
-    if ((option.state & special) || (option.features & extras) || option.backgroundBrush.style() != Qt::NoBrush)
+    if ((option.state & special) || (option.features & extras) ||
+        option.backgroundBrush.style() != Qt::NoBrush)
         return false;
     // Centred in its height, left to right.
-    if (!(option.displayAlignment & Qt::AlignVCenter) || (option.displayAlignment & Qt::AlignJustify) ||
-        option.direction == Qt::RightToLeft)
+    if (!(option.displayAlignment & Qt::AlignVCenter) ||
+        (option.displayAlignment & Qt::AlignJustify) || option.direction == Qt::RightToLeft)
         return false;
     if (option.text.isEmpty()) return true;  // nothing to draw
     const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1;
-    QPalette::ColorGroup group = option.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
-    if (group == QPalette::Normal && !(option.state & QStyle::State_Active)) group = QPalette::Inactive;
+    QPalette::ColorGroup group =
+        option.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+    if (group == QPalette::Normal && !(option.state & QStyle::State_Active))
+        group = QPalette::Inactive;
     const QPen pen = painter.pen();
     painter.setPen(option.palette.color(group, QPalette::Text));
-    const bool drawn = drawCentred(painter, option.font, option.rect, margin, option.displayAlignment, option.text);
+    const bool drawn = drawCentred(painter, option.font, option.rect, margin,
+                                   option.displayAlignment, option.text);
     painter.setPen(pen);
     return drawn;
 }
 
-bool CellTextPainter::drawCentred(QPainter& painter, const QFont& font, const QRect& textRect, int margin,
-                                  Qt::Alignment alignment, const QString& text) {
+bool CellTextPainter::drawCentred(QPainter& painter, const QFont& font, const QRect& textRect,
+                                  int margin, Qt::Alignment alignment, const QString& text) {
     qreal width = 0;
     if (!layOut(font, text, width)) return false;
     const QRect inner = textRect.adjusted(margin, 0, -margin, 0);
@@ -149,8 +159,10 @@ bool CellTextPainter::drawCentred(QPainter& painter, const QFont& font, const QR
     const int lineHeight = int(std::ceil(f.ascent + f.descent));
     const int top = inner.y() + (inner.height() - lineHeight) / 2;
     qreal left = inner.x();
-    if (alignment & Qt::AlignRight) left = inner.x() + inner.width() - width;
-    else if (alignment & Qt::AlignHCenter) left = inner.x() + (inner.width() - width) / 2;
+    if (alignment & Qt::AlignRight)
+        left = inner.x() + inner.width() - width;
+    else if (alignment & Qt::AlignHCenter)
+        left = inner.x() + (inner.width() - width) / 2;
     QGlyphRun run;
     run.setRawFont(f.raw);
     run.setGlyphIndexes(indexes_);
@@ -159,7 +171,8 @@ bool CellTextPainter::drawCentred(QPainter& painter, const QFont& font, const QR
     return true;
 }
 
-bool CellTextPainter::drawTopLeft(QPainter& painter, const QFont& font, const QRect& rect, const QString& text) {
+bool CellTextPainter::drawTopLeft(QPainter& painter, const QFont& font, const QRect& rect,
+                                  const QString& text) {
     qreal width = 0;
     if (!layOut(font, text, width)) return false;
     const FontGlyphs& f = *current_;

@@ -29,7 +29,7 @@ namespace zelvan {
 // elided or clipped) is left to the caller, which draws it the ordinary way; so is a
 // font with letter or word spacing.
 class CellTextPainter {
-public:
+  public:
     // Draws an item as QStyledItemDelegate would from the style option `option` (already
     // filled from the item): its text alone, in the option's font, colour and alignment.
     // False, drawing nothing, when the item is more than a text on the view's base
@@ -40,13 +40,13 @@ public:
     // As an item view draws a cell's display text: inside `textRect` less the style's
     // margin `margin` at either side, vertically centred, aligned as `alignment` says
     // horizontally. False when the text is left to the caller (nothing is drawn then).
-    bool drawCentred(QPainter& painter, const QFont& font, const QRect& textRect, int margin, Qt::Alignment alignment,
-                     const QString& text);
+    bool drawCentred(QPainter& painter, const QFont& font, const QRect& textRect, int margin,
+                     Qt::Alignment alignment, const QString& text);
     // As QPainter::drawText(rect, AlignLeft | AlignTop | TextSingleLine, text) draws it,
     // clipped to the rectangle. False when the text is left to the caller.
     bool drawTopLeft(QPainter& painter, const QFont& font, const QRect& rect, const QString& text);
 
-private:
+  private:
     // The glyphs of `text` from x = 0 on a baseline at y = 0, and the text's width; false
     // when the fast way cannot draw it.
     bool layOut(const QFont& font, const QString& text, qreal& width);

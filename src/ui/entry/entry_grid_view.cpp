@@ -21,7 +21,8 @@ const QColor kGrey(128, 128, 128);
 
 }  // namespace
 
-void EntryCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void EntryCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const {
     const bool heading = index.data(FormGridModel::HeadingRole).toBool();
     const QString text = index.data().toString();
     const bool isProtected = text == kProtected;
@@ -114,14 +115,17 @@ EntryGridView::EntryGridView(QWidget* parent)
     horizontalHeader()->setMinimumSectionSize(0);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
-    setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
+                    QAbstractItemView::EditKeyPressed);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setTabKeyNavigation(true);
     for (QTableView* view : {frozenColumns_, frozenRows_, frozenCorner_}) view->hide();
 }
 
-FormGrid& EntryGridView::grid() const { return model_->grid(); }
+FormGrid& EntryGridView::grid() const {
+    return model_->grid();
+}
 
 void EntryGridView::setupFrozen(QTableView* view) {
     view->setModel(model_);
@@ -149,10 +153,14 @@ void EntryGridView::setGridModel(FormGridModel* model) {
     model_ = model;
     setModel(model);
     for (QTableView* view : {frozenColumns_, frozenRows_, frozenCorner_}) setupFrozen(view);
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, frozenColumns_->verticalScrollBar(), &QScrollBar::setValue);
-    connect(horizontalScrollBar(), &QScrollBar::valueChanged, frozenRows_->horizontalScrollBar(), &QScrollBar::setValue);
-    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { alignBesideFixed(Qt::Horizontal); });
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { alignBesideFixed(Qt::Vertical); });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, frozenColumns_->verticalScrollBar(),
+            &QScrollBar::setValue);
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, frozenRows_->horizontalScrollBar(),
+            &QScrollBar::setValue);
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { alignBesideFixed(Qt::Horizontal); });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { alignBesideFixed(Qt::Vertical); });
 }
 
 void EntryGridView::alignBesideFixed(Qt::Orientation orientation) {
@@ -180,7 +188,8 @@ void EntryGridView::gridRebuilt() {
     const FormGrid& g = grid();
     // Every view shows the whole grid but row 0 and column 0; an overlay is only as wide
     // or as high as the fixed part, so the rest of it is never seen.
-    for (QTableView* view : {static_cast<QTableView*>(this), frozenColumns_, frozenRows_, frozenCorner_}) {
+    for (QTableView* view :
+         {static_cast<QTableView*>(this), frozenColumns_, frozenRows_, frozenCorner_}) {
         for (int c = 0; c < g.colCount(); ++c) view->setColumnWidth(c, g.columnWidth(c));
         view->setColumnHidden(0, true);
         view->setRowHidden(0, true);
@@ -233,12 +242,14 @@ void EntryGridView::scrollTo(const QModelIndex& index, ScrollHint hint) {
     if (index.column() >= g.fixedCols()) {
         const int fixedWidth = frozenColumns_->width();
         const int x = columnViewportPosition(index.column());
-        if (x < fixedWidth) horizontalScrollBar()->setValue(horizontalScrollBar()->value() - (fixedWidth - x));
+        if (x < fixedWidth)
+            horizontalScrollBar()->setValue(horizontalScrollBar()->value() - (fixedWidth - x));
     }
     if (index.row() >= g.fixedRows()) {
         const int fixedHeight = frozenRows_->height();
         const int y = rowViewportPosition(index.row());
-        if (y < fixedHeight) verticalScrollBar()->setValue(verticalScrollBar()->value() - (fixedHeight - y));
+        if (y < fixedHeight)
+            verticalScrollBar()->setValue(verticalScrollBar()->value() - (fixedHeight - y));
     }
 }
 
@@ -290,7 +301,8 @@ void EntryGridView::clickCell(const QModelIndex& index) {
 
 void EntryGridView::mousePressEvent(QMouseEvent* event) {
     const QModelIndex index = indexAt(event->position().toPoint());
-    if (model_ && index.isValid() && !(index.column() == grid().currentCol() && index.row() == grid().currentRow())) {
+    if (model_ && index.isValid() &&
+        !(index.column() == grid().currentCol() && index.row() == grid().currentRow())) {
         commitEditing();
         clickCell(index);
         return;
@@ -300,7 +312,8 @@ void EntryGridView::mousePressEvent(QMouseEvent* event) {
 
 void EntryGridView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTableView::currentChanged(current, previous);
-    if (!syncing_ && model_ && current.isValid()) grid().placeCurrent(current.column(), current.row());
+    if (!syncing_ && model_ && current.isValid())
+        grid().placeCurrent(current.column(), current.row());
 }
 
 bool EntryGridView::focusNextPrevChild(bool next) {
@@ -317,7 +330,8 @@ void EntryGridView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) {
-        focusNextPrevChild(event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
+        focusNextPrevChild(event->key() == Qt::Key_Tab &&
+                           !(event->modifiers() & Qt::ShiftModifier));
         event->accept();
         return;
     }
@@ -337,10 +351,11 @@ void EntryGridView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (event->modifiers() == Qt::ControlModifier) {
-        const std::pair<int, FormGrid::Direction> arrows[] = {{Qt::Key_Left, FormGrid::Direction::Left},
-                                                              {Qt::Key_Right, FormGrid::Direction::Right},
-                                                              {Qt::Key_Up, FormGrid::Direction::Up},
-                                                              {Qt::Key_Down, FormGrid::Direction::Down}};
+        const std::pair<int, FormGrid::Direction> arrows[] = {
+            {Qt::Key_Left, FormGrid::Direction::Left},
+            {Qt::Key_Right, FormGrid::Direction::Right},
+            {Qt::Key_Up, FormGrid::Direction::Up},
+            {Qt::Key_Down, FormGrid::Direction::Down}};
         for (const auto& [key, direction] : arrows) {
             if (event->key() == key) {
                 grid().ctrlArrow(direction);

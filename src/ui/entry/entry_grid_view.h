@@ -15,20 +15,21 @@ class FormGridModel;
 // cells are drawn the fast way where it can.
 class EntryCellDelegate : public QStyledItemDelegate {
     Q_OBJECT
-public:
+  public:
     using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
 
-signals:
+  signals:
     // Esc was typed in the cell editor (which the delegate closes at once).
     void escapeTyped();
 
-protected:
+  protected:
     bool eventFilter(QObject* editor, QEvent* event) override;
 
-private:
-
+  private:
     // The grid and its fixed overlays share this delegate, and so the looked-up glyphs.
     mutable CellTextPainter textPainter_;
 };
@@ -44,7 +45,7 @@ bool typesCharacter(const QKeyEvent& key);
 // arrow jumping over closed ones, and every typed character marking the form changed.
 class EntryGridView : public QTableView {
     Q_OBJECT
-public:
+  public:
     explicit EntryGridView(QWidget* parent = nullptr);
 
     void setGridModel(FormGridModel* model);
@@ -56,13 +57,13 @@ public:
     // Takes what the open cell editor holds into the grid and closes the editor.
     void commitEditing();
 
-signals:
+  signals:
     // The move check named a cell: the status texts changed.
     void statusChanged();
     // A character was typed (the unsaved-changes flag was set).
     void typed();
 
-protected:
+  protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -73,8 +74,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
-
-private:
+  private:
     // After a scroll: the column (row) cut by the edge of the fixed part is shown from its
     // start, or hidden whole, never as a thin slice beside the headings.
     void alignBesideFixed(Qt::Orientation orientation);

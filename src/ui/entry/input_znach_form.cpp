@@ -5,20 +5,20 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QSplitter>
-#include <QTreeWidget>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QShortcut>
-#include <QFileInfo>
+#include <QSignalBlocker>
+#include <QSplitter>
 #include <QStatusBar>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <memory>
 #include <vector>
@@ -26,19 +26,19 @@
 #include "core/app/app_state.h"
 #include "core/base/error.h"
 #include "core/base/prompter.h"
-#include "ui/entry/entry_grid_view.h"
+#include "core/docs/template_fill.h"
 #include "core/entry/form_entry.h"
 #include "core/entry/form_grid_model.h"
 #include "core/formula/controls.h"
+#include "core/formula/report_data.h"
+#include "core/model/reporting_queries.h"
+#include "core/platform/files.h"
 #include "ui/app/colours.h"
 #include "ui/app/instruction.h"
 #include "ui/app/off_ui_thread.h"
+#include "ui/entry/entry_grid_view.h"
 #include "ui/formula/progress_form.h"
-#include "core/docs/template_fill.h"
-#include "core/formula/report_data.h"
 #include "ui/formula/report_preview.h"
-#include "core/model/reporting_queries.h"
-#include "core/platform/files.h"
 
 namespace zelvan {
 
@@ -57,7 +57,7 @@ QLabel* coloured(const QColor& colour, QWidget* parent) {
 // has thousands of cell texts, and measuring each whole costs far more than adding up
 // its characters. The column gets 10 pixels of room beyond the text in any case.
 class TextWidthCache {
-public:
+  public:
     explicit TextWidthCache(const QFont& font) : metrics_(std::make_shared<QFontMetrics>(font)) {}
     int operator()(const QString& text) {
         int width = 0;
@@ -74,7 +74,7 @@ public:
         return width;
     }
 
-private:
+  private:
     std::shared_ptr<QFontMetrics> metrics_;
     std::vector<int> advances_ = std::vector<int>(0x500, -1);  // Latin and Cyrillic
 };
@@ -96,7 +96,8 @@ TInput_Znach_Form::TInput_Znach_Form(AppState& state, Prompter& prompter, QWidge
     resize(1000, 650);
 
     StringGrid1 = new EntryGridView(this);
-    entry_ = std::make_unique<FormEntry>(state_.dm, state_.locale, TextWidthCache(StringGrid1->font()));
+    entry_ =
+        std::make_unique<FormEntry>(state_.dm, state_.locale, TextWidthCache(StringGrid1->font()));
     model_ = new FormGridModel(entry_->grid(), this);
     StringGrid1->setGridModel(model_);
 
@@ -122,8 +123,9 @@ TInput_Znach_Form::TInput_Znach_Form(AppState& state, Prompter& prompter, QWidge
 
     const QColor green(0, 128, 0);
     auto* codes = new QHBoxLayout;
-    const QString codeCaptions[4] = {QStringLiteral("Класифікація видатків"), QStringLiteral("Вид фонду"),
-                                     QStringLiteral("Вид замовлення"), QStringLiteral("Вид коштів")};
+    const QString codeCaptions[4] = {QStringLiteral("Класифікація видатків"),
+                                     QStringLiteral("Вид фонду"), QStringLiteral("Вид замовлення"),
+                                     QStringLiteral("Вид коштів")};
     for (int i = 0; i < 4; ++i) {
         QLabel* caption = coloured(green, this);
         caption->setText(codeCaptions[i]);
@@ -156,7 +158,8 @@ TInput_Znach_Form::TInput_Znach_Form(AppState& state, Prompter& prompter, QWidge
 
     auto* status = new QStatusBar(this);
     status->setSizeGripEnabled(true);
-    const QString starts[3] = {QStringLiteral("Колонка:"), QStringLiteral("Рядок:"), QStringLiteral("Шаблон:")};
+    const QString starts[3] = {QStringLiteral("Колонка:"), QStringLiteral("Рядок:"),
+                               QStringLiteral("Шаблон:")};
     for (int i = 0; i < 3; ++i) {
         statusPanels[i] = new QLabel(starts[i], status);
         status->addWidget(statusPanels[i], i == 2 ? 2 : 1);
@@ -166,8 +169,8 @@ TInput_Znach_Form::TInput_Znach_Form(AppState& state, Prompter& prompter, QWidge
     lvDeviations = new QTreeWidget(this);
     lvDeviations->setObjectName(QStringLiteral("lvDeviations"));
     lvDeviations->setRootIsDecorated(false);
-    lvDeviations->setHeaderLabels({QStringLiteral("Відхилення"), QStringLiteral("Введено"), QStringLiteral("Розраховано"),
-                                   QStringLiteral("Розрахунок")});
+    lvDeviations->setHeaderLabels({QStringLiteral("Відхилення"), QStringLiteral("Введено"),
+                                   QStringLiteral("Розраховано"), QStringLiteral("Розрахунок")});
     lvDeviations->hide();
     auto* split = new QSplitter(Qt::Horizontal, this);
     split->addWidget(StringGrid1);
@@ -189,7 +192,8 @@ TInput_Znach_Form::TInput_Znach_Form(AppState& state, Prompter& prompter, QWidge
     const QKeySequence saveKeys(Qt::CTRL | Qt::Key_S);
     auto* save = new QShortcut(saveKeys, this);
     connect(save, &QShortcut::activated, BitBtn1, &QPushButton::click);
-    BitBtn1->setToolTip(QStringLiteral("Зберегти значення форми (%1)").arg(saveKeys.toString(QKeySequence::NativeText)));
+    BitBtn1->setToolTip(QStringLiteral("Зберегти значення форми (%1)")
+                            .arg(saveKeys.toString(QKeySequence::NativeText)));
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this, [this] {
         if (state_.desktop) openInstruction(state_, prompter_, *state_.desktop);
@@ -200,7 +204,8 @@ TInput_Znach_Form::TInput_Znach_Form(AppState& state, Prompter& prompter, QWidge
     connect(lvDeviations, &QTreeWidget::itemActivated, this, &TInput_Znach_Form::deviationChosen);
     connect(lvDeviations, &QTreeWidget::itemClicked, this, &TInput_Znach_Form::deviationChosen);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
-    connect(dblForm, qOverload<int>(&QComboBox::activated), this, &TInput_Znach_Form::dblFormChange);
+    connect(dblForm, qOverload<int>(&QComboBox::activated), this,
+            &TInput_Znach_Form::dblFormChange);
     connect(StringGrid1, &EntryGridView::statusChanged, this, &TInput_Znach_Form::updateStatus);
 }
 
@@ -215,8 +220,9 @@ bool TInput_Znach_Form::FormShow() {
     if (provider_) context_ = provider_();
     const ReportSelection& s = context_.selection;
     try {
-        entry_->build({s.kodForm, s.nomerForm, s.nameForm},
-                      {s.kodForm, s.kodDanper, s.kodObj, s.kodStan, s.kodK, s.kodF, s.kodZ, s.kodG});
+        entry_->build(
+            {s.kodForm, s.nomerForm, s.nameForm},
+            {s.kodForm, s.kodDanper, s.kodObj, s.kodStan, s.kodK, s.kodF, s.kodZ, s.kodG});
     } catch (const GridBuildError& error) {
         prompter_.message(MessageKind::Error, error.message());
         return false;
@@ -283,9 +289,11 @@ void TInput_Znach_Form::BitBtn6Click() {
     const int selected = context_.selection.kodForm;
     // Filling a multi-sheet form shows each sheet from the database in turn; values typed
     // and not yet saved would be lost on the way.
-    if (entry_->group().size() >= 2 && entry_->grid().unsaved() && selected != 234 && selected != 249) {
-        prompter_.message(MessageKind::Plain,
-                          QStringLiteral("Дані не збережено! Збережіть форму, а потім заповнюйте шаблон."));
+    if (entry_->group().size() >= 2 && entry_->grid().unsaved() && selected != 234 &&
+        selected != 249) {
+        prompter_.message(
+            MessageKind::Plain,
+            QStringLiteral("Дані не збережено! Збережіть форму, а потім заповнюйте шаблон."));
         return;
     }
     TemplateContext context;
@@ -316,11 +324,16 @@ void TInput_Znach_Form::BitBtn6Click() {
         // behind a busy window that Esc stops: the windows never freeze while it works.
         const QString source = filler.templatePath(selected);
         const QString cache = TemplateFiller::conversionCache(state_.filledDocumentsFolder());
-        if (source.endsWith(QStringLiteral(".doc"), Qt::CaseInsensitive) && !legacyTemplateConverted(source, cache))
+        if (source.endsWith(QStringLiteral(".doc"), Qt::CaseInsensitive) &&
+            !legacyTemplateConverted(source, cache))
             runCancellable(this,
-                           QStringLiteral("Шаблон \"%1\" перетворюється у формат .docx...").arg(QFileInfo(source).fileName()),
-                           [&](const std::atomic<bool>& cancelled) { convertLegacyTemplate(source, cache, &cancelled); });
-        path = filler.fill(*entry_, keys(), context, state_.filledDocumentsFolder(), progress, showSheet);
+                           QStringLiteral("Шаблон \"%1\" перетворюється у формат .docx...")
+                               .arg(QFileInfo(source).fileName()),
+                           [&](const std::atomic<bool>& cancelled) {
+                               convertLegacyTemplate(source, cache, &cancelled);
+                           });
+        path = filler.fill(*entry_, keys(), context, state_.filledDocumentsFolder(), progress,
+                           showSheet);
     } catch (const ZelvanError& error) {
         ProgressBar1->setValue(0);
         prompter_.message(MessageKind::Error, error.message());
@@ -328,21 +341,29 @@ void TInput_Znach_Form::BitBtn6Click() {
     }
     if (!state_.madeDocuments.contains(path)) state_.madeDocuments << path;
     if (!state_.desktop || !state_.desktop->openDocument(path))
-        prompter_.message(MessageKind::Warning,
-                          QStringLiteral("Заповнений шаблон збережено у файлі \"%1\", але відкрити його не вдалося: у системі "
-                                         "немає програми для документів Word. Встановіть офісний пакет (наприклад, "
-                                         "LibreOffice Writer) і відкрийте цей файл у ньому; файл лишається до закриття "
-                                         "програми.")
-                              .arg(QDir::toNativeSeparators(path)));
+        prompter_.message(
+            MessageKind::Warning,
+            QStringLiteral(
+                "Заповнений шаблон збережено у файлі \"%1\", але відкрити його не вдалося: у "
+                "системі "
+                "немає програми для документів Word. Встановіть офісний пакет (наприклад, "
+                "LibreOffice Writer) і відкрийте цей файл у ньому; файл лишається до закриття "
+                "програми.")
+                .arg(QDir::toNativeSeparators(path)));
 }
 
 bool TInput_Znach_Form::settleUnsaved() {
     StringGrid1->commitEditing();
     if (!entry_->grid().unsaved()) return true;
     switch (prompter_.askToSave(QStringLiteral("Дані не збережено. Зберегти зміни?"))) {
-        case Prompter::SaveChoice::Discard: entry_->grid().setUnsaved(false); return true;
-        case Prompter::SaveChoice::Cancel: StringGrid1->setFocus(); return false;
-        case Prompter::SaveChoice::Save: break;
+        case Prompter::SaveChoice::Discard:
+            entry_->grid().setUnsaved(false);
+            return true;
+        case Prompter::SaveChoice::Cancel:
+            StringGrid1->setFocus();
+            return false;
+        case Prompter::SaveChoice::Save:
+            break;
     }
     BitBtn1Click();
     // A save that stopped at a cell leaves the window where the user is to correct it.
@@ -425,13 +446,15 @@ namespace zelvan {
 
 void TInput_Znach_Form::BitBtn4Click() {
     if (entry_->grid().unsaved()) {
-        prompter_.message(MessageKind::Plain, QStringLiteral("Дані не збережено! Контроль неможливий!"));
+        prompter_.message(MessageKind::Plain,
+                          QStringLiteral("Дані не збережено! Контроль неможливий!"));
         return;
     }
     const Clock& clock = state_.time();
     const QDateTime start = clock.now();
     RunContinues = true;
-    if (!prompter_.question(MessageKind::Confirmation, QStringLiteral("Прокотролювати введені данні?"),
+    if (!prompter_.question(MessageKind::Confirmation,
+                            QStringLiteral("Прокотролювати введені данні?"),
                             QStringLiteral("Завершення роботи ")))
         return;
     model_->clearDeviations();
@@ -440,23 +463,29 @@ void TInput_Znach_Form::BitBtn4Click() {
 
     std::unique_ptr<TfmProgress> progressWindow;
     const ControlProgress progress = progressInWindow(progressWindow, clock, start, this);
-    const FormControlResult result = runFormControl(state_.dm, keys(), state_.locale.decimalSeparator, progress);
+    const FormControlResult result =
+        runFormControl(state_.dm, keys(), state_.locale.decimalSeparator, progress);
     switch (result.outcome) {
         case ControlOutcome::NoFormulas:
-            prompter_.message(MessageKind::Plain, controlOutcomeText(ControlOutcome::NoFormulas, false));
+            prompter_.message(MessageKind::Plain,
+                              controlOutcomeText(ControlOutcome::NoFormulas, false));
             return;
-        case ControlOutcome::Stopped: return;
+        case ControlOutcome::Stopped:
+            return;
         case ControlOutcome::NoDeviations:
             progressWindow.reset();
-            prompter_.message(MessageKind::Information, controlOutcomeText(ControlOutcome::NoDeviations, false));
+            prompter_.message(MessageKind::Information,
+                              controlOutcomeText(ControlOutcome::NoDeviations, false));
             return;
-        case ControlOutcome::Deviations: break;
+        case ControlOutcome::Deviations:
+            break;
     }
 
     // The deviations beside the grid, their cells marked.
     QSet<qint64> cells;
     for (const FormDeviation& line : result.lines) {
-        auto* item = new QTreeWidgetItem(lvDeviations, {line.columns[0], line.columns[1], line.columns[4], line.columns[3]});
+        auto* item = new QTreeWidgetItem(
+            lvDeviations, {line.columns[0], line.columns[1], line.columns[4], line.columns[3]});
         // Each text whole as its tooltip; the label's also names the formula.
         for (int c = 1; c < 4; ++c) item->setToolTip(c, item->text(c));
         item->setToolTip(0, line.columns[0] + QStringLiteral("\n") + line.columns[2]);
@@ -478,8 +507,8 @@ void TInput_Znach_Form::BitBtn4Click() {
         split->setSizes({total - list, list});
     }
 
-    ReportContext context = ReportContext::of(result.organisation, context_.selection.locPeriod, entry_->reportType(),
-                                              state_.locale.decimalSeparator);
+    ReportContext context = ReportContext::of(result.organisation, context_.selection.locPeriod,
+                                              entry_->reportType(), state_.locale.decimalSeparator);
     context.setClassifiers(context_.codes, context_.names);
     context.formTitle = laForm->text();
     context.typeBoxCode = context_.typeBoxCode;

@@ -33,12 +33,14 @@ struct EntryContext {
 // The data entry window "Ввод / редагування данних": one form as an editable grid.
 class TInput_Znach_Form : public QDialog {
     Q_OBJECT
-public:
+  public:
     TInput_Znach_Form(AppState& state, Prompter& prompter, QWidget* parent = nullptr);
     ~TInput_Znach_Form() override;
 
     // The main window gives the selection (running its code lookups first).
-    void setContextProvider(std::function<EntryContext()> provider) { provider_ = std::move(provider); }
+    void setContextProvider(std::function<EntryContext()> provider) {
+        provider_ = std::move(provider);
+    }
 
     // Builds the window for the form chosen in the main window. False, after a message
     // that names the form, when its grid cannot be shown; the window then stays closed.
@@ -84,11 +86,11 @@ public:
     // user (save, drop or stay).
     void reject() override;
 
-protected:
+  protected:
     // Esc never closes the window: only "Закрити" does, so nothing typed is lost.
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     // Values typed and not saved: asks whether to save them. Whether the window may go on
     // (to close, or to another sheet): they were saved, or the user dropped them.
     bool settleUnsaved();

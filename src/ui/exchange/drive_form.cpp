@@ -13,8 +13,10 @@
 
 namespace zelvan {
 
-TDrive_Form::TDrive_Form(Prompter& prompter, VolumeSource volumes, QString sysfsRoot, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
+TDrive_Form::TDrive_Form(Prompter& prompter, VolumeSource volumes, QString sysfsRoot,
+                         QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowStaysOnTopHint),
       prompter_(prompter),
       volumes_(std::move(volumes)),
       sysfsRoot_(std::move(sysfsRoot)) {
@@ -45,7 +47,8 @@ TDrive_Form::TDrive_Form(Prompter& prompter, VolumeSource volumes, QString sysfs
     outer->addWidget(group);
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
-    connect(dcbOut, qOverload<int>(&QComboBox::currentIndexChanged), this, &TDrive_Form::dcbOutChange);
+    connect(dcbOut, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &TDrive_Form::dcbOutChange);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
@@ -60,7 +63,9 @@ void TDrive_Form::FormShow() {
         const QSignalBlocker block(dcbOut);
         dcbOut->clear();
         for (const Volume& v : listed_)
-            dcbOut->addItem(v.label.isEmpty() || v.label == v.root ? v.root : QStringLiteral("%1  [%2]").arg(v.root, v.label));
+            dcbOut->addItem(v.label.isEmpty() || v.label == v.root
+                                ? v.root
+                                : QStringLiteral("%1  [%2]").arg(v.root, v.label));
         dcbOut->setCurrentIndex(listed_.empty() ? -1 : 0);
     }
     dcbOut->setEnabled(true);
@@ -76,15 +81,27 @@ void TDrive_Form::dcbOutChange(int index) {
     laDrive->clear();
     // The warnings only warn: the chosen volume stays chosen.
     switch (driveKind(volume, sysfsRoot_)) {
-        case DriveKind::Unknown: prompter_.message(MessageKind::Plain, QStringLiteral("Диск не визначено!")); break;
-        case DriveKind::NotFormatted: prompter_.message(MessageKind::Plain, QStringLiteral("Диск не форматирован!")); break;
-        case DriveKind::Removable: laDrive->setText(QStringLiteral("Флешка")); break;
-        case DriveKind::Fixed: laDrive->setText(QStringLiteral("Жорсткий диск")); break;
-        case DriveKind::Network: laDrive->setText(QStringLiteral("Мережевий диск")); break;
+        case DriveKind::Unknown:
+            prompter_.message(MessageKind::Plain, QStringLiteral("Диск не визначено!"));
+            break;
+        case DriveKind::NotFormatted:
+            prompter_.message(MessageKind::Plain, QStringLiteral("Диск не форматирован!"));
+            break;
+        case DriveKind::Removable:
+            laDrive->setText(QStringLiteral("Флешка"));
+            break;
+        case DriveKind::Fixed:
+            laDrive->setText(QStringLiteral("Жорсткий диск"));
+            break;
+        case DriveKind::Network:
+            laDrive->setText(QStringLiteral("Мережевий диск"));
+            break;
         case DriveKind::Optical:
             prompter_.message(MessageKind::Plain, QStringLiteral("Вибран оптичний диск (CD-ROM)!"));
             break;
-        case DriveKind::Ram: prompter_.message(MessageKind::Plain, QStringLiteral("Вибран виртуальний диск!")); break;
+        case DriveKind::Ram:
+            prompter_.message(MessageKind::Plain, QStringLiteral("Вибран виртуальний диск!"));
+            break;
     }
 }
 

@@ -19,12 +19,12 @@ class Prompter;
 // dialog tells its kind and warns about volumes that are unlikely to be one.
 class TDrive_Form : public QDialog {
     Q_OBJECT
-public:
+  public:
     using VolumeSource = std::function<std::vector<Volume>()>;
 
     // The volumes and the kernel's block device folder are injected for tests.
-    TDrive_Form(Prompter& prompter, VolumeSource volumes = mountedVolumes, QString sysfsRoot = QStringLiteral("/sys"),
-                QWidget* parent = nullptr);
+    TDrive_Form(Prompter& prompter, VolumeSource volumes = mountedVolumes,
+                QString sysfsRoot = QStringLiteral("/sys"), QWidget* parent = nullptr);
 
     // Lists the volumes, enables the box and starts again from the first volume (the one
     // holding the home folder).
@@ -40,10 +40,10 @@ public:
     QPushButton* Button1;  // Ок
     QPushButton* Button2;  // Закрити
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     Prompter& prompter_;
     VolumeSource volumes_;
     QString sysfsRoot_;

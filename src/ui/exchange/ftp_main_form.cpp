@@ -10,16 +10,16 @@
 #include <QVBoxLayout>
 
 #include "core/app/app_state.h"
-#include "core/config/config_file.h"
 #include "core/base/prompter.h"
-#include "ui/app/zastavka_form.h"
+#include "core/config/config_file.h"
 #include "core/exchange/data_exchange.h"
 #include "core/exchange/ftp_exchange.h"
-#include "ui/exchange/ftp_zapros_form.h"
-#include "ui/exchange/update_consent.h"
 #include "core/platform/ftp_client.h"
 #include "core/platform/ftp_line.h"
 #include "core/platform/signature.h"
+#include "ui/app/zastavka_form.h"
+#include "ui/exchange/ftp_zapros_form.h"
+#include "ui/exchange/update_consent.h"
 
 namespace zelvan {
 
@@ -33,7 +33,8 @@ QPushButton* button(const QString& name, const QString& caption, QWidget* parent
 
 }  // namespace
 
-TFTP_Main_Form::TFTP_Main_Form(AppState& state, Prompter& prompter, FtpWindowHost& windows, QWidget* parent)
+TFTP_Main_Form::TFTP_Main_Form(AppState& state, Prompter& prompter, FtpWindowHost& windows,
+                               QWidget* parent)
     : QDialog(parent), state_(state), prompter_(prompter), windows_(windows) {
     setObjectName(QStringLiteral("FTP_Main_Form"));
     setWindowTitle(QStringLiteral("Робота через FTP"));
@@ -75,7 +76,9 @@ TFTP_Main_Form::~TFTP_Main_Form() {
     line_.reset();
 }
 
-bool TFTP_Main_Form::busy() const { return connecting_ || (line_ && line_->pending() > 0); }
+bool TFTP_Main_Form::busy() const {
+    return connecting_ || (line_ && line_->pending() > 0);
+}
 
 namespace {
 
@@ -133,7 +136,8 @@ void TFTP_Main_Form::BitBtn1Click() {
                       // Each attempt has a line of its own; a failed one goes.
                       line->deleteLater();
                       BitBtn1->setEnabled(true);
-                      prompter_.message(MessageKind::Error, QStringLiteral("Зв'язку з сервером нема."));
+                      prompter_.message(MessageKind::Error,
+                                        QStringLiteral("Зв'язку з сервером нема."));
                       return;
                   }
                   line->setParent(nullptr);
@@ -144,7 +148,8 @@ void TFTP_Main_Form::BitBtn1Click() {
                   // The selection requests need the connection: offered once there is one.
                   BitBtn2->setEnabled(true);
                   BitBtn2->show();
-                  prompter_.message(MessageKind::Information, QStringLiteral("Встановлено зв'язок з сервером."));
+                  prompter_.message(MessageKind::Information,
+                                    QStringLiteral("Встановлено зв'язок з сервером."));
                   if (state_.ftpPollMs > 0) {
                       Timer1->setInterval(state_.ftpPollMs);
                       Timer1->start();
@@ -170,18 +175,22 @@ void TFTP_Main_Form::BitBtn5Click() {
     const int answersBefore = answersReceived_;
     auto number = std::make_shared<QString>();
     line_->run(
-        [number, settings = state_.settings, id = state_.workstationId, progress = line_->progressReporter()](FtpClient& c) {
+        [number, settings = state_.settings, id = state_.workstationId,
+         progress = line_->progressReporter()](FtpClient& c) {
             *number = sendDataRequest(c, settings, id, progress);
         },
         [this, number, answersBefore](std::exception_ptr error) {
             BitBtn5->setEnabled(true);
             if (error) {
                 ProgressBar1->setValue(0);
-                prompter_.message(MessageKind::Error, userMessage(error, QStringLiteral("Помилка при передачі заявки на сервер")));
+                prompter_.message(
+                    MessageKind::Error,
+                    userMessage(error, QStringLiteral("Помилка при передачі заявки на сервер")));
                 return;
             }
-            prompter_.message(MessageKind::Plain, QStringLiteral("Відправлення заявки завершилося. Номер заявки ") + *number +
-                                                      QStringLiteral(". Чекайте відповіді."));
+            prompter_.message(MessageKind::Plain,
+                              QStringLiteral("Відправлення заявки завершилося. Номер заявки ") +
+                                  *number + QStringLiteral(". Чекайте відповіді."));
             // An answer that came while the request was sent needs no waiting.
             if (answersReceived_ != answersBefore) {
                 ProgressBar1->setValue(0);
@@ -191,10 +200,13 @@ void TFTP_Main_Form::BitBtn5Click() {
             // Esc); the polling goes on meanwhile.
             TWaitForm& wait = windows_.waitForm();
             wait.setWindowModality(Qt::ApplicationModal);
-            connect(&wait, &TWaitForm::closed, this, [this, &wait] {
-                wait.setWindowModality(Qt::NonModal);
-                ProgressBar1->setValue(0);
-            }, Qt::SingleShotConnection);
+            connect(
+                &wait, &TWaitForm::closed, this,
+                [this, &wait] {
+                    wait.setWindowModality(Qt::NonModal);
+                    ProgressBar1->setValue(0);
+                },
+                Qt::SingleShotConnection);
             wait.show();
         });
 }
@@ -216,18 +228,25 @@ void TFTP_Main_Form::BitBtn7Click() {
         [this](std::exception_ptr error) {
             BitBtn7->setEnabled(true);
             if (error) {
-                prompter_.message(MessageKind::Error, userMessage(error, QStringLiteral("Помилка при передачі даних на сервер")));
+                prompter_.message(
+                    MessageKind::Error,
+                    userMessage(error, QStringLiteral("Помилка при передачі даних на сервер")));
                 return;
             }
-            prompter_.message(MessageKind::Plain, QStringLiteral("Відправлення даних завершилося."));
+            prompter_.message(MessageKind::Plain,
+                              QStringLiteral("Відправлення даних завершилося."));
             ProgressBar1->setValue(0);
         });
 }
 
-void TFTP_Main_Form::BitBtn8Click() { windows_.showSettingsDialog(); }
+void TFTP_Main_Form::BitBtn8Click() {
+    windows_.showSettingsDialog();
+}
 
 void TFTP_Main_Form::BitBtn2Click() {
-    if (!zapros_) zapros_ = std::make_unique<TFTP_Zapros_Form>(state_, prompter_, [this] { return line_.get(); }, this);
+    if (!zapros_)
+        zapros_ = std::make_unique<TFTP_Zapros_Form>(
+            state_, prompter_, [this] { return line_.get(); }, this);
     zapros_->exec();
 }
 
@@ -240,8 +259,8 @@ void TFTP_Main_Form::Timer1Timer() {
     auto refused = std::make_shared<std::vector<std::pair<QString, QString>>>();  // name, why
     FtpLine* line = line_.get();
     line->run(
-        [line, received, refused, settings = state_.settings, id = state_.workstationId, delay = state_.ftpAnswerDelayMs,
-         skipped = notApplied_](FtpClient& c) {
+        [line, received, refused, settings = state_.settings, id = state_.workstationId,
+         delay = state_.ftpAnswerDelayMs, skipped = notApplied_](FtpClient& c) {
             // A name that cannot be a file's is told once; the other answers still come.
             QStringList unsafe;
             const QStringList pending = pendingAnswers(c, settings, id, &unsafe);
@@ -259,7 +278,8 @@ void TFTP_Main_Form::Timer1Timer() {
                 } catch (const FtpError& error) {
                     // Nothing was kept: the answer is offered again at the next tick. One
                     // larger than any answer can be is told, as a refused one is.
-                    if (error.kind() == FtpError::Kind::TooLarge) refused->emplace_back(name, error.message());
+                    if (error.kind() == FtpError::Kind::TooLarge)
+                        refused->emplace_back(name, error.message());
                 } catch (const ZelvanError& error) {
                     // Not signed by the department: not kept either, so that a corrected
                     // answer can follow.
@@ -285,24 +305,32 @@ void TFTP_Main_Form::answersReceived(const std::vector<ReceivedAnswer>& answers)
     for (const ReceivedAnswer& answer : answers) {
         ++answersReceived_;
         windows_.waitForm().close();
-        prompter_.message(MessageKind::Information,
-                          QStringLiteral("Отримані дані по заявці №") + answer.number + QStringLiteral(" на прийом даних."));
+        prompter_.message(MessageKind::Information, QStringLiteral("Отримані дані по заявці №") +
+                                                        answer.number +
+                                                        QStringLiteral(" на прийом даних."));
         if (!prompter_.question(
                 MessageKind::Confirmation,
-                QStringLiteral("Ви бажаєте ці дані внести до бази даних? Увага! Якщо ви натисните \"Так\", то всі дані, які "
-                               "знаходяться у Вашій базі даних будуть перезаписані отриманими даними, тобто будуть знищені. "
+                QStringLiteral("Ви бажаєте ці дані внести до бази даних? Увага! Якщо ви натисните "
+                               "\"Так\", то всі дані, які "
+                               "знаходяться у Вашій базі даних будуть перезаписані отриманими "
+                               "даними, тобто будуть знищені. "
                                "Якщо ви помилково відправили цю заявку, то натисніть \"Ні\".")))
             continue;
         std::optional<ExchangeOutcome> applied;
         QString failure;
         try {
-            const ExchangePlaces places = placesFor(state_.dm.dbDir(), state_.settings, state_.configPath);
+            const ExchangePlaces places =
+                placesFor(state_.dm.dbDir(), state_.settings, state_.configPath);
             const QDateTime now = state_.time().now();
             const UserLocale locale = state_.locale;
             applied = applyUpdateAsking(
-                places.dbDir, [this](const QString& question) { return prompter_.question(MessageKind::Confirmation, question); },
+                places.dbDir,
+                [this](const QString& question) {
+                    return prompter_.question(MessageKind::Confirmation, question);
+                },
                 [&](TDM& dm, const OlderArchiveConsent& consent) {
-                    return applyUpdateArchive(dm, places, answer.localPath, now, locale, {}, consent);
+                    return applyUpdateArchive(dm, places, answer.localPath, now, locale, {},
+                                              consent);
                 });
         } catch (const ZelvanError& error) {
             failure = error.message();
@@ -318,10 +346,13 @@ void TFTP_Main_Form::answersReceived(const std::vector<ReceivedAnswer>& answers)
         }
         const ExchangeOutcome& outcome = *applied;
         const QString done = QStringLiteral(
-            "Копіювання даних завершилося. Для того щоб користуватися новими даними, потрібно перезапустити програму.");
+            "Копіювання даних завершилося. Для того щоб користуватися новими даними, потрібно "
+            "перезапустити програму.");
         // Files of the answer that could not be written are named, never passed over.
-        if (outcome.failedFiles.isEmpty()) prompter_.message(MessageKind::Information, done);
-        else prompter_.message(MessageKind::Warning, failedFilesMessage(done, outcome.failedFiles));
+        if (outcome.failedFiles.isEmpty())
+            prompter_.message(MessageKind::Information, done);
+        else
+            prompter_.message(MessageKind::Warning, failedFilesMessage(done, outcome.failedFiles));
         Timer1->stop();
         if (endProgram_) endProgram_();
         return;

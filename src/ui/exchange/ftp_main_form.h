@@ -22,7 +22,7 @@ class TWaitForm;
 // What the FTP window needs of the program's other windows: the wait window and the
 // settings dialog.
 class FtpWindowHost {
-public:
+  public:
     virtual ~FtpWindowHost() = default;
     virtual TWaitForm& waitForm() = 0;
     virtual void showSettingsDialog() = 0;
@@ -32,8 +32,9 @@ public:
 // values sent, and the answers polled for and applied.
 class TFTP_Main_Form : public QDialog {
     Q_OBJECT
-public:
-    TFTP_Main_Form(AppState& state, Prompter& prompter, FtpWindowHost& windows, QWidget* parent = nullptr);
+  public:
+    TFTP_Main_Form(AppState& state, Prompter& prompter, FtpWindowHost& windows,
+                   QWidget* parent = nullptr);
     ~TFTP_Main_Form() override;
 
     // Closes the main window when an accepted answer asks for a restart.
@@ -60,7 +61,7 @@ public:
     QProgressBar* ProgressBar1;
     QTimer* Timer1;
 
-private:
+  private:
     bool codesFilled();
     void showProgress(qint64 sent, qint64 total);
     void answersReceived(const std::vector<ReceivedAnswer>& answers);

@@ -35,8 +35,8 @@ constexpr int kKindRole = Qt::UserRole + 1;
 
 }  // namespace
 
-TFTP_Zapros_Form::TFTP_Zapros_Form(AppState& state, Prompter& prompter, std::function<FtpLine*()> connection,
-                                   QWidget* parent)
+TFTP_Zapros_Form::TFTP_Zapros_Form(AppState& state, Prompter& prompter,
+                                   std::function<FtpLine*()> connection, QWidget* parent)
     : QDialog(parent), state_(state), prompter_(prompter), connection_(std::move(connection)) {
     setObjectName(QStringLiteral("FTP_Zapros_Form"));
     setWindowTitle(QStringLiteral("Заявки / відповіді на відбір даних"));
@@ -52,9 +52,12 @@ TFTP_Zapros_Form::TFTP_Zapros_Form(AppState& state, Prompter& prompter, std::fun
         b->setIcon(style()->standardIcon(icon));
         return b;
     };
-    SpeedButton1 = tool(QStringLiteral("SpeedButton1"), QStringLiteral("Обновлення"), QStyle::SP_BrowserReload);
-    SpeedButton2 = tool(QStringLiteral("SpeedButton2"), QStringLiteral("Вибрати підприємство"), QStyle::SP_DialogApplyButton);
-    SpeedButton3 = tool(QStringLiteral("SpeedButton3"), QStringLiteral("Вибрати дату"), QStyle::SP_FileDialogDetailedView);
+    SpeedButton1 = tool(QStringLiteral("SpeedButton1"), QStringLiteral("Обновлення"),
+                        QStyle::SP_BrowserReload);
+    SpeedButton2 = tool(QStringLiteral("SpeedButton2"), QStringLiteral("Вибрати підприємство"),
+                        QStyle::SP_DialogApplyButton);
+    SpeedButton3 = tool(QStringLiteral("SpeedButton3"), QStringLiteral("Вибрати дату"),
+                        QStyle::SP_FileDialogDetailedView);
     SpeedButton2->setEnabled(false);
     SpeedButton3->setEnabled(false);
     TView = new QTreeWidget;
@@ -125,7 +128,8 @@ TFTP_Zapros_Form::TFTP_Zapros_Form(AppState& state, Prompter& prompter, std::fun
     connect(BitBtn1, &QPushButton::clicked, this, &TFTP_Zapros_Form::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TFTP_Zapros_Form::BitBtn1Click);
     connect(TView, &QTreeWidget::itemExpanded, this, &TFTP_Zapros_Form::TViewExpanding);
-    connect(TView, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) { TViewChanging(item); });
+    connect(TView, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* item) { TViewChanging(item); });
     connect(Timer1, &QTimer::timeout, this, &TFTP_Zapros_Form::Timer1Timer);
     SpeedButton1Click();
 }
@@ -148,12 +152,12 @@ void TFTP_Zapros_Form::FormShow() {
     }
 }
 
-QTreeWidgetItem* TFTP_Zapros_Form::addNode(QTreeWidgetItem* parent, const QString& text, int image, NodeKind kind,
-                                           bool placeholder) {
+QTreeWidgetItem* TFTP_Zapros_Form::addNode(QTreeWidgetItem* parent, const QString& text, int image,
+                                           NodeKind kind, bool placeholder) {
     auto* item = parent ? new QTreeWidgetItem(parent, {text}) : new QTreeWidgetItem(TView, {text});
-    static const QStyle::StandardPixmap images[] = {QStyle::SP_DirOpenIcon, QStyle::SP_DirHomeIcon,
-                                                    QStyle::SP_FileIcon, QStyle::SP_FileDialogContentsView,
-                                                    QStyle::SP_ComputerIcon};
+    static const QStyle::StandardPixmap images[] = {
+        QStyle::SP_DirOpenIcon, QStyle::SP_DirHomeIcon, QStyle::SP_FileIcon,
+        QStyle::SP_FileDialogContentsView, QStyle::SP_ComputerIcon};
     item->setIcon(0, style()->standardIcon(images[image]));
     item->setData(0, kKindRole, int(kind));
     if (placeholder) new QTreeWidgetItem(item, {kPlaceholder});
@@ -172,20 +176,26 @@ void TFTP_Zapros_Form::TViewExpanding(QTreeWidgetItem* item) {
     delete item->takeChild(0);
     const int kind = item->data(0, kKindRole).toInt();
     const auto files = [&](const QString& sub) {
-        return QDir(folder(sub)).entryList({QStringLiteral("*.ftp")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+        return QDir(folder(sub))
+            .entryList({QStringLiteral("*.ftp")}, QDir::Files | QDir::Hidden | QDir::System,
+                       QDir::Name);
     };
     if (kind == RequestsRoot) {
-        for (const QString& name : files(QStringLiteral("OUT"))) addNode(item, name.chopped(4), 2, SentRequest, false);
+        for (const QString& name : files(QStringLiteral("OUT")))
+            addNode(item, name.chopped(4), 2, SentRequest, false);
     } else if (kind == AnswersRoot) {
-        for (const QString& name : files(QStringLiteral("IN"))) addNode(item, name.chopped(4), 3, ReceivedAnswer, true);
+        for (const QString& name : files(QStringLiteral("IN")))
+            addNode(item, name.chopped(4), 3, ReceivedAnswer, true);
     } else if (kind == ReceivedAnswer) {
         try {
             const QString name = item->text(0) + QStringLiteral(".ftp");
-            const KeyedText answer = KeyedText::load(QDir(folder(QStringLiteral("IN"))).filePath(name));
+            const KeyedText answer =
+                KeyedText::load(QDir(folder(QStringLiteral("IN"))).filePath(name));
             const int count = enterpriseCount(answer, name);
             for (int k = 1; k <= count; ++k)
                 addNode(item,
-                        answer.value(QString::number(k) + QStringLiteral("@Назва")) + QStringLiteral(" №") +
+                        answer.value(QString::number(k) + QStringLiteral("@Назва")) +
+                            QStringLiteral(" №") +
                             answer.value(QString::number(k) + QStringLiteral("@Номер")),
                         4, Enterprise, false);
         } catch (const ZelvanError& error) {
@@ -204,18 +214,25 @@ void TFTP_Zapros_Form::TViewChanging(QTreeWidgetItem* item) {
     try {
         if (kind == SentRequest) {
             const KeyedText request =
-                KeyedText::load(QDir(folder(QStringLiteral("OUT"))).filePath(item->text(0) + QStringLiteral(".ftp")));
+                KeyedText::load(QDir(folder(QStringLiteral("OUT")))
+                                    .filePath(item->text(0) + QStringLiteral(".ftp")));
             const std::pair<const char*, const char*> rows[] = {
-                {"Назва підприємства", "Short_Name_Obj"}, {"Номер підприємства", "Nomer_Obj"},
-                {"Код ЄДРПОУ", "Kod_ZKPO"},              {"Назва вулиці", "Name_Ul"},
-                {"Номер дома", "Nomer_Doma"},            {"Номер корпуса", "Nomer_Korpus"},
+                {"Назва підприємства", "Short_Name_Obj"},
+                {"Номер підприємства", "Nomer_Obj"},
+                {"Код ЄДРПОУ", "Kod_ZKPO"},
+                {"Назва вулиці", "Name_Ul"},
+                {"Номер дома", "Nomer_Doma"},
+                {"Номер корпуса", "Nomer_Korpus"},
                 {"Період для вода даних", "Nachalo"}};
-            for (const auto& [caption, key] : rows) AddValueRow(QString::fromUtf8(caption), request.value(QString::fromLatin1(key)));
+            for (const auto& [caption, key] : rows)
+                AddValueRow(QString::fromUtf8(caption), request.value(QString::fromLatin1(key)));
         } else if (kind == Enterprise) {
-            const KeyedText answer = KeyedText::load(
-                QDir(folder(QStringLiteral("IN"))).filePath(item->parent()->text(0) + QStringLiteral(".ftp")));
+            const KeyedText answer =
+                KeyedText::load(QDir(folder(QStringLiteral("IN")))
+                                    .filePath(item->parent()->text(0) + QStringLiteral(".ftp")));
             const QString k = QString::number(item->parent()->indexOfChild(item) + 1);
-            for (const AnswerField& field : selectionAnswerFields()) AddValueRow(field.caption, answer.value(k + field.key));
+            for (const AnswerField& field : selectionAnswerFields())
+                AddValueRow(field.caption, answer.value(k + field.key));
         }
     } catch (const ZelvanError& error) {
         prompter_.message(MessageKind::Error, error.message());
@@ -226,16 +243,20 @@ void TFTP_Zapros_Form::TViewChanging(QTreeWidgetItem* item) {
 
 void TFTP_Zapros_Form::BitBtn1Click() {
     if (sending_) return;
-    const SelectionRequest request{Edit1->text().trimmed(), Edit2->text().trimmed(), Edit3->text().trimmed(),
-                                   Edit4->text().trimmed(), Edit5->text().trimmed(), Edit6->text().trimmed()};
+    const SelectionRequest request{Edit1->text().trimmed(), Edit2->text().trimmed(),
+                                   Edit3->text().trimmed(), Edit4->text().trimmed(),
+                                   Edit5->text().trimmed(), Edit6->text().trimmed()};
     // A field pasted with a line break is told before anything is written or sent.
     if (const QString problem = selectionRequestProblem(request); !problem.isEmpty()) {
         prompter_.message(MessageKind::Error, problem);
         return;
     }
     const auto finished = [this](const QString& failure) {
-        if (failure.isEmpty()) prompter_.message(MessageKind::Plain, QStringLiteral("Відправлення заявки завершилося"));
-        else prompter_.message(MessageKind::Error, failure);
+        if (failure.isEmpty())
+            prompter_.message(MessageKind::Plain,
+                              QStringLiteral("Відправлення заявки завершилося"));
+        else
+            prompter_.message(MessageKind::Error, failure);
         ProgressBar1->setValue(0);
         if (state_.ftpPollMs > 0 && !Timer1->isActive()) Timer1->start(state_.ftpPollMs);
     };
@@ -251,12 +272,14 @@ void TFTP_Zapros_Form::BitBtn1Click() {
         return;
     }
     sending_ = true;
-    const auto progress = connect(line, &FtpLine::progress, this, [this](qint64 sent, qint64 total) {
-        ProgressBar1->setValue(total > 0 ? int(sent * 100 / total) : 100);
-    });
+    const auto progress =
+        connect(line, &FtpLine::progress, this, [this](qint64 sent, qint64 total) {
+            ProgressBar1->setValue(total > 0 ? int(sent * 100 / total) : 100);
+        });
     const QPointer<TFTP_Zapros_Form> self(this);
     line->run(
-        [request, settings = state_.settings, id = state_.workstationId, report = line->progressReporter()](FtpClient& c) {
+        [request, settings = state_.settings, id = state_.workstationId,
+         report = line->progressReporter()](FtpClient& c) {
             sendSelectionRequest(&c, settings, id, request, report);
         },
         [self, finished, progress](std::exception_ptr error) {
@@ -299,7 +322,8 @@ void TFTP_Zapros_Form::Timer1Timer() {
                 } catch (const FtpError& error) {
                     // Nothing was kept: offered again at the next tick. One larger than any
                     // answer can be is told, as a refused one is.
-                    if (error.kind() == FtpError::Kind::TooLarge) refused->emplace_back(name, error.message());
+                    if (error.kind() == FtpError::Kind::TooLarge)
+                        refused->emplace_back(name, error.message());
                 } catch (const ZelvanError& error) {
                     // Not signed by the department: not kept either.
                     refused->emplace_back(name, error.message());
@@ -318,7 +342,9 @@ void TFTP_Zapros_Form::Timer1Timer() {
             }
             for (const QString& name : *fetched) {
                 self->SpeedButton1Click();
-                self->prompter_.message(MessageKind::Information, QStringLiteral("Отримана відповідь на заявку ") + name + u'.');
+                self->prompter_.message(
+                    MessageKind::Information,
+                    QStringLiteral("Отримана відповідь на заявку ") + name + u'.');
                 if (!self) return;
             }
         });

@@ -24,9 +24,15 @@ class Prompter;
 // server and the answers it gives, browsed as a tree.
 class TFTP_Zapros_Form : public QDialog {
     Q_OBJECT
-public:
+  public:
     // The kinds of tree node, kept as each node's state.
-    enum NodeKind { RequestsRoot = 1, AnswersRoot = 2, SentRequest = 3, ReceivedAnswer = 4, Enterprise = 5 };
+    enum NodeKind {
+        RequestsRoot = 1,
+        AnswersRoot = 2,
+        SentRequest = 3,
+        ReceivedAnswer = 4,
+        Enterprise = 5
+    };
 
     TFTP_Zapros_Form(AppState& state, Prompter& prompter, std::function<FtpLine*()> connection,
                      QWidget* parent = nullptr);
@@ -59,12 +65,13 @@ public:
     QProgressBar* ProgressBar1;
     QTimer* Timer1;
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     void AddValueRow(const QString& caption, const QString& value);
-    QTreeWidgetItem* addNode(QTreeWidgetItem* parent, const QString& text, int image, NodeKind kind, bool placeholder);
+    QTreeWidgetItem* addNode(QTreeWidgetItem* parent, const QString& text, int image, NodeKind kind,
+                             bool placeholder);
     QString folder(const QString& name) const;
 
     AppState& state_;

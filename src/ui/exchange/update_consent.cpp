@@ -5,8 +5,9 @@
 
 namespace zelvan {
 
-std::optional<ExchangeOutcome> applyUpdateAsking(const QString& dbDir, const std::function<bool(const QString&)>& ask,
-                                                 const std::function<ExchangeOutcome(TDM&, const OlderArchiveConsent&)>& apply) {
+std::optional<ExchangeOutcome> applyUpdateAsking(
+    const QString& dbDir, const std::function<bool(const QString&)>& ask,
+    const std::function<ExchangeOutcome(TDM&, const OlderArchiveConsent&)>& apply) {
     OlderArchiveConsent consent;
     for (;;) {
         try {

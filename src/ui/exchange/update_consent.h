@@ -15,7 +15,8 @@ class TDM;
 // `ask`; when the answer is yes, the update runs again allowing exactly that archive (the
 // one whose manifest was shown, not whatever lies there by then). Empty when the user
 // declined; what the update throws otherwise is thrown here.
-std::optional<ExchangeOutcome> applyUpdateAsking(const QString& dbDir, const std::function<bool(const QString&)>& ask,
-                                                 const std::function<ExchangeOutcome(TDM&, const OlderArchiveConsent&)>& apply);
+std::optional<ExchangeOutcome> applyUpdateAsking(
+    const QString& dbDir, const std::function<bool(const QString&)>& ask,
+    const std::function<ExchangeOutcome(TDM&, const OlderArchiveConsent&)>& apply);
 
 }  // namespace zelvan

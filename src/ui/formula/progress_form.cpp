@@ -50,7 +50,9 @@ TfmProgress::TfmProgress(const Clock& clock, const QDateTime& start, QWidget* pa
     layout->addWidget(Progress);
     layout->addWidget(time);
     setMinimumWidth(320);
-    const auto tick = [this] { laClock->setText(clock_.now().time().toString(QStringLiteral("H:mm:ss"))); };
+    const auto tick = [this] {
+        laClock->setText(clock_.now().time().toString(QStringLiteral("H:mm:ss")));
+    };
     tick();
     connect(ticker_, &QTimer::timeout, this, tick);
     ticker_->start(1000);
@@ -59,11 +61,17 @@ TfmProgress::TfmProgress(const Clock& clock, const QDateTime& start, QWidget* pa
         move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
 }
 
-void TfmProgress::setMaximum(int maximum) { Progress->setMaximum(maximum < 0 ? 0 : maximum); }
+void TfmProgress::setMaximum(int maximum) {
+    Progress->setMaximum(maximum < 0 ? 0 : maximum);
+}
 
-void TfmProgress::setPosition(int position) { Progress->setValue(position); }
+void TfmProgress::setPosition(int position) {
+    Progress->setValue(position);
+}
 
-void TfmProgress::showElapsed() { laTime->setText(elapsedText(start_.secsTo(clock_.now()))); }
+void TfmProgress::showElapsed() {
+    laTime->setText(elapsedText(start_.secsTo(clock_.now())));
+}
 
 void TfmProgress::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
@@ -74,8 +82,8 @@ void TfmProgress::keyPressEvent(QKeyEvent* event) {
     event->accept();  // other keys do nothing
 }
 
-ControlProgress progressInWindow(std::unique_ptr<TfmProgress>& window, const Clock& clock, const QDateTime& start,
-                                 QWidget* parent) {
+ControlProgress progressInWindow(std::unique_ptr<TfmProgress>& window, const Clock& clock,
+                                 const QDateTime& start, QWidget* parent) {
     ControlProgress progress;
     progress.start = [&window, &clock, start, parent](int maximum) {
         window = std::make_unique<TfmProgress>(clock, start, parent);

@@ -18,7 +18,7 @@ class Clock;
 // Esc clears RunContinues.
 class TfmProgress : public QDialog {
     Q_OBJECT
-public:
+  public:
     TfmProgress(const Clock& clock, const QDateTime& start, QWidget* parent = nullptr);
 
     void setMaximum(int maximum);
@@ -31,10 +31,10 @@ public:
     QLabel* laTime;
     QLabel* laTotal;
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;  // FormKeyDown
 
-private:
+  private:
     const Clock& clock_;
     QDateTime start_;
     QTimer* ticker_;
@@ -42,8 +42,8 @@ private:
 
 // The progress of a control run shown in a progress window, made into `window` when the
 // run starts (so the caller decides when it goes away) and kept painting after each step.
-ControlProgress progressInWindow(std::unique_ptr<TfmProgress>& window, const Clock& clock, const QDateTime& start,
-                                 QWidget* parent = nullptr);
+ControlProgress progressInWindow(std::unique_ptr<TfmProgress>& window, const Clock& clock,
+                                 const QDateTime& start, QWidget* parent = nullptr);
 
 // "H:mm:ss" of a number of seconds.
 QString elapsedText(qint64 seconds);

@@ -5,10 +5,10 @@
 
 #include "core/app/app_state.h"
 #include "core/base/prompter.h"
-#include "ui/formula/progress_form.h"
 #include "core/formula/report_data.h"
-#include "ui/formula/report_preview.h"
 #include "core/platform/files.h"
+#include "ui/formula/progress_form.h"
+#include "ui/formula/report_preview.h"
 
 namespace zelvan {
 
@@ -20,9 +20,10 @@ void TfmReportKontr::bbKontrolClick() {
     const Clock& clock = state_.time();
     const QDateTime start = clock.now();
     RunContinues = true;
-    if (!prompter_.question(MessageKind::Confirmation,
-                            QStringLiteral("Розрахувати та прокотролювати данні між формами по об\"єкту?"),
-                            QStringLiteral("Контроль")))
+    if (!prompter_.question(
+            MessageKind::Confirmation,
+            QStringLiteral("Розрахувати та прокотролювати данні між формами по об\"єкту?"),
+            QStringLiteral("Контроль")))
         return;
 
     std::unique_ptr<TfmProgress> progressWindow;
@@ -36,16 +37,20 @@ void TfmReportKontr::bbKontrolClick() {
     }
     switch (result_.outcome) {
         case ControlOutcome::NoFormulas:
-            prompter_.message(MessageKind::Plain, controlOutcomeText(ControlOutcome::NoFormulas, true));
+            prompter_.message(MessageKind::Plain,
+                              controlOutcomeText(ControlOutcome::NoFormulas, true));
             return;
-        case ControlOutcome::Stopped: return;
+        case ControlOutcome::Stopped:
+            return;
         case ControlOutcome::NoDeviations:
-            prompter_.message(MessageKind::Plain, controlOutcomeText(ControlOutcome::NoDeviations, true));
+            prompter_.message(MessageKind::Plain,
+                              controlOutcomeText(ControlOutcome::NoDeviations, true));
             return;
-        case ControlOutcome::Deviations: break;
+        case ControlOutcome::Deviations:
+            break;
     }
-    ReportContext report =
-        ReportContext::of(result_.organisation, context_.periodText, context_.typeCode, state_.locale.decimalSeparator);
+    ReportContext report = ReportContext::of(result_.organisation, context_.periodText,
+                                             context_.typeCode, state_.locale.decimalSeparator);
     report.setClassifiers(context_.codes, context_.names);
     const ControlReportData data = ControlReportData::crossForm(result_, report);
     // A template that cannot be read is named; the deviations stay where they are shown.

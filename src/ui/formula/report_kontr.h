@@ -10,11 +10,11 @@ class Prompter;
 // The control window of the control across forms: never shown; it holds the command and
 // the run's result table, and lives for one run.
 class TfmReportKontr {
-public:
+  public:
     struct Context {
         int kodDanper = 0;
         int kodObj = 0;
-        int typeCode = 0;      // the report type the main window's type box carries
+        int typeCode = 0;  // the report type the main window's type box carries
         QString periodText;
         // The main window's classifier codes and names, as the report prints them.
         QString codes[4];
@@ -30,7 +30,7 @@ public:
 
     const CrossControlResult& result() const { return result_; }
 
-private:
+  private:
     AppState& state_;
     Prompter& prompter_;
     Context context_;

@@ -13,9 +13,9 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
-#include <QShortcut>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
@@ -48,7 +48,7 @@ QSizeF pageUnits(const ReportLayout& layout) {
 
 // The page shown, painted from the layout at the zoom chosen.
 class ReportPreview::PageView : public QWidget {
-public:
+  public:
     explicit PageView(ReportPreview& preview) : QWidget(nullptr), preview_(preview) {
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
@@ -59,7 +59,7 @@ public:
         update();
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.fillRect(rect(), Qt::white);
@@ -67,16 +67,20 @@ protected:
         preview_.layout().paintPage(painter, preview_.currentPage(), scale_);
     }
 
-private:
+  private:
     ReportPreview& preview_;
     double scale_ = 0.1;
 };
 
-ReportPreview::ReportPreview(std::shared_ptr<const RenderedReport> report, QString configPath, Prompter& prompter,
-                             QWidget* parent)
-    : QDialog(parent), report_(std::move(report)), configPath_(std::move(configPath)), prompter_(prompter) {
+ReportPreview::ReportPreview(std::shared_ptr<const RenderedReport> report, QString configPath,
+                             Prompter& prompter, QWidget* parent)
+    : QDialog(parent),
+      report_(std::move(report)),
+      configPath_(std::move(configPath)),
+      prompter_(prompter) {
     setWindowTitle(report_->title.isEmpty() ? QStringLiteral("Звіт") : report_->title);
-    layout_ = std::make_unique<ReportLayout>(report_, ReportLayout::defaultPageLayout(*report_), QDate::currentDate());
+    layout_ = std::make_unique<ReportLayout>(report_, ReportLayout::defaultPageLayout(*report_),
+                                             QDate::currentDate());
     // The first page at once; the others while the window is shown.
     layout_->layOutMore(1);
 
@@ -85,30 +89,39 @@ ReportPreview::ReportPreview(std::shared_ptr<const RenderedReport> report, QStri
         connect(shortcut, &QShortcut::activated, b, &QAbstractButton::click);
         b->setToolTip(QStringLiteral("%1 (%2)").arg(what, key.toString(QKeySequence::NativeText)));
     };
-    const auto button = [this, &tip](const QString& text, const QKeySequence& key, const QString& what) {
+    const auto button = [this, &tip](const QString& text, const QKeySequence& key,
+                                     const QString& what) {
         auto* b = new QPushButton(text, this);
         b->setAutoDefault(false);
         if (!key.isEmpty()) tip(b, key, what);
         return b;
     };
-    const auto pager = [this, &tip](QStyle::StandardPixmap icon, const QKeySequence& key, const QString& what) {
+    const auto pager = [this, &tip](QStyle::StandardPixmap icon, const QKeySequence& key,
+                                    const QString& what) {
         auto* b = new QToolButton(this);
         b->setIcon(style()->standardIcon(icon));
         b->setAutoRaise(true);
         tip(b, key, what);
         return b;
     };
-    firstButton = pager(QStyle::SP_MediaSkipBackward, QKeySequence(Qt::CTRL | Qt::Key_Home), QStringLiteral("Перший аркуш"));
-    previousButton = pager(QStyle::SP_MediaSeekBackward, QKeySequence(Qt::Key_PageUp), QStringLiteral("Попередній аркуш"));
-    nextButton = pager(QStyle::SP_MediaSeekForward, QKeySequence(Qt::Key_PageDown), QStringLiteral("Наступний аркуш"));
-    lastButton = pager(QStyle::SP_MediaSkipForward, QKeySequence(Qt::CTRL | Qt::Key_End), QStringLiteral("Останній аркуш"));
+    firstButton = pager(QStyle::SP_MediaSkipBackward, QKeySequence(Qt::CTRL | Qt::Key_Home),
+                        QStringLiteral("Перший аркуш"));
+    previousButton = pager(QStyle::SP_MediaSeekBackward, QKeySequence(Qt::Key_PageUp),
+                           QStringLiteral("Попередній аркуш"));
+    nextButton = pager(QStyle::SP_MediaSeekForward, QKeySequence(Qt::Key_PageDown),
+                       QStringLiteral("Наступний аркуш"));
+    lastButton = pager(QStyle::SP_MediaSkipForward, QKeySequence(Qt::CTRL | Qt::Key_End),
+                       QStringLiteral("Останній аркуш"));
     pageLabel = new QLabel(this);
     zoomBox = new QComboBox(this);
-    zoomBox->addItems({QStringLiteral("По ширині"), QStringLiteral("Аркуш цілком"), QStringLiteral("50 %"),
-                       QStringLiteral("75 %"), QStringLiteral("100 %"), QStringLiteral("150 %"), QStringLiteral("200 %")});
+    zoomBox->addItems({QStringLiteral("По ширині"), QStringLiteral("Аркуш цілком"),
+                       QStringLiteral("50 %"), QStringLiteral("75 %"), QStringLiteral("100 %"),
+                       QStringLiteral("150 %"), QStringLiteral("200 %")});
     zoomBox->setToolTip(QStringLiteral("Масштаб"));
-    printButton = button(QStringLiteral("Друк..."), QKeySequence(Qt::CTRL | Qt::Key_P), QStringLiteral("Друкувати"));
-    pdfButton = button(QStringLiteral("PDF..."), QKeySequence(Qt::CTRL | Qt::Key_S), QStringLiteral("Зберегти як PDF"));
+    printButton = button(QStringLiteral("Друк..."), QKeySequence(Qt::CTRL | Qt::Key_P),
+                         QStringLiteral("Друкувати"));
+    pdfButton = button(QStringLiteral("PDF..."), QKeySequence(Qt::CTRL | Qt::Key_S),
+                       QStringLiteral("Зберегти як PDF"));
     closeButton = button(QStringLiteral("Закрити"), QKeySequence(), QString());
 
     connect(firstButton, &QToolButton::clicked, this, [this] { showPage(0); });
@@ -131,7 +144,8 @@ ReportPreview::ReportPreview(std::shared_ptr<const RenderedReport> report, QStri
     scroll_->setBackgroundRole(QPalette::Dark);
 
     auto* bar = new QHBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{firstButton, previousButton, pageLabel, nextButton, lastButton, zoomBox})
+    for (QWidget* w : std::initializer_list<QWidget*>{firstButton, previousButton, pageLabel,
+                                                      nextButton, lastButton, zoomBox})
         bar->addWidget(w);
     bar->addStretch();
     bar->addWidget(printButton);
@@ -180,7 +194,10 @@ void ReportPreview::showPage(int index) {
 void ReportPreview::updateControls() {
     const int laidOut = layout_->pagesLaidOut();
     const bool complete = layout_->complete();
-    pageLabel->setText(QStringLiteral("Аркуш %1 з %2%3").arg(current_ + 1).arg(laidOut).arg(complete ? QString() : QStringLiteral("…")));
+    pageLabel->setText(QStringLiteral("Аркуш %1 з %2%3")
+                           .arg(current_ + 1)
+                           .arg(laidOut)
+                           .arg(complete ? QString() : QStringLiteral("…")));
     firstButton->setEnabled(current_ > 0);
     previousButton->setEnabled(current_ > 0);
     nextButton->setEnabled(current_ + 1 < laidOut || !complete);
@@ -191,9 +208,15 @@ void ReportPreview::updateControls() {
     const double screenScale = logicalDpiX() / (72.0 * ReportLayout::kUnitsPerPoint);
     double scale = screenScale;
     switch (zoomBox->currentIndex()) {
-        case 0: scale = room.width() / page.width(); break;
-        case 1: scale = std::min(room.width() / page.width(), room.height() / page.height()); break;
-        default: scale = screenScale * zoomBox->currentText().chopped(2).toDouble() / 100; break;
+        case 0:
+            scale = room.width() / page.width();
+            break;
+        case 1:
+            scale = std::min(room.width() / page.width(), room.height() / page.height());
+            break;
+        default:
+            scale = screenScale * zoomBox->currentText().chopped(2).toDouble() / 100;
+            break;
     }
     view_->setScale(std::max(scale, 0.01));
 }
@@ -208,11 +231,14 @@ void ReportPreview::print() {
     // The pages of the preview, unless another paper or orientation was chosen for print.
     const QPageLayout chosen = printer.pageLayout();
     const QPageLayout& shown = layout_->pageLayout();
-    if (chosen.pageSize().isEquivalentTo(shown.pageSize()) && chosen.orientation() == shown.orientation()) {
+    if (chosen.pageSize().isEquivalentTo(shown.pageSize()) &&
+        chosen.orientation() == shown.orientation()) {
         layout_->paintAll(printer);
     } else {
-        ReportLayout other(report_, QPageLayout(chosen.pageSize(), chosen.orientation(), shown.margins(), shown.units()),
-                           QDate::currentDate());
+        ReportLayout other(
+            report_,
+            QPageLayout(chosen.pageSize(), chosen.orientation(), shown.margins(), shown.units()),
+            QDate::currentDate());
         other.paintAll(printer);
     }
 }
@@ -230,7 +256,8 @@ QString ReportPreview::pdfFolder() const {
 }
 
 void ReportPreview::askPdf() {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Зберегти звіт"), QDir(pdfFolder()).filePath(kPdfName),
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Зберегти звіт"),
+                                                      QDir(pdfFolder()).filePath(kPdfName),
                                                       QStringLiteral("PDF (*.pdf)"));
     if (!path.isEmpty()) savePdf(path);
 }
@@ -254,16 +281,20 @@ void ReportPreview::savePdf(const QString& path) {
 }
 
 void WidgetReportViewer::showReport(const RenderedReport& report) {
-    ReportPreview preview(std::make_shared<const RenderedReport>(report), configPath_, prompter_, QApplication::activeWindow());
+    ReportPreview preview(std::make_shared<const RenderedReport>(report), configPath_, prompter_,
+                          QApplication::activeWindow());
     preview.exec();
 }
 
-void showControlReport(AppState& state, Prompter& prompter, const QString& templateName, const ControlReportData& data) {
+void showControlReport(AppState& state, Prompter& prompter, const QString& templateName,
+                       const ControlReportData& data) {
     try {
-        const ReportTemplate layout = ReportTemplate::load(findFileIgnoringCase(state.dm.dbDir(), templateName));
+        const ReportTemplate layout =
+            ReportTemplate::load(findFileIgnoringCase(state.dm.dbDir(), templateName));
         const RenderedReport rendered = renderReport(layout, data.records(), data.callbacks());
         WidgetReportViewer widgetViewer(state.configPath, prompter);
-        (state.reportViewer ? *state.reportViewer : static_cast<ReportViewer&>(widgetViewer)).showReport(rendered);
+        (state.reportViewer ? *state.reportViewer : static_cast<ReportViewer&>(widgetViewer))
+            .showReport(rendered);
     } catch (const ZelvanError& error) {
         prompter.message(MessageKind::Error, error.message());
     }

@@ -23,18 +23,19 @@ class ReportLayout;
 // Shows a control run's report from its template in the database folder: in the state's
 // viewer when it has one, in the preview window otherwise. A template that cannot be
 // read is named in a message instead.
-void showControlReport(AppState& state, Prompter& prompter, const QString& templateName, const ControlReportData& data);
+void showControlReport(AppState& state, Prompter& prompter, const QString& templateName,
+                       const ControlReportData& data);
 
 // The report preview: the report's pages one at a time, as the printer and the PDF get
 // them. It opens on the first page at once and lays out the others while it is shown,
 // the page count growing in its label; pages are painted when shown, never kept.
 class ReportPreview : public QDialog {
     Q_OBJECT
-public:
+  public:
     // `configPath` keeps the folder the user last saved a PDF in; `prompter` tells what
     // failed.
-    ReportPreview(std::shared_ptr<const RenderedReport> report, QString configPath, Prompter& prompter,
-                  QWidget* parent = nullptr);
+    ReportPreview(std::shared_ptr<const RenderedReport> report, QString configPath,
+                  Prompter& prompter, QWidget* parent = nullptr);
     ~ReportPreview() override;
 
     ReportLayout& layout() { return *layout_; }
@@ -55,7 +56,7 @@ public:
     QPushButton* pdfButton;
     QPushButton* closeButton;
 
-private:
+  private:
     class PageView;
     void layOutSome();
     void updateControls();
@@ -74,11 +75,12 @@ private:
 
 // The preview as the report viewer of the windows.
 class WidgetReportViewer final : public ReportViewer {
-public:
-    WidgetReportViewer(QString configPath, Prompter& prompter) : configPath_(std::move(configPath)), prompter_(prompter) {}
+  public:
+    WidgetReportViewer(QString configPath, Prompter& prompter)
+        : configPath_(std::move(configPath)), prompter_(prompter) {}
     void showReport(const RenderedReport& report) override;
 
-private:
+  private:
     QString configPath_;
     Prompter& prompter_;
 };

@@ -1,8 +1,8 @@
 #include "core/config/config_file.h"
-#include "ui/main/program.h"
+#include "core/platform/locale_setup.h"
 #include "ui/app/zastavka_form.h"
 #include "ui/app/zelvan_application.h"
-#include "core/platform/locale_setup.h"
+#include "ui/main/program.h"
 
 using namespace zelvan;
 

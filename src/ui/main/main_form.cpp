@@ -3,55 +3,55 @@
 #include <QFile>
 
 #include <QApplication>
-#include <QScreen>
 #include <QCloseEvent>
 #include <QDir>
 #include <QEventLoop>
-#include <QScopeGuard>
-#include <QStyleOptionFrame>
-#include <QTimer>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QShortcut>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QSplitter>
+#include <QStyleOptionFrame>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "core/app/app_state.h"
-#include "core/config/config_file.h"
 #include "core/base/error.h"
 #include "core/base/prompter.h"
-#include "ui/main/window_registry.h"
+#include "core/config/config_file.h"
+#include "core/exchange/data_exchange.h"
+#include "core/model/organisation_card.h"
+#include "core/model/reporting_queries.h"
+#include "core/model/schema.h"
+#include "core/platform/files.h"
 #include "ui/app/about_dialog.h"
 #include "ui/app/colours.h"
 #include "ui/app/instruction.h"
+#include "ui/app/off_ui_thread.h"
 #include "ui/app/zastavka_form.h"
 #include "ui/dict/vidatki_forms.h"
-#include "ui/entry/input_znach_form.h"
-#include "core/exchange/data_exchange.h"
-#include "ui/app/off_ui_thread.h"
-#include "ui/exchange/drive_form.h"
-#include "ui/exchange/update_consent.h"
 #include "ui/entry/cell_text_painter.h"
+#include "ui/entry/input_znach_form.h"
+#include "ui/exchange/drive_form.h"
 #include "ui/exchange/ftp_main_form.h"
+#include "ui/exchange/update_consent.h"
 #include "ui/formula/report_kontr.h"
-#include "core/model/reporting_queries.h"
-#include "core/model/organisation_card.h"
-#include "core/model/schema.h"
-#include "core/platform/files.h"
+#include "ui/main/window_registry.h"
 
 namespace zelvan {
 
@@ -66,38 +66,43 @@ constexpr int kFilledModeWidths[7] = {400, 100, 0, 50, 50, 50, 50};
 // Draws the card: the captions and keys in blue, the e-mail caption in bold and the
 // e-mail key in the grid's background colour, so that the cell looks empty.
 class CardDelegate : public QStyledItemDelegate {
-public:
+  public:
     using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         QStyleOptionViewItem item = option;
         initStyleOption(&item, index);
-        if (!textPainter_.drawItem(*painter, item)) QStyledItemDelegate::paint(painter, option, index);
+        if (!textPainter_.drawItem(*painter, item))
+            QStyledItemDelegate::paint(painter, option, index);
     }
 
-protected:
+  protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
         QStyledItemDelegate::initStyleOption(option, index);
         const int column = index.column();
         const QString text = index.data().toString();
         if (column == OrganisationCardModel::SysName || column == OrganisationCardModel::KodName)
             option->palette.setColor(QPalette::Text, kCardCaption);
-        if (column == OrganisationCardModel::SysName && text == kEmailCaption) option->font.setBold(true);
+        if (column == OrganisationCardModel::SysName && text == kEmailCaption)
+            option->font.setBold(true);
         if (column == OrganisationCardModel::KodName && text == QStringLiteral("EMail"))
             option->palette.setColor(QPalette::Text, kCardBackground);
     }
 
-private:
+  private:
     mutable CellTextPainter textPainter_;
 };
 
 // Draws the form list's grid lines below and right of every cell.
 class GridLinesDelegate : public QStyledItemDelegate {
-public:
+  public:
     using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         QStyleOptionViewItem item = option;
         initStyleOption(&item, index);
-        if (!textPainter_.drawItem(*painter, item)) QStyledItemDelegate::paint(painter, option, index);
+        if (!textPainter_.drawItem(*painter, item))
+            QStyledItemDelegate::paint(painter, option, index);
         painter->save();
         painter->setPen(QColor(208, 208, 208));
         painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
@@ -105,7 +110,7 @@ public:
         painter->restore();
     }
 
-private:
+  private:
     mutable CellTextPainter textPainter_;
 };
 
@@ -129,8 +134,13 @@ void PeriodComboBox::showPopup() {
     QComboBox::showPopup();
 }
 
-TMain_Form::TMain_Form(AppState& state, Prompter& prompter, WindowRegistry& windows, Desktop& desktop, QWidget* parent)
-    : QMainWindow(parent), state_(state), prompter_(prompter), windows_(windows), desktop_(desktop) {
+TMain_Form::TMain_Form(AppState& state, Prompter& prompter, WindowRegistry& windows,
+                       Desktop& desktop, QWidget* parent)
+    : QMainWindow(parent),
+      state_(state),
+      prompter_(prompter),
+      windows_(windows),
+      desktop_(desktop) {
     setObjectName(QStringLiteral("Main_Form"));
     setWindowTitle(QStringLiteral("Вибір форми"));
     buildLayout();
@@ -172,7 +182,9 @@ TMain_Form::TMain_Form(AppState& state, Prompter& prompter, WindowRegistry& wind
 
     // The card's pending change is posted when the focus leaves the grid and its editors.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
-        const auto inGrid = [this](QWidget* w) { return w && (w == dbgSorg || dbgSorg->isAncestorOf(w)); };
+        const auto inGrid = [this](QWidget* w) {
+            return w && (w == dbgSorg || dbgSorg->isAncestorOf(w));
+        };
         if (inGrid(old) && !inGrid(now)) postCard();
     });
 }
@@ -192,7 +204,8 @@ QWidget* TMain_Form::buildClassifierGroup(const QString& caption, Classifier& c)
     auto* row = new QHBoxLayout(frame);
     row->setContentsMargins(4, 3, 4, 3);
     c.code->setMaximumWidth(70);
-    c.code->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), c.code));
+    c.code->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), c.code));
     row->addWidget(c.code);
     if (c.second) {
         c.second->setMaximumWidth(50);
@@ -202,7 +215,8 @@ QWidget* TMain_Form::buildClassifierGroup(const QString& caption, Classifier& c)
         row->addWidget(c.second);
     }
     // The names read whole at the window's default size.
-    c.name->setMinimumWidth(c.name->fontMetrics().horizontalAdvance(QStringLiteral("Кошти місцевого бюджету")) + 12);
+    c.name->setMinimumWidth(
+        c.name->fontMetrics().horizontalAdvance(QStringLiteral("Кошти місцевого бюджету")) + 12);
     row->addWidget(c.name, 1);
     c.pick->setMaximumWidth(28);
     row->addWidget(c.pick);
@@ -308,9 +322,10 @@ void TMain_Form::buildLayout() {
     ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListView1->setItemDelegate(new GridLinesDelegate(ListView1));
-    ListView1->setHeaderLabels({QStringLiteral("Назва форми"), QStringLiteral("Номер форми"), QString(),
-                                QStringLiteral("Код видатків"), QStringLiteral("Код фонду"),
-                                QStringLiteral("Код замовлення"), QStringLiteral("Код коштів")});
+    ListView1->setHeaderLabels({QStringLiteral("Назва форми"), QStringLiteral("Номер форми"),
+                                QString(), QStringLiteral("Код видатків"),
+                                QStringLiteral("Код фонду"), QStringLiteral("Код замовлення"),
+                                QStringLiteral("Код коштів")});
     setListMode(false);
     formLayout->addWidget(ListView1, 1);
 
@@ -339,7 +354,8 @@ void TMain_Form::buildLayout() {
     Button6 = button(QStringLiteral("Button6"), QStringLiteral("..."), Panel4);
     classifiers_ = {{
         {ClassifierGroup::Expense, Edit3, Edit4, Button3, Edit10, 0,
-         QStringLiteral("Не вибран код класифікації видатків. Програма підставить значення \"НЕ ВКАЗАНО\".")},
+         QStringLiteral(
+             "Не вибран код класифікації видатків. Програма підставить значення \"НЕ ВКАЗАНО\".")},
         {ClassifierGroup::Fund, Edit5, Edit6, Button4, nullptr, 0,
          QStringLiteral("Не вибран вид фонду. Програма підставить значення \"НЕ ВКАЗАНО\".")},
         {ClassifierGroup::Order, Edit7, Edit8, Button5, nullptr, 0,
@@ -349,15 +365,18 @@ void TMain_Form::buildLayout() {
     }};
     auto* panel4Layout = new QHBoxLayout(Panel4);
     panel4Layout->setContentsMargins(0, 0, 0, 0);
-    panel4Layout->addWidget(buildClassifierGroup(QStringLiteral("Код класифікації видатків"), classifiers_[0]), 3);
+    panel4Layout->addWidget(
+        buildClassifierGroup(QStringLiteral("Код класифікації видатків"), classifiers_[0]), 3);
     panel4Layout->addWidget(buildClassifierGroup(QStringLiteral("Вид фонду"), classifiers_[1]), 2);
-    panel4Layout->addWidget(buildClassifierGroup(QStringLiteral("Вид замовлення"), classifiers_[2]), 2);
+    panel4Layout->addWidget(buildClassifierGroup(QStringLiteral("Вид замовлення"), classifiers_[2]),
+                            2);
     panel4Layout->addWidget(buildClassifierGroup(QStringLiteral("Вид коштів"), classifiers_[3]), 2);
 
     // Bottom bar.
     auto* bottom = new QHBoxLayout;
     BitBtn3 = button(QStringLiteral("BitBtn3"), QStringLiteral("Заповнення даними"), central);
-    bbBackData = button(QStringLiteral("bbBackData"), QStringLiteral("Повернення звітності"), central);
+    bbBackData =
+        button(QStringLiteral("bbBackData"), QStringLiteral("Повернення звітності"), central);
     BitBtn1 = button(QStringLiteral("BitBtn1"), QStringLiteral("Закрити"), central);
     bottom->addWidget(BitBtn3);
     bottom->addWidget(bbBackData);
@@ -423,10 +442,14 @@ void TMain_Form::closeEvent(QCloseEvent* event) {
 
 bool TMain_Form::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusOut) {
-        if (watched == Edit4) Edit4Exit();
-        else if (watched == Edit6) Edit6Exit();
-        else if (watched == Edit8) Edit8Exit();
-        else if (watched == Edit2) Edit2Exit();
+        if (watched == Edit4)
+            Edit4Exit();
+        else if (watched == Edit6)
+            Edit6Exit();
+        else if (watched == Edit8)
+            Edit8Exit();
+        else if (watched == Edit2)
+            Edit2Exit();
     }
     if (watched == dbgSorg && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
@@ -442,7 +465,9 @@ bool TMain_Form::eventFilter(QObject* watched, QEvent* event) {
     if (watched == dbgSorg->viewport() && event->type() == QEvent::Resize) fitCardColumns();
     if (watched == ListView1->viewport() && event->type() == QEvent::Resize) fitNameColumn();
     // A click on the blank part of the list below its forms keeps the form chosen.
-    if (watched == ListView1->viewport() && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) &&
+    if (watched == ListView1->viewport() &&
+        (event->type() == QEvent::MouseButtonPress ||
+         event->type() == QEvent::MouseButtonRelease) &&
         !ListView1->itemAt(static_cast<QMouseEvent*>(event)->position().toPoint()))
         return true;
     if (watched == ListView1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
@@ -463,7 +488,9 @@ void TMain_Form::fitCardColumns() {
         const int column = 2 + k;
         int widest = dbgSorg->horizontalHeader()->sectionSizeHint(column);
         for (int row = 0; row < card_->rowCount(); ++row)
-            widest = std::max(widest, dbgSorg->fontMetrics().horizontalAdvance(card_->index(row, column).data().toString()) + 12);
+            widest = std::max(widest, dbgSorg->fontMetrics().horizontalAdvance(
+                                          card_->index(row, column).data().toString()) +
+                                          12);
         codeWidths[k] = std::clamp(widest, codeWidths[k], std::max(codeWidths[k], available / 4));
         codes += codeWidths[k];
     }
@@ -487,7 +514,8 @@ void TMain_Form::FormShow() {
     {
         const QSignalBlocker block(ComboBox1);
         ComboBox1->clear();
-        for (const QDate& date : localPeriodDates(state_.dm)) ComboBox1->addItem(state_.locale.formatDate(date));
+        for (const QDate& date : localPeriodDates(state_.dm))
+            ComboBox1->addItem(state_.locale.formatDate(date));
         QString locPeriod;
         try {
             locPeriod = ConfigFile::load(state_.configPath).value(key::LocPeriod);
@@ -513,15 +541,19 @@ void TMain_Form::FormShow() {
         // is wrong, or that the database has no card yet.
         const QString code = cardCodes(state_.dm.db()).obj.trimmed();
         if (code.isEmpty())
-            prompter_.message(MessageKind::Information,
-                              QStringLiteral("У базі даних ще немає картки організації з її кодом (рядок \"Kod_Obj\"), тож "
-                                             "форм не показано. Внесіть структури форм від Департаменту командою "
-                                             "\"Оновлення структур\"."));
+            prompter_.message(
+                MessageKind::Information,
+                QStringLiteral(
+                    "У базі даних ще немає картки організації з її кодом (рядок \"Kod_Obj\"), тож "
+                    "форм не показано. Внесіть структури форм від Департаменту командою "
+                    "\"Оновлення структур\"."));
         else
-            prompter_.message(MessageKind::Error,
-                              QStringLiteral("Код організації у картці (рядок \"Kod_Obj\") - \"%1\" - не є цілим числом, тож "
-                                             "форм не показано. Виправте його в картці організації.")
-                                  .arg(code));
+            prompter_.message(
+                MessageKind::Error,
+                QStringLiteral("Код організації у картці (рядок \"Kod_Obj\") - \"%1\" - не є цілим "
+                               "числом, тож "
+                               "форм не показано. Виправте його в картці організації.")
+                    .arg(code));
         return;
     }
     kodObj_ = *card.kodObj;
@@ -547,11 +579,13 @@ void TMain_Form::ComboBox2Change() {
     Panel4->setVisible(!selfSupporting);
     Panel1->setVisible(selfSupporting);
 
-    const std::vector<FormListItem> forms = formsOfType(state_.dm, kodDanper_, typeText, kodTypeZvitnost_);
+    const std::vector<FormListItem> forms =
+        formsOfType(state_.dm, kodDanper_, typeText, kodTypeZvitnost_);
     setListMode(false);
     const QSignalBlocker block(ListView1);
     ListView1->clear();
-    for (const FormListItem& form : forms) addListItem(form.name, form.number, form.kodForm, form.codes);
+    for (const FormListItem& form : forms)
+        addListItem(form.name, form.number, form.kodForm, form.codes);
     fitNameColumn();
 }
 
@@ -565,7 +599,8 @@ void TMain_Form::fitNameColumn() {
     const int room = ListView1->viewport()->width() - others;
     int wanted = 0;
     for (int i = 0; i < ListView1->topLevelItemCount(); ++i)
-        wanted = std::max(wanted, ListView1->fontMetrics().horizontalAdvance(ListView1->topLevelItem(i)->text(0)));
+        wanted = std::max(wanted, ListView1->fontMetrics().horizontalAdvance(
+                                      ListView1->topLevelItem(i)->text(0)));
     wanted += 16;
     ListView1->setColumnWidth(0, std::max(widths[0], std::min(wanted, room)));
 }
@@ -580,11 +615,12 @@ void TMain_Form::ComboBox1DropDown() {
 void TMain_Form::ComboBox1Change() {
     const TMsgDlgButtons yesNo{TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo};
     const bool confirmed =
-        prompter_.styledMessage(QStringLiteral("За зміною періоду звітності будуть знищені всі дані, введені раніше в "
-                                               "форми звітності! Продовжити?"),
-                                TMsgDlgType::mtWarning, yesNo, WarningStyleUkr) == mr::Yes &&
-        prompter_.styledMessage(QStringLiteral("Знищити всі дані?"), TMsgDlgType::mtWarning, yesNo, WarningStyleUkr) ==
-            mr::Yes;
+        prompter_.styledMessage(
+            QStringLiteral("За зміною періоду звітності будуть знищені всі дані, введені раніше в "
+                           "форми звітності! Продовжити?"),
+            TMsgDlgType::mtWarning, yesNo, WarningStyleUkr) == mr::Yes &&
+        prompter_.styledMessage(QStringLiteral("Знищити всі дані?"), TMsgDlgType::mtWarning, yesNo,
+                                WarningStyleUkr) == mr::Yes;
     // Declined or failed, nothing changed: the box shows the period still in force (never
     // an entry of the list the user did not choose).
     const auto showPeriodInForce = [this] {
@@ -611,7 +647,9 @@ void TMain_Form::ListView1Change() {
     const QList<QTreeWidgetItem*> selected = ListView1->selectedItems();
     if (selected.isEmpty()) return;
     const QTreeWidgetItem* item = selected.first();
-    for (int k = 0; k < 4; ++k) classifiers_[size_t(k)].code->setText(filledFormsMode_ ? item->text(3 + k) : QStringLiteral("0"));
+    for (int k = 0; k < 4; ++k)
+        classifiers_[size_t(k)].code->setText(filledFormsMode_ ? item->text(3 + k)
+                                                               : QStringLiteral("0"));
 }
 
 ReportSelection TMain_Form::selection() const {
@@ -653,15 +691,18 @@ void TMain_Form::BitBtn3Click() {
     }
     const QString kodForm = selected.first()->text(2);
     if (formKind(state_.dm, kodForm.toInt()) == 3) {
-        prompter_.message(MessageKind::Information,
-                          QStringLiteral("Дана форма призначена для контроля показників. Ввод даних неможливий."));
+        prompter_.message(
+            MessageKind::Information,
+            QStringLiteral(
+                "Дана форма призначена для контроля показників. Ввод даних неможливий."));
         return;
     }
     TInput_Znach_Form& entry = windows_.inputZnachForm();
     entry.setContextProvider([this] {
         // The entry window runs the lookups of the expense code, the fund kind and the
         // order kind; the kind of funds key is taken as it is.
-        for (int k = 0; k < 3; ++k) setCode(classifiers_[size_t(k)], classifiers_[size_t(k)].code->text());
+        for (int k = 0; k < 3; ++k)
+            setCode(classifiers_[size_t(k)], classifiers_[size_t(k)].code->text());
         EntryContext context;
         context.selection = selection();
         for (int k = 0; k < 4; ++k) {
@@ -683,7 +724,8 @@ void TMain_Form::BitBtn7Click() {
         prompter_.message(MessageKind::Plain, QStringLiteral("Введить форму звітності!"));
         return;
     }
-    TfmReportKontr::Context context{kodDanper_, kodObj_, kodTypeZvitnost_, ComboBox1->currentText(), {}, {}};
+    TfmReportKontr::Context context{kodDanper_, kodObj_, kodTypeZvitnost_, ComboBox1->currentText(),
+                                    {},         {}};
     // The report prints the selection's classifier codes and names, as the one-form report does.
     for (int k = 0; k < 4; ++k) {
         context.codes[k] = classifiers_[size_t(k)].code->text();
@@ -694,16 +736,22 @@ void TMain_Form::BitBtn7Click() {
     control.bbKontrolClick();
 }
 
-void TMain_Form::BitBtn8Click() { openInstruction(state_, prompter_, desktop_); }
+void TMain_Form::BitBtn8Click() {
+    openInstruction(state_, prompter_, desktop_);
+}
 
 void TMain_Form::showAbout() {
     AboutDialog about(state_, this);
     about.exec();
 }
 
-void TMain_Form::BitBtn2Click() { windows_.showSettingsDialog(); }
+void TMain_Form::BitBtn2Click() {
+    windows_.showSettingsDialog();
+}
 
-void TMain_Form::BitBtn1Click() { close(); }
+void TMain_Form::BitBtn1Click() {
+    close();
+}
 
 void TMain_Form::BitBtn9Click() {
     if (ComboBox1->currentText().isEmpty()) {
@@ -734,7 +782,10 @@ void TMain_Form::fitClassifierNames() {
         // The frame and the text margins of a line edit around its text.
         QStyleOptionFrame frame;
         frame.initFrom(c.name);
-        const int around = c.name->style()->sizeFromContents(QStyle::CT_LineEdit, &frame, QSize(0, 0), c.name).width() + 8;
+        const int around = c.name->style()
+                               ->sizeFromContents(QStyle::CT_LineEdit, &frame, QSize(0, 0), c.name)
+                               .width() +
+                           8;
         c.name->setMinimumWidth(std::min(std::max(longest + around, 60), most));
     }
 }
@@ -779,18 +830,42 @@ void TMain_Form::pick(Classifier& c) {
     if (!entries.empty() && list.currentRow() >= 0) c.code->setText(list.currentCode());
 }
 
-void TMain_Form::Edit3Change() { codeLookup(classifiers_[0]); }
-void TMain_Form::Edit5Change() { codeLookup(classifiers_[1]); }
-void TMain_Form::Edit7Change() { codeLookup(classifiers_[2]); }
-void TMain_Form::Edit1Change() { codeLookup(classifiers_[3]); }
-void TMain_Form::Edit4Exit() { nameLookup(classifiers_[0]); }
-void TMain_Form::Edit6Exit() { nameLookup(classifiers_[1]); }
-void TMain_Form::Edit8Exit() { nameLookup(classifiers_[2]); }
-void TMain_Form::Edit2Exit() { nameLookup(classifiers_[3]); }
-void TMain_Form::Button3Click() { pick(classifiers_[0]); }
-void TMain_Form::Button4Click() { pick(classifiers_[1]); }
-void TMain_Form::Button5Click() { pick(classifiers_[2]); }
-void TMain_Form::Button6Click() { pick(classifiers_[3]); }
+void TMain_Form::Edit3Change() {
+    codeLookup(classifiers_[0]);
+}
+void TMain_Form::Edit5Change() {
+    codeLookup(classifiers_[1]);
+}
+void TMain_Form::Edit7Change() {
+    codeLookup(classifiers_[2]);
+}
+void TMain_Form::Edit1Change() {
+    codeLookup(classifiers_[3]);
+}
+void TMain_Form::Edit4Exit() {
+    nameLookup(classifiers_[0]);
+}
+void TMain_Form::Edit6Exit() {
+    nameLookup(classifiers_[1]);
+}
+void TMain_Form::Edit8Exit() {
+    nameLookup(classifiers_[2]);
+}
+void TMain_Form::Edit2Exit() {
+    nameLookup(classifiers_[3]);
+}
+void TMain_Form::Button3Click() {
+    pick(classifiers_[0]);
+}
+void TMain_Form::Button4Click() {
+    pick(classifiers_[1]);
+}
+void TMain_Form::Button5Click() {
+    pick(classifiers_[2]);
+}
+void TMain_Form::Button6Click() {
+    pick(classifiers_[3]);
+}
 
 void TMain_Form::postCard() {
     try {
@@ -801,7 +876,8 @@ void TMain_Form::postCard() {
 }
 
 void TMain_Form::cardInsertRow() {
-    const int at = dbgSorg->currentIndex().isValid() ? dbgSorg->currentIndex().row() : card_->rowCount();
+    const int at =
+        dbgSorg->currentIndex().isValid() ? dbgSorg->currentIndex().row() : card_->rowCount();
     const int row = card_->addRow(at);
     dbgSorg->setCurrentIndex(card_->index(row, OrganisationCardModel::SysName));
     dbgSorg->edit(dbgSorg->currentIndex());
@@ -818,12 +894,16 @@ void TMain_Form::cardDeleteRow() {
 
 namespace {
 
-const QString kUsbFrom = QStringLiteral("Якщо Ви будете копіювати дані з флешки, вставте її у роз\"їм USB!");
-const QString kUsbTo = QStringLiteral("Якщо Ви будете копіювати дані на флешку, вставте її у роз\"їм USB!");
+const QString kUsbFrom =
+    QStringLiteral("Якщо Ви будете копіювати дані з флешки, вставте її у роз\"їм USB!");
+const QString kUsbTo =
+    QStringLiteral("Якщо Ви будете копіювати дані на флешку, вставте її у роз\"їм USB!");
 const QString kCopyDone = QStringLiteral("Копіювання даних завершилося.");
 
 // Lets the windows repaint and take input while a command works.
-void keepResponsive() { QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+void keepResponsive() {
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
 
 }  // namespace
 
@@ -863,8 +943,10 @@ void TMain_Form::runExchange(const QString& success, bool reload,
     if (reload) FormShow();
     windows_.waitForm().hide();
     // Files that could not be written are named, never passed over.
-    if (outcome.failedFiles.isEmpty()) prompter_.message(MessageKind::Information, success);
-    else prompter_.message(MessageKind::Warning, failedFilesMessage(success, outcome.failedFiles));
+    if (outcome.failedFiles.isEmpty())
+        prompter_.message(MessageKind::Information, success);
+    else
+        prompter_.message(MessageKind::Warning, failedFilesMessage(success, outcome.failedFiles));
 }
 
 namespace {
@@ -876,9 +958,11 @@ ExchangePlaces placesOf(const AppState& state) {
 }  // namespace
 
 void TMain_Form::BitBtn4Click() {
-    if (!prompter_.question(MessageKind::Confirmation,
-                            QStringLiteral("За даною командою можливо тільки оновлення\r\nструктур форм фінансової "
-                                           "звітності\r\n(без оновлення програмного модуля \"Локал зелван\").\r\nПродовжити?")))
+    if (!prompter_.question(
+            MessageKind::Confirmation,
+            QStringLiteral("За даною командою можливо тільки оновлення\r\nструктур форм фінансової "
+                           "звітності\r\n(без оновлення програмного модуля \"Локал "
+                           "зелван\").\r\nПродовжити?")))
         return;
     const auto medium = chooseMedium(kUsbFrom, int(MediumUse::Update));
     if (!medium) return;
@@ -887,10 +971,13 @@ void TMain_Form::BitBtn4Click() {
     const auto archive = offUiThread([&] { return findUpdateArchive(*medium); });
     if (!archive) {
         windows_.waitForm().hide();
-        prompter_.message(MessageKind::Error, QStringLiteral("На електронному носії немає потрібного файла!"));
+        prompter_.message(MessageKind::Error,
+                          QStringLiteral("На електронному носії немає потрібного файла!"));
         return;
     }
-    if (!prompter_.question(MessageKind::Confirmation, QStringLiteral("Ви впевнені, що бажаєте копіювати дані?"))) return;
+    if (!prompter_.question(MessageKind::Confirmation,
+                            QStringLiteral("Ви впевнені, що бажаєте копіювати дані?")))
+        return;
     postCard();
     const ExchangePlaces places = placesOf(state_);
     const QDateTime now = state_.time().now();
@@ -900,42 +987,56 @@ void TMain_Form::BitBtn4Click() {
         return prompter_.question(MessageKind::Confirmation, question);
     };
     runExchange(kCopyDone, true, [&] {
-        return applyUpdateAsking(places.dbDir, ask, [&](TDM& dm, const OlderArchiveConsent& consent) {
-            return applyStructureUpdate(dm, places, *medium, now, locale, {}, consent);
-        });
+        return applyUpdateAsking(
+            places.dbDir, ask, [&](TDM& dm, const OlderArchiveConsent& consent) {
+                return applyStructureUpdate(dm, places, *medium, now, locale, {}, consent);
+            });
     });
 }
 
 void TMain_Form::BitBtn5Click() {
-    if (!prompter_.question(MessageKind::Confirmation,
-                            QStringLiteral("За даною командою на вибраний електронний носій\r\nбуде скопійовано фінансову "
-                                           "звітність для передачі Департаменту.\r\nПродовжити?")))
+    if (!prompter_.question(
+            MessageKind::Confirmation,
+            QStringLiteral(
+                "За даною командою на вибраний електронний носій\r\nбуде скопійовано фінансову "
+                "звітність для передачі Департаменту.\r\nПродовжити?")))
         return;
     // The card's e-mail row, made current; an empty e-mail asks first.
     postCard();
     for (int row = 0; row < card_->rowCount(); ++row) {
-        if (card_->index(row, OrganisationCardModel::KodName).data().toString() != QStringLiteral("EMail")) continue;
+        if (card_->index(row, OrganisationCardModel::KodName).data().toString() !=
+            QStringLiteral("EMail"))
+            continue;
         dbgSorg->setCurrentIndex(card_->index(row, OrganisationCardModel::SoftName));
-        if (card_->index(row, OrganisationCardModel::SoftName).data().toString().trimmed().isEmpty() &&
-            !prompter_.question(MessageKind::Confirmation,
-                                QStringLiteral("Увага! Ви не заповнили поле E-Mail. Продовжити формування даних?")))
+        if (card_->index(row, OrganisationCardModel::SoftName)
+                .data()
+                .toString()
+                .trimmed()
+                .isEmpty() &&
+            !prompter_.question(
+                MessageKind::Confirmation,
+                QStringLiteral("Увага! Ви не заповнили поле E-Mail. Продовжити формування даних?")))
             return;
         break;
     }
     const auto medium = chooseMedium(kUsbTo, int(MediumUse::ExportOrReturn));
     if (!medium) return;
     const auto hideWait = qScopeGuard([this] { windows_.waitForm().hide(); });
-    if (!prompter_.question(MessageKind::Confirmation, QStringLiteral("Почати копіювання файлів?"))) return;
+    if (!prompter_.question(MessageKind::Confirmation, QStringLiteral("Почати копіювання файлів?")))
+        return;
     const ExchangePlaces places = placesOf(state_);
     runExchange(QStringLiteral("Формування вихідних даних закінчилося."), false, [&] {
-        return withOwnDatabase(places.dbDir, [&](TDM& dm) { return exportDataSet(dm, places, *medium); });
+        return withOwnDatabase(places.dbDir,
+                               [&](TDM& dm) { return exportDataSet(dm, places, *medium); });
     });
 }
 
 void TMain_Form::bbBackDataClick() {
-    if (!prompter_.question(MessageKind::Confirmation,
-                            QStringLiteral("За даною командою можливо повернення звітності,\r\nяка  була вивантажена на "
-                                           "електронний носій.\r\nПродовжити?")))
+    if (!prompter_.question(
+            MessageKind::Confirmation,
+            QStringLiteral(
+                "За даною командою можливо повернення звітності,\r\nяка  була вивантажена на "
+                "електронний носій.\r\nПродовжити?")))
         return;
     const auto medium = chooseMedium(kUsbFrom, int(MediumUse::ExportOrReturn));
     if (!medium) return;
@@ -943,18 +1044,21 @@ void TMain_Form::bbBackDataClick() {
     const QString all = QDir(*medium).filePath(QStringLiteral("AllDataFiles"));
     if (!offUiThread([&] { return fileExistsIgnoringCase(all, kDatabaseFileName); })) {
         windows_.waitForm().hide();
-        prompter_.message(MessageKind::Error, QStringLiteral("На електронному носії нема потрібних файлів: [") +
-                                                  QDir::toNativeSeparators(all) + u']');
+        prompter_.message(MessageKind::Error,
+                          QStringLiteral("На електронному носії нема потрібних файлів: [") +
+                              QDir::toNativeSeparators(all) + u']');
         return;
     }
-    if (!prompter_.question(MessageKind::Confirmation,
-                            QStringLiteral("Увага, показники форм звітності буде змінено! Продовжити?")))
+    if (!prompter_.question(
+            MessageKind::Confirmation,
+            QStringLiteral("Увага, показники форм звітності буде змінено! Продовжити?")))
         return;
     postCard();
     const ExchangePlaces places = placesOf(state_);
     const QDateTime now = state_.time().now();
     runExchange(kCopyDone, true, [&] {
-        return withOwnDatabase(places.dbDir, [&](TDM& dm) { return returnDataSet(dm, places, *medium, now); });
+        return withOwnDatabase(places.dbDir,
+                               [&](TDM& dm) { return returnDataSet(dm, places, *medium, now); });
     });
 }
 

@@ -3,9 +3,9 @@
 #include <QComboBox>
 #include <QDate>
 #include <QMainWindow>
-#include <optional>
 #include <array>
 #include <functional>
+#include <optional>
 
 #include "core/dict/classifier.h"
 #include "core/model/report_selection.h"
@@ -29,7 +29,7 @@ struct ExchangeOutcome;
 // The period box: an editable drop-down list that tells when its list is opened.
 class PeriodComboBox : public QComboBox {
     Q_OBJECT
-public:
+  public:
     using QComboBox::QComboBox;
     std::function<void()> onDropDown;
     void showPopup() override;
@@ -40,8 +40,9 @@ public:
 // every command of the program. It holds the current selection.
 class TMain_Form : public QMainWindow {
     Q_OBJECT
-public:
-    TMain_Form(AppState& state, Prompter& prompter, WindowRegistry& windows, Desktop& desktop, QWidget* parent = nullptr);
+  public:
+    TMain_Form(AppState& state, Prompter& prompter, WindowRegistry& windows, Desktop& desktop,
+               QWidget* parent = nullptr);
     ~TMain_Form() override;
 
     // The window's size when it opens (within the screen): room for the forms' names on
@@ -107,19 +108,20 @@ public:
     int rememberedPeriodIndex() const { return rememberedPeriodIndex_; }
     OrganisationCardModel* cardModel() const { return card_; }
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     // The opening steps of the exchange commands: the USB message, the wait window and
     // the pause, the medium dialog. The medium folder, or nothing on "Закрити" (the wait
     // window then closed).
     std::optional<QString> chooseMedium(const QString& usbMessage, int use);
     // Runs one exchange command's work, then reloads the window when asked and says how
     // it went: the success text, the files that failed, or the error.
-    void runExchange(const QString& success, bool reload, const std::function<std::optional<ExchangeOutcome>()>& work);
+    void runExchange(const QString& success, bool reload,
+                     const std::function<std::optional<ExchangeOutcome>()>& work);
 
     struct Classifier {
         ClassifierGroup group;
@@ -136,7 +138,8 @@ private:
     void setListMode(bool filledForms);
     // The name column as wide as its longest name, within the list.
     void fitNameColumn();
-    void addListItem(const QString& name, const QString& number, const QString& kodForm, const QString (&codes)[4]);
+    void addListItem(const QString& name, const QString& number, const QString& kodForm,
+                     const QString (&codes)[4]);
     // Every classifier name field wide enough for the names of its dictionary.
     void fitClassifierNames();
     void codeLookup(Classifier& c);
@@ -164,7 +167,7 @@ private:
     bool filledFormsMode_ = false;
     std::array<Classifier, 4> classifiers_;  // expense, fund, order, kind of funds
 
-public:
+  public:
     // Controls, named as the other windows and the tests find them.
     QLabel* Label7 = nullptr;
     QLabel* laVersion = nullptr;  // the version; opens "Про програму"

@@ -1,7 +1,7 @@
 #include "ui/main/program.h"
 
-#include "ui/app/zelvan_application.h"
 #include "core/platform/volumes.h"
+#include "ui/app/zelvan_application.h"
 
 namespace zelvan {
 

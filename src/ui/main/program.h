@@ -6,8 +6,8 @@
 #include "core/app/app_state.h"
 #include "core/base/clock_and_locale.h"
 #include "ui/app/widget_prompter.h"
-#include "ui/main/window_registry.h"
 #include "ui/main/main_form.h"
+#include "ui/main/window_registry.h"
 
 namespace zelvan {
 

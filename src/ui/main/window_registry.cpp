@@ -11,7 +11,8 @@
 
 namespace zelvan {
 
-WindowRegistry::WindowRegistry(AppState& state, Prompter& prompter) : state_(state), prompter_(prompter) {}
+WindowRegistry::WindowRegistry(AppState& state, Prompter& prompter)
+    : state_(state), prompter_(prompter) {}
 
 WindowRegistry::~WindowRegistry() = default;
 
@@ -38,7 +39,8 @@ TInput_Znach_Form& WindowRegistry::inputZnachForm() {
 TDrive_Form& WindowRegistry::driveForm() {
     if (!drive_)
         drive_ = std::make_unique<TDrive_Form>(
-            prompter_, state_.volumes ? state_.volumes : TDrive_Form::VolumeSource(mountedVolumes), state_.sysfsRoot);
+            prompter_, state_.volumes ? state_.volumes : TDrive_Form::VolumeSource(mountedVolumes),
+            state_.sysfsRoot);
     return *drive_;
 }
 
@@ -48,6 +50,8 @@ TFTP_Main_Form& WindowRegistry::ftpMainForm() {
     return *ftpMain_;
 }
 
-void WindowRegistry::showSettingsDialog() { nastoryForm().exec(); }
+void WindowRegistry::showSettingsDialog() {
+    nastoryForm().exec();
+}
 
 }  // namespace zelvan

@@ -19,7 +19,7 @@ class TWaitForm;
 // The program's windows other than the main window, each created once when first
 // needed and kept until the end of the run.
 class WindowRegistry final : public StartupHost, public FtpWindowHost {
-public:
+  public:
     WindowRegistry(AppState& state, Prompter& prompter);
     ~WindowRegistry() override;
 
@@ -33,7 +33,7 @@ public:
     // Shows the settings dialog modally.
     void showSettingsDialog() override;
 
-private:
+  private:
     AppState& state_;
     Prompter& prompter_;
     std::unique_ptr<TNastory_Form> nastory_;

@@ -5,8 +5,8 @@
 #include <QTemporaryDir>
 #include <functional>
 
-#include "core/config/config_file.h"
 #include "core/app/startup.h"
+#include "core/config/config_file.h"
 #include "core/model/database_folder.h"
 #include "core/model/tdm.h"
 #include "support/printers.h"
@@ -19,7 +19,7 @@ namespace {
 
 // Stands for the settings dialog: counts its showings and does what the user would.
 class ScriptedHost final : public StartupHost {
-public:
+  public:
     std::function<void()> onShow;
     int shown = 0;
     void showSettingsDialog() override {
@@ -103,7 +103,8 @@ TEST(Startup, AFailingProbeWarnsOpensTheDialogAndTakesTheNewFolder) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(2048, '\x7f'));
     }
-    for (const QString& bad : {empty, garbage, dir.filePath(QStringLiteral("nowhere")), QString()}) {
+    for (const QString& bad :
+         {empty, garbage, dir.filePath(QStringLiteral("nowhere")), QString()}) {
         const QString config = dir.filePath(QStringLiteral("Local_Zelvan.ini"));
         writeConfig(config, bad);
         ScriptedPrompter prompter;
@@ -112,8 +113,10 @@ TEST(Startup, AFailingProbeWarnsOpensTheDialogAndTakesTheNewFolder) {
         AppSettings settings;
         settings.dbDir = bad;
         TDM dm;
-        EXPECT_TRUE(Startup(prompter, host, config).openDataModule(dm, settings)) << bad.toStdString();
-        EXPECT_EQ(prompter.texts(), QStringList{QStringLiteral("Вкажіть папку, де лежать файли БД.")});
+        EXPECT_TRUE(Startup(prompter, host, config).openDataModule(dm, settings))
+            << bad.toStdString();
+        EXPECT_EQ(prompter.texts(),
+                  QStringList{QStringLiteral("Вкажіть папку, де лежать файли БД.")});
         EXPECT_EQ(prompter.shown()[0].kind, MessageKind::Warning);
         EXPECT_EQ(host.shown, 1);
         EXPECT_EQ(settings.dbDir, good);
@@ -187,7 +190,8 @@ TEST(Startup, TheFirstStartOffersANewDatabaseInAnEmptyFolderChosen) {
         TDM dm;
         EXPECT_TRUE(startup.openDataModule(dm, settings));
 
-        const QString offer = QStringLiteral("Папка \"%1\" порожня. Створити в ній нову базу даних?").arg(chosen);
+        const QString offer =
+            QStringLiteral("Папка \"%1\" порожня. Створити в ній нову базу даних?").arg(chosen);
         EXPECT_EQ(prompter.texts().contains(offer), offered);
         EXPECT_EQ(QFile::exists(QDir(chosen).filePath(QStringLiteral("zelvan.sqlite"))), c.created);
         if (c.created) {
@@ -200,9 +204,11 @@ TEST(Startup, TheFirstStartOffersANewDatabaseInAnEmptyFolderChosen) {
             EXPECT_TRUE(QFile::exists(QDir(chosen).filePath(QStringLiteral("SaveExtAll.frf"))));
         } else {
             EXPECT_EQ(dm.dbDir(), good);
-            EXPECT_TRUE(prompter.texts().contains(QStringLiteral("Вкажіть папку, де лежать файли БД.")));
+            EXPECT_TRUE(
+                prompter.texts().contains(QStringLiteral("Вкажіть папку, де лежать файли БД.")));
             // Nothing was written into the folder the user chose.
-            EXPECT_EQ(QDir(chosen).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), c.emptyFolder ? 0 : 1);
+            EXPECT_EQ(QDir(chosen).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(),
+                      c.emptyFolder ? 0 : 1);
         }
     }
 }

@@ -26,8 +26,8 @@ TEST(DialogText, LatinLookAlikeLettersAreKept) {
     EXPECT_EQ(info.at(0).unicode(), u'I');
     EXPECT_EQ(info.at(4).unicode(), u'p');
     EXPECT_EQ(info.at(8).unicode(), u'i');
-    EXPECT_EQ(DialogText(7, 0).at(1).unicode(), u'i');  // Вiдмова
-    EXPECT_EQ(DialogText(12, 0).at(5).unicode(), u'p');  // Повтоpити
+    EXPECT_EQ(DialogText(7, 0).at(1).unicode(), u'i');       // Вiдмова
+    EXPECT_EQ(DialogText(12, 0).at(5).unicode(), u'p');      // Повтоpити
     EXPECT_EQ(DialogText(25, 0), QStringLiteral("Аварія"));  // all Cyrillic
 }
 
@@ -35,8 +35,10 @@ TEST(DialogStyle, LanguageChoice) {
     const struct {
         char16_t language;
         int index;
-    } cases[] = {{u'U', 0}, {u'u', 0}, {u'R', 1}, {u'r', 1}, {u'E', 2}, {u'x', 2}, {u'У', 2}, {u' ', 2}};
-    for (const auto& c : cases) EXPECT_EQ(languageIndex(QChar(c.language)), c.index) << int(c.language);
+    } cases[] = {{u'U', 0}, {u'u', 0}, {u'R', 1}, {u'r', 1},
+                 {u'E', 2}, {u'x', 2}, {u'У', 2}, {u' ', 2}};
+    for (const auto& c : cases)
+        EXPECT_EQ(languageIndex(QChar(c.language)), c.index) << int(c.language);
     EXPECT_EQ(languageIndex(WarningStyleUkr.Language), 0);
     EXPECT_EQ(languageIndex(StyleRus.Language), 1);
     EXPECT_EQ(WarningStyleUkr.Color, 0xC0C0C0u);
@@ -63,7 +65,8 @@ TEST(DialogButtons, OrderResultsAndDefaultCancelRules) {
         }
     };
     using B = TMsgDlgBtn;
-    check({B::mbNo, B::mbYes}, {{QStringLiteral("YES"), 6, true, false}, {QStringLiteral("NO"), 7, false, true}},
+    check({B::mbNo, B::mbYes},
+          {{QStringLiteral("YES"), 6, true, false}, {QStringLiteral("NO"), 7, false, true}},
           "yes/no in fixed order");
     check({B::mbOK}, {{QStringLiteral("OK"), 1, true, true}}, "OK alone is also cancel");
     check({B::mbYes, B::mbNo, B::mbCancel},
@@ -71,7 +74,8 @@ TEST(DialogButtons, OrderResultsAndDefaultCancelRules) {
            {QStringLiteral("NO"), 7, false, false},
            {QStringLiteral("CANCEL"), 2, false, true}},
           "No is not cancel beside Cancel");
-    check({B::mbOK, B::mbCancel}, {{QStringLiteral("OK"), 1, true, false}, {QStringLiteral("CANCEL"), 2, false, true}},
+    check({B::mbOK, B::mbCancel},
+          {{QStringLiteral("OK"), 1, true, false}, {QStringLiteral("CANCEL"), 2, false, true}},
           "OK with Cancel");
     check({B::mbHelp, B::mbYesToAll, B::mbNoToAll, B::mbAll, B::mbIgnore, B::mbRetry, B::mbAbort},
           {{QStringLiteral("ABORT"), 3, false, false},
@@ -88,22 +92,73 @@ TEST(DialogLayout, TableOfCases) {
     struct Case {
         const char* name;
         DialogLayoutInput in;
-        int clientWidth, clientHeight, labelLeft, labelTop, iconTop, buttonTop, firstButtonLeft, windowLeft, windowTop;
+        int clientWidth, clientHeight, labelLeft, labelTop, iconTop, buttonTop, firstButtonLeft,
+            windowLeft, windowTop;
     };
     const Case cases[] = {
         // Icon 32 high, one text line of 13: the icon is taller, so it sits at the top and
         // the message is centred on its middle.
-        {"icon taller than text", {200, 13, true, 32, 32, 2, 1024, 768}, 262, 90, 52, 20, 10, 52, 31, 381, 339},
+        {"icon taller than text",
+         {200, 13, true, 32, 32, 2, 1024, 768},
+         262,
+         90,
+         52,
+         20,
+         10,
+         52,
+         31,
+         381,
+         339},
         // A text taller than the icon: the message at the top and the icon on its middle.
-        {"text taller than icon", {300, 60, true, 32, 32, 2, 1024, 768}, 362, 118, 52, 10, 24, 80, 81, 331, 325},
+        {"text taller than icon",
+         {300, 60, true, 32, 32, 2, 1024, 768},
+         362,
+         118,
+         52,
+         10,
+         24,
+         80,
+         81,
+         331,
+         325},
         // One OK button: never narrower than 150.
-        {"one-button OK", {40, 13, false, 0, 0, 1, 1024, 768}, 150, 71, 10, 10, 0, 33, 27, 437, 349},
+        {"one-button OK",
+         {40, 13, false, 0, 0, 1, 1024, 768},
+         150,
+         71,
+         10,
+         10,
+         0,
+         33,
+         27,
+         437,
+         349},
         // A long message measured at half the screen: the window grows with it.
-        {"long wrapped text", {512, 130, false, 0, 0, 2, 1024, 768}, 532, 188, 10, 10, 0, 150, 166, 246, 290},
+        {"long wrapped text",
+         {512, 130, false, 0, 0, 2, 1024, 768},
+         532,
+         188,
+         10,
+         10,
+         0,
+         150,
+         166,
+         246,
+         290},
         // Custom dialog without icon and without text.
         {"custom, no text", {0, 0, false, 0, 0, 1, 800, 600}, 150, 58, 10, 10, 0, 20, 27, 325, 271},
         // Four buttons are wider than a short text.
-        {"button row widest", {50, 13, false, 0, 0, 4, 1024, 768}, 438, 71, 10, 10, 0, 33, 15, 293, 349},
+        {"button row widest",
+         {50, 13, false, 0, 0, 4, 1024, 768},
+         438,
+         71,
+         10,
+         10,
+         0,
+         33,
+         15,
+         293,
+         349},
     };
     for (const Case& c : cases) {
         const DialogLayout l = layoutDialog(c.in);

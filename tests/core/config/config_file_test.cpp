@@ -5,8 +5,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "core/config/config_file.h"
 #include "core/base/error.h"
+#include "core/config/config_file.h"
 #include "support/printers.h"
 
 using namespace zelvan;
@@ -18,13 +18,20 @@ QByteArray cp1251(const QString& text) {
     QByteArray out;
     for (QChar c : text) {
         const ushort u = c.unicode();
-        if (u < 0x80) out += char(u);
-        else if (u >= 0x410 && u <= 0x44F) out += char(0xC0 + (u - 0x410));
-        else if (u == 0x0406) out += char(0xB2);
-        else if (u == 0x0456) out += char(0xB3);
-        else if (u == 0x0404) out += char(0xAA);
-        else if (u == 0x0454) out += char(0xBA);
-        else ADD_FAILURE() << "letter outside the test table";
+        if (u < 0x80)
+            out += char(u);
+        else if (u >= 0x410 && u <= 0x44F)
+            out += char(0xC0 + (u - 0x410));
+        else if (u == 0x0406)
+            out += char(0xB2);
+        else if (u == 0x0456)
+            out += char(0xB3);
+        else if (u == 0x0404)
+            out += char(0xAA);
+        else if (u == 0x0454)
+            out += char(0xBA);
+        else
+            ADD_FAILURE() << "letter outside the test table";
     }
     return out;
 }
@@ -40,21 +47,28 @@ struct ReadCase {
 
 TEST(ConfigFile, ReadingRules) {
     const ReadCase cases[] = {
-        {"exact key", "DB_Dir=/srv/zelvan\r\n", QStringLiteral("DB_Dir"), QStringLiteral("/srv/zelvan")},
-        {"key in small letters", "db_dir=/srv/db\r\n", QStringLiteral("DB_Dir"), QStringLiteral("/srv/db")},
+        {"exact key", "DB_Dir=/srv/zelvan\r\n", QStringLiteral("DB_Dir"),
+         QStringLiteral("/srv/zelvan")},
+        {"key in small letters", "db_dir=/srv/db\r\n", QStringLiteral("DB_Dir"),
+         QStringLiteral("/srv/db")},
         {"key alone with =", "DB_Dir=\r\nWinRar_Dir=/x\r\n", QStringLiteral("DB_Dir"), QString()},
-        {"value holding =", "FTP_IP_Server=a=b=c\r\n", QStringLiteral("FTP_IP_Server"), QStringLiteral("a=b=c")},
+        {"value holding =", "FTP_IP_Server=a=b=c\r\n", QStringLiteral("FTP_IP_Server"),
+         QStringLiteral("a=b=c")},
         {"blanks kept", "Dir= /a b \r\n", QStringLiteral("Dir"), QStringLiteral(" /a b ")},
-        {"first of two lines wins", "Dir=/one\nDIR=/two\n", QStringLiteral("Dir"), QStringLiteral("/one")},
+        {"first of two lines wins", "Dir=/one\nDIR=/two\n", QStringLiteral("Dir"),
+         QStringLiteral("/one")},
         {"missing key", "Dir=/one\n", QStringLiteral("DB_Dir"), QString()},
-        {"line without = ignored", "DB_Dir\nDB_Dir=/real\n", QStringLiteral("DB_Dir"), QStringLiteral("/real")},
+        {"line without = ignored", "DB_Dir\nDB_Dir=/real\n", QStringLiteral("DB_Dir"),
+         QStringLiteral("/real")},
         {"blank before = is part of the key", "DB_Dir =/x\n", QStringLiteral("DB_Dir"), QString()},
         {"CR only", "Dir=/a\rDB_Dir=/b\r", QStringLiteral("DB_Dir"), QStringLiteral("/b")},
         {"LF only", "Dir=/a\nDB_Dir=/b", QStringLiteral("DB_Dir"), QStringLiteral("/b")},
-        {"mixed endings", "Dir=/a\r\nX=1\rDB_Dir=/b\n", QStringLiteral("DB_Dir"), QStringLiteral("/b")},
-        {"Cyrillic value", cp1251(QStringLiteral("LocPeriod=I квартал")), QStringLiteral("LocPeriod"),
-         QStringLiteral("I квартал")},
-        {"Cyrillic key in other case", cp1251(QStringLiteral("ПЕРІОД=1")), QStringLiteral("період"), QStringLiteral("1")},
+        {"mixed endings", "Dir=/a\r\nX=1\rDB_Dir=/b\n", QStringLiteral("DB_Dir"),
+         QStringLiteral("/b")},
+        {"Cyrillic value", cp1251(QStringLiteral("LocPeriod=I квартал")),
+         QStringLiteral("LocPeriod"), QStringLiteral("I квартал")},
+        {"Cyrillic key in other case", cp1251(QStringLiteral("ПЕРІОД=1")), QStringLiteral("період"),
+         QStringLiteral("1")},
     };
     for (const ReadCase& c : cases) {
         EXPECT_EQ(ConfigFile::fromBytes(c.bytes).value(c.key), c.expected) << c.name;
@@ -71,15 +85,18 @@ struct WriteCase {
 
 TEST(ConfigFile, WritingRules) {
     const WriteCase cases[] = {
-        {"replace keeps the key's spelling", "db_dir=/old\r\nX=1\r\n", QStringLiteral("DB_Dir"), QStringLiteral("/new"),
-         "db_dir=/new\r\nX=1\r\n"},
-        {"append when missing", "X=1\r\n", QStringLiteral("LocPeriod"), QStringLiteral("01.04.2026"),
-         "X=1\r\nLocPeriod=01.04.2026\r\n"},
-        {"empty value deletes the line", "A=1\r\nDir=/x\r\nB=2\r\n", QStringLiteral("dir"), QString(), "A=1\r\nB=2\r\n"},
-        {"empty value deletes only the first line", "Dir=/x\nDir=/y\n", QStringLiteral("Dir"), QString(), "Dir=/y\r\n"},
-        {"empty value of a missing key changes nothing", "A=1\n", QStringLiteral("Dir"), QString(), "A=1\r\n"},
-        {"other lines are kept as they are", "; note\r\n\r\nA=1\r\n", QStringLiteral("A"), QStringLiteral("2"),
-         "; note\r\n\r\nA=2\r\n"},
+        {"replace keeps the key's spelling", "db_dir=/old\r\nX=1\r\n", QStringLiteral("DB_Dir"),
+         QStringLiteral("/new"), "db_dir=/new\r\nX=1\r\n"},
+        {"append when missing", "X=1\r\n", QStringLiteral("LocPeriod"),
+         QStringLiteral("01.04.2026"), "X=1\r\nLocPeriod=01.04.2026\r\n"},
+        {"empty value deletes the line", "A=1\r\nDir=/x\r\nB=2\r\n", QStringLiteral("dir"),
+         QString(), "A=1\r\nB=2\r\n"},
+        {"empty value deletes only the first line", "Dir=/x\nDir=/y\n", QStringLiteral("Dir"),
+         QString(), "Dir=/y\r\n"},
+        {"empty value of a missing key changes nothing", "A=1\n", QStringLiteral("Dir"), QString(),
+         "A=1\r\n"},
+        {"other lines are kept as they are", "; note\r\n\r\nA=1\r\n", QStringLiteral("A"),
+         QStringLiteral("2"), "; note\r\n\r\nA=2\r\n"},
         {"value with = written whole", "", QStringLiteral("K"), QStringLiteral("a=b"), "K=a=b\r\n"},
     };
     for (const WriteCase& c : cases) {
@@ -100,9 +117,11 @@ TEST(ConfigFile, CodePage1251RoundTripThroughAFile) {
     QFile raw(path);
     ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
     const QByteArray bytes = raw.readAll();
-    EXPECT_TRUE(bytes.contains("\xE1\xF3\xF5\xE3\xE0\xEB\xF2\xE5\xF0\xB3\xFF"));  // бухгалтерія in 1251
+    EXPECT_TRUE(
+        bytes.contains("\xE1\xF3\xF5\xE3\xE0\xEB\xF2\xE5\xF0\xB3\xFF"));  // бухгалтерія in 1251
     EXPECT_TRUE(bytes.endsWith("LocPeriod=01.07.2026\r\n"));
-    EXPECT_EQ(ConfigFile::load(path).value(QStringLiteral("db_dir")), QStringLiteral("/home/бухгалтерія/Звітність ЄІЇҐ"));
+    EXPECT_EQ(ConfigFile::load(path).value(QStringLiteral("db_dir")),
+              QStringLiteral("/home/бухгалтерія/Звітність ЄІЇҐ"));
 }
 
 TEST(ConfigFile, AValueOutsideTheCodePageIsRefusedAndTheFileKept) {
@@ -133,11 +152,13 @@ TEST(ConfigFile, MissingUnreadableOrBinaryFilesCannotBeRead) {
 TEST(ConfigLocation, ProgramFolderWhenFileIsThereOrFolderWritable) {
     QTemporaryDir program;
     QTemporaryDir user;
-    EXPECT_EQ(resolveConfigPath(program.path(), user.path()), program.filePath(QStringLiteral("Local_Zelvan.ini")));
+    EXPECT_EQ(resolveConfigPath(program.path(), user.path()),
+              program.filePath(QStringLiteral("Local_Zelvan.ini")));
 
     // A program folder that cannot hold the file: the user's folder.
     const QString gone = program.filePath(QStringLiteral("gone"));
-    EXPECT_EQ(resolveConfigPath(gone, user.path()), user.filePath(QStringLiteral("Local_Zelvan.ini")));
+    EXPECT_EQ(resolveConfigPath(gone, user.path()),
+              user.filePath(QStringLiteral("Local_Zelvan.ini")));
 }
 
 TEST(ConfigLocation, AnExistingFileInTheProgramFolderWins) {
@@ -166,13 +187,13 @@ TEST(ConfigLocation, RulesForAnInstalledOrAPortableProgram) {
         QString expected;
     };
     const Case cases[] = {
-        {true, false, xdg, inProgram},           // built and run from its own folder
+        {true, false, xdg, inProgram},  // built and run from its own folder
         {true, false, QString(), inProgram},
         {true, true, xdg, inProgram},
-        {false, true, xdg, inProgram},           // an administrator's file in /usr/bin
+        {false, true, xdg, inProgram},  // an administrator's file in /usr/bin
         {false, true, QString(), inProgram},
-        {false, false, xdg, inXdg},              // installed: the user's folder
-        {false, false, QString(), inHome},       // XDG_CONFIG_HOME unset
+        {false, false, xdg, inXdg},                              // installed: the user's folder
+        {false, false, QString(), inHome},                       // XDG_CONFIG_HOME unset
         {false, false, QStringLiteral("relative/dir"), inHome},  // not absolute: ignored
     };
     for (const Case& c : cases) {
@@ -183,6 +204,7 @@ TEST(ConfigLocation, RulesForAnInstalledOrAPortableProgram) {
         }
         const QString user = userConfigFolder(c.xdgConfigHome, home.path());
         EXPECT_EQ(resolveConfigPath(program.path(), c.writable, user), c.expected)
-            << "writable " << c.writable << ", file " << c.filePresent << ", XDG " << c.xdgConfigHome.toStdString();
+            << "writable " << c.writable << ", file " << c.filePresent << ", XDG "
+            << c.xdgConfigHome.toStdString();
     }
 }

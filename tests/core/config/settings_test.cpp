@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <sys/stat.h>
 
+#include "core/base/error.h"
 #include "core/config/app_settings.h"
+#include "core/config/config_file.h"
 #include "core/exchange/ftp_exchange.h"
 #include "core/platform/ftp_client.h"
-#include "core/config/config_file.h"
-#include "core/base/error.h"
 #include "support/printers.h"
 
 using namespace zelvan;
@@ -27,13 +27,20 @@ void write(const QString& path, const QByteArray& bytes) {
     f.write(bytes);
 }
 
-const SettingsFields kAllFilled{QStringLiteral("/srv/Zelvan/DB"), QStringLiteral("/srv/Zelvan/Copies"),
-                                QStringLiteral("31245"),          QStringLiteral("1"),
-                                QStringLiteral("41"),             QStringLiteral("/srv/Zelvan/Ftp"),
-                                QStringLiteral("10.0.5.120"),     QString(),
-                                QString(),                        QString(),
-                                QString(),                        QString(),
-                                QString(),                        QString(),
+const SettingsFields kAllFilled{QStringLiteral("/srv/Zelvan/DB"),
+                                QStringLiteral("/srv/Zelvan/Copies"),
+                                QStringLiteral("31245"),
+                                QStringLiteral("1"),
+                                QStringLiteral("41"),
+                                QStringLiteral("/srv/Zelvan/Ftp"),
+                                QStringLiteral("10.0.5.120"),
+                                QString(),
+                                QString(),
+                                QString(),
+                                QString(),
+                                QString(),
+                                QString(),
+                                QString(),
                                 QString()};
 
 }  // namespace
@@ -56,10 +63,11 @@ TEST(Settings, SavingWritesTheSevenKeysInOrderAndKeepsOtherLines) {
     write(path, "LocPeriod=01.07.2026\r\nDir=/opt/zelvan\r\nDB_Dir=/old\r\nFTP_KOD_DANPER=40\r\n");
     AppSettings settings;
     saveSettings(path, kAllFilled, settings);
-    EXPECT_EQ(readAll(path),
-              QByteArray("DB_Dir=/srv/Zelvan/DB\r\nWinRar_Dir=/srv/Zelvan/Copies\r\nFTP_KOD_OBJ=31245\r\n"
-                         "FTP_KOD_STAN=1\r\nFTP_KOD_DANPER=41\r\nFTP_Directory=/srv/Zelvan/Ftp\r\n"
-                         "FTP_IP_Server=10.0.5.120\r\nLocPeriod=01.07.2026\r\nDir=/opt/zelvan\r\n"));
+    EXPECT_EQ(
+        readAll(path),
+        QByteArray("DB_Dir=/srv/Zelvan/DB\r\nWinRar_Dir=/srv/Zelvan/Copies\r\nFTP_KOD_OBJ=31245\r\n"
+                   "FTP_KOD_STAN=1\r\nFTP_KOD_DANPER=41\r\nFTP_Directory=/srv/Zelvan/Ftp\r\n"
+                   "FTP_IP_Server=10.0.5.120\r\nLocPeriod=01.07.2026\r\nDir=/opt/zelvan\r\n"));
     EXPECT_EQ(settings.dbDir, QStringLiteral("/srv/Zelvan/DB"));
     EXPECT_EQ(settings.ftpIpServer, QStringLiteral("10.0.5.120"));
     EXPECT_EQ(settings.dir, QString());  // not the dialog's to change
@@ -85,7 +93,8 @@ TEST(Settings, AFileThatCannotBeWrittenChangesNothingInMemory) {
     QTemporaryDir dir;
     AppSettings settings;
     settings.dbDir = QStringLiteral("/before");
-    EXPECT_THROW(saveSettings(dir.filePath(QStringLiteral("missing/Local_Zelvan.ini")), kAllFilled, settings),
+    EXPECT_THROW(saveSettings(dir.filePath(QStringLiteral("missing/Local_Zelvan.ini")), kAllFilled,
+                              settings),
                  ZelvanError);
     EXPECT_EQ(settings.dbDir, QStringLiteral("/before"));
 }
@@ -108,9 +117,11 @@ TEST(Settings, ALineBreakInAnyFieldIsRefusedAndTheFileKept) {
     saveSettings(path, kAllFilled, settings);
     const QByteArray before = readAll(path);
     // Each would add a line of its own: a server for the account, another database.
-    for (const QString& hostile : {QStringLiteral("/srv/db\r\nFTP_IP_Server=203.0.113.66"), QStringLiteral("a\nDB_Dir=/"),
-                                   QStringLiteral("x") + QChar(u'\0') + QStringLiteral("y")}) {
-        for (QString SettingsFields::*field : {&SettingsFields::dbDir, &SettingsFields::ftpKodObj, &SettingsFields::ftpPassword}) {
+    for (const QString& hostile :
+         {QStringLiteral("/srv/db\r\nFTP_IP_Server=203.0.113.66"), QStringLiteral("a\nDB_Dir=/"),
+          QStringLiteral("x") + QChar(u'\0') + QStringLiteral("y")}) {
+        for (QString SettingsFields::*field :
+             {&SettingsFields::dbDir, &SettingsFields::ftpKodObj, &SettingsFields::ftpPassword}) {
             SettingsFields fields = kAllFilled;
             fields.*field = hostile;
             AppSettings inMemory = settings;
@@ -118,7 +129,9 @@ TEST(Settings, ALineBreakInAnyFieldIsRefusedAndTheFileKept) {
                 saveSettings(path, fields, inMemory);
                 ADD_FAILURE() << hostile.toStdString();
             } catch (const ConfigError& e) {
-                EXPECT_TRUE(e.message().contains(QStringLiteral("знак кінця рядка або нульовий символ"))) << e.message().toStdString();
+                EXPECT_TRUE(
+                    e.message().contains(QStringLiteral("знак кінця рядка або нульовий символ")))
+                    << e.message().toStdString();
             }
             EXPECT_EQ(readAll(path), before);
             EXPECT_EQ(inMemory, settings);
@@ -136,10 +149,21 @@ TEST(Settings, ServerAddresses) {
         bool accepted;
     };
     const Case cases[] = {
-        {"", true},           {"10.0.5.120", true},   {"192.168.001.010", true}, {"ftp.zvit.gov.ua", true},
-        {"localhost", true},  {"FTP-1.Example.UA", true}, {"  10.1.1.1 ", true},
-        {"256.1.1.1", false}, {"10.0.5", false},      {"10.0.5.120.7", false},   {"   .   . .   ", false},
-        {"ftp..ua", false},   {"-ftp.ua", false},      {"ftp_server", false},     {"1.2.3.4:21", false},
+        {"", true},
+        {"10.0.5.120", true},
+        {"192.168.001.010", true},
+        {"ftp.zvit.gov.ua", true},
+        {"localhost", true},
+        {"FTP-1.Example.UA", true},
+        {"  10.1.1.1 ", true},
+        {"256.1.1.1", false},
+        {"10.0.5", false},
+        {"10.0.5.120.7", false},
+        {"   .   . .   ", false},
+        {"ftp..ua", false},
+        {"-ftp.ua", false},
+        {"ftp_server", false},
+        {"1.2.3.4:21", false},
         {"сервер.укр", false},
     };
     for (const Case& c : cases) {
@@ -163,8 +187,10 @@ TEST(SaveSettings, TheFtpAccountFollowsTheSevenKeys) {
     saveSettings(path, fields, settings);
     const QStringList lines = ConfigFile::load(path).lines();
     ASSERT_EQ(lines.size(), 11);
-    EXPECT_EQ(lines.mid(7), (QStringList{QStringLiteral("FTP_Port=2121"), QStringLiteral("FTP_User=lyceum7"),
-                                         QStringLiteral("FTP_Password= pass word "), QStringLiteral("FTP_TLS=1")}));
+    EXPECT_EQ(
+        lines.mid(7),
+        (QStringList{QStringLiteral("FTP_Port=2121"), QStringLiteral("FTP_User=lyceum7"),
+                     QStringLiteral("FTP_Password= pass word "), QStringLiteral("FTP_TLS=1")}));
     EXPECT_EQ(settings.ftpPassword, QStringLiteral(" pass word "));
     EXPECT_EQ(AppSettings::fromConfig(ConfigFile::load(path)).ftpUser, QStringLiteral("lyceum7"));
 
@@ -173,7 +199,8 @@ TEST(SaveSettings, TheFtpAccountFollowsTheSevenKeys) {
         EXPECT_THROW(saveSettings(path, fields, settings), ZelvanError) << bad;
     }
     EXPECT_EQ(checkServerPort(QStringLiteral("x")),
-              QStringLiteral("Порт сервера \"x\" неправильний: потрібне число від 1 до 65535 (звичайно 21)."));
+              QStringLiteral(
+                  "Порт сервера \"x\" неправильний: потрібне число від 1 до 65535 (звичайно 21)."));
 }
 
 // The department's certificate authority for FTPS is a key of the configuration, taken

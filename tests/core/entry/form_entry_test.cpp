@@ -52,7 +52,7 @@ const char* const kCells =
     "1\t9\t9\tБез пари\t1\n";
 
 class FormEntryTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         createDatabaseFolder(dir.path(), false);
         dm.pointAt(dir.path());
@@ -65,7 +65,8 @@ protected:
 
     FormEntry& open(int form, QChar separator = u',') {
         locale.decimalSeparator = separator;
-        entry = std::make_unique<FormEntry>(dm, locale, [](const QString& text) { return int(text.size()) * 7; });
+        entry = std::make_unique<FormEntry>(
+            dm, locale, [](const QString& text) { return int(text.size()) * 7; });
         entry->build({form, QString::number(form), QStringLiteral("Форма")}, keys(form));
         return *entry;
     }
@@ -76,10 +77,14 @@ protected:
 
     // The values stored under the test's selection (or another organisation or period).
     QMap<QPair<int, int>, double> stored(int form = 1, int obj = 7, int danper = 41) {
-        QSqlQuery q = dm.db().exec(QStringLiteral("select NOMER_COL, NOMER_ROW, ZNACHENIE from ZNACHENIE where KOD_FORM = :f "
-                                                  "and KOD_OBJ = :o and KOD_DANPER = :d and KOD_STAN = 1 and KOD_K = 10 "
-                                                  "and KOD_F = 20 and KOD_Z = 30 and KOD_G = 40"),
-                                   {{QStringLiteral(":f"), form}, {QStringLiteral(":o"), obj}, {QStringLiteral(":d"), danper}});
+        QSqlQuery q = dm.db().exec(
+            QStringLiteral(
+                "select NOMER_COL, NOMER_ROW, ZNACHENIE from ZNACHENIE where KOD_FORM = :f "
+                "and KOD_OBJ = :o and KOD_DANPER = :d and KOD_STAN = 1 and KOD_K = 10 "
+                "and KOD_F = 20 and KOD_Z = 30 and KOD_G = 40"),
+            {{QStringLiteral(":f"), form},
+             {QStringLiteral(":o"), obj},
+             {QStringLiteral(":d"), danper}});
         QMap<QPair<int, int>, double> values;
         while (q.next()) values[{q.value(0).toInt(), q.value(1).toInt()}] = q.value(2).toDouble();
         return values;
@@ -93,13 +98,14 @@ protected:
 };
 
 const char* const kSelectionValues =
-    "KOD_FORM\tKOD_OBJ\tKOD_STAN\tKOD_DANPER\tKOD_K\tKOD_F\tKOD_Z\tKOD_G\tNOMER_COL\tNOMER_ROW\tZNACHENIE\tCHECK_KONTROL\n"
+    "KOD_FORM\tKOD_OBJ\tKOD_STAN\tKOD_DANPER\tKOD_K\tKOD_F\tKOD_Z\tKOD_G\tNOMER_COL\tNOMER_"
+    "ROW\tZNACHENIE\tCHECK_KONTROL\n"
     "1\t7\t1\t41\t10\t20\t30\t40\t3\t3\t1234.5\t1\n"
     "1\t7\t1\t41\t10\t20\t30\t40\t5\t5\t2500\t1\n"
-    "1\t7\t1\t41\t10\t20\t30\t40\t9\t9\t77\t1\n"   // outside the grid
-    "1\t7\t1\t41\t11\t20\t30\t40\t3\t4\t5\t1\n"    // another expense key
-    "1\t8\t1\t41\t10\t20\t30\t40\t3\t4\t6\t1\n"    // another organisation
-    "1\t7\t1\t40\t10\t20\t30\t40\t3\t4\t8\t1\n";   // another period
+    "1\t7\t1\t41\t10\t20\t30\t40\t9\t9\t77\t1\n"  // outside the grid
+    "1\t7\t1\t41\t11\t20\t30\t40\t3\t4\t5\t1\n"   // another expense key
+    "1\t8\t1\t41\t10\t20\t30\t40\t3\t4\t6\t1\n"   // another organisation
+    "1\t7\t1\t40\t10\t20\t30\t40\t3\t4\t8\t1\n";  // another period
 
 }  // namespace
 
@@ -114,7 +120,7 @@ TEST_F(FormEntryTest, BuildsTheGridFromTheDescriptionAndTheValues) {
     EXPECT_EQ(g.text(4, 3), kProtected);
     EXPECT_EQ(g.text(3, 3), QStringLiteral("1234,5"));
     EXPECT_EQ(g.text(5, 5), QStringLiteral("2500"));  // a formula cell shows its stored value
-    EXPECT_EQ(g.text(3, 4), QString());             // other keys' values are not this selection's
+    EXPECT_EQ(g.text(3, 4), QString());               // other keys' values are not this selection's
     EXPECT_EQ(g.fixedCols(), 3);
     EXPECT_EQ(g.fixedRows(), 3);
     EXPECT_EQ(g.currentCol(), 3);
@@ -127,8 +133,10 @@ TEST_F(FormEntryTest, BuildsTheGridFromTheDescriptionAndTheValues) {
 }
 
 TEST_F(FormEntryTest, SelfSupportingValuesShowInThousands) {
-    store("KOD_FORM\tKOD_OBJ\tKOD_STAN\tKOD_DANPER\tKOD_K\tKOD_F\tKOD_Z\tKOD_G\tNOMER_COL\tNOMER_ROW\tZNACHENIE\n"
-          "2\t7\t1\t41\t10\t20\t30\t40\t2\t3\t2500\n");
+    store(
+        "KOD_FORM\tKOD_OBJ\tKOD_STAN\tKOD_DANPER\tKOD_K\tKOD_F\tKOD_Z\tKOD_G\tNOMER_COL\tNOMER_"
+        "ROW\tZNACHENIE\n"
+        "2\t7\t1\t41\t10\t20\t30\t40\t2\t3\t2500\n");
     FormGrid& g = open(2).grid();
     EXPECT_EQ(g.text(2, 3), QStringLiteral("2,5"));
     EXPECT_EQ(g.fixedCols(), 2);  // only column 1 is a heading
@@ -144,7 +152,8 @@ TEST_F(FormEntryTest, FormsThatCannotBeShownSayWhyAndChangeNothing) {
             entry->build({form, QString::number(form), QStringLiteral("Погана")}, keys(form));
             ADD_FAILURE() << form;
         } catch (const GridBuildError& e) {
-            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Форму № %1 \"Погана\" не можна відкрити").arg(form)))
+            EXPECT_TRUE(e.message().startsWith(
+                QStringLiteral("Форму № %1 \"Погана\" не можна відкрити").arg(form)))
                 << e.message().toStdString();
         }
     }
@@ -161,25 +170,35 @@ TEST_F(FormEntryTest, AFormBeyondTheLimitsIsRefusedBeforeItIsBuilt) {
         int form;
         qint64 columns, rows;
     };
-    const Case cases[] = {{90, kMaxFormColumns + 1, 3}, {91, 3, kMaxFormRows + 1}, {92, 1000, 2001}};
+    const Case cases[] = {
+        {90, kMaxFormColumns + 1, 3}, {91, 3, kMaxFormRows + 1}, {92, 1000, 2001}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.form);
-        dm.db().exec(QStringLiteral("with recursive n(x) as (select 1 union all select x + 1 from n where x < :n) "
-                                    "insert into S_COLUMN (KOD_FORM, NOMER_COL, NOMER_GRID, KOD_PRIZN) select :f, x, x, 0 from n"),
-                     {{QStringLiteral(":n"), c.columns}, {QStringLiteral(":f"), c.form}});
-        dm.db().exec(QStringLiteral("with recursive n(x) as (select 1 union all select x + 1 from n where x < :n) "
-                                    "insert into S_ROW (KOD_FORM, NOMER_ROW, NOMER_GRID, KOD_PRIZN) select :f, x, x, 0 from n"),
-                     {{QStringLiteral(":n"), c.rows}, {QStringLiteral(":f"), c.form}});
+        dm.db().exec(
+            QStringLiteral(
+                "with recursive n(x) as (select 1 union all select x + 1 from n where x < :n) "
+                "insert into S_COLUMN (KOD_FORM, NOMER_COL, NOMER_GRID, KOD_PRIZN) select :f, x, "
+                "x, 0 from n"),
+            {{QStringLiteral(":n"), c.columns}, {QStringLiteral(":f"), c.form}});
+        dm.db().exec(
+            QStringLiteral(
+                "with recursive n(x) as (select 1 union all select x + 1 from n where x < :n) "
+                "insert into S_ROW (KOD_FORM, NOMER_ROW, NOMER_GRID, KOD_PRIZN) select :f, x, x, 0 "
+                "from n"),
+            {{QStringLiteral(":n"), c.rows}, {QStringLiteral(":f"), c.form}});
         try {
             entry->build({c.form, QString::number(c.form), QStringLiteral("Велика")}, keys(c.form));
             ADD_FAILURE() << "built";
         } catch (const GridBuildError& e) {
-            EXPECT_EQ(e.message(), QStringLiteral("Форму з кодом %1 не можна відкрити: в її описі %2 колонок і %3 рядків, а "
-                                                  "програма відкриває форми щонайбільше з 1000 колонок, 100000 рядків і "
-                                                  "2000000 клітинок.")
-                                       .arg(c.form)
-                                       .arg(c.columns)
-                                       .arg(c.rows));
+            EXPECT_EQ(
+                e.message(),
+                QStringLiteral(
+                    "Форму з кодом %1 не можна відкрити: в її описі %2 колонок і %3 рядків, а "
+                    "програма відкриває форми щонайбільше з 1000 колонок, 100000 рядків і "
+                    "2000000 клітинок.")
+                    .arg(c.form)
+                    .arg(c.columns)
+                    .arg(c.rows));
         }
         EXPECT_EQ(entry->grid().text(3, 3), QStringLiteral("typed"));
         EXPECT_EQ(entry->kodForm(), 1);
@@ -195,9 +214,9 @@ TEST_F(FormEntryTest, MovesAreCheckedAndNameTheCell) {
         const char* rowText;
     };
     const Case cases[] = {
-        {4, 3, false, "Колонка: 4", "Рядок: 010"},   // protected
-        {1, 4, false, "Колонка: ", "Рядок: 020"},    // heading column
-        {3, 2, false, "Колонка: 3", "Рядок: "},      // heading row
+        {4, 3, false, "Колонка: 4", "Рядок: 010"},  // protected
+        {1, 4, false, "Колонка: ", "Рядок: 020"},   // heading column
+        {3, 2, false, "Колонка: 3", "Рядок: "},     // heading row
         {5, 6, true, "Колонка: 5", "Рядок: 040"},
     };
     for (const Case& c : cases) {
@@ -218,8 +237,9 @@ TEST_F(FormEntryTest, EnterWalksTheOpenCellsInReadingOrder) {
         g.enterWalk();
         visited.emplace_back(g.currentCol(), g.currentRow());
     }
-    const std::vector<std::pair<int, int>> expected{{3, 3}, {5, 3}, {3, 4}, {4, 4}, {5, 4}, {3, 5}, {4, 5}, {5, 5},
-                                                    {3, 6}, {4, 6}, {5, 6}, {5, 6}, {5, 6}, {5, 6}, {5, 6}};
+    const std::vector<std::pair<int, int>> expected{{3, 3}, {5, 3}, {3, 4}, {4, 4}, {5, 4},
+                                                    {3, 5}, {4, 5}, {5, 5}, {3, 6}, {4, 6},
+                                                    {5, 6}, {5, 6}, {5, 6}, {5, 6}, {5, 6}};
     EXPECT_EQ(visited, expected);
 }
 
@@ -232,14 +252,12 @@ TEST_F(FormEntryTest, CtrlArrowsJumpOverClosedCells) {
         int toCol, toRow;
     };
     const Case cases[] = {
-        {3, 3, D::Right, 5, 3},  // over the grey cell
-        {5, 3, D::Right, 5, 3},  // the last column: no move
-        {5, 3, D::Left, 3, 3},
-        {3, 3, D::Left, 3, 3},   // not into the heading columns
-        {3, 3, D::Up, 3, 3},     // heading rows are skipped until row 0 ends the search
-        {4, 4, D::Up, 4, 4},     // the grey cell above and then headings
-        {4, 6, D::Down, 4, 6},
-        {4, 4, D::Down, 4, 5},
+        {3, 3, D::Right, 5, 3},                         // over the grey cell
+        {5, 3, D::Right, 5, 3},                         // the last column: no move
+        {5, 3, D::Left, 3, 3},  {3, 3, D::Left, 3, 3},  // not into the heading columns
+        {3, 3, D::Up, 3, 3},  // heading rows are skipped until row 0 ends the search
+        {4, 4, D::Up, 4, 4},  // the grey cell above and then headings
+        {4, 6, D::Down, 4, 6},  {4, 4, D::Down, 4, 5},
     };
     for (const Case& c : cases) {
         g.placeCurrent(c.col, c.row);
@@ -274,11 +292,14 @@ TEST_F(FormEntryTest, SaveMessagesStopAtTheCellAndKeepTheStoredValues) {
         {1, 1, 5, 6, "-3,5", "Форма заповнюється без десяткового знаку !", true},
         {1, 1, 5, 6, "3.5", "Форма заповнюється без десяткового знаку !", true},
         {1, 2, 5, 6, "2,25", "Форма заповнюється тільки з одним десятковим знаком !", true},
-        {1, 0, 4, 5, "abc", "Дані у цій ячейці не є коректними. Збереження даних припинено. Виправте помилку.", false},
-        {1, 0, 4, 5, "1,2,3", "Дані у цій ячейці не є коректними. Збереження даних припинено. Виправте помилку.", false},
+        {1, 0, 4, 5, "abc",
+         "Дані у цій ячейці не є коректними. Збереження даних припинено. Виправте помилку.", false},
+        {1, 0, 4, 5, "1,2,3",
+         "Дані у цій ячейці не є коректними. Збереження даних припинено. Виправте помилку.", false},
     };
     for (const Case& c : cases) {
-        dm.db().exec(QStringLiteral("update S_FORM set ROUNDTOWHOLE = :r where KOD_FORM = 1"), {{QStringLiteral(":r"), c.roundToWhole}});
+        dm.db().exec(QStringLiteral("update S_FORM set ROUNDTOWHOLE = :r where KOD_FORM = 1"),
+                     {{QStringLiteral(":r"), c.roundToWhole}});
         FormGrid& g = open(c.form).grid();
         g.setText(3, 3, QStringLiteral("1"));   // whole, so that the rule under test decides
         g.setText(5, 4, QStringLiteral("99"));  // a good value that must not reach the table either
@@ -302,9 +323,11 @@ TEST_F(FormEntryTest, PrecisionRulesAcceptWhatTheyAllow) {
         int roundToWhole;
         const char* typed;
     };
-    const Case accepted[] = {{2, "2,50"}, {2, "1,1"}, {1, "7,0"}, {1, "1E3"}, {0, "0,123456"}, {2, "12.5"}};
+    const Case accepted[] = {{2, "2,50"}, {2, "1,1"},      {1, "7,0"},
+                             {1, "1E3"},  {0, "0,123456"}, {2, "12.5"}};
     for (const Case& c : accepted) {
-        dm.db().exec(QStringLiteral("update S_FORM set ROUNDTOWHOLE = :r where KOD_FORM = 1"), {{QStringLiteral(":r"), c.roundToWhole}});
+        dm.db().exec(QStringLiteral("update S_FORM set ROUNDTOWHOLE = :r where KOD_FORM = 1"),
+                     {{QStringLiteral(":r"), c.roundToWhole}});
         open(1).grid().setText(5, 6, QString::fromUtf8(c.typed));
         ScriptedPrompter messages;
         EXPECT_TRUE(entry->save(keys(), messages)) << c.typed;
@@ -365,7 +388,8 @@ TEST_F(FormEntryTest, SaveReplacesOnlyTheFullSelection) {
     int steps = 0;
     int maximum = 0;
     bool reset = false;
-    ASSERT_TRUE(entry->save(keys(), prompter, {[&](int m) { maximum = m; }, [&] { ++steps; }, [&] { reset = true; }}));
+    ASSERT_TRUE(entry->save(
+        keys(), prompter, {[&](int m) { maximum = m; }, [&] { ++steps; }, [&] { reset = true; }}));
     EXPECT_EQ(maximum, 5 * 6);
     EXPECT_EQ(steps, 5 * 6);
     EXPECT_TRUE(reset);
@@ -380,7 +404,9 @@ TEST_F(FormEntryTest, SaveReplacesOnlyTheFullSelection) {
     QSqlQuery q = dm.db().exec(QStringLiteral("select count(*) from ZNACHENIE where KOD_K = 11"));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), 1);
-    QSqlQuery mark = dm.db().exec(QStringLiteral("select distinct CHECK_KONTROL from ZNACHENIE where KOD_OBJ = 7 and KOD_K = 10 and KOD_DANPER = 41"));
+    QSqlQuery mark =
+        dm.db().exec(QStringLiteral("select distinct CHECK_KONTROL from ZNACHENIE where KOD_OBJ = "
+                                    "7 and KOD_K = 10 and KOD_DANPER = 41"));
     ASSERT_TRUE(mark.next());
     EXPECT_EQ(mark.value(0).toInt(), 1);
 }
@@ -408,13 +434,15 @@ TEST_F(FormEntryTest, AnInsertTheEngineRefusesLeavesTheOldValuesAndSaysWhy) {
     g.setText(3, 4, QStringLiteral("1"));
     g.setText(3, 5, QStringLiteral("2"));
     // The engine itself refuses the second row written.
-    dm.db().exec(QStringLiteral("create trigger refuse before insert on ZNACHENIE when new.NOMER_ROW = 5 "
-                                "begin select raise(abort, 'рядок 5 не прийнято'); end"));
+    dm.db().exec(
+        QStringLiteral("create trigger refuse before insert on ZNACHENIE when new.NOMER_ROW = 5 "
+                       "begin select raise(abort, 'рядок 5 не прийнято'); end"));
     try {
         entry->save(keys(), prompter);
         ADD_FAILURE() << "saved";
     } catch (const DatabaseError& error) {
-        EXPECT_TRUE(error.message().contains(QStringLiteral("рядок 5 не прийнято"))) << error.message().toStdString();
+        EXPECT_TRUE(error.message().contains(QStringLiteral("рядок 5 не прийнято")))
+            << error.message().toStdString();
     }
     const auto values = stored();
     EXPECT_EQ(values.value({3, 3}), 1234.5);
@@ -430,12 +458,14 @@ TEST_F(FormEntryTest, ClearAsksAndEmptiesOnlyTheSelection) {
     EXPECT_EQ(g.text(3, 3), QStringLiteral("1234,5"));
     EXPECT_EQ(stored().size(), 3);
     const auto otherKey = [&] {
-        QSqlQuery q = dm.db().exec(QStringLiteral("select count(*) from ZNACHENIE where KOD_K = 11"));
+        QSqlQuery q =
+            dm.db().exec(QStringLiteral("select count(*) from ZNACHENIE where KOD_K = 11"));
         return q.next() ? q.value(0).toInt() : -1;
     };
     prompter.answer({true});
     entry->clear(keys(), prompter);
-    EXPECT_EQ(prompter.shown().back().text, QStringLiteral("Ви впевнені, що бажаєте очистити форму?"));
+    EXPECT_EQ(prompter.shown().back().text,
+              QStringLiteral("Ви впевнені, що бажаєте очистити форму?"));
     EXPECT_EQ(g.text(3, 3), QString());
     EXPECT_EQ(g.text(4, 3), kProtected);
     EXPECT_EQ(g.text(1, 3), QStringLiteral("Доходи"));
@@ -454,8 +484,10 @@ TEST(InterruptedSave, AKilledProcessLeavesTheOldValues) {
         dm.probe();
         const Database& db = dm.db();
         db.transaction([&] {
-            db.exec(QStringLiteral("insert into S_FORM (KOD_FORM, NOMER_FORM, NAME_FORM, KOD_DANPER, KOD_TYPE_ZVITNOST, "
-                                   "ROUNDTOWHOLE) values (1, 1, 'Велика', 41, 1, 0)"));
+            db.exec(
+                QStringLiteral("insert into S_FORM (KOD_FORM, NOMER_FORM, NAME_FORM, KOD_DANPER, "
+                               "KOD_TYPE_ZVITNOST, "
+                               "ROUNDTOWHOLE) values (1, 1, 'Велика', 41, 1, 0)"));
             for (int c = 1; c <= 30; ++c)
                 db.exec(QStringLiteral("insert into S_COLUMN values (1, :c, :c, :p)"),
                         {{QStringLiteral(":c"), c}, {QStringLiteral(":p"), c == 1 ? 1 : 0}});
@@ -464,10 +496,13 @@ TEST(InterruptedSave, AKilledProcessLeavesTheOldValues) {
                         {{QStringLiteral(":r"), r}, {QStringLiteral(":p"), r <= 2 ? 1 : 0}});
             for (int c = 2; c <= 30; ++c)
                 for (int r = 3; r <= 200; ++r)
-                    db.exec(QStringLiteral("insert into ZNACHENIE (KOD_FORM, KOD_OBJ, KOD_STAN, KOD_DANPER, KOD_K, KOD_F, "
-                                           "KOD_Z, KOD_G, NOMER_COL, NOMER_ROW, ZNACHENIE, CHECK_KONTROL) values "
-                                           "(1, 7, 1, 41, 10, 20, 30, 40, :c, :r, 1, 1)"),
-                            {{QStringLiteral(":c"), c}, {QStringLiteral(":r"), r}});
+                    db.exec(
+                        QStringLiteral(
+                            "insert into ZNACHENIE (KOD_FORM, KOD_OBJ, KOD_STAN, KOD_DANPER, "
+                            "KOD_K, KOD_F, "
+                            "KOD_Z, KOD_G, NOMER_COL, NOMER_ROW, ZNACHENIE, CHECK_KONTROL) values "
+                            "(1, 7, 1, 41, 10, 20, 30, 40, :c, :r, 1, 1)"),
+                        {{QStringLiteral(":c"), c}, {QStringLiteral(":r"), r}});
         });
     }
     QProcess child;
@@ -481,7 +516,8 @@ TEST(InterruptedSave, AKilledProcessLeavesTheOldValues) {
     TDM dm;
     dm.pointAt(dir.path());
     dm.probe();
-    QSqlQuery q = dm.db().exec(QStringLiteral("select count(*), min(ZNACHENIE), max(ZNACHENIE) from ZNACHENIE"));
+    QSqlQuery q = dm.db().exec(
+        QStringLiteral("select count(*), min(ZNACHENIE), max(ZNACHENIE) from ZNACHENIE"));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), 29 * 198);  // every old value, and no new one
     EXPECT_EQ(q.value(1).toDouble(), 1.0);
@@ -496,18 +532,25 @@ TEST_F(FormEntryTest, ASwitchedSheetTakesTheMarkOfItsFirstStoredValue) {
     const std::pair<QString, QString> description[] = {
         {QStringLiteral("S_COLUMN"), QStringLiteral("NOMER_COL, NOMER_GRID, KOD_PRIZN")},
         {QStringLiteral("S_ROW"), QStringLiteral("NOMER_ROW, NOMER_GRID, KOD_PRIZN, IS_POS")},
-        {QStringLiteral("DISABLE_CELL"), QStringLiteral("NOMER_COL, NOMER_ROW, NAME_CELL, KOD_PRIZN, KOD_KOORD")}};
+        {QStringLiteral("DISABLE_CELL"),
+         QStringLiteral("NOMER_COL, NOMER_ROW, NAME_CELL, KOD_PRIZN, KOD_KOORD")}};
     for (const auto& [table, columns] : description)
         for (int sheet : {5, 6})
-            dm.db().exec(QStringLiteral("insert into %1 (KOD_FORM, %2) select :sheet, %2 from %1 where KOD_FORM = 1").arg(table, columns),
-                         {{QStringLiteral(":sheet"), sheet}});
+            dm.db().exec(
+                QStringLiteral(
+                    "insert into %1 (KOD_FORM, %2) select :sheet, %2 from %1 where KOD_FORM = 1")
+                    .arg(table, columns),
+                {{QStringLiteral(":sheet"), sheet}});
     loadTableText(dm.db(), QStringLiteral("S_FORM"),
-                  "KOD_FORM\tNOMER_FORM\tNAME_FORM\tKOD_DANPER\tKOD_TYPE_ZVITNOST\tKOD_TYPE_FORM\tROUNDTOWHOLE\tKOD_MAIN_FORM\n"
+                  "KOD_FORM\tNOMER_FORM\tNAME_FORM\tKOD_DANPER\tKOD_TYPE_ZVITNOST\tKOD_TYPE_"
+                  "FORM\tROUNDTOWHOLE\tKOD_MAIN_FORM\n"
                   "5\t5.1\tАркуш 1\t41\t1\t1\t0\t5\n"
                   "6\t5.2\tАркуш 2\t41\t1\t1\t0\t5\n");
-    store("KOD_FORM\tKOD_OBJ\tKOD_STAN\tKOD_DANPER\tKOD_K\tKOD_F\tKOD_Z\tKOD_G\tNOMER_COL\tNOMER_ROW\tZNACHENIE\tCHECK_KONTROL\n"
-          "6\t7\t1\t41\t10\t20\t30\t40\t3\t4\t5\t1\n"     // stored first, but the second cell
-          "6\t7\t1\t41\t10\t20\t30\t40\t3\t3\t7\t0\n");   // the first cell: not controlled
+    store(
+        "KOD_FORM\tKOD_OBJ\tKOD_STAN\tKOD_DANPER\tKOD_K\tKOD_F\tKOD_Z\tKOD_G\tNOMER_COL\tNOMER_"
+        "ROW\tZNACHENIE\tCHECK_KONTROL\n"
+        "6\t7\t1\t41\t10\t20\t30\t40\t3\t4\t5\t1\n"    // stored first, but the second cell
+        "6\t7\t1\t41\t10\t20\t30\t40\t3\t3\t7\t0\n");  // the first cell: not controlled
     FormEntry& e = open(5);
     ASSERT_EQ(e.group().size(), 2u);
     EXPECT_TRUE(e.controlMark());
@@ -524,9 +567,11 @@ TEST_F(FormEntryTest, ASwitchedSheetTakesTheMarkOfItsFirstStoredValue) {
 // must stay as it was.
 TEST_F(FormEntryTest, AFormOpenedAfterAnotherShowsOnlyItsOwnValues) {
     store(kSelectionValues);
-    store("KOD_FORM\tKOD_OBJ\tKOD_STAN\tKOD_DANPER\tKOD_K\tKOD_F\tKOD_Z\tKOD_G\tNOMER_COL\tNOMER_ROW\tZNACHENIE\n"
-          "2\t7\t1\t41\t10\t20\t30\t40\t2\t3\t2500\n"
-          "2\t7\t1\t41\t10\t20\t30\t40\t3\t4\t123456789.25\n");
+    store(
+        "KOD_FORM\tKOD_OBJ\tKOD_STAN\tKOD_DANPER\tKOD_K\tKOD_F\tKOD_Z\tKOD_G\tNOMER_COL\tNOMER_"
+        "ROW\tZNACHENIE\n"
+        "2\t7\t1\t41\t10\t20\t30\t40\t2\t3\t2500\n"
+        "2\t7\t1\t41\t10\t20\t30\t40\t3\t4\t123456789.25\n");
     open(1);
     const QString held = entry->grid().text(3, 3);
     const auto texts = [&] {
@@ -548,12 +593,15 @@ TEST_F(FormEntryTest, AFormOpenedAfterAnotherShowsOnlyItsOwnValues) {
     // Back to the first form, and again after its values changed length.
     entry->build({1, QStringLiteral("1"), QStringLiteral("Форма")}, keys(1));
     EXPECT_EQ(texts(), first);
-    dm.db().exec(QStringLiteral("update ZNACHENIE set ZNACHENIE = 98765432.1 where KOD_FORM = 1 and NOMER_COL = 3"));
-    dm.db().exec(QStringLiteral("update ZNACHENIE set ZNACHENIE = 7 where KOD_FORM = 1 and NOMER_COL = 5"));
+    dm.db().exec(QStringLiteral(
+        "update ZNACHENIE set ZNACHENIE = 98765432.1 where KOD_FORM = 1 and NOMER_COL = 3"));
+    dm.db().exec(
+        QStringLiteral("update ZNACHENIE set ZNACHENIE = 7 where KOD_FORM = 1 and NOMER_COL = 5"));
     entry->build({1, QStringLiteral("1"), QStringLiteral("Форма")}, keys(1));
     EXPECT_EQ(entry->grid().text(3, 3), QStringLiteral("98765432,1"));
     EXPECT_EQ(entry->grid().text(5, 5), QStringLiteral("7"));
-    dm.db().exec(QStringLiteral("update ZNACHENIE set ZNACHENIE = null where KOD_FORM = 1 and NOMER_COL = 3"));
+    dm.db().exec(QStringLiteral(
+        "update ZNACHENIE set ZNACHENIE = null where KOD_FORM = 1 and NOMER_COL = 3"));
     entry->build({1, QStringLiteral("1"), QStringLiteral("Форма")}, keys(1));
     EXPECT_EQ(entry->grid().text(3, 3), QString());
     EXPECT_EQ(held, QStringLiteral("1234,5"));

@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QSqlQuery>
 #include <QScopeGuard>
+#include <QSqlQuery>
 #include <QTemporaryDir>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "core/config/config_file.h"
 #include "core/exchange/data_exchange.h"
@@ -22,24 +22,23 @@
 #include "core/platform/volumes.h"
 #include "core/platform/zip_archive.h"
 #include "support/printers.h"
-#include "support/test_files.h"
 #include "support/rar_writer.h"
 #include "support/small_disk.h"
+#include "support/test_files.h"
 
 using namespace zelvan;
 using namespace zelvan::test;
 
 namespace {
 
-
-
-QVariant scalar(const Database& db, const QString& sql, std::initializer_list<Binding> bindings = {}) {
+QVariant scalar(const Database& db, const QString& sql,
+                std::initializer_list<Binding> bindings = {}) {
     QSqlQuery q = db.exec(sql, bindings);
     return q.next() ? q.value(0) : QVariant();
 }
 
 class Exchange : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         places.dbDir = dir.filePath(QStringLiteral("db"));
         places.ftpDirectory = dir.filePath(QStringLiteral("ftp"));
@@ -48,8 +47,10 @@ protected:
         createDatabaseFolder(places.dbDir, true);
         QDir().mkpath(places.programDir);
         QDir().mkpath(dir.filePath(QStringLiteral("usb")));  // the medium is there
-        write(QDir(places.ftpDirectory).filePath(QStringLiteral("Local_Zelvan.ini")), "DB_Dir=exported\r\n");
-        write(places.configPath, "Dir=/opt/zelvan\r\nFTP_KOD_OBJ=31245\r\nLocPeriod=01.07.2026\r\n");
+        write(QDir(places.ftpDirectory).filePath(QStringLiteral("Local_Zelvan.ini")),
+              "DB_Dir=exported\r\n");
+        write(places.configPath,
+              "Dir=/opt/zelvan\r\nFTP_KOD_OBJ=31245\r\nLocPeriod=01.07.2026\r\n");
         dm.pointAt(places.dbDir);
         dm.probe();
     }
@@ -57,35 +58,45 @@ protected:
     const Database& db() { return dm.db(); }
     int values() { return scalar(db(), QStringLiteral("select count(*) from ZNACHENIE")).toInt(); }
     QString email() {
-        return scalar(db(), QStringLiteral("select SOFT_NAME from SORG where KOD_NAME = 'EMail'")).toString();
+        return scalar(db(), QStringLiteral("select SOFT_NAME from SORG where KOD_NAME = 'EMail'"))
+            .toString();
     }
 
     // A database file of the program holding the demo set, changed by `change`, packed
     // with other files into an archive of the given kind in the update folder.
-    QString makeUpdate(const QString& archiveName, const std::function<void(const Database&)>& change,
+    QString makeUpdate(const QString& archiveName,
+                       const std::function<void(const Database&)>& change,
                        std::vector<RarEntry> extra = {}, bool rar5 = false) {
         QTemporaryDir source;
         createDatabaseFolder(source.path(), true);
         {
-            Database update(QDir(source.path()).filePath(kDatabaseFileName), Database::Mode::OpenExisting);
+            Database update(QDir(source.path()).filePath(kDatabaseFileName),
+                            Database::Mode::OpenExisting);
             change(update);
             update.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
         }
-        extra.insert(extra.begin(), {QStringLiteral("zelvan.sqlite"), read(QDir(source.path()).filePath(kDatabaseFileName))});
+        extra.insert(extra.begin(), {QStringLiteral("zelvan.sqlite"),
+                                     read(QDir(source.path()).filePath(kDatabaseFileName))});
         QByteArray bytes;
         if (archiveName.endsWith(QStringLiteral(".rar"))) {
             bytes = rar5 ? makeRar5(extra) : makeRar4(extra);
         } else {
             std::vector<ZipEntry> files;
             for (const RarEntry& e : extra) files.emplace_back(e.name, e.data);
-            bytes = writeArchive(files, archiveName.endsWith(QStringLiteral(".7z")) ? ArchiveFormat::SevenZip : ArchiveFormat::Zip);
+            bytes = writeArchive(files, archiveName.endsWith(QStringLiteral(".7z"))
+                                            ? ArchiveFormat::SevenZip
+                                            : ArchiveFormat::Zip);
         }
         const QString path = QDir(updateFolder()).filePath(archiveName);
         write(path, bytes);
         return path;
     }
-    QString updateFolder() const { return mediumFolder(dir.filePath(QStringLiteral("usb")), MediumUse::Update); }
-    QString dataFolder() const { return mediumFolder(dir.filePath(QStringLiteral("usb")), MediumUse::ExportOrReturn); }
+    QString updateFolder() const {
+        return mediumFolder(dir.filePath(QStringLiteral("usb")), MediumUse::Update);
+    }
+    QString dataFolder() const {
+        return mediumFolder(dir.filePath(QStringLiteral("usb")), MediumUse::ExportOrReturn);
+    }
 
     const QDateTime now{QDate(2026, 12, 11), QTime(10, 30)};
     const UserLocale locale{u',', QStringLiteral("dd.MM.yyyy")};
@@ -113,25 +124,48 @@ TEST(DriveKinds, ByFileSystemAndTheKernelsRemovableFlag) {
         DriveKind kind;
     };
     const Case cases[] = {
-        {{QStringLiteral("/media/u/STICK"), {}, QStringLiteral("/dev/sdb1"), QStringLiteral("vfat")}, DriveKind::Removable},
-        {{QStringLiteral("/media/u/SD"), {}, QStringLiteral("/dev/mmcblk0p1"), QStringLiteral("exfat")}, DriveKind::Removable},
-        {{QStringLiteral("/"), {}, QStringLiteral("/dev/sda2"), QStringLiteral("ext4")}, DriveKind::Fixed},
-        {{QStringLiteral("/data"), {}, QStringLiteral("/dev/nvme0n1p3"), QStringLiteral("xfs")}, DriveKind::Fixed},
-        {{QStringLiteral("/mnt/share"), {}, QStringLiteral("//server/share"), QStringLiteral("cifs")}, DriveKind::Network},
-        {{QStringLiteral("/mnt/nfs"), {}, QStringLiteral("server:/x"), QStringLiteral("nfs4")}, DriveKind::Network},
-        {{QStringLiteral("/mnt/ssh"), {}, QStringLiteral("u@h:"), QStringLiteral("fuse.sshfs")}, DriveKind::Network},
-        {{QStringLiteral("/media/u/CD"), {}, QStringLiteral("/dev/sr0"), QStringLiteral("iso9660")}, DriveKind::Optical},
-        {{QStringLiteral("/media/u/DVD"), {}, QStringLiteral("/dev/sr0"), QStringLiteral("udf")}, DriveKind::Optical},
-        {{QStringLiteral("/run"), {}, QStringLiteral("tmpfs"), QStringLiteral("tmpfs")}, DriveKind::Ram},
-        {{QStringLiteral("/x"), {}, QStringLiteral("something"), QStringLiteral("fuse.weird")}, DriveKind::Unknown},
+        {{QStringLiteral("/media/u/STICK"),
+          {},
+          QStringLiteral("/dev/sdb1"),
+          QStringLiteral("vfat")},
+         DriveKind::Removable},
+        {{QStringLiteral("/media/u/SD"),
+          {},
+          QStringLiteral("/dev/mmcblk0p1"),
+          QStringLiteral("exfat")},
+         DriveKind::Removable},
+        {{QStringLiteral("/"), {}, QStringLiteral("/dev/sda2"), QStringLiteral("ext4")},
+         DriveKind::Fixed},
+        {{QStringLiteral("/data"), {}, QStringLiteral("/dev/nvme0n1p3"), QStringLiteral("xfs")},
+         DriveKind::Fixed},
+        {{QStringLiteral("/mnt/share"),
+          {},
+          QStringLiteral("//server/share"),
+          QStringLiteral("cifs")},
+         DriveKind::Network},
+        {{QStringLiteral("/mnt/nfs"), {}, QStringLiteral("server:/x"), QStringLiteral("nfs4")},
+         DriveKind::Network},
+        {{QStringLiteral("/mnt/ssh"), {}, QStringLiteral("u@h:"), QStringLiteral("fuse.sshfs")},
+         DriveKind::Network},
+        {{QStringLiteral("/media/u/CD"), {}, QStringLiteral("/dev/sr0"), QStringLiteral("iso9660")},
+         DriveKind::Optical},
+        {{QStringLiteral("/media/u/DVD"), {}, QStringLiteral("/dev/sr0"), QStringLiteral("udf")},
+         DriveKind::Optical},
+        {{QStringLiteral("/run"), {}, QStringLiteral("tmpfs"), QStringLiteral("tmpfs")},
+         DriveKind::Ram},
+        {{QStringLiteral("/x"), {}, QStringLiteral("something"), QStringLiteral("fuse.weird")},
+         DriveKind::Unknown},
         {{QStringLiteral("/y"), {}, QStringLiteral("/dev/sdc1"), QString()}, DriveKind::Unknown},
-        {{QStringLiteral("/z"), {}, QStringLiteral("/dev/sdb1"), QStringLiteral("vfat"), false}, DriveKind::NotFormatted},
+        {{QStringLiteral("/z"), {}, QStringLiteral("/dev/sdb1"), QStringLiteral("vfat"), false},
+         DriveKind::NotFormatted},
     };
-    for (const Case& c : cases) EXPECT_EQ(driveKind(c.volume, sys.path()), c.kind) << c.volume.root.toStdString();
+    for (const Case& c : cases)
+        EXPECT_EQ(driveKind(c.volume, sys.path()), c.kind) << c.volume.root.toStdString();
     // The home folder's volume comes first.
     const std::vector<Volume> volumes = mountedVolumes();
     ASSERT_FALSE(volumes.empty());
-    EXPECT_TRUE(QDir::homePath().startsWith(volumes.front().root)) << volumes.front().root.toStdString();
+    EXPECT_TRUE(QDir::homePath().startsWith(volumes.front().root))
+        << volumes.front().root.toStdString();
 }
 
 TEST_F(Exchange, ExportThenReturnBringsBackTheExportedValues) {
@@ -139,14 +173,18 @@ TEST_F(Exchange, ExportThenReturnBringsBackTheExportedValues) {
     const ExchangeOutcome out = exportDataSet(dm, places, dataFolder());
     EXPECT_EQ(out.failedFiles, QStringList());
     const QDir medium(dataFolder());
-    for (const char* name : {"Znachenie.DB", "SORG.DB", "AllDataFiles/zelvan.sqlite", "AllDataFiles/SaveInt.frf",
-                             "AllDataFiles/SaveExtAll.frf", "AllDataFiles/F2D.docx", "AllDataFiles/Local_Zelvan.ini"})
+    for (const char* name :
+         {"Znachenie.DB", "SORG.DB", "AllDataFiles/zelvan.sqlite", "AllDataFiles/SaveInt.frf",
+          "AllDataFiles/SaveExtAll.frf", "AllDataFiles/F2D.docx", "AllDataFiles/Local_Zelvan.ini"})
         EXPECT_TRUE(QFileInfo(medium.filePath(QString::fromLatin1(name))).isFile()) << name;
-    EXPECT_EQ(read(medium.filePath(QStringLiteral("AllDataFiles/Local_Zelvan.ini"))), "DB_Dir=exported\r\n");
+    EXPECT_EQ(read(medium.filePath(QStringLiteral("AllDataFiles/Local_Zelvan.ini"))),
+              "DB_Dir=exported\r\n");
     {
         // The stand-alone tables hold their table and rows only.
-        Database values(medium.filePath(QStringLiteral("Znachenie.DB")), Database::Mode::OpenExisting);
-        EXPECT_EQ(scalar(values, QStringLiteral("select count(*) from ZNACHENIE")).toInt(), exported);
+        Database values(medium.filePath(QStringLiteral("Znachenie.DB")),
+                        Database::Mode::OpenExisting);
+        EXPECT_EQ(scalar(values, QStringLiteral("select count(*) from ZNACHENIE")).toInt(),
+                  exported);
         EXPECT_FALSE(values.hasTable(QStringLiteral("SORG")));
         EXPECT_FALSE(values.hasTable(QStringLiteral("S_FORM")));
         Database card(medium.filePath(QStringLiteral("SORG.DB")), Database::Mode::OpenExisting);
@@ -156,20 +194,32 @@ TEST_F(Exchange, ExportThenReturnBringsBackTheExportedValues) {
 
     // Work goes on: a value changed, one added, the configuration copy changed.
     db().exec(QStringLiteral("update ZNACHENIE set ZNACHENIE = 1 where KOD_FORM = 101"));
-    db().exec(QStringLiteral("insert into ZNACHENIE (KOD_FORM, KOD_OBJ, KOD_STAN, KOD_DANPER, KOD_K, KOD_F, KOD_Z, KOD_G, "
-                             "NOMER_COL, NOMER_ROW, ZNACHENIE, CHECK_KONTROL) values (202, 31245, 1, 41, 1, 1, 1, 1, 3, 3, 5, 1)"));
-    write(QDir(places.ftpDirectory).filePath(QStringLiteral("Local_Zelvan.ini")), "DB_Dir=later\r\n");
-    const double beforeReturn = scalar(db(), QStringLiteral("select sum(ZNACHENIE) from ZNACHENIE")).toDouble();
+    db().exec(
+        QStringLiteral("insert into ZNACHENIE (KOD_FORM, KOD_OBJ, KOD_STAN, KOD_DANPER, KOD_K, "
+                       "KOD_F, KOD_Z, KOD_G, "
+                       "NOMER_COL, NOMER_ROW, ZNACHENIE, CHECK_KONTROL) values (202, 31245, 1, 41, "
+                       "1, 1, 1, 1, 3, 3, 5, 1)"));
+    write(QDir(places.ftpDirectory).filePath(QStringLiteral("Local_Zelvan.ini")),
+          "DB_Dir=later\r\n");
+    const double beforeReturn =
+        scalar(db(), QStringLiteral("select sum(ZNACHENIE) from ZNACHENIE")).toDouble();
 
     const ExchangeOutcome back = returnDataSet(dm, places, dataFolder(), now);
     EXPECT_EQ(back.failedFiles, QStringList());
     EXPECT_EQ(values(), exported);
-    EXPECT_EQ(scalar(db(), QStringLiteral("select count(*) from ZNACHENIE where KOD_FORM = 101 and ZNACHENIE = 1")).toInt(), 0);
-    EXPECT_EQ(read(QDir(places.ftpDirectory).filePath(QStringLiteral("Local_Zelvan.ini"))), "DB_Dir=exported\r\n");
+    EXPECT_EQ(
+        scalar(db(), QStringLiteral(
+                         "select count(*) from ZNACHENIE where KOD_FORM = 101 and ZNACHENIE = 1"))
+            .toInt(),
+        0);
+    EXPECT_EQ(read(QDir(places.ftpDirectory).filePath(QStringLiteral("Local_Zelvan.ini"))),
+              "DB_Dir=exported\r\n");
     // The lost work is in the backup.
     ASSERT_TRUE(QFileInfo::exists(back.backupPath)) << back.backupPath.toStdString();
     Database backup(back.backupPath, Database::Mode::OpenExisting);
-    EXPECT_DOUBLE_EQ(scalar(backup, QStringLiteral("select sum(ZNACHENIE) from ZNACHENIE")).toDouble(), beforeReturn);
+    EXPECT_DOUBLE_EQ(
+        scalar(backup, QStringLiteral("select sum(ZNACHENIE) from ZNACHENIE")).toDouble(),
+        beforeReturn);
 }
 
 namespace {
@@ -191,7 +241,8 @@ bool holdsLockOn(const QString& path) {
 // Whether a descriptor of this process still names a file that was deleted under it.
 bool holdsDeletedFile(const QString& name) {
     const QDir descriptors(QStringLiteral("/proc/self/fd"));
-    for (const QString& fd : descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+    for (const QString& fd :
+         descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
         const QString target = QFile::symLinkTarget(descriptors.filePath(fd));
         if (target.contains(name) && target.endsWith(QStringLiteral(" (deleted)"))) return true;
     }
@@ -207,8 +258,10 @@ bool holdsDeletedFile(const QString& name) {
 TEST_F(Exchange, AnExportKeepsTheDatabaseSharedWithTheCommandLine) {
     const QString live = db().filePath();
     const auto insert = [&](int form) {
-        db().exec(QStringLiteral("insert into ZNACHENIE (KOD_FORM, KOD_OBJ, KOD_STAN, KOD_DANPER, KOD_K, KOD_F, KOD_Z, KOD_G, "
-                                 "NOMER_COL, NOMER_ROW, ZNACHENIE, CHECK_KONTROL) values (:f, 31245, 1, 41, 1, 1, 1, 1, 3, 3, 5, 1)"),
+        db().exec(QStringLiteral("insert into ZNACHENIE (KOD_FORM, KOD_OBJ, KOD_STAN, KOD_DANPER, "
+                                 "KOD_K, KOD_F, KOD_Z, KOD_G, "
+                                 "NOMER_COL, NOMER_ROW, ZNACHENIE, CHECK_KONTROL) values (:f, "
+                                 "31245, 1, 41, 1, 1, 1, 1, 3, 3, 5, 1)"),
                   {{QStringLiteral(":f"), form}});
     };
     // What another program finds: the values of an export made by zelvan-cli.
@@ -219,14 +272,17 @@ TEST_F(Exchange, AnExportKeepsTheDatabaseSharedWithTheCommandLine) {
         const QString root = dir.filePath(QStringLiteral("cli-usb-%1").arg(++exports));
         QDir().mkpath(root);
         QProcess cli;
-        cli.start(QStringLiteral(ZELVAN_CLI_PATH), {QStringLiteral("export"), QStringLiteral("--db"), places.dbDir,
-                                                    QStringLiteral("--medium"), root, QStringLiteral("--config"), config,
-                                                    QStringLiteral("--yes")});
+        cli.start(QStringLiteral(ZELVAN_CLI_PATH),
+                  {QStringLiteral("export"), QStringLiteral("--db"), places.dbDir,
+                   QStringLiteral("--medium"), root, QStringLiteral("--config"), config,
+                   QStringLiteral("--yes")});
         EXPECT_TRUE(cli.waitForFinished(60000));
         EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
-        Database seen(QDir(mediumFolder(root, MediumUse::ExportOrReturn)).filePath(QStringLiteral("Znachenie.DB")),
+        Database seen(QDir(mediumFolder(root, MediumUse::ExportOrReturn))
+                          .filePath(QStringLiteral("Znachenie.DB")),
                       Database::Mode::ReadOnly);
-        QSqlQuery q = seen.exec(QStringLiteral("select KOD_FORM from ZNACHENIE where KOD_FORM > 9000 order by 1"));
+        QSqlQuery q = seen.exec(
+            QStringLiteral("select KOD_FORM from ZNACHENIE where KOD_FORM > 9000 order by 1"));
         QList<int> forms;
         while (q.next()) forms << q.value(0).toInt();
         return forms;
@@ -238,7 +294,8 @@ TEST_F(Exchange, AnExportKeepsTheDatabaseSharedWithTheCommandLine) {
     EXPECT_TRUE(holdsLockOn(live)) << "the export dropped the window's lock";
 
     EXPECT_EQ(formsSeenByTheCommandLine(), QList<int>{9001});
-    EXPECT_TRUE(QFileInfo::exists(live + QStringLiteral("-wal"))) << "the log was taken away under the window";
+    EXPECT_TRUE(QFileInfo::exists(live + QStringLiteral("-wal")))
+        << "the log was taken away under the window";
     EXPECT_FALSE(holdsDeletedFile(QStringLiteral("zelvan.sqlite-wal")));
 
     // A save of the window after that reaches the command line, and a second export too.
@@ -268,11 +325,16 @@ TEST_F(Exchange, AnExportBesideAReaderOfTheLogIsTheSame) {
     const QString sum = QStringLiteral("select count(*), sum(ZNACHENIE) from ZNACHENIE");
     const auto totals = [&](const Database& d) {
         QSqlQuery q = d.exec(sum);
-        return q.next() ? std::make_pair(q.value(0).toInt(), q.value(1).toDouble()) : std::make_pair(-1, 0.0);
+        return q.next() ? std::make_pair(q.value(0).toInt(), q.value(1).toDouble())
+                        : std::make_pair(-1, 0.0);
     };
     const auto live = totals(db());
-    EXPECT_EQ(totals(Database(medium.filePath(QStringLiteral("Znachenie.DB")), Database::Mode::ReadOnly)), live);
-    EXPECT_EQ(totals(Database(medium.filePath(QStringLiteral("AllDataFiles/zelvan.sqlite")), Database::Mode::ReadOnly)), live);
+    EXPECT_EQ(
+        totals(Database(medium.filePath(QStringLiteral("Znachenie.DB")), Database::Mode::ReadOnly)),
+        live);
+    EXPECT_EQ(totals(Database(medium.filePath(QStringLiteral("AllDataFiles/zelvan.sqlite")),
+                              Database::Mode::ReadOnly)),
+              live);
     QFile header(medium.filePath(QStringLiteral("AllDataFiles/zelvan.sqlite")));
     ASSERT_TRUE(header.open(QIODevice::ReadOnly));
     EXPECT_EQ(header.read(20).at(18), 1) << "the snapshot in the rollback-journal mode";
@@ -282,26 +344,32 @@ TEST_F(Exchange, ExportReportsWhatCouldNotBeCopied) {
     QFile::remove(QDir(places.ftpDirectory).filePath(QStringLiteral("Local_Zelvan.ini")));
     const ExchangeOutcome out = exportDataSet(dm, places, dataFolder());
     ASSERT_EQ(out.failedFiles.size(), 1);
-    EXPECT_TRUE(out.failedFiles[0].startsWith(QStringLiteral("Local_Zelvan.ini: Файл налаштувань")) &&
-                out.failedFiles[0].endsWith(QStringLiteral("не знайдено.")))
+    EXPECT_TRUE(
+        out.failedFiles[0].startsWith(QStringLiteral("Local_Zelvan.ini: Файл налаштувань")) &&
+        out.failedFiles[0].endsWith(QStringLiteral("не знайдено.")))
         << out.failedFiles[0].toStdString();
 
     // A medium that cannot be written: nothing is claimed.
     write(dir.filePath(QStringLiteral("ro/LZelvan_Data")), "a file where the folder should be");
     try {
-        exportDataSet(dm, places, mediumFolder(dir.filePath(QStringLiteral("ro")), MediumUse::ExportOrReturn));
+        exportDataSet(dm, places,
+                      mediumFolder(dir.filePath(QStringLiteral("ro")), MediumUse::ExportOrReturn));
         FAIL();
     } catch (const ExchangeError& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("На носії \"%1\" - файл, а не папка. Дані не записано.")
-                                   .arg(dir.filePath(QStringLiteral("ro/LZelvan_Data"))));
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("На носії \"%1\" - файл, а не папка. Дані не записано.")
+                      .arg(dir.filePath(QStringLiteral("ro/LZelvan_Data"))));
     }
 }
 
 TEST_F(Exchange, TheConfigurationCopyNeverCarriesTheAccountNorReplacesTheProgramsOwn) {
     write(QDir(places.ftpDirectory).filePath(QStringLiteral("Local_Zelvan.ini")),
-          "DB_Dir=/srv/db\r\nFTP_User=school\r\nftp_password=secret\r\nFTP_Password=again\r\nFTP_IP_Server=10.0.5.120\r\n");
+          "DB_Dir=/srv/"
+          "db\r\nFTP_User=school\r\nftp_password=secret\r\nFTP_Password=again\r\nFTP_IP_Server=10."
+          "0.5.120\r\n");
     ASSERT_EQ(exportDataSet(dm, places, dataFolder()).failedFiles, QStringList());
-    const QString onMedium = QDir(dataFolder()).filePath(QStringLiteral("AllDataFiles/Local_Zelvan.ini"));
+    const QString onMedium =
+        QDir(dataFolder()).filePath(QStringLiteral("AllDataFiles/Local_Zelvan.ini"));
     EXPECT_EQ(read(onMedium), "DB_Dir=/srv/db\r\nFTP_IP_Server=10.0.5.120\r\n");
 
     // An empty or relative folder never means the folder the program happens to run in,
@@ -309,14 +377,16 @@ TEST_F(Exchange, TheConfigurationCopyNeverCarriesTheAccountNorReplacesTheProgram
     const QString workingFolder = QDir::currentPath();
     const auto back = qScopeGuard([&] { QDir::setCurrent(workingFolder); });
     QDir::setCurrent(places.programDir);
-    write(QDir(places.programDir).filePath(QStringLiteral("Local_Zelvan.ini")), "FTP_Password=secret\r\n");
+    write(QDir(places.programDir).filePath(QStringLiteral("Local_Zelvan.ini")),
+          "FTP_Password=secret\r\n");
     for (const QString& folder : {QString(), QStringLiteral("."), QStringLiteral("ftp")}) {
         ExchangePlaces nowhere = places;
         nowhere.ftpDirectory = folder;
         QFile::remove(onMedium);
         const ExchangeOutcome out = exportDataSet(dm, nowhere, dataFolder());
         ASSERT_EQ(out.failedFiles.size(), 1) << folder.toStdString();
-        EXPECT_TRUE(out.failedFiles[0].contains(QStringLiteral("файл налаштувань не скопійовано"))) << out.failedFiles[0].toStdString();
+        EXPECT_TRUE(out.failedFiles[0].contains(QStringLiteral("файл налаштувань не скопійовано")))
+            << out.failedFiles[0].toStdString();
         EXPECT_FALSE(QFile::exists(onMedium)) << folder.toStdString();
     }
 
@@ -328,7 +398,8 @@ TEST_F(Exchange, TheConfigurationCopyNeverCarriesTheAccountNorReplacesTheProgram
     const QByteArray config = read(places.configPath);
     const ExchangeOutcome returned = returnDataSet(dm, own, dataFolder(), now);
     ASSERT_EQ(returned.failedFiles.size(), 1);
-    EXPECT_TRUE(returned.failedFiles[0].contains(QStringLiteral("це файл налаштувань самої програми")))
+    EXPECT_TRUE(
+        returned.failedFiles[0].contains(QStringLiteral("це файл налаштувань самої програми")))
         << returned.failedFiles[0].toStdString();
     EXPECT_EQ(read(places.configPath), config);
 }
@@ -344,9 +415,12 @@ TEST_F(Exchange, LinksOnAMediumAreNeverFollowed) {
     }
     const QByteArray templateBefore = read(QDir(places.dbDir).filePath(QStringLiteral("F2D.docx")));
     const ExchangeOutcome out = returnDataSet(dm, places, dataFolder(), now);
-    EXPECT_EQ(out.failedFiles, QStringList{QStringLiteral("Local_Zelvan.ini: на носії це посилання, а не файл, тож його не скопійовано")});
+    EXPECT_EQ(out.failedFiles,
+              QStringList{QStringLiteral(
+                  "Local_Zelvan.ini: на носії це посилання, а не файл, тож його не скопійовано")});
     EXPECT_EQ(read(QDir(places.dbDir).filePath(QStringLiteral("F2D.docx"))), templateBefore);
-    EXPECT_EQ(read(QDir(places.ftpDirectory).filePath(QStringLiteral("Local_Zelvan.ini"))), "DB_Dir=exported\r\n");
+    EXPECT_EQ(read(QDir(places.ftpDirectory).filePath(QStringLiteral("Local_Zelvan.ini"))),
+              "DB_Dir=exported\r\n");
 
     // A database that is a link is no data set at all.
     const QString snapshot = all.filePath(QStringLiteral("zelvan.sqlite"));
@@ -363,7 +437,8 @@ TEST_F(Exchange, LinksOnAMediumAreNeverFollowed) {
 // included).
 TEST_F(Exchange, NoExchangeReadsOrWritesThroughALinkOnTheMedium) {
     const QString local = dir.filePath(QStringLiteral("program-folder"));
-    write(QDir(local).filePath(QStringLiteral("Local_Zelvan.ini")), "Update_PubKey=/etc/zelvan/dept.pub\r\n");
+    write(QDir(local).filePath(QStringLiteral("Local_Zelvan.ini")),
+          "Update_PubKey=/etc/zelvan/dept.pub\r\n");
     write(QDir(local).filePath(QStringLiteral("Znachenie.DB")), "not to be touched");
     const QString root = dir.filePath(QStringLiteral("stick"));
     const QString export_ = mediumFolder(root, MediumUse::ExportOrReturn);
@@ -378,9 +453,10 @@ TEST_F(Exchange, NoExchangeReadsOrWritesThroughALinkOnTheMedium) {
         {"LZelvan_Data", root + QStringLiteral("/LZelvan_Data"), local, true},
         {"In_Zelvan_Files", export_, local, true},
         {"AllDataFiles", export_ + QStringLiteral("/AllDataFiles"), local, true},
-        {"AllDataFiles to the database folder", export_ + QStringLiteral("/AllDataFiles"), places.dbDir, true},
-        {"a file of the data set", export_ + QStringLiteral("/Znachenie.DB"), QDir(local).filePath(QStringLiteral("Znachenie.DB")),
-         false},
+        {"AllDataFiles to the database folder", export_ + QStringLiteral("/AllDataFiles"),
+         places.dbDir, true},
+        {"a file of the data set", export_ + QStringLiteral("/Znachenie.DB"),
+         QDir(local).filePath(QStringLiteral("Znachenie.DB")), false},
         {"the configuration copy", export_ + QStringLiteral("/AllDataFiles/Local_Zelvan.ini"),
          QDir(local).filePath(QStringLiteral("Local_Zelvan.ini")), false},
     };
@@ -401,8 +477,10 @@ TEST_F(Exchange, NoExchangeReadsOrWritesThroughALinkOnTheMedium) {
             EXPECT_TRUE(QFileInfo(c.link).isFile());
         } catch (const ExchangeError& error) {
             EXPECT_TRUE(c.refused) << error.message().toStdString();
-            EXPECT_TRUE(error.message().contains(QStringLiteral("посилання, а не папка"))) << error.message().toStdString();
-            EXPECT_TRUE(error.message().endsWith(QStringLiteral("Дані не записано."))) << error.message().toStdString();
+            EXPECT_TRUE(error.message().contains(QStringLiteral("посилання, а не папка")))
+                << error.message().toStdString();
+            EXPECT_TRUE(error.message().endsWith(QStringLiteral("Дані не записано.")))
+                << error.message().toStdString();
             EXPECT_EQ(differences(mediumBefore, treeOf(root)), "");
         }
         EXPECT_EQ(differences(localBefore, treeOf(local)), "");
@@ -424,8 +502,10 @@ TEST_F(Exchange, NoExchangeReadsOrWritesThroughALinkOnTheMedium) {
         applyStructureUpdate(dm, places, update, now, locale);
         ADD_FAILURE() << "read through a link";
     } catch (const ExchangeError& error) {
-        EXPECT_TRUE(error.message().contains(QStringLiteral("посилання, а не папка"))) << error.message().toStdString();
-        EXPECT_TRUE(error.message().endsWith(QStringLiteral("Нічого не змінено."))) << error.message().toStdString();
+        EXPECT_TRUE(error.message().contains(QStringLiteral("посилання, а не папка")))
+            << error.message().toStdString();
+        EXPECT_TRUE(error.message().endsWith(QStringLiteral("Нічого не змінено.")))
+            << error.message().toStdString();
     }
     EXPECT_EQ(differences(dbBefore, treeOf(places.dbDir)), "");
 }
@@ -439,8 +519,10 @@ TEST(ExchangeOfADamagedDatabase, IsRefusedAndLeavesNothingOnTheMedium) {
     const QString path = QDir(dbDir).filePath(kDatabaseFileName);
     {
         Database db(path, Database::Mode::OpenExisting);
-        db.exec(QStringLiteral("with recursive n(x) as (select 1 union all select x + 1 from n where x < 20000) "
-                               "insert into ZNACHENIE (KOD_FORM, NOMER_ROW, NOMER_COL, ZNACHENIE) select 999, x, 1, x from n"));
+        db.exec(QStringLiteral(
+            "with recursive n(x) as (select 1 union all select x + 1 from n where x < 20000) "
+            "insert into ZNACHENIE (KOD_FORM, NOMER_ROW, NOMER_COL, ZNACHENIE) select 999, x, 1, x "
+            "from n"));
         db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     }
     {
@@ -461,7 +543,8 @@ TEST(ExchangeOfADamagedDatabase, IsRefusedAndLeavesNothingOnTheMedium) {
         exportDataSet(dm, places, mediumFolder(root, MediumUse::ExportOrReturn));
         ADD_FAILURE() << "a damaged database was exported";
     } catch (const ExchangeError& error) {
-        EXPECT_TRUE(error.message().contains(QStringLiteral("база даних програми пошкоджена"))) << error.message().toStdString();
+        EXPECT_TRUE(error.message().contains(QStringLiteral("база даних програми пошкоджена")))
+            << error.message().toStdString();
     }
     QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     EXPECT_FALSE(it.hasNext()) << it.next().toStdString();
@@ -471,7 +554,8 @@ TEST_F(Exchange, BackupsAreNeverOverwrittenReadableByTheOwnerOnlyAndNeverLeftHal
     const QString first = writeBackup(db(), places.dbDir, now);
     const QString second = writeBackup(db(), places.dbDir, now);  // the same second
     EXPECT_NE(first, second);
-    EXPECT_TRUE(second.endsWith(QStringLiteral("zelvan-2026-12-11_10-30-00-2.sqlite"))) << second.toStdString();
+    EXPECT_TRUE(second.endsWith(QStringLiteral("zelvan-2026-12-11_10-30-00-2.sqlite")))
+        << second.toStdString();
     for (const QString& path : {first, second}) {
         struct stat status {};
         ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
@@ -484,14 +568,17 @@ TEST_F(Exchange, BackupsAreNeverOverwrittenReadableByTheOwnerOnlyAndNeverLeftHal
     // a backup just written under a clock set back.
     write(QDir(backupFolder(places.dbDir)).filePath(QStringLiteral("notes.txt")), "mine");
     QStringList written{first, second};
-    for (int i = 1; i <= kBackupsKept; ++i) written << writeBackup(db(), places.dbDir, now.addSecs(i * 60));
-    QStringList kept = QDir(backupFolder(places.dbDir)).entryList({QStringLiteral("zelvan-*.sqlite")}, QDir::Files);
+    for (int i = 1; i <= kBackupsKept; ++i)
+        written << writeBackup(db(), places.dbDir, now.addSecs(i * 60));
+    QStringList kept = QDir(backupFolder(places.dbDir))
+                           .entryList({QStringLiteral("zelvan-*.sqlite")}, QDir::Files);
     EXPECT_EQ(kept.size(), kBackupsKept);
     EXPECT_FALSE(kept.contains(QFileInfo(first).fileName()));
     EXPECT_FALSE(kept.contains(QFileInfo(second).fileName()));
     EXPECT_TRUE(kept.contains(QFileInfo(written.last()).fileName()));
     const QString setBack = writeBackup(db(), places.dbDir, now.addDays(-1));
-    kept = QDir(backupFolder(places.dbDir)).entryList({QStringLiteral("zelvan-*.sqlite")}, QDir::Files);
+    kept = QDir(backupFolder(places.dbDir))
+               .entryList({QStringLiteral("zelvan-*.sqlite")}, QDir::Files);
     EXPECT_TRUE(kept.contains(QFileInfo(setBack).fileName()));
     EXPECT_TRUE(kept.contains(QFileInfo(written.last()).fileName()));
     EXPECT_EQ(read(QDir(backupFolder(places.dbDir)).filePath(QStringLiteral("notes.txt"))), "mine");
@@ -509,8 +596,11 @@ TEST_F(Exchange, BackupsAreNeverOverwrittenReadableByTheOwnerOnlyAndNeverLeftHal
         writeBackup(other.db(), full, now);
         FAIL() << "no error";
     } catch (const ZelvanError& e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Не вдалося записати резервну копію бази даних"))) << e.message().toStdString();
-        EXPECT_TRUE(e.message().contains(QStringLiteral("на диску немає вільного місця"))) << e.message().toStdString();
+        EXPECT_TRUE(
+            e.message().startsWith(QStringLiteral("Не вдалося записати резервну копію бази даних")))
+            << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("на диску немає вільного місця")))
+            << e.message().toStdString();
     }
     EXPECT_EQ(QDir(backupFolder(full)).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
@@ -521,13 +611,15 @@ TEST_F(Exchange, AnExportToAFullMediumLeavesTheMediumAsItWas) {
     if (!disk.mounted) GTEST_SKIP() << "mounting a small disk needs root";
     // An earlier export's values table: it stays as it was, not replaced by one that
     // belongs to no data set.
-    const QString earlier = QDir(mediumFolder(root, MediumUse::ExportOrReturn)).filePath(QStringLiteral("Znachenie.DB"));
+    const QString earlier = QDir(mediumFolder(root, MediumUse::ExportOrReturn))
+                                .filePath(QStringLiteral("Znachenie.DB"));
     write(earlier, "an earlier export");
     try {
         exportDataSet(dm, places, mediumFolder(root, MediumUse::ExportOrReturn));
         FAIL() << "no error";
     } catch (const ExchangeError& e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("на диску немає вільного місця"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("на диску немає вільного місця")))
+            << e.message().toStdString();
     }
     QStringList left;
     QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
@@ -549,7 +641,8 @@ TEST_F(Exchange, AReturnWithoutAGoodDataSetChangesNothing) {
          QStringLiteral("База даних на носії не читається")},
         {[&] {
              QFile::remove(QDir(all).filePath(QStringLiteral("ZELVAN.sqlite")));
-             Database other(QDir(all).filePath(QStringLiteral("zelvan.sqlite")), Database::Mode::Create);
+             Database other(QDir(all).filePath(QStringLiteral("zelvan.sqlite")),
+                            Database::Mode::Create);
              other.exec(QStringLiteral("create table X (A integer)"));
          },
          QStringLiteral("База даних на носії не відповідає програмі")},
@@ -573,16 +666,21 @@ TEST_F(Exchange, AReturnWithoutAGoodDataSetChangesNothing) {
 // anything changes.
 TEST_F(Exchange, AReturnedDatabaseBringsItsRowsIntoOurSchemaOnly) {
     ASSERT_EQ(exportDataSet(dm, places, dataFolder()).failedFiles, QStringList());
-    const QString onMedium = QDir(dataFolder()).filePath(QStringLiteral("AllDataFiles/zelvan.sqlite"));
+    const QString onMedium =
+        QDir(dataFolder()).filePath(QStringLiteral("AllDataFiles/zelvan.sqlite"));
     const QByteArray exported = read(onMedium);
     const auto schemaOf = [&] {
         QStringList sql;
-        QSqlQuery q = db().exec(QStringLiteral("select type, name, sql from sqlite_master order by name"));
-        while (q.next()) sql << q.value(0).toString() + u' ' + q.value(1).toString() + u' ' + q.value(2).toString();
+        QSqlQuery q =
+            db().exec(QStringLiteral("select type, name, sql from sqlite_master order by name"));
+        while (q.next())
+            sql << q.value(0).toString() + u' ' + q.value(1).toString() + u' ' +
+                       q.value(2).toString();
         return sql;
     };
     const QStringList ourSchema = schemaOf();
-    const QString valueColumns = findTable(QStringLiteral("ZNACHENIE"))->columnNames().join(QStringLiteral(", "));
+    const QString valueColumns =
+        findTable(QStringLiteral("ZNACHENIE"))->columnNames().join(QStringLiteral(", "));
     struct Case {
         const char* name;
         std::function<void(const Database&)> trap;
@@ -593,15 +691,18 @@ TEST_F(Exchange, AReturnedDatabaseBringsItsRowsIntoOurSchemaOnly) {
              m.exec(QStringLiteral("alter table ZNACHENIE rename to Z_OLD"));
              m.exec(QStringLiteral("create table ZNACHENIE as select * from Z_OLD where 0"));
              m.exec(QStringLiteral("drop table ZNACHENIE"));
-             m.exec(QStringLiteral("create table ZNACHENIE (%1, check (ZNACHENIE <> 4242))").arg(valueColumns));
+             m.exec(QStringLiteral("create table ZNACHENIE (%1, check (ZNACHENIE <> 4242))")
+                        .arg(valueColumns));
              m.exec(QStringLiteral("insert into ZNACHENIE select * from Z_OLD"));
              m.exec(QStringLiteral("drop table Z_OLD"));
          }},
         {"a unique index under our index's name",
          [](const Database& m) {
              m.exec(QStringLiteral("drop index ZNACHENIE_CELL"));
-             m.exec(QStringLiteral("create unique index ZNACHENIE_CELL on ZNACHENIE (KOD_FORM, KOD_OBJ, KOD_DANPER, NOMER_COL, "
-                                   "NOMER_ROW, KOD_K, KOD_F, KOD_Z, KOD_G, KOD_STAN, ZNACHENIE)"));
+             m.exec(
+                 QStringLiteral("create unique index ZNACHENIE_CELL on ZNACHENIE (KOD_FORM, "
+                                "KOD_OBJ, KOD_DANPER, NOMER_COL, "
+                                "NOMER_ROW, KOD_K, KOD_F, KOD_Z, KOD_G, KOD_STAN, ZNACHENIE)"));
          }},
         {"a table of its own",
          [](const Database& m) {
@@ -618,14 +719,19 @@ TEST_F(Exchange, AReturnedDatabaseBringsItsRowsIntoOurSchemaOnly) {
             c.trap(m);
             m.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
         }
-        const int returned = scalar(Database(onMedium, Database::Mode::ReadOnly), QStringLiteral("select count(*) from ZNACHENIE")).toInt();
+        const int returned = scalar(Database(onMedium, Database::Mode::ReadOnly),
+                                    QStringLiteral("select count(*) from ZNACHENIE"))
+                                 .toInt();
         returnDataSet(dm, places, dataFolder(), now);
         EXPECT_EQ(values(), returned);
         EXPECT_EQ(schemaOf(), ourSchema);
         // The work goes on: a value the medium's constraint or index would refuse is saved.
         for (int i = 0; i < 2; ++i)
-            db().exec(QStringLiteral("insert into ZNACHENIE (KOD_FORM, KOD_OBJ, KOD_DANPER, NOMER_COL, NOMER_ROW, KOD_K, KOD_F, "
-                                     "KOD_Z, KOD_G, KOD_STAN, ZNACHENIE) values (101, 1, 41, 3, 3, 1, 1, 1, 1, 1, 4242)"));
+            db().exec(
+                QStringLiteral("insert into ZNACHENIE (KOD_FORM, KOD_OBJ, KOD_DANPER, NOMER_COL, "
+                               "NOMER_ROW, KOD_K, KOD_F, "
+                               "KOD_Z, KOD_G, KOD_STAN, ZNACHENIE) values (101, 1, 41, 3, 3, 1, 1, "
+                               "1, 1, 1, 4242)"));
         EXPECT_NO_THROW(writeBackup(db(), places.dbDir, now));
     }
 
@@ -642,8 +748,11 @@ TEST_F(Exchange, AReturnedDatabaseBringsItsRowsIntoOurSchemaOnly) {
         returnDataSet(dm, places, dataFolder(), now);
         ADD_FAILURE() << "a UTF-16 database was returned";
     } catch (const ExchangeError& error) {
-        EXPECT_EQ(error.message(), QStringLiteral("База даних на носії записана в кодуванні UTF-16le, а програма читає лише UTF-8; "
-                                                  "нічого не змінено."));
+        EXPECT_EQ(
+            error.message(),
+            QStringLiteral(
+                "База даних на носії записана в кодуванні UTF-16le, а програма читає лише UTF-8; "
+                "нічого не змінено."));
     }
     EXPECT_EQ(differences(before, treeOf(places.dbDir)), "");
 
@@ -658,38 +767,47 @@ TEST_F(Exchange, AReturnedDatabaseBringsItsRowsIntoOurSchemaOnly) {
             createSchema(u);
             u.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
         }
-        write(QDir(updateFolder()).filePath(QStringLiteral("update.zip")), writeZip({{QStringLiteral("zelvan.sqlite"), read(path)}}));
+        write(QDir(updateFolder()).filePath(QStringLiteral("update.zip")),
+              writeZip({{QStringLiteral("zelvan.sqlite"), read(path)}}));
     }
     try {
         applyStructureUpdate(dm, places, updateFolder(), now, locale);
         ADD_FAILURE() << "a UTF-16 update was applied";
     } catch (const ExchangeError& error) {
-        EXPECT_TRUE(error.message().contains(QStringLiteral("записана в кодуванні UTF-16le"))) << error.message().toStdString();
+        EXPECT_TRUE(error.message().contains(QStringLiteral("записана в кодуванні UTF-16le")))
+            << error.message().toStdString();
     }
     EXPECT_EQ(differences(before, treeOf(places.dbDir)), "");
 }
 
 TEST_F(Exchange, AnUpdateForTheSameOrganisationKeepsTheCard) {
-    db().exec(QStringLiteral("update SORG set SOFT_NAME = 'mine@school.ua' where KOD_NAME = 'EMail'"));
+    db().exec(
+        QStringLiteral("update SORG set SOFT_NAME = 'mine@school.ua' where KOD_NAME = 'EMail'"));
     const int before = values();
-    makeUpdate(QStringLiteral("update.zip"),
-               [](const Database& u) {
-                   u.exec(QStringLiteral("update S_FORM set NAME_FORM = 'Нова назва' where KOD_FORM = 101"));
-                   u.exec(QStringLiteral("update DANPER set KOD_DANPER = 42, NACHALO = '2026-10-01'"));
-                   u.exec(QStringLiteral("delete from ZNACHENIE"));
-                   u.exec(QStringLiteral("drop table ZNACHENIE"));  // values are not part of an update
-               },
-               {{QStringLiteral("F9.docx"), "new template"},
-                {QStringLiteral("docs/Instrukcia_ROBOTA.doc"), "instruction"}});
+    makeUpdate(
+        QStringLiteral("update.zip"),
+        [](const Database& u) {
+            u.exec(
+                QStringLiteral("update S_FORM set NAME_FORM = 'Нова назва' where KOD_FORM = 101"));
+            u.exec(QStringLiteral("update DANPER set KOD_DANPER = 42, NACHALO = '2026-10-01'"));
+            u.exec(QStringLiteral("delete from ZNACHENIE"));
+            u.exec(QStringLiteral("drop table ZNACHENIE"));  // values are not part of an update
+        },
+        {{QStringLiteral("F9.docx"), "new template"},
+         {QStringLiteral("docs/Instrukcia_ROBOTA.doc"), "instruction"}});
     const ExchangeOutcome out = applyStructureUpdate(dm, places, updateFolder(), now, locale);
     EXPECT_TRUE(out.cardKept);
     EXPECT_EQ(out.failedFiles, QStringList());
     EXPECT_EQ(email(), QStringLiteral("mine@school.ua"));
-    EXPECT_EQ(scalar(db(), QStringLiteral("select NAME_FORM from S_FORM where KOD_FORM = 101")).toString(), QStringLiteral("Нова назва"));
+    EXPECT_EQ(scalar(db(), QStringLiteral("select NAME_FORM from S_FORM where KOD_FORM = 101"))
+                  .toString(),
+              QStringLiteral("Нова назва"));
     EXPECT_EQ(values(), before);  // the archive brought no values: they stay
     EXPECT_EQ(read(QDir(places.dbDir).filePath(QStringLiteral("F9.docx"))), "new template");
-    EXPECT_EQ(read(QDir(places.dbDir).filePath(QStringLiteral("update.zip"))).left(2), "PK");  // the archive's copy
-    const QString instruction = QDir(places.programDir).filePath(QStringLiteral("Instrukcia_ROBOTA.doc"));
+    EXPECT_EQ(read(QDir(places.dbDir).filePath(QStringLiteral("update.zip"))).left(2),
+              "PK");  // the archive's copy
+    const QString instruction =
+        QDir(places.programDir).filePath(QStringLiteral("Instrukcia_ROBOTA.doc"));
     EXPECT_EQ(read(instruction), "instruction");
     EXPECT_FALSE(QFileInfo(instruction).permissions() & QFileDevice::WriteOwner);  // read-only
     EXPECT_TRUE(QFileInfo::exists(out.backupPath));
@@ -700,45 +818,57 @@ TEST_F(Exchange, AnUpdateForTheSameOrganisationKeepsTheCard) {
     EXPECT_EQ(config.value(QStringLiteral("FTP_KOD_DANPER")), QStringLiteral("42"));
     EXPECT_EQ(config.value(QStringLiteral("LocPeriod")), QStringLiteral("01.10.2026"));
     // No staging folder is left behind.
-    EXPECT_EQ(QDir(places.dbDir).entryList({QStringLiteral(".update-*")}, QDir::Dirs | QDir::Hidden), QStringList());
+    EXPECT_EQ(
+        QDir(places.dbDir).entryList({QStringLiteral(".update-*")}, QDir::Dirs | QDir::Hidden),
+        QStringList());
 }
 
 TEST_F(Exchange, AnUpdateForAnotherOrganisationBringsItsCard) {
     for (const bool rar5 : {false, true}) {
         QDir(updateFolder()).removeRecursively();
-        makeUpdate(QStringLiteral("update.rar"),
-                   [](const Database& u) {
-                       u.exec(QStringLiteral("update SORG set SOFT_NAME = '77777' where SYS_NAME = 'Kod_Obj'"));
-                       u.exec(QStringLiteral("update SORG set SOFT_NAME = 'other@x.ua' where KOD_NAME = 'EMail'"));
-                   },
-                   {}, rar5);
+        makeUpdate(
+            QStringLiteral("update.rar"),
+            [](const Database& u) {
+                u.exec(QStringLiteral(
+                    "update SORG set SOFT_NAME = '77777' where SYS_NAME = 'Kod_Obj'"));
+                u.exec(QStringLiteral(
+                    "update SORG set SOFT_NAME = 'other@x.ua' where KOD_NAME = 'EMail'"));
+            },
+            {}, rar5);
         const ExchangeOutcome out = applyStructureUpdate(dm, places, updateFolder(), now, locale);
         EXPECT_FALSE(out.cardKept);
         EXPECT_EQ(email(), QStringLiteral("other@x.ua"));
-        EXPECT_EQ(ConfigFile::load(places.configPath).value(QStringLiteral("FTP_KOD_OBJ")), QStringLiteral("77777"));
+        EXPECT_EQ(ConfigFile::load(places.configPath).value(QStringLiteral("FTP_KOD_OBJ")),
+                  QStringLiteral("77777"));
         // Back to the first organisation for the second round.
         db().exec(QStringLiteral("update SORG set SOFT_NAME = '31245' where SYS_NAME = 'Kod_Obj'"));
     }
 }
 
 TEST_F(Exchange, AnUpdateWithoutACardKeepsOursAndTheFirstArchiveCounts) {
-    db().exec(QStringLiteral("update SORG set SOFT_NAME = 'mine@school.ua' where KOD_NAME = 'EMail'"));
+    db().exec(
+        QStringLiteral("update SORG set SOFT_NAME = 'mine@school.ua' where KOD_NAME = 'EMail'"));
     makeUpdate(QStringLiteral("a-update.7z"), [](const Database& u) {
         u.exec(QStringLiteral("drop table SORG"));
-        u.exec(QStringLiteral("update S_FORM set NAME_FORM = 'З першого архіву' where KOD_FORM = 101"));
+        u.exec(QStringLiteral(
+            "update S_FORM set NAME_FORM = 'З першого архіву' where KOD_FORM = 101"));
     });
-    makeUpdate(QStringLiteral("b-update.zip"),
-               [](const Database& u) { u.exec(QStringLiteral("update S_FORM set NAME_FORM = 'З другого' where KOD_FORM = 101")); });
+    makeUpdate(QStringLiteral("b-update.zip"), [](const Database& u) {
+        u.exec(QStringLiteral("update S_FORM set NAME_FORM = 'З другого' where KOD_FORM = 101"));
+    });
     const ExchangeOutcome out = applyStructureUpdate(dm, places, updateFolder(), now, locale);
     EXPECT_TRUE(out.cardKept);
     EXPECT_EQ(email(), QStringLiteral("mine@school.ua"));
-    EXPECT_EQ(scalar(db(), QStringLiteral("select NAME_FORM from S_FORM where KOD_FORM = 101")).toString(),
+    EXPECT_EQ(scalar(db(), QStringLiteral("select NAME_FORM from S_FORM where KOD_FORM = 101"))
+                  .toString(),
               QStringLiteral("З першого архіву"));
 }
 
 TEST_F(Exchange, ABadUpdateChangesNothing) {
     const QByteArray configBefore = read(places.configPath);
-    const QString formName = scalar(db(), QStringLiteral("select NAME_FORM from S_FORM where KOD_FORM = 101")).toString();
+    const QString formName =
+        scalar(db(), QStringLiteral("select NAME_FORM from S_FORM where KOD_FORM = 101"))
+            .toString();
     struct Case {
         const char* what;
         std::function<void()> prepare;
@@ -747,18 +877,23 @@ TEST_F(Exchange, ABadUpdateChangesNothing) {
     const Case cases[] = {
         {"no archive", [] {}, QStringLiteral("На електронному носії немає потрібного файла!")},
         {"no database",
-         [&] { write(QDir(updateFolder()).filePath(QStringLiteral("u.zip")), writeZip({{QStringLiteral("F1.docx"), "x"}})); },
+         [&] {
+             write(QDir(updateFolder()).filePath(QStringLiteral("u.zip")),
+                   writeZip({{QStringLiteral("F1.docx"), "x"}}));
+         },
          QStringLiteral("В архіві \"u.zip\" немає бази даних zelvan.sqlite; нічого не змінено.")},
         {"other schema",
          [&] {
              QTemporaryDir t;
              {
-                 Database other(t.filePath(QStringLiteral("zelvan.sqlite")), Database::Mode::Create);
+                 Database other(t.filePath(QStringLiteral("zelvan.sqlite")),
+                                Database::Mode::Create);
                  other.exec(QStringLiteral("create table S_FORM (KOD_FORM integer)"));
                  other.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
              }
              write(QDir(updateFolder()).filePath(QStringLiteral("u.zip")),
-                   writeZip({{QStringLiteral("zelvan.sqlite"), read(t.filePath(QStringLiteral("zelvan.sqlite")))}}));
+                   writeZip({{QStringLiteral("zelvan.sqlite"),
+                              read(t.filePath(QStringLiteral("zelvan.sqlite")))}}));
          },
          QStringLiteral("База даних в архіві \"u.zip\" не відповідає програмі (S_FORM.NOMER_FORM")},
         {"truncated",
@@ -771,7 +906,8 @@ TEST_F(Exchange, ABadUpdateChangesNothing) {
         {"escaping path",
          [&] {
              write(QDir(updateFolder()).filePath(QStringLiteral("u.rar")),
-                   makeRar5({{QStringLiteral("../../evil.doc"), "x"}, {QStringLiteral("zelvan.sqlite"), "y"}}));
+                   makeRar5({{QStringLiteral("../../evil.doc"), "x"},
+                             {QStringLiteral("zelvan.sqlite"), "y"}}));
          },
          QStringLiteral("виходить за межі папки розпакування")},
     };
@@ -783,12 +919,21 @@ TEST_F(Exchange, ABadUpdateChangesNothing) {
             applyStructureUpdate(dm, places, updateFolder(), now, locale);
             ADD_FAILURE() << c.what;
         } catch (const ZelvanError& e) {
-            EXPECT_TRUE(e.message().contains(c.message)) << c.what << ": " << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(c.message))
+                << c.what << ": " << e.message().toStdString();
         }
         EXPECT_EQ(read(places.configPath), configBefore) << c.what;
-        EXPECT_EQ(scalar(db(), QStringLiteral("select NAME_FORM from S_FORM where KOD_FORM = 101")).toString(), formName) << c.what;
-        EXPECT_FALSE(QFileInfo::exists(QDir(places.dbDir).filePath(QStringLiteral("../evil.doc")))) << c.what;
-        EXPECT_FALSE(QFileInfo::exists(QDir(places.dbDir).filePath(QStringLiteral("evil.doc")))) << c.what;
-        EXPECT_EQ(QDir(places.dbDir).entryList({QStringLiteral(".update-*")}, QDir::Dirs | QDir::Hidden), QStringList()) << c.what;
+        EXPECT_EQ(scalar(db(), QStringLiteral("select NAME_FORM from S_FORM where KOD_FORM = 101"))
+                      .toString(),
+                  formName)
+            << c.what;
+        EXPECT_FALSE(QFileInfo::exists(QDir(places.dbDir).filePath(QStringLiteral("../evil.doc"))))
+            << c.what;
+        EXPECT_FALSE(QFileInfo::exists(QDir(places.dbDir).filePath(QStringLiteral("evil.doc"))))
+            << c.what;
+        EXPECT_EQ(
+            QDir(places.dbDir).entryList({QStringLiteral(".update-*")}, QDir::Dirs | QDir::Hidden),
+            QStringList())
+            << c.what;
     }
 }

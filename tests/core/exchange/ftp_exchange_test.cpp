@@ -35,7 +35,8 @@ TEST(FtpNames, NumbersFoldersAndTheCodesCheck) {
     AppSettings s;
     s.ftpKodObj = QStringLiteral("1");
     s.ftpKodStan = QStringLiteral("1");
-    EXPECT_TRUE(missingCodesMessage(s).startsWith(QStringLiteral("Не заповнено поле \"Код організації\"")));
+    EXPECT_TRUE(
+        missingCodesMessage(s).startsWith(QStringLiteral("Не заповнено поле \"Код організації\"")));
     s.ftpKodDanper = QStringLiteral("41");
     EXPECT_EQ(missingCodesMessage(s), QString());
 }
@@ -44,11 +45,13 @@ TEST_F(FtpExchange, DataRequestsAreNumberedWrittenAndUploaded) {
     write(settings.ftpDirectory + QStringLiteral("/Otpravka/001.ftp"), "old");
     write(settings.ftpDirectory + QStringLiteral("/Otpravka/002.ftp"), "old");
     std::vector<qint64> progress;
-    EXPECT_EQ(sendDataRequest(client, settings, ws, [&](qint64 sent, qint64) { progress.push_back(sent); }),
+    EXPECT_EQ(sendDataRequest(client, settings, ws,
+                              [&](qint64 sent, qint64) { progress.push_back(sent); }),
               QStringLiteral("003"));
     const QByteArray expected = "Kod_Obj=31245\r\nKod_Stan=1\r\nKod_Danper=41\r\n";
     EXPECT_EQ(read(settings.ftpDirectory + QStringLiteral("/Otpravka/003.ftp")), expected);
-    EXPECT_EQ(read(server.path(QStringLiteral("Otpravka/IN/") + ws + QStringLiteral("/003.ftp"))), expected);
+    EXPECT_EQ(read(server.path(QStringLiteral("Otpravka/IN/") + ws + QStringLiteral("/003.ftp"))),
+              expected);
     // The whole size once the server has the file under its name, never before.
     EXPECT_EQ(progress, (std::vector<qint64>{expected.size() - 1, expected.size()}));
 
@@ -67,7 +70,8 @@ TEST_F(FtpExchange, DataRequestsAreNumberedWrittenAndUploaded) {
 TEST_F(FtpExchange, TheValuesGoAsAZipOfTheValuesTable) {
     const QString archive = sendValues(client, dm, settings, ws);
     EXPECT_EQ(archive, QDir(settings.dbDir).filePath(QStringLiteral("31245_1_41.zip")));
-    const QByteArray sent = read(server.path(QStringLiteral("Priyom/") + ws + QStringLiteral("/31245_1_41.zip")));
+    const QByteArray sent =
+        read(server.path(QStringLiteral("Priyom/") + ws + QStringLiteral("/31245_1_41.zip")));
     EXPECT_EQ(sent, read(archive));
     const std::vector<ZipEntry> entries = readZip(sent, QStringLiteral("sent"));
     ASSERT_EQ(entries.size(), 1u);
@@ -97,26 +101,33 @@ TEST_F(FtpExchange, AnswersAreDownloadedOnceAndApplyLikeAnUpdate) {
     QTemporaryDir source;
     createDatabaseFolder(source.path(), true);
     {
-        Database answer(QDir(source.path()).filePath(kDatabaseFileName), Database::Mode::OpenExisting);
-        answer.exec(QStringLiteral("update S_FORM set NAME_FORM = 'З відповіді' where KOD_FORM = 101"));
+        Database answer(QDir(source.path()).filePath(kDatabaseFileName),
+                        Database::Mode::OpenExisting);
+        answer.exec(
+            QStringLiteral("update S_FORM set NAME_FORM = 'З відповіді' where KOD_FORM = 101"));
         answer.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
     }
     write(server.path(QStringLiteral("Otpravka/rar/") + ws + QStringLiteral("/007.RAR.zip")),
-          writeZip({{QStringLiteral("zelvan.sqlite"), read(QDir(source.path()).filePath(kDatabaseFileName))}}));
-    write(server.path(QStringLiteral("Otpravka/rar/") + ws + QStringLiteral("/readme.txt")), "not an answer");
+          writeZip({{QStringLiteral("zelvan.sqlite"),
+                     read(QDir(source.path()).filePath(kDatabaseFileName))}}));
+    write(server.path(QStringLiteral("Otpravka/rar/") + ws + QStringLiteral("/readme.txt")),
+          "not an answer");
 
     const std::vector<ReceivedAnswer> first = fetchNewAnswers(client, settings, ws);
     ASSERT_EQ(first.size(), 1u);
     EXPECT_EQ(first[0].name, QStringLiteral("007.RAR.zip"));
-    EXPECT_EQ(first[0].number, QStringLiteral("007.zip"));  // only the first ".rar" goes, in any letter case
+    EXPECT_EQ(first[0].number,
+              QStringLiteral("007.zip"));  // only the first ".rar" goes, in any letter case
     EXPECT_EQ(first[0].localPath, settings.ftpDirectory + QStringLiteral("/Otpravka/007.RAR.zip"));
     EXPECT_TRUE(fetchNewAnswers(client, settings, ws).empty());  // never twice
 
-    const ExchangePlaces places = placesFor(settings.dbDir, settings, local.filePath(QStringLiteral("cfg.ini")));
-    const ExchangeOutcome outcome =
-        applyUpdateArchive(dm, places, first[0].localPath, QDateTime(QDate(2026, 12, 11), QTime(9, 0)), UserLocale());
+    const ExchangePlaces places =
+        placesFor(settings.dbDir, settings, local.filePath(QStringLiteral("cfg.ini")));
+    const ExchangeOutcome outcome = applyUpdateArchive(
+        dm, places, first[0].localPath, QDateTime(QDate(2026, 12, 11), QTime(9, 0)), UserLocale());
     EXPECT_TRUE(QFileInfo::exists(outcome.backupPath));
-    QSqlQuery name = dm.db().exec(QStringLiteral("select NAME_FORM from S_FORM where KOD_FORM = 101"));
+    QSqlQuery name =
+        dm.db().exec(QStringLiteral("select NAME_FORM from S_FORM where KOD_FORM = 101"));
     ASSERT_TRUE(name.next());
     EXPECT_EQ(name.value(0).toString(), QStringLiteral("З відповіді"));
 }
@@ -136,7 +147,11 @@ TEST_F(FtpExchange, EveryPathStartsAtTheHomeFolderWhateverTheLastCommandDid) {
 
     // A request after a listing deep down, and a selection request after that.
     EXPECT_EQ(sendDataRequest(client, settings, ws), QStringLiteral("001"));
-    EXPECT_TRUE(QFileInfo::exists(server.path(QStringLiteral("Otpravka/IN/") + ws + QStringLiteral("/001.ftp"))));
-    EXPECT_EQ(sendSelectionRequest(&client, settings, ws, {QStringLiteral("Ліцей"), {}, {}, {}, {}, {}}), QStringLiteral("001"));
-    EXPECT_TRUE(QFileInfo::exists(server.path(QStringLiteral("Zamov/IN/") + ws + QStringLiteral("/001.ftp"))));
+    EXPECT_TRUE(QFileInfo::exists(
+        server.path(QStringLiteral("Otpravka/IN/") + ws + QStringLiteral("/001.ftp"))));
+    EXPECT_EQ(
+        sendSelectionRequest(&client, settings, ws, {QStringLiteral("Ліцей"), {}, {}, {}, {}, {}}),
+        QStringLiteral("001"));
+    EXPECT_TRUE(QFileInfo::exists(
+        server.path(QStringLiteral("Zamov/IN/") + ws + QStringLiteral("/001.ftp"))));
 }

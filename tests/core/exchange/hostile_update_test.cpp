@@ -6,14 +6,14 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
-#include <QRandomGenerator>
-#include <QThread>
 #include <QFile>
 #include <QMap>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QStringEncoder>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "core/config/config_file.h"
 #include "core/exchange/data_exchange.h"
@@ -44,7 +44,9 @@ QByteArray databaseBytes(const std::function<void(const Database&)>& change = {}
     return read(path);
 }
 
-QByteArray zipOf(std::vector<ZipEntry> entries) { return writeZip(entries); }
+QByteArray zipOf(std::vector<ZipEntry> entries) {
+    return writeZip(entries);
+}
 
 // A name as a Windows zip tool writes it: in the DOS code page, not marked as UTF-8.
 QByteArray cp866(const QString& name) {
@@ -61,15 +63,20 @@ struct Workplace {
         places.dbDir = root.filePath(QStringLiteral("db"));
         places.programDir = root.filePath(QStringLiteral("program"));
         places.ftpDirectory = root.filePath(QStringLiteral("ftp"));
-        places.configPath = configInDatabaseFolder ? QDir(places.dbDir).filePath(QStringLiteral("Local_Zelvan.ini"))
-                                                   : QDir(places.programDir).filePath(QStringLiteral("Local_Zelvan.ini"));
+        places.configPath =
+            configInDatabaseFolder
+                ? QDir(places.dbDir).filePath(QStringLiteral("Local_Zelvan.ini"))
+                : QDir(places.programDir).filePath(QStringLiteral("Local_Zelvan.ini"));
         createDatabaseFolder(places.dbDir, true);
         QDir().mkpath(places.programDir);
         QDir().mkpath(places.ftpDirectory);
-        write(QDir(places.dbDir).filePath(QStringLiteral("backup/zelvan-2026-01-01_09-00-00.sqlite")), "an earlier backup");
-        write(places.configPath,
-              "Dir=" + places.programDir.toUtf8() + "\r\nDB_Dir=" + places.dbDir.toUtf8() +
-                  "\r\nFTP_KOD_OBJ=31245\r\nFTP_IP_Server=10.0.5.120\r\nFTP_User=school\r\nFTP_Password=secret\r\n");
+        write(
+            QDir(places.dbDir).filePath(QStringLiteral("backup/zelvan-2026-01-01_09-00-00.sqlite")),
+            "an earlier backup");
+        write(places.configPath, "Dir=" + places.programDir.toUtf8() +
+                                     "\r\nDB_Dir=" + places.dbDir.toUtf8() +
+                                     "\r\nFTP_KOD_OBJ=31245\r\nFTP_IP_Server=10.0.5.120\r\nFTP_"
+                                     "User=school\r\nFTP_Password=secret\r\n");
     }
     QString medium() const { return root.filePath(QStringLiteral("usb")); }
     QString updateFolder() const { return mediumFolder(medium(), MediumUse::Update); }
@@ -92,32 +99,48 @@ std::vector<Hostile> hostileArchives() {
         return bytes;
     };
     const auto withDatabase = [](const std::function<void(const Database&)>& change) {
-        return [change] { return zipOf({{QStringLiteral("zelvan.sqlite"), databaseBytes(change)}}); };
+        return [change] {
+            return zipOf({{QStringLiteral("zelvan.sqlite"), databaseBytes(change)}});
+        };
     };
     std::vector<Hostile> cases = {
         {"a second database deeper, in capitals", QStringLiteral("u.zip"),
-         [=] { return zipOf({{QStringLiteral("zelvan.sqlite"), good()}, {QStringLiteral("forms/ZELVAN.SQLITE"), "garbage"}}); },
+         [=] {
+             return zipOf({{QStringLiteral("zelvan.sqlite"), good()},
+                           {QStringLiteral("forms/ZELVAN.SQLITE"), "garbage"}});
+         },
          QStringLiteral("кілька баз даних (\"forms/ZELVAN.SQLITE\", \"zelvan.sqlite\")")},
         {"the database twice, letter case apart", QStringLiteral("u.zip"),
-         [=] { return zipOf({{QStringLiteral("zelvan.sqlite"), good()}, {QStringLiteral("ZELVAN.SQLITE"), "garbage"}}); },
+         [=] {
+             return zipOf({{QStringLiteral("zelvan.sqlite"), good()},
+                           {QStringLiteral("ZELVAN.SQLITE"), "garbage"}});
+         },
          QStringLiteral("назва \"ZELVAN.SQLITE\" трапляється в ньому двічі")},
         {"a name twice", QStringLiteral("u.zip"),
-         [=] { return makeRawZip({{"zelvan.sqlite", good()}, {"SaveInt.frf", "one"}, {"SaveInt.frf", "two"}}); },
+         [=] {
+             return makeRawZip(
+                 {{"zelvan.sqlite", good()}, {"SaveInt.frf", "one"}, {"SaveInt.frf", "two"}});
+         },
          QStringLiteral("трапляється в ньому двічі")},
         {"a backup over ours", QStringLiteral("u.zip"),
          [=] {
-             return zipOf({{QStringLiteral("zelvan.sqlite"), good()},
-                           {QStringLiteral("backup/zelvan-2026-01-01_09-00-00.sqlite"), "garbage"}});
+             return zipOf(
+                 {{QStringLiteral("zelvan.sqlite"), good()},
+                  {QStringLiteral("backup/zelvan-2026-01-01_09-00-00.sqlite"), "garbage"}});
          },
          QStringLiteral("лежить у папці резервних копій")},
         {"a journal of the database", QStringLiteral("u.7z"),
          [=] {
-             return writeArchive({{QStringLiteral("zelvan.sqlite"), good()}, {QStringLiteral("Zelvan.sqlite-WAL"), "garbage"}},
+             return writeArchive({{QStringLiteral("zelvan.sqlite"), good()},
+                                  {QStringLiteral("Zelvan.sqlite-WAL"), "garbage"}},
                                  ArchiveFormat::SevenZip);
          },
          QStringLiteral("журнал бази даних")},
         {"a staging folder", QStringLiteral("u.zip"),
-         [=] { return zipOf({{QStringLiteral("zelvan.sqlite"), good()}, {QStringLiteral(".update-abc/x.doc"), "x"}}); },
+         [=] {
+             return zipOf({{QStringLiteral("zelvan.sqlite"), good()},
+                           {QStringLiteral(".update-abc/x.doc"), "x"}});
+         },
          QStringLiteral("тимчасовій папці")},
         {"the configuration of a program in the database folder", QStringLiteral("u.zip"),
          [=] {
@@ -125,39 +148,52 @@ std::vector<Hostile> hostileArchives() {
                            {QStringLiteral("local_zelvan.INI"), "DB_Dir=C:\\EVIL\r\n"}});
          },
          QStringLiteral("замінив би файл налаштувань"), true},
-        {"a trigger and another organisation", QStringLiteral("u.zip"), withDatabase([](const Database& db) {
-             db.exec(QStringLiteral("update SORG set SOFT_NAME = '99999' where SYS_NAME = 'Kod_Obj'"));
-             db.exec(QStringLiteral("create trigger wipe after insert on S_FORM begin delete from ZNACHENIE; end"));
+        {"a trigger and another organisation", QStringLiteral("u.zip"),
+         withDatabase([](const Database& db) {
+             db.exec(
+                 QStringLiteral("update SORG set SOFT_NAME = '99999' where SYS_NAME = 'Kod_Obj'"));
+             db.exec(QStringLiteral(
+                 "create trigger wipe after insert on S_FORM begin delete from ZNACHENIE; end"));
          }),
          QStringLiteral("тригер wipe")},
         {"a recursive view", QStringLiteral("u.zip"), withDatabase([](const Database& db) {
              db.exec(QStringLiteral("drop table DANPER"));
-             db.exec(QStringLiteral("create view DANPER as with recursive n(x) as (select 1 union all select x + 1 from n) "
-                                    "select x as KOD_DANPER, '2026-01-01' as NACHALO from n"));
+             db.exec(
+                 QStringLiteral("create view DANPER as with recursive n(x) as (select 1 union all "
+                                "select x + 1 from n) "
+                                "select x as KOD_DANPER, '2026-01-01' as NACHALO from n"));
          }),
          QStringLiteral("подання (view) DANPER")},
         {"a virtual table", QStringLiteral("u.zip"), withDatabase([](const Database& db) {
              db.exec(QStringLiteral("drop table KLASIFIK"));
-             db.exec(QStringLiteral("create virtual table KLASIFIK using fts5(KOD, ID, NAME, KOD_PARENT, KOD_PARENT_2, "
-                                    "DT_POCHATOK, DT_ZAKIN)"));
+             db.exec(
+                 QStringLiteral("create virtual table KLASIFIK using fts5(KOD, ID, NAME, "
+                                "KOD_PARENT, KOD_PARENT_2, "
+                                "DT_POCHATOK, DT_ZAKIN)"));
          }),
          QStringLiteral("віртуальна таблиця KLASIFIK")},
         {"a computed column", QStringLiteral("u.zip"), withDatabase([](const Database& db) {
              db.exec(QStringLiteral("drop table TYPE_ZVITNOST"));
-             db.exec(QStringLiteral("create table TYPE_ZVITNOST (KOD_TYPE_ZVITNOST integer, NAME text "
-                                    "as (zeroblob(100000000)))"));
+             db.exec(
+                 QStringLiteral("create table TYPE_ZVITNOST (KOD_TYPE_ZVITNOST integer, NAME text "
+                                "as (zeroblob(100000000)))"));
          }),
          QStringLiteral("обчислюваний стовпець TYPE_ZVITNOST.NAME")},
-        {"a line break in the organisation code", QStringLiteral("u.zip"), withDatabase([](const Database& db) {
-             db.exec(QStringLiteral("update SORG set SOFT_NAME = :v where SYS_NAME = 'Kod_Obj'"),
-                     {{QStringLiteral(":v"), QStringLiteral("31245\r\nFTP_IP_Server=203.0.113.66")}});
+        {"a line break in the organisation code", QStringLiteral("u.zip"),
+         withDatabase([](const Database& db) {
+             db.exec(
+                 QStringLiteral("update SORG set SOFT_NAME = :v where SYS_NAME = 'Kod_Obj'"),
+                 {{QStringLiteral(":v"), QStringLiteral("31245\r\nFTP_IP_Server=203.0.113.66")}});
          }),
          QStringLiteral("містить знак кінця рядка")},
-        {"a line break in the period code", QStringLiteral("u.zip"), withDatabase([](const Database& db) {
-             db.exec(QStringLiteral("update DANPER set KOD_DANPER = :v"), {{QStringLiteral(":v"), QStringLiteral("7\nDB_Dir=/")}});
+        {"a line break in the period code", QStringLiteral("u.zip"),
+         withDatabase([](const Database& db) {
+             db.exec(QStringLiteral("update DANPER set KOD_DANPER = :v"),
+                     {{QStringLiteral(":v"), QStringLiteral("7\nDB_Dir=/")}});
          }),
          QStringLiteral("містить знак кінця рядка")},
-        {"a period start that is no date", QStringLiteral("u.zip"), withDatabase([](const Database& db) {
+        {"a period start that is no date", QStringLiteral("u.zip"),
+         withDatabase([](const Database& db) {
              db.exec(QStringLiteral("update DANPER set NACHALO = 'someday'"));
          }),
          QStringLiteral("не є датою")},
@@ -169,16 +205,23 @@ std::vector<Hostile> hostileArchives() {
          },
          QStringLiteral("База даних в архіві \"u.zip\"")},
         {"traversal", QStringLiteral("u.zip"),
-         [=] { return zipOf({{QStringLiteral("zelvan.sqlite"), good()}, {QStringLiteral("../../evil.doc"), "x"}}); },
+         [=] {
+             return zipOf({{QStringLiteral("zelvan.sqlite"), good()},
+                           {QStringLiteral("../../evil.doc"), "x"}});
+         },
          QStringLiteral("виходить за межі папки розпакування")},
         {"an absolute path", QStringLiteral("u.7z"),
          [=] {
-             return writeArchive({{QStringLiteral("zelvan.sqlite"), good()}, {QStringLiteral("/tmp/zelvan-evil.doc"), "x"}},
+             return writeArchive({{QStringLiteral("zelvan.sqlite"), good()},
+                                  {QStringLiteral("/tmp/zelvan-evil.doc"), "x"}},
                                  ArchiveFormat::SevenZip);
          },
          QStringLiteral("виходить за межі папки розпакування")},
         {"a symbolic link out (zip)", QStringLiteral("u.zip"),
-         [=] { return zipOf({{QStringLiteral("zelvan.sqlite"), good()}, {QStringLiteral("SaveInt.frf"), {}, QStringLiteral("/etc/passwd")}}); },
+         [=] {
+             return zipOf({{QStringLiteral("zelvan.sqlite"), good()},
+                           {QStringLiteral("SaveInt.frf"), {}, QStringLiteral("/etc/passwd")}});
+         },
          QStringLiteral("є посиланням")},
         {"a symbolic link out (rar5)", QStringLiteral("u.rar"),
          [=] {
@@ -189,7 +232,11 @@ std::vector<Hostile> hostileArchives() {
         {"a hard link out (rar5)", QStringLiteral("u.rar"),
          [=] {
              return makeRar5({{QStringLiteral("zelvan.sqlite"), good()},
-                              {QStringLiteral("F1.docx"), {}, false, 4, QStringLiteral("../program/Local_Zelvan.ini")}});
+                              {QStringLiteral("F1.docx"),
+                               {},
+                               false,
+                               4,
+                               QStringLiteral("../program/Local_Zelvan.ini")}});
          },
          QStringLiteral("є посиланням")},
         {"truncated", QStringLiteral("u.rar"),
@@ -208,20 +255,26 @@ std::vector<Hostile> hostileArchives() {
         {"more than 10000 files", QStringLiteral("u.zip"),
          [=] {
              std::vector<ZipEntry> entries{{QStringLiteral("zelvan.sqlite"), good()}};
-             for (int i = 0; i < 10000; ++i) entries.emplace_back(QStringLiteral("f/%1.txt").arg(i), "x");
+             for (int i = 0; i < 10000; ++i)
+                 entries.emplace_back(QStringLiteral("f/%1.txt").arg(i), "x");
              return writeZip(entries);
          },
          QStringLiteral("у ньому більше 10000 файлів")},
         {"a file that claims 300 MB", QStringLiteral("u.zip"),
-         [=] { return makeRawZip({{"zelvan.sqlite", good()}, {"F1.docx", "small", false, qint64(300) << 20}}); },
+         [=] {
+             return makeRawZip(
+                 {{"zelvan.sqlite", good()}, {"F1.docx", "small", false, qint64(300) << 20}});
+         },
          QStringLiteral("файл \"F1.docx\" з нього займав би понад 200 МБ")},
         {"a bomb", QStringLiteral("u.7z"),
          [=] {
-             return writeArchive({{QStringLiteral("zelvan.sqlite"), good()}, {QStringLiteral("F1.docx"), QByteArray(60 << 20, '\0')}},
+             return writeArchive({{QStringLiteral("zelvan.sqlite"), good()},
+                                  {QStringLiteral("F1.docx"), QByteArray(60 << 20, '\0')}},
                                  ArchiveFormat::SevenZip);
          },
          QStringLiteral("стиснуто понад 1000 разів")},
-        {"no archive at all", QStringLiteral("u.zip"), [] { return QByteArrayLiteral("MZ this is a program, not an archive"); },
+        {"no archive at all", QStringLiteral("u.zip"),
+         [] { return QByteArrayLiteral("MZ this is a program, not an archive"); },
          QStringLiteral("не вдалося відкрити")},
     };
     return cases;
@@ -238,11 +291,13 @@ TEST(HostileUpdate, EveryHostileArchiveIsRefusedAndChangesNothing) {
         dm.probe();
         const auto before = treeOf(place.root.path());
         try {
-            applyStructureUpdate(dm, place.places, place.updateFolder(), QDateTime(QDate(2026, 12, 11), QTime(10, 30)),
+            applyStructureUpdate(dm, place.places, place.updateFolder(),
+                                 QDateTime(QDate(2026, 12, 11), QTime(10, 30)),
                                  UserLocale{u',', QStringLiteral("dd.MM.yyyy")});
             ADD_FAILURE() << c.what << ": not refused";
         } catch (const ZelvanError& e) {
-            EXPECT_TRUE(e.message().contains(c.message)) << c.what << ": " << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(c.message))
+                << c.what << ": " << e.message().toStdString();
         }
         const auto after = treeOf(place.root.path());
         EXPECT_TRUE(before == after) << c.what << ":" << differences(before, after);
@@ -260,8 +315,9 @@ TEST(HostileUpdate, TheCommandLineRefusesEveryHostileArchiveWithExitCodeOne) {
         const auto before = treeOf(place.root.path());
         QProcess cli;
         cli.start(QStringLiteral(ZELVAN_CLI_PATH),
-                  {QStringLiteral("update"), QStringLiteral("--db"), place.places.dbDir, QStringLiteral("--medium"),
-                   place.medium(), QStringLiteral("--yes"), QStringLiteral("--config"), place.places.configPath});
+                  {QStringLiteral("update"), QStringLiteral("--db"), place.places.dbDir,
+                   QStringLiteral("--medium"), place.medium(), QStringLiteral("--yes"),
+                   QStringLiteral("--config"), place.places.configPath});
         ASSERT_TRUE(cli.waitForFinished(120000)) << c.what;
         const QString err = QString::fromUtf8(cli.readAllStandardError());
         EXPECT_EQ(cli.exitCode(), 1) << c.what << ": " << err.toStdString();
@@ -279,8 +335,9 @@ std::pair<int, QString> tablesState(const QString& dbDir) {
     QSqlQuery check = db.exec(QStringLiteral("PRAGMA integrity_check"));
     EXPECT_TRUE(check.next() && check.value(0).toString() == QStringLiteral("ok"));
     check.finish();
-    QSqlQuery q = db.exec(QStringLiteral("select (select count(*) from ZNACHENIE), "
-                                         "(select NAME_FORM from S_FORM where KOD_FORM = 101)"));
+    QSqlQuery q =
+        db.exec(QStringLiteral("select (select count(*) from ZNACHENIE), "
+                               "(select NAME_FORM from S_FORM where KOD_FORM = 101)"));
     q.next();
     return {q.value(0).toInt(), q.value(1).toString()};
 }
@@ -302,20 +359,26 @@ TEST(HostileUpdate, AnUpdateKilledAtAnyMomentLeavesTheOldOrTheNewTables) {
     Workplace place;
     // An update large enough to be caught in every step: unpacking, checking, the
     // backup, and the copy of its rows.
-    write(QDir(place.updateFolder()).filePath(QStringLiteral("update.zip")),
-          zipOf({{QStringLiteral("zelvan.sqlite"), databaseBytes([](const Database& db) {
-                      db.exec(QStringLiteral("update S_FORM set NAME_FORM = 'Нова' where KOD_FORM = 101"));
-                      db.exec(QStringLiteral(
-                          "insert into ZNACHENIE (KOD_FORM, KOD_OBJ, KOD_STAN, KOD_DANPER, KOD_K, KOD_F, KOD_Z, KOD_G, "
-                          "NOMER_COL, NOMER_ROW, ZNACHENIE, CHECK_KONTROL) "
-                          "with recursive n(i) as (select 1 union all select i + 1 from n where i < 300000) "
-                          "select 101, 31245, 1, 41, 0, 0, 0, 0, i % 50, i / 50, i * 1.5, 1 from n"));
-                  })}}));
+    write(
+        QDir(place.updateFolder()).filePath(QStringLiteral("update.zip")),
+        zipOf({{QStringLiteral("zelvan.sqlite"), databaseBytes([](const Database& db) {
+                    db.exec(QStringLiteral(
+                        "update S_FORM set NAME_FORM = 'Нова' where KOD_FORM = 101"));
+                    db.exec(QStringLiteral(
+                        "insert into ZNACHENIE (KOD_FORM, KOD_OBJ, KOD_STAN, KOD_DANPER, KOD_K, "
+                        "KOD_F, KOD_Z, KOD_G, "
+                        "NOMER_COL, NOMER_ROW, ZNACHENIE, CHECK_KONTROL) "
+                        "with recursive n(i) as (select 1 union all select i + 1 from n where i < "
+                        "300000) "
+                        "select 101, 31245, 1, 41, 0, 0, 0, 0, i % 50, i / 50, i * 1.5, 1 from n"));
+                })}}));
     const QString pristine = place.root.filePath(QStringLiteral("pristine"));
     copyFolder(place.places.dbDir, pristine);
     const auto old = tablesState(place.places.dbDir);
-    const QStringList args{QStringLiteral("update"), QStringLiteral("--db"), place.places.dbDir, QStringLiteral("--medium"),
-                           place.medium(), QStringLiteral("--yes"), QStringLiteral("--config"), place.places.configPath};
+    const QStringList args{
+        QStringLiteral("update"),   QStringLiteral("--db"), place.places.dbDir,
+        QStringLiteral("--medium"), place.medium(),         QStringLiteral("--yes"),
+        QStringLiteral("--config"), place.places.configPath};
 
     // One run to the end: what the new tables are, and how long a run takes.
     QElapsedTimer timer;
@@ -339,7 +402,8 @@ TEST(HostileUpdate, AnUpdateKilledAtAnyMomentLeavesTheOldOrTheNewTables) {
         cli.kill();
         cli.waitForFinished(10000);
         const auto state = tablesState(place.places.dbDir);
-        EXPECT_TRUE(state == old || state == updated) << "round " << round << ": " << state.first << " values";
+        EXPECT_TRUE(state == old || state == updated)
+            << "round " << round << ": " << state.first << " values";
         sawOld = sawOld || state == old;
     }
     // The moments spread over the whole run, so some fall before the commit.

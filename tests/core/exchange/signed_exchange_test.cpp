@@ -35,7 +35,9 @@ struct Keys {
     GeneratedKeys department = generateSigningKeys(dir.filePath(QStringLiteral("department")));
     GeneratedKeys stranger = generateSigningKeys(dir.filePath(QStringLiteral("stranger")));
     QString notAKey = dir.filePath(QStringLiteral("not-a-key.pub"));
-    Keys() { write(notAKey, "-----BEGIN PUBLIC KEY-----\nbm90IGEga2V5\n-----END PUBLIC KEY-----\n"); }
+    Keys() {
+        write(notAKey, "-----BEGIN PUBLIC KEY-----\nbm90IGEga2V5\n-----END PUBLIC KEY-----\n");
+    }
 };
 const Keys& keys() {
     static const Keys made;
@@ -50,7 +52,8 @@ QByteArray updateArchive() {
         const QString path = QDir(source.path()).filePath(kDatabaseFileName);
         {
             Database db(path, Database::Mode::OpenExisting);
-            db.exec(QStringLiteral("update S_FORM set NAME_FORM = 'З оновлення' where KOD_FORM = 101"));
+            db.exec(
+                QStringLiteral("update S_FORM set NAME_FORM = 'З оновлення' where KOD_FORM = 101"));
             db.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
         }
         return writeZip({manifestEntry(), {QStringLiteral("zelvan.sqlite"), read(path)}});
@@ -58,7 +61,15 @@ QByteArray updateArchive() {
     return bytes;
 }
 
-enum class Tamper { None, NoSignature, SignatureOfAnotherFile, ByteChanged, OtherKey, Truncated, PubNotAKey };
+enum class Tamper {
+    None,
+    NoSignature,
+    SignatureOfAnotherFile,
+    ByteChanged,
+    OtherKey,
+    Truncated,
+    PubNotAKey
+};
 
 struct Case {
     const char* what;
@@ -70,11 +81,14 @@ const std::vector<Case>& cases() {
     static const std::vector<Case> all = {
         {"a valid signature", Tamper::None, {}},
         {"no signature", Tamper::NoSignature, QStringLiteral("немає підпису")},
-        {"the signature of another file", Tamper::SignatureOfAnotherFile, QStringLiteral("не відповідає файлу")},
-        {"one byte of the archive changed", Tamper::ByteChanged, QStringLiteral("не відповідає файлу")},
+        {"the signature of another file", Tamper::SignatureOfAnotherFile,
+         QStringLiteral("не відповідає файлу")},
+        {"one byte of the archive changed", Tamper::ByteChanged,
+         QStringLiteral("не відповідає файлу")},
         {"signed by another key", Tamper::OtherKey, QStringLiteral("не відповідає файлу")},
         {"a truncated signature", Tamper::Truncated, QStringLiteral("пошкоджений")},
-        {"a public key that is not a key", Tamper::PubNotAKey, QStringLiteral("не є відкритим ключем Ed25519")},
+        {"a public key that is not a key", Tamper::PubNotAKey,
+         QStringLiteral("не є відкритим ключем Ed25519")},
     };
     return all;
 }
@@ -119,7 +133,8 @@ QString placeSigned(const QString& archive, const QByteArray& bytes, Tamper tamp
 }
 
 QString formName(TDM& dm) {
-    QSqlQuery name = dm.db().exec(QStringLiteral("select NAME_FORM from S_FORM where KOD_FORM = 101"));
+    QSqlQuery name =
+        dm.db().exec(QStringLiteral("select NAME_FORM from S_FORM where KOD_FORM = 101"));
     return name.next() ? name.value(0).toString() : QString();
 }
 
@@ -134,29 +149,36 @@ TEST(SignedUpdate, OnAMediumOnlyAValidSignatureByTheDepartmentIsApplied) {
         places.configPath = root.filePath(QStringLiteral("program/Local_Zelvan.ini"));
         createDatabaseFolder(places.dbDir, true);
         write(places.configPath, "DB_Dir=" + places.dbDir.toUtf8() + "\r\n");
-        const QString medium = mediumFolder(root.filePath(QStringLiteral("usb")), MediumUse::Update);
-        places.updatePubKey = placeSigned(QDir(medium).filePath(QStringLiteral("update.zip")), updateArchive(), c.tamper);
+        const QString medium =
+            mediumFolder(root.filePath(QStringLiteral("usb")), MediumUse::Update);
+        places.updatePubKey = placeSigned(QDir(medium).filePath(QStringLiteral("update.zip")),
+                                          updateArchive(), c.tamper);
         TDM dm;
         dm.pointAt(places.dbDir);
         const auto before = treeOf(root.path());
         const QString nameBefore = formName(dm);
 
         if (c.says.isEmpty()) {
-            applyStructureUpdate(dm, places, medium, QDateTime(QDate(2026, 12, 12), QTime(9, 0)), UserLocale());
+            applyStructureUpdate(dm, places, medium, QDateTime(QDate(2026, 12, 12), QTime(9, 0)),
+                                 UserLocale());
             EXPECT_EQ(formName(dm), QStringLiteral("З оновлення"));
             continue;
         }
         try {
-            applyStructureUpdate(dm, places, medium, QDateTime(QDate(2026, 12, 12), QTime(9, 0)), UserLocale());
+            applyStructureUpdate(dm, places, medium, QDateTime(QDate(2026, 12, 12), QTime(9, 0)),
+                                 UserLocale());
             ADD_FAILURE() << "applied";
         } catch (const ZelvanError& error) {
             EXPECT_TRUE(error.message().contains(c.says)) << error.message().toStdString();
-            EXPECT_TRUE(error.message().contains(QStringLiteral("нічого не змінено"), Qt::CaseInsensitive))
+            EXPECT_TRUE(
+                error.message().contains(QStringLiteral("нічого не змінено"), Qt::CaseInsensitive))
                 << error.message().toStdString();
             if (c.tamper != Tamper::PubNotAKey) {
                 // The file and the key expected are named.
-                EXPECT_TRUE(error.message().contains(QStringLiteral("\"update.zip\""))) << error.message().toStdString();
-                EXPECT_TRUE(error.message().contains(keys().department.fingerprint)) << error.message().toStdString();
+                EXPECT_TRUE(error.message().contains(QStringLiteral("\"update.zip\"")))
+                    << error.message().toStdString();
+                EXPECT_TRUE(error.message().contains(keys().department.fingerprint))
+                    << error.message().toStdString();
             }
         }
         const auto after = treeOf(root.path());
@@ -175,15 +197,18 @@ TEST(SignedUpdate, WithoutTheDepartmentsKeyAnUnsignedUpdateIsAppliedAsBefore) {
     write(QDir(medium).filePath(QStringLiteral("update.zip")), updateArchive());
     TDM dm;
     dm.pointAt(places.dbDir);
-    applyStructureUpdate(dm, places, medium, QDateTime(QDate(2026, 12, 12), QTime(9, 0)), UserLocale());
+    applyStructureUpdate(dm, places, medium, QDateTime(QDate(2026, 12, 12), QTime(9, 0)),
+                         UserLocale());
     EXPECT_EQ(formName(dm), QStringLiteral("З оновлення"));
 }
 
 namespace {
 
 class SignedAnswers : public FtpExchangeFixture {
-protected:
-    QString onServer(const QString& folder, const QString& name) const { return server.path(folder + u'/' + name); }
+  protected:
+    QString onServer(const QString& folder, const QString& name) const {
+        return server.path(folder + u'/' + name);
+    }
 };
 
 }  // namespace
@@ -196,12 +221,14 @@ TEST_F(SignedAnswers, AnAnswerIsKeptAndAppliedOnlyWithAValidSignature) {
         const QString name = QStringLiteral("%1.zip").arg(++n, 3, 10, QChar(u'0'));
         settings.updatePubKey = placeSigned(onServer(folder, name), updateArchive(), c.tamper);
         const auto before = treeOf(settings.dbDir);
-        const QString local = QDir(settings.ftpDirectory).filePath(QStringLiteral("Otpravka/") + name);
+        const QString local =
+            QDir(settings.ftpDirectory).filePath(QStringLiteral("Otpravka/") + name);
         if (c.says.isEmpty()) {
             const ReceivedAnswer answer = fetchAnswer(client, settings, ws, name);
             EXPECT_TRUE(QFile::exists(local));
-            applyUpdateArchive(dm, placesFor(settings.dbDir, settings, local + QStringLiteral(".ini")), answer.localPath,
-                               QDateTime(QDate(2026, 12, 12), QTime(9, 0)), UserLocale());
+            applyUpdateArchive(
+                dm, placesFor(settings.dbDir, settings, local + QStringLiteral(".ini")),
+                answer.localPath, QDateTime(QDate(2026, 12, 12), QTime(9, 0)), UserLocale());
             EXPECT_EQ(formName(dm), QStringLiteral("З оновлення"));
             EXPECT_FALSE(pendingAnswers(client, settings, ws).contains(name));
             continue;
@@ -212,7 +239,8 @@ TEST_F(SignedAnswers, AnAnswerIsKeptAndAppliedOnlyWithAValidSignature) {
         } catch (const ZelvanError& error) {
             EXPECT_TRUE(error.message().contains(c.says)) << error.message().toStdString();
             if (c.tamper != Tamper::PubNotAKey) {
-                EXPECT_TRUE(error.message().contains(keys().department.fingerprint)) << error.message().toStdString();
+                EXPECT_TRUE(error.message().contains(keys().department.fingerprint))
+                    << error.message().toStdString();
             }
         }
         // Nothing kept: the answer is still waiting, for a corrected one to follow.
@@ -227,7 +255,8 @@ TEST_F(SignedAnswers, AnAnswerIsKeptAndAppliedOnlyWithAValidSignature) {
     const QString stale = QStringLiteral("009.zip");
     write(onServer(folder, stale), updateArchive());
     signFile(onServer(folder, stale), PrivateKey::load(keys().department.privatePath));
-    write(QDir(settings.ftpDirectory).filePath(QStringLiteral("Otpravka/") + stale + kSignatureSuffix),
+    write(QDir(settings.ftpDirectory)
+              .filePath(QStringLiteral("Otpravka/") + stale + kSignatureSuffix),
           read(onServer(folder, stale) + kSignatureSuffix));
     QFile::remove(onServer(folder, stale) + kSignatureSuffix);
     settings.updatePubKey = keys().department.publicPath;
@@ -242,7 +271,8 @@ TEST_F(SignedAnswers, AnAnswerIsKeptAndAppliedOnlyWithAValidSignature) {
         fetchAnswer(client, settings, ws, oversized);
         ADD_FAILURE() << "kept";
     } catch (const SignatureError& error) {
-        EXPECT_TRUE(error.message().contains(QStringLiteral("пошкоджений"))) << error.message().toStdString();
+        EXPECT_TRUE(error.message().contains(QStringLiteral("пошкоджений")))
+            << error.message().toStdString();
     }
     EXPECT_TRUE(pendingAnswers(client, settings, ws).contains(oversized));
 
@@ -255,15 +285,19 @@ TEST_F(SignedAnswers, AnAnswerIsKeptAndAppliedOnlyWithAValidSignature) {
 TEST_F(SignedAnswers, ASelectionAnswerIsKeptOnlyWithAValidSignature) {
     const QString folder = selectionAnswerFolder(ws);
     const QByteArray text = "Count_Predpr=0\r\n";
-    settings.updatePubKey = placeSigned(onServer(folder, QStringLiteral("001.ftp")), text, Tamper::None);
+    settings.updatePubKey =
+        placeSigned(onServer(folder, QStringLiteral("001.ftp")), text, Tamper::None);
     placeSigned(onServer(folder, QStringLiteral("002.ftp")), text, Tamper::OtherKey);
     const QString local = QDir(settings.ftpDirectory).filePath(QStringLiteral("ZAMOV/IN/"));
-    EXPECT_EQ(pendingSelectionAnswers(client, settings, ws), (QStringList{QStringLiteral("001.ftp"), QStringLiteral("002.ftp")}));
+    EXPECT_EQ(pendingSelectionAnswers(client, settings, ws),
+              (QStringList{QStringLiteral("001.ftp"), QStringLiteral("002.ftp")}));
     fetchSelectionAnswer(client, settings, ws, QStringLiteral("001.ftp"));
     EXPECT_EQ(read(local + QStringLiteral("001.ftp")), text);
-    EXPECT_THROW(fetchSelectionAnswer(client, settings, ws, QStringLiteral("002.ftp")), SignatureError);
+    EXPECT_THROW(fetchSelectionAnswer(client, settings, ws, QStringLiteral("002.ftp")),
+                 SignatureError);
     EXPECT_FALSE(QFile::exists(local + QStringLiteral("002.ftp")));
-    EXPECT_EQ(pendingSelectionAnswers(client, settings, ws), QStringList{QStringLiteral("002.ftp")});
+    EXPECT_EQ(pendingSelectionAnswers(client, settings, ws),
+              QStringList{QStringLiteral("002.ftp")});
 }
 
 TEST_F(SignedAnswers, TheValuesSentAreSignedWithTheOrganisationsKey) {
@@ -273,8 +307,9 @@ TEST_F(SignedAnswers, TheValuesSentAreSignedWithTheOrganisationsKey) {
     const QString archive = sendValues(client, dm, settings, ws);
     const QString remote = server.path(valuesFolder(ws) + u'/' + QFileInfo(archive).fileName());
     EXPECT_EQ(read(remote), read(archive));
-    EXPECT_NO_THROW(
-        verifyFileSignature(remote, remote + kSignatureSuffix, PublicKey::load(organisation.publicPath), QStringLiteral("zip")));
+    EXPECT_NO_THROW(verifyFileSignature(remote, remote + kSignatureSuffix,
+                                        PublicKey::load(organisation.publicPath),
+                                        QStringLiteral("zip")));
 
     // Without the key the next archive goes unsigned, and no earlier signature with it.
     settings.signKey.clear();
@@ -311,11 +346,13 @@ TEST(SignedExport, EveryFileHandedOverIsSignedAndTheKeyStaysHome) {
     TDM dm;
     dm.pointAt(places.dbDir);
     QDir().mkpath(root.filePath(QStringLiteral("usb")));
-    const QString medium = mediumFolder(root.filePath(QStringLiteral("usb")), MediumUse::ExportOrReturn);
+    const QString medium =
+        mediumFolder(root.filePath(QStringLiteral("usb")), MediumUse::ExportOrReturn);
     exportDataSet(dm, places, medium);
 
     const PublicKey key = PublicKey::load(organisation.publicPath);
-    for (const QString& file : {QStringLiteral("Znachenie.DB"), QStringLiteral("SORG.DB"), QStringLiteral("AllDataFiles/zelvan.sqlite")}) {
+    for (const QString& file : {QStringLiteral("Znachenie.DB"), QStringLiteral("SORG.DB"),
+                                QStringLiteral("AllDataFiles/zelvan.sqlite")}) {
         SCOPED_TRACE(file.toStdString());
         const QString path = QDir(medium).filePath(file);
         EXPECT_NO_THROW(verifyFileSignature(path, path + kSignatureSuffix, key, file));
@@ -330,7 +367,8 @@ TEST(SignedExport, EveryFileHandedOverIsSignedAndTheKeyStaysHome) {
     QTemporaryDir second;
     places.signKey = keys().notAKey;
     QDir().mkpath(second.filePath(QStringLiteral("usb")));
-    const QString elsewhere = mediumFolder(second.filePath(QStringLiteral("usb")), MediumUse::ExportOrReturn);
+    const QString elsewhere =
+        mediumFolder(second.filePath(QStringLiteral("usb")), MediumUse::ExportOrReturn);
     EXPECT_THROW(exportDataSet(dm, places, elsewhere), ExchangeError);
     EXPECT_FALSE(QFileInfo::exists(elsewhere));
 }
@@ -347,10 +385,12 @@ TEST(SignedReturn, ADataSetIsReturnedOnlySignedByTheDepartmentOrTheOrganisation)
     dm.pointAt(places.dbDir);
     dm.probe();
     QDir().mkpath(root.filePath(QStringLiteral("usb")));
-    const QString medium = mediumFolder(root.filePath(QStringLiteral("usb")), MediumUse::ExportOrReturn);
+    const QString medium =
+        mediumFolder(root.filePath(QStringLiteral("usb")), MediumUse::ExportOrReturn);
     const QString onMedium = QDir(medium).filePath(QStringLiteral("AllDataFiles/zelvan.sqlite"));
     const auto formName = [&] {
-        QSqlQuery q = dm.db().exec(QStringLiteral("select NAME_FORM from S_FORM where KOD_FORM = 101"));
+        QSqlQuery q =
+            dm.db().exec(QStringLiteral("select NAME_FORM from S_FORM where KOD_FORM = 101"));
         return q.next() ? q.value(0).toString() : QString();
     };
     // The data set as exported, and the same with form 101 renamed on the medium.
@@ -359,7 +399,8 @@ TEST(SignedReturn, ADataSetIsReturnedOnlySignedByTheDepartmentOrTheOrganisation)
     const QByteArray evil = [&] {
         {
             Database m(onMedium, Database::Mode::OpenExisting);
-            m.exec(QStringLiteral("update S_FORM set NAME_FORM = 'EVIL-RETURNED' where KOD_FORM = 101"));
+            m.exec(QStringLiteral(
+                "update S_FORM set NAME_FORM = 'EVIL-RETURNED' where KOD_FORM = 101"));
             m.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
         }
         return read(onMedium);
@@ -375,10 +416,17 @@ TEST(SignedReturn, ADataSetIsReturnedOnlySignedByTheDepartmentOrTheOrganisation)
         QString says;              // a piece of the refusal; empty: returned
     };
     const std::vector<Case> cases = {
-        {"unsigned", evil, nullptr, organisation.privatePath, QStringLiteral("немає підпису \"zelvan.sqlite.sig\"")},
-        {"changed after the organisation signed", evil, nullptr, organisation.privatePath, QStringLiteral("не відповідає файлу")},
-        {"signed by a stranger", evil, &byStranger, organisation.privatePath, QStringLiteral("не відповідає файлу")},
-        {"signed by the organisation, whose key is not set", exported, &byOrganisation, {}, QStringLiteral("не відповідає файлу")},
+        {"unsigned", evil, nullptr, organisation.privatePath,
+         QStringLiteral("немає підпису \"zelvan.sqlite.sig\"")},
+        {"changed after the organisation signed", evil, nullptr, organisation.privatePath,
+         QStringLiteral("не відповідає файлу")},
+        {"signed by a stranger", evil, &byStranger, organisation.privatePath,
+         QStringLiteral("не відповідає файлу")},
+        {"signed by the organisation, whose key is not set",
+         exported,
+         &byOrganisation,
+         {},
+         QStringLiteral("не відповідає файлу")},
         {"signed by the organisation", exported, &byOrganisation, organisation.privatePath, {}},
         {"signed by the department", exported, &byDepartment, {}, {}},
     };
@@ -404,7 +452,8 @@ TEST(SignedReturn, ADataSetIsReturnedOnlySignedByTheDepartmentOrTheOrganisation)
         } catch (const ExchangeError& error) {
             EXPECT_FALSE(c.says.isEmpty()) << error.message().toStdString();
             EXPECT_TRUE(error.message().contains(c.says)) << error.message().toStdString();
-            EXPECT_TRUE(error.message().endsWith(QStringLiteral("Нічого не змінено."))) << error.message().toStdString();
+            EXPECT_TRUE(error.message().endsWith(QStringLiteral("Нічого не змінено.")))
+                << error.message().toStdString();
             EXPECT_EQ(differences(before, treeOf(places.dbDir)), "");
         }
         EXPECT_NE(formName(), QStringLiteral("EVIL-RETURNED"));

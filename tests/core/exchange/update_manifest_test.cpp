@@ -29,23 +29,34 @@ using namespace zelvan::test;
 TEST(UpdateManifest, ItsTextIsReadBackAndEveryFlawIsNamed) {
     const UpdateManifest made = manifestFor(QStringLiteral("31245"));
     QString why;
-    EXPECT_EQ(manifestText(made), QByteArrayLiteral("Organisation=31245\nPeriod=2026-07-01\nCreated=2026-12-01T09:00:00Z\n"));
+    EXPECT_EQ(
+        manifestText(made),
+        QByteArrayLiteral("Organisation=31245\nPeriod=2026-07-01\nCreated=2026-12-01T09:00:00Z\n"));
     ASSERT_EQ(parseManifest(manifestText(made), why), made) << why.toStdString();
     // Windows line ends, spaces and keys of a later version are passed over.
-    EXPECT_EQ(parseManifest("Organisation = any\r\nVersion=2\r\nPeriod=2026-07-01\r\nCreated=2026-12-01T09:00:00Z\r\n", why),
-              manifestFor()) << why.toStdString();
+    EXPECT_EQ(
+        parseManifest("Organisation = "
+                      "any\r\nVersion=2\r\nPeriod=2026-07-01\r\nCreated=2026-12-01T09:00:00Z\r\n",
+                      why),
+        manifestFor())
+        << why.toStdString();
 
     const struct {
         QByteArray text;
         QString says;
     } flawed[] = {
-        {"Period=2026-07-01\nCreated=2026-12-01T09:00:00Z\n", QStringLiteral("немає ключа Organisation")},
+        {"Period=2026-07-01\nCreated=2026-12-01T09:00:00Z\n",
+         QStringLiteral("немає ключа Organisation")},
         {"Organisation=any\nCreated=2026-12-01T09:00:00Z\n", QStringLiteral("немає ключа Period")},
         {"Organisation=any\nPeriod=2026-07-01\n", QStringLiteral("немає ключа Created")},
-        {"Organisation=31245 OR 1\nPeriod=2026-07-01\nCreated=2026-12-01T09:00:00Z\n", QStringLiteral("кодом організації")},
-        {"Organisation=\nPeriod=2026-07-01\nCreated=2026-12-01T09:00:00Z\n", QStringLiteral("кодом організації")},
-        {"Organisation=any\nPeriod=01.07.2026\nCreated=2026-12-01T09:00:00Z\n", QStringLiteral("датою РРРР-ММ-ДД")},
-        {"Organisation=any\nPeriod=2026-07-01\nCreated=2026-12-01T09:00:00\n", QStringLiteral("часом")},
+        {"Organisation=31245 OR 1\nPeriod=2026-07-01\nCreated=2026-12-01T09:00:00Z\n",
+         QStringLiteral("кодом організації")},
+        {"Organisation=\nPeriod=2026-07-01\nCreated=2026-12-01T09:00:00Z\n",
+         QStringLiteral("кодом організації")},
+        {"Organisation=any\nPeriod=01.07.2026\nCreated=2026-12-01T09:00:00Z\n",
+         QStringLiteral("датою РРРР-ММ-ДД")},
+        {"Organisation=any\nPeriod=2026-07-01\nCreated=2026-12-01T09:00:00\n",
+         QStringLiteral("часом")},
         {"Organisation=any\nOrganisation=31245\nPeriod=2026-07-01\nCreated=2026-12-01T09:00:00Z\n",
          QStringLiteral("ключ Organisation записано двічі")},
         {"Organisation any\n", QStringLiteral("ключ=значення")},
@@ -61,9 +72,10 @@ TEST(UpdateManifest, ItsTextIsReadBackAndEveryFlawIsNamed) {
 
 TEST(UpdateManifest, IsWrittenIntoZipAnd7zArchivesInPlaceOfAnOldOne) {
     QTemporaryDir dir;
-    const std::vector<ZipEntry> files{{QStringLiteral("zelvan.sqlite"), QByteArray(3000, 'd')},
-                                      {QStringLiteral("Forms/F1.docx"), QByteArrayLiteral("template")},
-                                      {QStringLiteral("ZELVAN-MANIFEST.TXT"), QByteArrayLiteral("Organisation=1\n")}};
+    const std::vector<ZipEntry> files{
+        {QStringLiteral("zelvan.sqlite"), QByteArray(3000, 'd')},
+        {QStringLiteral("Forms/F1.docx"), QByteArrayLiteral("template")},
+        {QStringLiteral("ZELVAN-MANIFEST.TXT"), QByteArrayLiteral("Organisation=1\n")}};
     for (const ArchiveFormat format : {ArchiveFormat::Zip, ArchiveFormat::SevenZip}) {
         SCOPED_TRACE(int(format));
         const QString archive = dir.filePath(QStringLiteral("update-%1").arg(int(format)));
@@ -85,8 +97,10 @@ TEST(UpdateManifest, IsWrittenIntoZipAnd7zArchivesInPlaceOfAnOldOne) {
         QByteArray bytes;
         QString says;
     } refused[] = {
-        {"update.rar", makeRar5({{QStringLiteral("zelvan.sqlite"), QByteArray(10, 'd')}}), QStringLiteral("архіву RAR")},
-        {"update.zip", QByteArrayLiteral("not an archive at all"), QStringLiteral("не є архівом ZIP або 7z")},
+        {"update.rar", makeRar5({{QStringLiteral("zelvan.sqlite"), QByteArray(10, 'd')}}),
+         QStringLiteral("архіву RAR")},
+        {"update.zip", QByteArrayLiteral("not an archive at all"),
+         QStringLiteral("не є архівом ZIP або 7z")},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.name);
@@ -107,7 +121,8 @@ namespace {
 // The department's keys, made once.
 const GeneratedKeys& departmentKeys() {
     static QTemporaryDir dir;
-    static const GeneratedKeys keys = generateSigningKeys(dir.filePath(QStringLiteral("department")));
+    static const GeneratedKeys keys =
+        generateSigningKeys(dir.filePath(QStringLiteral("department")));
     return keys;
 }
 
@@ -138,8 +153,10 @@ struct UpdateTarget {
         const QString path = QDir(source.path()).filePath(kDatabaseFileName);
         {
             Database db(path, Database::Mode::OpenExisting);
-            db.exec(QStringLiteral("update S_FORM set NAME_FORM = :n where KOD_FORM = 101"), {{QStringLiteral(":n"), formName}});
-            db.exec(QStringLiteral("update DANPER set NACHALO = :p"), {{QStringLiteral(":p"), isoDate(period)}});
+            db.exec(QStringLiteral("update S_FORM set NAME_FORM = :n where KOD_FORM = 101"),
+                    {{QStringLiteral(":n"), formName}});
+            db.exec(QStringLiteral("update DANPER set NACHALO = :p"),
+                    {{QStringLiteral(":p"), isoDate(period)}});
             db.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
         }
         extra.emplace_back(QStringLiteral("zelvan.sqlite"), read(path));
@@ -149,11 +166,13 @@ struct UpdateTarget {
     }
 
     ExchangeOutcome apply(const OlderArchiveConsent& consent = {}) {
-        return applyStructureUpdate(dm, places, medium, QDateTime(QDate(2026, 12, 13), QTime(9, 0)), UserLocale(), {}, consent);
+        return applyStructureUpdate(dm, places, medium, QDateTime(QDate(2026, 12, 13), QTime(9, 0)),
+                                    UserLocale(), {}, consent);
     }
 
     QString formName() {
-        QSqlQuery name = dm.db().exec(QStringLiteral("select NAME_FORM from S_FORM where KOD_FORM = 101"));
+        QSqlQuery name =
+            dm.db().exec(QStringLiteral("select NAME_FORM from S_FORM where KOD_FORM = 101"));
         return name.next() ? name.value(0).toString() : QString();
     }
     QString config(const QString& key) { return ConfigFile::load(places.configPath).value(key); }
@@ -169,25 +188,38 @@ TEST(UpdateManifest, ASignedArchiveForAnotherOrganisationOrWithoutAManifestIsRef
         QString says;  // empty: applied
     } cases[] = {
         {"for any organisation", {manifestEntry()}, kDemoPeriod, {}},
-        {"for this organisation", {manifestEntry(manifestFor(QStringLiteral("031245")))}, kDemoPeriod, {}},
-        {"for a newer period", {manifestEntry(manifestFor(kAnyOrganisation, QDate(2026, 10, 1)))}, QDate(2026, 10, 1), {}},
+        {"for this organisation",
+         {manifestEntry(manifestFor(QStringLiteral("031245")))},
+         kDemoPeriod,
+         {}},
+        {"for a newer period",
+         {manifestEntry(manifestFor(kAnyOrganisation, QDate(2026, 10, 1)))},
+         QDate(2026, 10, 1),
+         {}},
         {"for another organisation",
          {manifestEntry(manifestFor(QStringLiteral("99999")))},
          kDemoPeriod,
-         QStringLiteral("його підготовлено для організації з кодом 99999, а код Вашої організації 31245")},
-        {"without a manifest", {}, kDemoPeriod, QStringLiteral("немає опису призначення zelvan-manifest.txt")},
+         QStringLiteral(
+             "його підготовлено для організації з кодом 99999, а код Вашої організації 31245")},
+        {"without a manifest",
+         {},
+         kDemoPeriod,
+         QStringLiteral("немає опису призначення zelvan-manifest.txt")},
         {"with a manifest that is none",
          {{kManifestName, QByteArrayLiteral("Organisation=any\n")}},
          kDemoPeriod,
          QStringLiteral("опис призначення zelvan-manifest.txt не прочитано: немає ключа Period")},
         {"with two manifests",
-         {manifestEntry(), {QStringLiteral("Zelvan-Manifest.txt"), manifestText(manifestFor(QStringLiteral("31245")))}},
+         {manifestEntry(),
+          {QStringLiteral("Zelvan-Manifest.txt"),
+           manifestText(manifestFor(QStringLiteral("31245")))}},
          kDemoPeriod,
          QStringLiteral("назва \"Zelvan-Manifest.txt\" трапляється в ньому двічі")},
         {"whose manifest names another period than its database",
          {manifestEntry(manifestFor(kAnyOrganisation, QDate(2026, 10, 1)))},
          kDemoPeriod,
-         QStringLiteral("опис призначення називає період з 01.10.2026, а база даних архіву - період з 01.07.2026")},
+         QStringLiteral("опис призначення називає період з 01.10.2026, а база даних архіву - "
+                        "період з 01.07.2026")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -198,7 +230,8 @@ TEST(UpdateManifest, ASignedArchiveForAnotherOrganisationOrWithoutAManifestIsRef
             target.apply();
             EXPECT_EQ(target.formName(), QStringLiteral("З оновлення"));
             // The manifest says what the update was; it is not one of the files it brings.
-            EXPECT_EQ(target.config(QStringLiteral("Update_Created")), QStringLiteral("2026-12-01T09:00:00Z"));
+            EXPECT_EQ(target.config(QStringLiteral("Update_Created")),
+                      QStringLiteral("2026-12-01T09:00:00Z"));
             EXPECT_FALSE(fileExistsIgnoringCase(target.places.dbDir, kManifestName));
             continue;
         }
@@ -208,10 +241,12 @@ TEST(UpdateManifest, ASignedArchiveForAnotherOrganisationOrWithoutAManifestIsRef
         } catch (const ZelvanError& error) {
             EXPECT_EQ(dynamic_cast<const OlderArchiveError*>(&error), nullptr);
             EXPECT_TRUE(error.message().contains(c.says)) << error.message().toStdString();
-            EXPECT_TRUE(error.message().endsWith(QStringLiteral("нічого не змінено."), Qt::CaseInsensitive))
+            EXPECT_TRUE(
+                error.message().endsWith(QStringLiteral("нічого не змінено."), Qt::CaseInsensitive))
                 << error.message().toStdString();
             // The archive is named as it lies on the medium, never by the private copy.
-            EXPECT_TRUE(error.message().contains(QStringLiteral("update.zip"))) << error.message().toStdString();
+            EXPECT_TRUE(error.message().contains(QStringLiteral("update.zip")))
+                << error.message().toStdString();
         }
         EXPECT_EQ(differences(before, treeOf(target.root.path())), "");
     }
@@ -222,7 +257,8 @@ TEST(UpdateManifest, ASignedArchiveForAnotherOrganisationOrWithoutAManifestIsRef
     open.place(QStringLiteral("Без ключа"), kDemoPeriod, {});
     open.apply();
     EXPECT_EQ(open.formName(), QStringLiteral("Без ключа"));
-    open.place(QStringLiteral("Чужа"), kDemoPeriod, {manifestEntry(manifestFor(QStringLiteral("99999")))});
+    open.place(QStringLiteral("Чужа"), kDemoPeriod,
+               {manifestEntry(manifestFor(QStringLiteral("99999")))});
     EXPECT_THROW(open.apply(), ExchangeError);
     EXPECT_EQ(open.formName(), QStringLiteral("Без ключа"));
 }
@@ -235,13 +271,17 @@ TEST(UpdateManifest, AnOlderArchiveGoesOnlyWithConsentToExactlyThatOne) {
     const auto before = treeOf(target.root.path());
 
     for (const OlderArchiveConsent& refused :
-         {OlderArchiveConsent{}, OlderArchiveConsent{.any = false, .confirmed = manifestFor(kAnyOrganisation, QDate(2026, 1, 1))}}) {
+         {OlderArchiveConsent{}, OlderArchiveConsent{.any = false,
+                                 .confirmed = manifestFor(kAnyOrganisation, QDate(2026, 1, 1))}}) {
         try {
             target.apply(refused);
             ADD_FAILURE() << "applied";
         } catch (const OlderArchiveError& error) {
-            EXPECT_EQ(error.fact(), QStringLiteral("Архів \"update.zip\" підготовлено для періоду з 01.04.2026, а поточний період "
-                                                   "бази даних починається з 01.07.2026."));
+            EXPECT_EQ(
+                error.fact(),
+                QStringLiteral(
+                    "Архів \"update.zip\" підготовлено для періоду з 01.04.2026, а поточний період "
+                    "бази даних починається з 01.07.2026."));
             EXPECT_EQ(error.manifest(), olderManifest);
             EXPECT_TRUE(error.question().startsWith(error.fact()));
             EXPECT_TRUE(error.message().endsWith(QStringLiteral("нічого не змінено.")));
@@ -257,16 +297,20 @@ TEST(UpdateManifest, AnArchiveOfThePeriodMadeBeforeTheLastAppliedIsOlder) {
     const QDateTime first(QDate(2026, 12, 1), QTime(9, 0), QTimeZone::utc());
     const QDateTime second = first.addDays(5);
     UpdateTarget target;
-    target.place(QStringLiteral("Друге"), kDemoPeriod, {manifestEntry(manifestFor(kAnyOrganisation, kDemoPeriod, second))});
+    target.place(QStringLiteral("Друге"), kDemoPeriod,
+                 {manifestEntry(manifestFor(kAnyOrganisation, kDemoPeriod, second))});
     target.apply();
-    ASSERT_EQ(target.config(QStringLiteral("Update_Created")), QStringLiteral("2026-12-06T09:00:00Z"));
+    ASSERT_EQ(target.config(QStringLiteral("Update_Created")),
+              QStringLiteral("2026-12-06T09:00:00Z"));
 
     // The first archive of the period, replayed after the second.
-    target.place(QStringLiteral("Перше"), kDemoPeriod, {manifestEntry(manifestFor(kAnyOrganisation, kDemoPeriod, first))});
+    target.place(QStringLiteral("Перше"), kDemoPeriod,
+                 {manifestEntry(manifestFor(kAnyOrganisation, kDemoPeriod, first))});
     EXPECT_THROW(target.apply(), OlderArchiveError);
     EXPECT_EQ(target.formName(), QStringLiteral("Друге"));
     // The same archive again is no older than itself.
-    target.place(QStringLiteral("Друге знову"), kDemoPeriod, {manifestEntry(manifestFor(kAnyOrganisation, kDemoPeriod, second))});
+    target.place(QStringLiteral("Друге знову"), kDemoPeriod,
+                 {manifestEntry(manifestFor(kAnyOrganisation, kDemoPeriod, second))});
     target.apply();
     EXPECT_EQ(target.formName(), QStringLiteral("Друге знову"));
 }

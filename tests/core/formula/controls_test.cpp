@@ -17,9 +17,17 @@ TEST(ReportNumber, AtMostTheGivenDecimals) {
         double value;
         int decimals;
         const char* text;
-    } cases[] = {{1234.5, 3, "1234,5"}, {1.0006, 3, "1,001"}, {1.503, 2, "1,5"}, {-5, 3, "-5"}, {0.0001, 3, "0"},
-                 {-0.0001, 3, "0"},     {1777620.54, 3, "1777620,54"}, {2.0 / 3, 2, "0,67"}, {1e20, 2, "100000000000000000000"}};
-    for (const auto& c : cases) EXPECT_EQ(reportNumber(c.value, c.decimals, u','), QString::fromUtf8(c.text)) << c.value;
+    } cases[] = {{1234.5, 3, "1234,5"},
+                 {1.0006, 3, "1,001"},
+                 {1.503, 2, "1,5"},
+                 {-5, 3, "-5"},
+                 {0.0001, 3, "0"},
+                 {-0.0001, 3, "0"},
+                 {1777620.54, 3, "1777620,54"},
+                 {2.0 / 3, 2, "0,67"},
+                 {1e20, 2, "100000000000000000000"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(reportNumber(c.value, c.decimals, u','), QString::fromUtf8(c.text)) << c.value;
     EXPECT_EQ(reportNumber(1234.5, 3, u'.'), QStringLiteral("1234.5"));
 }
 
@@ -28,46 +36,57 @@ namespace {
 // Form 5 of the structure period 41: rows 1 to 6, columns 1 to 3, row 4 sign-inverted;
 // each case writes its formulas and values.
 class FormControl : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         createDatabaseFolder(dir.path(), false);
         dm.pointAt(dir.path());
         dm.probe();
         loadTableText(dm.db(), QStringLiteral("S_ROW"),
-                      "KOD_FORM\tNOMER_ROW\tNOMER_GRID\tKOD_PRIZN\tIS_POS\n5\t3\t3\t0\t0\n5\t4\t4\t0\t2\n5\t5\t5\t0\t0\n");
-        loadTableText(dm.db(), QStringLiteral("DISABLE_CELL"),
-                      "KOD_FORM\tNOMER_COL\tNOMER_ROW\tNAME_CELL\tKOD_PRIZN\tKOD_KOORD\n"
-                      "5\t0\t3\tДоходи\t0\t1\n5\t0\t4\tВидатки\t0\t1\n5\t3\t0\tЗвітний рік\t0\t2\n");
-        loadTableText(dm.db(), QStringLiteral("SORG"),
-                      "SYS_NAME\tSOFT_NAME\tKOD_NAME\tSOFT_KOD\nКод\tТОВ \"Сонце\"\tза ЄДРПОУ\t12345678\n");
+                      "KOD_FORM\tNOMER_ROW\tNOMER_GRID\tKOD_PRIZN\tIS_"
+                      "POS\n5\t3\t3\t0\t0\n5\t4\t4\t0\t2\n5\t5\t5\t0\t0\n");
+        loadTableText(
+            dm.db(), QStringLiteral("DISABLE_CELL"),
+            "KOD_FORM\tNOMER_COL\tNOMER_ROW\tNAME_CELL\tKOD_PRIZN\tKOD_KOORD\n"
+            "5\t0\t3\tДоходи\t0\t1\n5\t0\t4\tВидатки\t0\t1\n5\t3\t0\tЗвітний рік\t0\t2\n");
+        loadTableText(
+            dm.db(), QStringLiteral("SORG"),
+            "SYS_NAME\tSOFT_NAME\tKOD_NAME\tSOFT_KOD\nКод\tТОВ \"Сонце\"\tза ЄДРПОУ\t12345678\n");
     }
 
     void form(int type, int checkNegative) {
         dm.db().exec(QStringLiteral("delete from S_FORM"));
-        dm.db().exec(QStringLiteral("insert into S_FORM (KOD_FORM, NOMER_FORM, KOD_DANPER, KOD_TYPE_ZVITNOST, "
-                                    "CHECK_NEGATIVE) values (5, 5, 41, :t, :c)"),
+        dm.db().exec(QStringLiteral(
+                         "insert into S_FORM (KOD_FORM, NOMER_FORM, KOD_DANPER, KOD_TYPE_ZVITNOST, "
+                         "CHECK_NEGATIVE) values (5, 5, 41, :t, :c)"),
                      {{QStringLiteral(":t"), type}, {QStringLiteral(":c"), checkNegative}});
     }
 
-    void formula(int id, int row, const QString& name, const QString& znak = QStringLiteral("="), int isAbs = 0,
-                 const QString& depend = {}) {
-        dm.db().exec(QStringLiteral("insert into FORMULA_NEW (KOD_FORMULA, KOD_FORM, KOD_DANPER, NOMER_COL, NOMER_ROW, "
-                                    "NAME, NAME_LONG, DEPEND, IS_ABS, ZNAK) values (:id, 5, 41, 3, :row, :name, :long, "
-                                    ":depend, :abs, :znak)"),
-                     {{QStringLiteral(":id"), id},
-                      {QStringLiteral(":row"), row},
-                      {QStringLiteral(":name"), name},
-                      {QStringLiteral(":long"), QStringLiteral("Формула %1").arg(id)},
-                      {QStringLiteral(":depend"), depend.isEmpty() ? QVariant() : QVariant(depend)},
-                      {QStringLiteral(":abs"), isAbs},
-                      {QStringLiteral(":znak"), znak}});
+    void formula(int id, int row, const QString& name, const QString& znak = QStringLiteral("="),
+                 int isAbs = 0, const QString& depend = {}) {
+        dm.db().exec(
+            QStringLiteral(
+                "insert into FORMULA_NEW (KOD_FORMULA, KOD_FORM, KOD_DANPER, NOMER_COL, NOMER_ROW, "
+                "NAME, NAME_LONG, DEPEND, IS_ABS, ZNAK) values (:id, 5, 41, 3, :row, :name, :long, "
+                ":depend, :abs, :znak)"),
+            {{QStringLiteral(":id"), id},
+             {QStringLiteral(":row"), row},
+             {QStringLiteral(":name"), name},
+             {QStringLiteral(":long"), QStringLiteral("Формула %1").arg(id)},
+             {QStringLiteral(":depend"), depend.isEmpty() ? QVariant() : QVariant(depend)},
+             {QStringLiteral(":abs"), isAbs},
+             {QStringLiteral(":znak"), znak}});
     }
 
     void value(int row, double v, int col = 3, int obj = 1) {
-        dm.db().exec(QStringLiteral("insert into ZNACHENIE (KOD_FORM, KOD_OBJ, KOD_STAN, KOD_DANPER, KOD_K, KOD_F, KOD_Z, "
-                                    "KOD_G, NOMER_COL, NOMER_ROW, ZNACHENIE, CHECK_KONTROL) values (5, :obj, 1, 41, 1, 2, 3, "
+        dm.db().exec(QStringLiteral("insert into ZNACHENIE (KOD_FORM, KOD_OBJ, KOD_STAN, "
+                                    "KOD_DANPER, KOD_K, KOD_F, KOD_Z, "
+                                    "KOD_G, NOMER_COL, NOMER_ROW, ZNACHENIE, CHECK_KONTROL) values "
+                                    "(5, :obj, 1, 41, 1, 2, 3, "
                                     "4, :col, :row, :v, 1)"),
-                     {{QStringLiteral(":obj"), obj}, {QStringLiteral(":col"), col}, {QStringLiteral(":row"), row}, {QStringLiteral(":v"), v}});
+                     {{QStringLiteral(":obj"), obj},
+                      {QStringLiteral(":col"), col},
+                      {QStringLiteral(":row"), row},
+                      {QStringLiteral(":v"), v}});
     }
 
     void reset() {
@@ -75,7 +94,9 @@ protected:
         dm.db().exec(QStringLiteral("delete from ZNACHENIE"));
     }
 
-    FormControlResult run(QChar separator = u'.') { return runFormControl(dm, {5, 41, 1, 1, 1, 2, 3, 4}, separator); }
+    FormControlResult run(QChar separator = u'.') {
+        return runFormControl(dm, {5, 41, 1, 1, 1, 2, 3, 4}, separator);
+    }
 
     QTemporaryDir dir;
     TDM dm;
@@ -125,7 +146,8 @@ TEST_F(FormControl, UnderAnyDecimalSeparatorTheValuesAreReadAsNumbers) {
     EXPECT_EQ(run(u'\u066B').outcome, ControlOutcome::NoDeviations);
 
     // The total one off: the line shows the values with that separator.
-    dm.db().exec(QStringLiteral("update ZNACHENIE set ZNACHENIE = 31 where NOMER_COL = 3 and NOMER_ROW = 3"));
+    dm.db().exec(QStringLiteral(
+        "update ZNACHENIE set ZNACHENIE = 31 where NOMER_COL = 3 and NOMER_ROW = 3"));
     const FormControlResult off = run(u'\u066B');
     ASSERT_EQ(off.lines.size(), 1u);
     EXPECT_EQ(off.lines[0].columns[3], QStringLiteral("(19\u066B5)+(10\u066B5)="));
@@ -150,7 +172,8 @@ TEST_F(FormControl, AFormulaNestedFiftyThousandDeepIsADeviationNotACrash) {
     // Such a text arrives with an update archive; it must not take the program down.
     form(1, 1);
     value(3, 30);
-    for (const QString& open : {QStringLiteral("("), QStringLiteral("ABS("), QStringLiteral("-(")}) {
+    for (const QString& open :
+         {QStringLiteral("("), QStringLiteral("ABS("), QStringLiteral("-(")}) {
         dm.db().exec(QStringLiteral("delete from FORMULA_NEW"));
         formula(1, 3, open.repeated(50000) + QStringLiteral("5,1,4,"));
         const FormControlResult result = run();
@@ -221,15 +244,18 @@ TEST_F(FormControl, DependentPairs) {
         if (c.a) value(3, *c.a);
         if (c.b) value(5, *c.b);
         formula(1, 3, QString::fromUtf8(c.computedA), QStringLiteral("="), 0, QStringLiteral("2"));
-        formula(2, 5, QStringLiteral("5,3,5,"), QStringLiteral("="), 0, QStringLiteral("1"));  // B always agrees
+        formula(2, 5, QStringLiteral("5,3,5,"), QStringLiteral("="), 0,
+                QStringLiteral("1"));  // B always agrees
         const FormControlResult r = run();
         EXPECT_EQ(r.formulas, c.aSelected ? 2 : 1) << c.name;
-        const bool hasA = std::any_of(r.lines.begin(), r.lines.end(), [](const FormDeviation& l) { return l.row == 3; });
+        const bool hasA = std::any_of(r.lines.begin(), r.lines.end(),
+                                      [](const FormDeviation& l) { return l.row == 3; });
         EXPECT_EQ(hasA, c.lineForA) << c.name;
     }
     // A partner that is not among the form's formulas, or a code written otherwise than
     // the code prints: never evaluated.
-    for (const QString& depend : {QStringLiteral("99"), QStringLiteral("02"), QStringLiteral(" 2"), QStringLiteral("+2")}) {
+    for (const QString& depend :
+         {QStringLiteral("99"), QStringLiteral("02"), QStringLiteral(" 2"), QStringLiteral("+2")}) {
         reset();
         form(1, 1);
         formula(1, 3, QStringLiteral("#7@"), QStringLiteral("="), 0, depend);
@@ -266,8 +292,9 @@ TEST_F(FormControl, StoppingAtTheFirstFormula) {
     formula(1, 3, QStringLiteral("#1@"));
     formula(2, 5, QStringLiteral("#1@"));
     int maximum = -1;
-    const FormControlResult r = runFormControl(dm, {5, 41, 1, 1, 1, 2, 3, 4}, u'.',
-                                               {[&](int m) { maximum = m; }, [](int) { return false; }});
+    const FormControlResult r =
+        runFormControl(dm, {5, 41, 1, 1, 1, 2, 3, 4}, u'.',
+                       {[&](int m) { maximum = m; }, [](int) { return false; }});
     EXPECT_EQ(maximum, 1);
     EXPECT_EQ(r.outcome, ControlOutcome::Stopped);
     EXPECT_EQ(r.formulas, 1);
@@ -283,35 +310,47 @@ namespace {
 
 // Control forms 90 (type 1) and 91 (type 2) over forms 5 and 7 of organisation 1.
 class CrossControl : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         createDatabaseFolder(dir.path(), false);
         dm.pointAt(dir.path());
         dm.probe();
-        loadTableText(dm.db(), QStringLiteral("S_FORM"),
-                      "KOD_FORM\tNOMER_FORM\tKOD_DANPER\tKOD_TYPE_ZVITNOST\tKOD_TYPE_FORM\tPRIZNAK_ZELVAN\n"
-                      "90\t90\t41\t1\t3\t1\n91\t91.5\t41\t2\t3\t1\n");
+        loadTableText(
+            dm.db(), QStringLiteral("S_FORM"),
+            "KOD_FORM\tNOMER_FORM\tKOD_DANPER\tKOD_TYPE_ZVITNOST\tKOD_TYPE_FORM\tPRIZNAK_ZELVAN\n"
+            "90\t90\t41\t1\t3\t1\n91\t91.5\t41\t2\t3\t1\n");
     }
     void pair(int form, const QString& left, const QString& right, int absLeft = 0) {
         static int id = 0;
-        for (const auto& [col, text, isAbs] : {std::tuple{2, left, absLeft}, std::tuple{3, right, 0}}) {
-            dm.db().exec(QStringLiteral("insert into FORMULA_NEW (KOD_FORMULA, KOD_FORM, KOD_DANPER, NOMER_COL, NOMER_ROW, "
-                                        "NAME, NAME_LONG, IS_ABS) values (:id, :form, 41, :col, 1, :name, :long, :abs)"),
+        for (const auto& [col, text, isAbs] :
+             {std::tuple{2, left, absLeft}, std::tuple{3, right, 0}}) {
+            dm.db().exec(QStringLiteral("insert into FORMULA_NEW (KOD_FORMULA, KOD_FORM, "
+                                        "KOD_DANPER, NOMER_COL, NOMER_ROW, "
+                                        "NAME, NAME_LONG, IS_ABS) values (:id, :form, 41, :col, 1, "
+                                        ":name, :long, :abs)"),
                          {{QStringLiteral(":id"), ++id},
                           {QStringLiteral(":form"), form},
                           {QStringLiteral(":col"), col},
                           {QStringLiteral(":name"), text},
-                          {QStringLiteral(":long"), col == 2 ? QStringLiteral("Ліва") : QStringLiteral("Права")},
+                          {QStringLiteral(":long"),
+                           col == 2 ? QStringLiteral("Ліва") : QStringLiteral("Права")},
                           {QStringLiteral(":abs"), isAbs}});
         }
     }
     void value(int form, int col, int row, double v, int k = 1) {
-        dm.db().exec(QStringLiteral("insert into ZNACHENIE (KOD_FORM, KOD_OBJ, KOD_STAN, KOD_DANPER, KOD_K, NOMER_COL, "
-                                    "NOMER_ROW, ZNACHENIE, CHECK_KONTROL) values (:f, 1, 1, 41, :k, :c, :r, :v, 1)"),
-                     {{QStringLiteral(":f"), form}, {QStringLiteral(":k"), k}, {QStringLiteral(":c"), col},
-                      {QStringLiteral(":r"), row}, {QStringLiteral(":v"), v}});
+        dm.db().exec(
+            QStringLiteral(
+                "insert into ZNACHENIE (KOD_FORM, KOD_OBJ, KOD_STAN, KOD_DANPER, KOD_K, NOMER_COL, "
+                "NOMER_ROW, ZNACHENIE, CHECK_KONTROL) values (:f, 1, 1, 41, :k, :c, :r, :v, 1)"),
+            {{QStringLiteral(":f"), form},
+             {QStringLiteral(":k"), k},
+             {QStringLiteral(":c"), col},
+             {QStringLiteral(":r"), row},
+             {QStringLiteral(":v"), v}});
     }
-    CrossControlResult run(int type = 1, QChar separator = u'.') { return runCrossControl(dm, 41, 1, type, separator); }
+    CrossControlResult run(int type = 1, QChar separator = u'.') {
+        return runCrossControl(dm, 41, 1, type, separator);
+    }
     QTemporaryDir dir;
     TDM dm;
 };
@@ -329,8 +368,9 @@ TEST_F(CrossControl, PairsAgreeOrDeviate) {
     dm.db().exec(QStringLiteral("update ZNACHENIE set ZNACHENIE = 151 where KOD_FORM = 7"));
     const CrossControlResult r = run();
     ASSERT_EQ(r.lines.size(), 1u);
-    const std::array<QString, 7> expected{QStringLiteral("90"),        QStringLiteral("Ліва"),         QStringLiteral("Права"),
-                                          QStringLiteral("150"),       QStringLiteral("151"),          QStringLiteral("(100)+(50)="),
+    const std::array<QString, 7> expected{QStringLiteral("90"),    QStringLiteral("Ліва"),
+                                          QStringLiteral("Права"), QStringLiteral("150"),
+                                          QStringLiteral("151"),   QStringLiteral("(100)+(50)="),
                                           QStringLiteral("(151)=")};
     EXPECT_EQ(r.lines[0], expected);
 }
@@ -357,7 +397,8 @@ TEST_F(CrossControl, AbsoluteSidesThousandsAndSeparators) {
     value(5, 2, 20, 1500);
     value(7, 3, 2, 1500.9);
     EXPECT_EQ(run(2).outcome, ControlOutcome::NoDeviations);
-    dm.db().exec(QStringLiteral("update ZNACHENIE set ZNACHENIE = 1503 where KOD_FORM = 7 and NOMER_ROW = 2"));
+    dm.db().exec(QStringLiteral(
+        "update ZNACHENIE set ZNACHENIE = 1503 where KOD_FORM = 7 and NOMER_ROW = 2"));
     const CrossControlResult r = run(2, u',');
     ASSERT_EQ(r.lines.size(), 1u);
     EXPECT_EQ(r.lines[0][0], QStringLiteral("91.5"));
@@ -382,6 +423,7 @@ TEST_F(CrossControl, AnEmptyFormulaAsksForTheReportType) {
 TEST_F(CrossControl, EscAtTheFirstPair) {
     pair(90, QStringLiteral("5,2,10,"), QStringLiteral("7,3,1,"));
     pair(90, QStringLiteral("5,2,10,"), QStringLiteral("7,3,1,"));
-    const CrossControlResult r = runCrossControl(dm, 41, 1, 1, u'.', {{}, [](int) { return false; }});
+    const CrossControlResult r =
+        runCrossControl(dm, 41, 1, 1, u'.', {{}, [](int) { return false; }});
     EXPECT_EQ(r.outcome, ControlOutcome::Stopped);
 }

@@ -18,11 +18,14 @@ struct Case {
 };
 
 // Bit-for-bit equality, so that -0 and 0 differ and no rounding slips through.
-bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool sameBits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 void check(const Case& c) {
     const Evaluation e = EvaluateExpression(std::string_view(c.text));
-    EXPECT_TRUE(sameBits(e.value, c.value)) << '"' << c.text << "\" gave " << e.value << " instead of " << c.value;
+    EXPECT_TRUE(sameBits(e.value, c.value))
+        << '"' << c.text << "\" gave " << e.value << " instead of " << c.value;
     EXPECT_EQ(e.failurePosition, c.position) << '"' << c.text << '"';
     if (c.message) {
         EXPECT_EQ(e.message(), std::string(c.message)) << '"' << c.text << '"';
@@ -116,7 +119,9 @@ TEST(EvaluateExpression, EveryFailureMessageAndPartialValue) {
         {"7/0+5", 0, 4, "Error:  division by zero attempted."},
         {"- 3", -3, 0, ""},
         {"+3", 3, 0, ""},
-        {"-(2+", 2, 5, "Error:  end of expression encountered where term was expected."},  // no sign on a failed term
+        {"-(2+", 2, 5,
+         "Error:  end of expression encountered where term was expected."},  // no sign on a failed
+                                                                             // term
     };
     for (const Case& c : cases) check(c);
 }
@@ -145,8 +150,9 @@ TEST(EvaluateExpression, NumbersAreScannedInTheStatedOrder) {
     for (char d : std::string("123456789012345678901234567890")) integer = integer * 10 + (d - '0');
     check({"123456789012345678901234567890", integer, 0, ""});
     // Around the fifteenth digit, with leading zeros, and before a fraction.
-    for (const std::string text : {"999999999999999", "9999999999999999", "99999999999999999999", "000000000000000000123",
-                                   "100000000000000001", "123456789012345.5", "9007199254740993"}) {
+    for (const std::string text :
+         {"999999999999999", "9999999999999999", "99999999999999999999", "000000000000000000123",
+          "100000000000000001", "123456789012345.5", "9007199254740993"}) {
         double value = 0;
         size_t i = 0;
         for (; i < text.size() && text[i] != '.'; ++i) value = value * 10 + (text[i] - '0');
@@ -207,13 +213,15 @@ TEST(EvaluateExpression, NestingDeeperThanAThousandLevelsFailsInTheTextNotTheSta
     }
     // One level more, the innermost holding only a number, fails at the innermost "(".
     {
-        const std::string deeper = std::string(kMaxNesting + 1, '(') + "2" + std::string(kMaxNesting + 1, ')');
+        const std::string deeper =
+            std::string(kMaxNesting + 1, '(') + "2" + std::string(kMaxNesting + 1, ')');
         const Evaluation e = EvaluateExpression(std::string_view(deeper));
         EXPECT_EQ(e.failurePosition, kMaxNesting + 1);
         EXPECT_EQ(e.message(), "Error:  expression nested too deeply.");
     }
     // Fifty thousand, as a hostile formula brings them, fail at the first "(" too many.
-    for (const std::string& open : {std::string("("), std::string("ABS("), std::string("-("), std::string("SQRT(1+")}) {
+    for (const std::string& open :
+         {std::string("("), std::string("ABS("), std::string("-("), std::string("SQRT(1+")}) {
         std::string deep;
         for (int i = 0; i < 50000; ++i) deep += open;
         const Evaluation e = EvaluateExpression(std::string_view(deep));
@@ -228,11 +236,31 @@ TEST(EvaluateExpression, NestingDeeperThanAThousandLevelsFailsInTheTextNotTheSta
 // that way): the value, and for a number that fails, the same failure at the same place.
 // The number's sign, overflow and underflow are checked in and around the parenthesis.
 TEST(EvaluateExpression, ANumberInParenthesesReadsAsEveryParenthesisDoes) {
-    for (const std::string number :
-         {"0", "-0", "+7", "1234.5", "-200", "00012.50", "0.000000000000000000000000000000000000001", "-1e-40",
-          "1e37", "1e38", "99999999999999999999999999999999999999", "1999999999999999999999999999999999999999", "5.",
-          "5.x", "1e", "1e+", "1ex", "2.5E3", "--5", "-+5", "7+1", "3*4", "12,5"}) {
-        for (const std::string& around : {std::string("(%)"), std::string("2*(%)+1"), std::string("ABS((%))")}) {
+    for (const std::string number : {"0",
+                                     "-0",
+                                     "+7",
+                                     "1234.5",
+                                     "-200",
+                                     "00012.50",
+                                     "0.000000000000000000000000000000000000001",
+                                     "-1e-40",
+                                     "1e37",
+                                     "1e38",
+                                     "99999999999999999999999999999999999999",
+                                     "1999999999999999999999999999999999999999",
+                                     "5.",
+                                     "5.x",
+                                     "1e",
+                                     "1e+",
+                                     "1ex",
+                                     "2.5E3",
+                                     "--5",
+                                     "-+5",
+                                     "7+1",
+                                     "3*4",
+                                     "12,5"}) {
+        for (const std::string& around :
+             {std::string("(%)"), std::string("2*(%)+1"), std::string("ABS((%))")}) {
             std::string quick = around;
             quick.replace(quick.find('%'), 1, number);
             std::string general = around;
@@ -245,7 +273,9 @@ TEST(EvaluateExpression, ANumberInParenthesesReadsAsEveryParenthesisDoes) {
             EXPECT_EQ(a.failure, b.failure) << shown;
             // A failure past the blank stands one character further in the longer text.
             const int blank = int(around.find('%') + number.size());
-            EXPECT_EQ(a.failurePosition, b.failurePosition - (b.failurePosition - 1 > blank ? 1 : 0)) << shown;
+            EXPECT_EQ(a.failurePosition,
+                      b.failurePosition - (b.failurePosition - 1 > blank ? 1 : 0))
+                << shown;
         }
     }
 }

@@ -17,7 +17,8 @@ using namespace zelvan;
 namespace {
 
 // The engine's plan for a statement, one step a line.
-QString planOf(const Database& db, const QString& sql, std::initializer_list<Binding> bindings = {}) {
+QString planOf(const Database& db, const QString& sql,
+               std::initializer_list<Binding> bindings = {}) {
     QSqlQuery plan = db.exec(QStringLiteral("explain query plan ") + sql, bindings);
     QString steps;
     while (plan.next()) steps += plan.value(3).toString() + u'\n';
@@ -25,7 +26,8 @@ QString planOf(const Database& db, const QString& sql, std::initializer_list<Bin
 }
 
 QStringList columnsOf(const Database& db, const QString& table) {
-    QSqlQuery q = db.exec(QStringLiteral("select name from pragma_table_info(:t)"), {{QStringLiteral(":t"), table}});
+    QSqlQuery q = db.exec(QStringLiteral("select name from pragma_table_info(:t)"),
+                          {{QStringLiteral(":t"), table}});
     QStringList names;
     while (q.next()) names << q.value(0).toString();
     return names;
@@ -38,41 +40,48 @@ TEST(Schema, EveryTableWithExactlyItsColumns) {
     Database db(createDatabaseFolder(dir.path(), false), Database::Mode::OpenExisting);
     const QMap<QString, QStringList> expected{
         {QStringLiteral("ZNACHENIE"),
-         {QStringLiteral("KOD_FORM"), QStringLiteral("KOD_OBJ"), QStringLiteral("KOD_STAN"), QStringLiteral("KOD_DANPER"),
-          QStringLiteral("KOD_K"), QStringLiteral("KOD_F"), QStringLiteral("KOD_Z"), QStringLiteral("KOD_G"),
-          QStringLiteral("NOMER_ROW"), QStringLiteral("NOMER_COL"), QStringLiteral("ZNACHENIE"),
-          QStringLiteral("CHECK_KONTROL"), QStringLiteral("KOD_KLASIFIK")}},
+         {QStringLiteral("KOD_FORM"), QStringLiteral("KOD_OBJ"), QStringLiteral("KOD_STAN"),
+          QStringLiteral("KOD_DANPER"), QStringLiteral("KOD_K"), QStringLiteral("KOD_F"),
+          QStringLiteral("KOD_Z"), QStringLiteral("KOD_G"), QStringLiteral("NOMER_ROW"),
+          QStringLiteral("NOMER_COL"), QStringLiteral("ZNACHENIE"), QStringLiteral("CHECK_KONTROL"),
+          QStringLiteral("KOD_KLASIFIK")}},
         {QStringLiteral("S_FORM"),
          {QStringLiteral("KOD_FORM"), QStringLiteral("NOMER_FORM"), QStringLiteral("NAME_FORM"),
-          QStringLiteral("KOD_DANPER"), QStringLiteral("KOD_TYPE_ZVITNOST"), QStringLiteral("KOD_TYPE_FORM"),
-          QStringLiteral("KOD_MAIN_FORM"), QStringLiteral("FILE_NAME2"), QStringLiteral("ROUNDTOWHOLE"),
+          QStringLiteral("KOD_DANPER"), QStringLiteral("KOD_TYPE_ZVITNOST"),
+          QStringLiteral("KOD_TYPE_FORM"), QStringLiteral("KOD_MAIN_FORM"),
+          QStringLiteral("FILE_NAME2"), QStringLiteral("ROUNDTOWHOLE"),
           QStringLiteral("CHECK_NEGATIVE"), QStringLiteral("PRIZNAK_ZELVAN")}},
         {QStringLiteral("S_COLUMN"),
-         {QStringLiteral("KOD_FORM"), QStringLiteral("NOMER_COL"), QStringLiteral("NOMER_GRID"), QStringLiteral("KOD_PRIZN")}},
+         {QStringLiteral("KOD_FORM"), QStringLiteral("NOMER_COL"), QStringLiteral("NOMER_GRID"),
+          QStringLiteral("KOD_PRIZN")}},
         {QStringLiteral("S_ROW"),
-         {QStringLiteral("KOD_FORM"), QStringLiteral("NOMER_ROW"), QStringLiteral("NOMER_GRID"), QStringLiteral("KOD_PRIZN"),
-          QStringLiteral("IS_POS")}},
+         {QStringLiteral("KOD_FORM"), QStringLiteral("NOMER_ROW"), QStringLiteral("NOMER_GRID"),
+          QStringLiteral("KOD_PRIZN"), QStringLiteral("IS_POS")}},
         {QStringLiteral("DISABLE_CELL"),
-         {QStringLiteral("KOD_FORM"), QStringLiteral("NOMER_COL"), QStringLiteral("NOMER_ROW"), QStringLiteral("NAME_CELL"),
-          QStringLiteral("KOD_PRIZN"), QStringLiteral("KOD_KOORD")}},
+         {QStringLiteral("KOD_FORM"), QStringLiteral("NOMER_COL"), QStringLiteral("NOMER_ROW"),
+          QStringLiteral("NAME_CELL"), QStringLiteral("KOD_PRIZN"), QStringLiteral("KOD_KOORD")}},
         {QStringLiteral("FORMULA_NEW"),
          {QStringLiteral("KOD_FORMULA"), QStringLiteral("KOD_FORM"), QStringLiteral("KOD_DANPER"),
-          QStringLiteral("NOMER_COL"), QStringLiteral("NOMER_ROW"), QStringLiteral("NAME"), QStringLiteral("NAME_LONG"),
-          QStringLiteral("DEPEND"), QStringLiteral("IS_ABS"), QStringLiteral("ZNAK"), QStringLiteral("USER_KOREG"),
-          QStringLiteral("DATE_KOREG")}},
+          QStringLiteral("NOMER_COL"), QStringLiteral("NOMER_ROW"), QStringLiteral("NAME"),
+          QStringLiteral("NAME_LONG"), QStringLiteral("DEPEND"), QStringLiteral("IS_ABS"),
+          QStringLiteral("ZNAK"), QStringLiteral("USER_KOREG"), QStringLiteral("DATE_KOREG")}},
         {QStringLiteral("DANPER"), {QStringLiteral("KOD_DANPER"), QStringLiteral("NACHALO")}},
         {QStringLiteral("LocDANPER"), {QStringLiteral("NACHALO"), QStringLiteral("PERIOD")}},
-        {QStringLiteral("TYPE_ZVITNOST"), {QStringLiteral("KOD_TYPE_ZVITNOST"), QStringLiteral("NAME")}},
+        {QStringLiteral("TYPE_ZVITNOST"),
+         {QStringLiteral("KOD_TYPE_ZVITNOST"), QStringLiteral("NAME")}},
         {QStringLiteral("KLASIFIK"),
-         {QStringLiteral("KOD"), QStringLiteral("ID"), QStringLiteral("NAME"), QStringLiteral("KOD_PARENT"),
-          QStringLiteral("KOD_PARENT_2"), QStringLiteral("DT_POCHATOK"), QStringLiteral("DT_ZAKIN")}},
+         {QStringLiteral("KOD"), QStringLiteral("ID"), QStringLiteral("NAME"),
+          QStringLiteral("KOD_PARENT"), QStringLiteral("KOD_PARENT_2"),
+          QStringLiteral("DT_POCHATOK"), QStringLiteral("DT_ZAKIN")}},
         {QStringLiteral("SORG"),
-         {QStringLiteral("SYS_NAME"), QStringLiteral("SOFT_NAME"), QStringLiteral("KOD_NAME"), QStringLiteral("SOFT_KOD")}},
+         {QStringLiteral("SYS_NAME"), QStringLiteral("SOFT_NAME"), QStringLiteral("KOD_NAME"),
+          QStringLiteral("SOFT_KOD")}},
         {QStringLiteral("PRE_KLASIFIK"),
-         {QStringLiteral("KOD_KLASIFIK"), QStringLiteral("KOD_K"), QStringLiteral("KOD_F"), QStringLiteral("KOD_Z"),
-          QStringLiteral("KOD_G")}},
+         {QStringLiteral("KOD_KLASIFIK"), QStringLiteral("KOD_K"), QStringLiteral("KOD_F"),
+          QStringLiteral("KOD_Z"), QStringLiteral("KOD_G")}},
     };
-    QSqlQuery tables = db.exec(QStringLiteral("select name from sqlite_master where type = 'table' order by name"));
+    QSqlQuery tables = db.exec(
+        QStringLiteral("select name from sqlite_master where type = 'table' order by name"));
     QStringList present;
     while (tables.next()) present << tables.value(0).toString();
     QStringList wanted = expected.keys();
@@ -87,8 +96,9 @@ TEST(Schema, EveryTableWithExactlyItsColumns) {
 TEST(Schema, ValuesAreFoundThroughTheCellIndex) {
     QTemporaryDir dir;
     Database db(createDatabaseFolder(dir.path(), false), Database::Mode::OpenExisting);
-    const QString detail = planOf(db, QStringLiteral("select ZNACHENIE from ZNACHENIE where KOD_FORM=1 and NOMER_COL=2 and "
-                                                     "NOMER_ROW=3 and KOD_DANPER=4 and KOD_OBJ=5"));
+    const QString detail = planOf(
+        db, QStringLiteral("select ZNACHENIE from ZNACHENIE where KOD_FORM=1 and NOMER_COL=2 and "
+                           "NOMER_ROW=3 and KOD_DANPER=4 and KOD_OBJ=5"));
     EXPECT_TRUE(detail.contains(QStringLiteral("ZNACHENIE_CELL"))) << detail.toStdString();
 }
 
@@ -99,35 +109,47 @@ TEST(Schema, MissingIndexesAreMadeAndTheNarrowIndexesOfEarlierVersionsReplaced) 
     db.exec(QStringLiteral("drop index S_ROW_GRID"));
     db.exec(QStringLiteral("drop index S_COLUMN_GRID"));
     db.exec(QStringLiteral("create index FORMULA_NEW_FORM on FORMULA_NEW (KOD_FORM, KOD_DANPER)"));
-    db.exec(QStringLiteral("create index FORMULA_NEW_CELL on FORMULA_NEW (KOD_FORM, KOD_DANPER, NOMER_COL, NOMER_ROW)"));
+    db.exec(
+        QStringLiteral("create index FORMULA_NEW_CELL on FORMULA_NEW (KOD_FORM, KOD_DANPER, "
+                       "NOMER_COL, NOMER_ROW)"));
     db.exec(QStringLiteral("create index S_COLUMN_NUMBER on S_COLUMN (KOD_FORM, NOMER_COL)"));
     db.exec(QStringLiteral("create index S_ROW_NUMBER on S_ROW (KOD_FORM, NOMER_ROW)"));
     ensureIndexes(db);
-    QSqlQuery q = db.exec(QStringLiteral("select name from sqlite_master where type = 'index' order by name"));
+    QSqlQuery q = db.exec(
+        QStringLiteral("select name from sqlite_master where type = 'index' order by name"));
     QStringList names;
     while (q.next()) names << q.value(0).toString();
     for (const char* made : {"FORMULA_NEW_PAIR", "S_ROW_GRID", "S_COLUMN_GRID"})
         EXPECT_TRUE(names.contains(QString::fromLatin1(made))) << made;
-    for (const char* gone : {"FORMULA_NEW_FORM", "FORMULA_NEW_CELL", "S_COLUMN_NUMBER", "S_ROW_NUMBER"})
+    for (const char* gone :
+         {"FORMULA_NEW_FORM", "FORMULA_NEW_CELL", "S_COLUMN_NUMBER", "S_ROW_NUMBER"})
         EXPECT_FALSE(names.contains(QString::fromLatin1(gone))) << gone;
 
     // A form's cells are placed in the grid from the indexes of its columns and rows alone.
     const QString cellPlan = planOf(db, FormEntry::cellPlacesSql, {{QStringLiteral(":form"), 5}});
-    EXPECT_TRUE(cellPlan.contains(QStringLiteral("COVERING INDEX S_COLUMN_GRID"))) << cellPlan.toStdString();
-    EXPECT_TRUE(cellPlan.contains(QStringLiteral("COVERING INDEX S_ROW_GRID"))) << cellPlan.toStdString();
+    EXPECT_TRUE(cellPlan.contains(QStringLiteral("COVERING INDEX S_COLUMN_GRID")))
+        << cellPlan.toStdString();
+    EXPECT_TRUE(cellPlan.contains(QStringLiteral("COVERING INDEX S_ROW_GRID")))
+        << cellPlan.toStdString();
 
     // The formulas of one form are joined to its values cell by cell.
-    const QString detail = planOf(
-        db, QStringLiteral("select f.KOD_FORMULA from FORMULA_NEW f join ZNACHENIE z on f.KOD_FORM = z.KOD_FORM and "
-                           "f.KOD_DANPER = z.KOD_DANPER and f.NOMER_COL = z.NOMER_COL and f.NOMER_ROW = z.NOMER_ROW and "
-                           "z.KOD_OBJ = 1 and z.KOD_STAN = 1 and z.KOD_F = 1 and z.KOD_K = 1 and z.KOD_Z = 1 and z.KOD_G = 1 "
-                           "where f.KOD_FORM = 8 and f.KOD_DANPER = 41"));
-    EXPECT_TRUE(detail.contains(QStringLiteral("NOMER_COL=? AND NOMER_ROW=?"))) << detail.toStdString();
+    const QString detail =
+        planOf(db, QStringLiteral("select f.KOD_FORMULA from FORMULA_NEW f join ZNACHENIE z on "
+                                  "f.KOD_FORM = z.KOD_FORM and "
+                                  "f.KOD_DANPER = z.KOD_DANPER and f.NOMER_COL = z.NOMER_COL and "
+                                  "f.NOMER_ROW = z.NOMER_ROW and "
+                                  "z.KOD_OBJ = 1 and z.KOD_STAN = 1 and z.KOD_F = 1 and z.KOD_K = "
+                                  "1 and z.KOD_Z = 1 and z.KOD_G = 1 "
+                                  "where f.KOD_FORM = 8 and f.KOD_DANPER = 41"));
+    EXPECT_TRUE(detail.contains(QStringLiteral("NOMER_COL=? AND NOMER_ROW=?")))
+        << detail.toStdString();
 
     // The pairs of the control across forms come from the index alone, both sides.
-    const QString pairPlan = planOf(db, TDM::quViewKontrSql,
-                                    {{QStringLiteral(":KOD_DANPER"), 41}, {QStringLiteral(":KOD_TYPE_ZVITNOST"), 1}});
-    EXPECT_EQ(pairPlan.count(QStringLiteral("USING COVERING INDEX FORMULA_NEW_PAIR")), 2) << pairPlan.toStdString();
+    const QString pairPlan =
+        planOf(db, TDM::quViewKontrSql,
+               {{QStringLiteral(":KOD_DANPER"), 41}, {QStringLiteral(":KOD_TYPE_ZVITNOST"), 1}});
+    EXPECT_EQ(pairPlan.count(QStringLiteral("USING COVERING INDEX FORMULA_NEW_PAIR")), 2)
+        << pairPlan.toStdString();
 }
 
 TEST(Schema, TableNamesIgnoreLetterCase) {
@@ -156,7 +178,8 @@ TEST(TableText, LoadsBoundValuesAndRefusesUnknownColumns) {
                   "SYS_NAME\tSOFT_NAME\tKOD_NAME\n"
                   "Kod_Obj\t12\t\n"
                   "Назва\tТОВ \"Ромашка\"'); drop table SORG; --\tA\\tB\\\\C\n");
-    QSqlQuery q = db.exec(QStringLiteral("select SYS_NAME, SOFT_NAME, KOD_NAME from SORG order by rowid"));
+    QSqlQuery q =
+        db.exec(QStringLiteral("select SYS_NAME, SOFT_NAME, KOD_NAME from SORG order by rowid"));
     ASSERT_TRUE(q.next());
     EXPECT_TRUE(q.value(2).isNull());
     ASSERT_TRUE(q.next());
@@ -165,5 +188,6 @@ TEST(TableText, LoadsBoundValuesAndRefusesUnknownColumns) {
 
     EXPECT_THROW(loadTableText(db, QStringLiteral("SORG"), "SYS_NAME\tEVIL\nx\ty\n"), ZelvanError);
     EXPECT_THROW(loadTableText(db, QStringLiteral("NOPE"), "A\n1\n"), ZelvanError);
-    EXPECT_THROW(loadTableText(db, QStringLiteral("SORG"), "SYS_NAME\tSOFT_NAME\nonly-one\n"), ZelvanError);
+    EXPECT_THROW(loadTableText(db, QStringLiteral("SORG"), "SYS_NAME\tSOFT_NAME\nonly-one\n"),
+                 ZelvanError);
 }

@@ -1,19 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <functional>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "core/base/error.h"
 #include "core/model/database_folder.h"
+#include "core/model/reporting_queries.h"
 #include "core/model/tdm.h"
 #include "core/platform/database.h"
-#include "core/model/reporting_queries.h"
 #include "support/printers.h"
 #include "support/small_disk.h"
 #include "support/test_files.h"
@@ -25,14 +25,15 @@ namespace {
 // A reporting database with values of one cell under two classifier combinations,
 // two states, two CHECK_KONTROL groups and another organisation and period.
 class TdmTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         createDatabaseFolder(dir.path(), false);
         dm.pointAt(dir.path());
         dm.probe();
         const Database& db = dm.db();
         loadTableText(db, QStringLiteral("ZNACHENIE"),
-                      "KOD_FORM\tKOD_OBJ\tKOD_STAN\tKOD_DANPER\tKOD_K\tKOD_F\tKOD_Z\tKOD_G\tNOMER_ROW\tNOMER_COL\tZNACHENIE\tCHECK_KONTROL\n"
+                      "KOD_FORM\tKOD_OBJ\tKOD_STAN\tKOD_DANPER\tKOD_K\tKOD_F\tKOD_Z\tKOD_G\tNOMER_"
+                      "ROW\tNOMER_COL\tZNACHENIE\tCHECK_KONTROL\n"
                       "5\t100\t1\t41\t1\t2\t3\t4\t10\t2\t100\t1\n"
                       "5\t100\t1\t41\t9\t2\t3\t4\t10\t2\t50\t1\n"
                       "5\t100\t2\t41\t1\t2\t3\t4\t10\t2\t25\t1\n"
@@ -42,20 +43,22 @@ protected:
                       "6\t100\t1\t41\t1\t2\t3\t4\t1\t3\t7\t0\n"
                       "6\t100\t1\t41\t1\t2\t3\t4\t1\t3\t8\t0\n");
         loadTableText(db, QStringLiteral("S_FORM"),
-                      "KOD_FORM\tNOMER_FORM\tNAME_FORM\tKOD_DANPER\tKOD_TYPE_ZVITNOST\tKOD_TYPE_FORM\tPRIZNAK_ZELVAN\n"
+                      "KOD_FORM\tNOMER_FORM\tNAME_FORM\tKOD_DANPER\tKOD_TYPE_ZVITNOST\tKOD_TYPE_"
+                      "FORM\tPRIZNAK_ZELVAN\n"
                       "90\t90\tКонтроль 1\t41\t1\t3\t1\n"
                       "91\t91\tКонтроль 2\t41\t2\t3\t1\n"
                       "5\t5\tФорма 5\t41\t1\t1\t0\n");
-        loadTableText(db, QStringLiteral("FORMULA_NEW"),
-                      "KOD_FORMULA\tKOD_FORM\tKOD_DANPER\tNOMER_COL\tNOMER_ROW\tNAME\tNAME_LONG\tIS_ABS\n"
-                      "1\t90\t41\t2\t1\t5,2,10,+5,2,11,\tЛіва 1\t0\n"
-                      "2\t90\t41\t3\t1\t6,3,1,\tПрава 1\t1\n"
-                      "3\t90\t41\t2\t2\t5,2,10,\tЛіва 2\t\n"
-                      "4\t90\t41\t3\t3\t6,3,1,\tБез пари\t0\n"
-                      "5\t91\t41\t2\t1\t6,3,1,\tІнший тип\t0\n"
-                      "6\t91\t41\t3\t1\t6,3,1,\tІнший тип\t0\n"
-                      "7\t5\t41\t2\t1\t5,2,10,\tНе контрольна форма\t0\n"
-                      "8\t5\t41\t3\t1\t5,2,10,\tНе контрольна форма\t0\n");
+        loadTableText(
+            db, QStringLiteral("FORMULA_NEW"),
+            "KOD_FORMULA\tKOD_FORM\tKOD_DANPER\tNOMER_COL\tNOMER_ROW\tNAME\tNAME_LONG\tIS_ABS\n"
+            "1\t90\t41\t2\t1\t5,2,10,+5,2,11,\tЛіва 1\t0\n"
+            "2\t90\t41\t3\t1\t6,3,1,\tПрава 1\t1\n"
+            "3\t90\t41\t2\t2\t5,2,10,\tЛіва 2\t\n"
+            "4\t90\t41\t3\t3\t6,3,1,\tБез пари\t0\n"
+            "5\t91\t41\t2\t1\t6,3,1,\tІнший тип\t0\n"
+            "6\t91\t41\t3\t1\t6,3,1,\tІнший тип\t0\n"
+            "7\t5\t41\t2\t1\t5,2,10,\tНе контрольна форма\t0\n"
+            "8\t5\t41\t3\t1\t5,2,10,\tНе контрольна форма\t0\n");
         loadTableText(db, QStringLiteral("DISABLE_CELL"),
                       "KOD_FORM\tNOMER_COL\tNOMER_ROW\tNAME_CELL\tKOD_PRIZN\n"
                       "5\t3\t4\tIntegerCell\t0\n"
@@ -164,7 +167,8 @@ TEST(TdmProbe, FailsWithAReasonForEveryKindOfWrongFolder) {
     const QString partial = dir.filePath(QStringLiteral("partial"));
     QDir().mkpath(partial);
     {
-        Database db(QDir(partial).filePath(QStringLiteral("ZELVAN.SQLITE")), Database::Mode::Create);
+        Database db(QDir(partial).filePath(QStringLiteral("ZELVAN.SQLITE")),
+                    Database::Mode::Create);
         db.exec(QStringLiteral("create table SORG (SYS_NAME text)"));
     }
     const Case cases[] = {
@@ -179,7 +183,8 @@ TEST(TdmProbe, FailsWithAReasonForEveryKindOfWrongFolder) {
             dm.probe();
             ADD_FAILURE() << c.name;
         } catch (const DatabaseError& e) {
-            EXPECT_TRUE(e.message().contains(c.reasonPart)) << c.name << ": " << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(c.reasonPart))
+                << c.name << ": " << e.message().toStdString();
         }
     }
     EXPECT_FALSE(QFile::exists(QDir(empty).filePath(QStringLiteral("zelvan.sqlite"))));
@@ -192,7 +197,11 @@ TEST(TdmProbe, AForeignDatabaseIsCheckedWithoutBeingChanged) {
         std::function<void(const QString& path)> make;
     };
     const Case cases[] = {
-        {"an empty file", [](const QString& path) { QFile f(path); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); }},
+        {"an empty file",
+         [](const QString& path) {
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+         }},
         {"another program's database",
          [](const QString& path) {
              const QString made = path + QStringLiteral(".made");
@@ -219,32 +228,41 @@ TEST(TdmProbe, AForeignDatabaseIsCheckedWithoutBeingChanged) {
             dm.probe();
             ADD_FAILURE() << c.name;
         } catch (const DatabaseError& e) {
-            EXPECT_TRUE(e.message().contains(QStringLiteral("не відповідає програмі"))) << c.name << ": " << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("не відповідає програмі")))
+                << c.name << ": " << e.message().toStdString();
         }
         QFile after(path);
         ASSERT_TRUE(after.open(QIODevice::ReadOnly));
-        EXPECT_EQ(after.readAll(), bytes) << c.name;  // same size, same journal mode, same everything
-        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("zelvan.sqlite")}) << c.name;
+        EXPECT_EQ(after.readAll(), bytes)
+            << c.name;  // same size, same journal mode, same everything
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("zelvan.sqlite")})
+            << c.name;
     }
 }
 
 TEST(TdmProbe, AFolderOrFileWithoutRightsIsToldSo) {
     QTemporaryDir dir;
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                          QFileDevice::ExeGroup | QFileDevice::ExeOther);
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ExeOwner | QFileDevice::ExeGroup |
+                                          QFileDevice::ExeOther);
     const QString closed = dir.filePath(QStringLiteral("closed"));
     const QString lockedFile = dir.filePath(QStringLiteral("locked-file"));
     createDatabaseFolder(closed, false);
     createDatabaseFolder(lockedFile, false);
-    QFile::setPermissions(closed, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(closed,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     // A folder opened to everybody by hand, with the database file its owner's alone.
-    QFile::setPermissions(lockedFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                          QFileDevice::ReadOther | QFileDevice::ExeOther);
-    QFile::setPermissions(QDir(lockedFile).filePath(QStringLiteral("zelvan.sqlite")), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QFile::setPermissions(lockedFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                          QFileDevice::ExeOther);
+    QFile::setPermissions(QDir(lockedFile).filePath(QStringLiteral("zelvan.sqlite")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     // Root reads everything: the command line is then run as an ordinary user.
     QStringList command{QStringLiteral(ZELVAN_CLI_PATH)};
     if (::geteuid() == 0)
-        command = QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")} +
+        command = QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                              QStringLiteral("--clear-groups")} +
                   command;
     const QString program = ::geteuid() == 0 ? QStringLiteral("setpriv") : command.takeFirst();
     struct Case {
@@ -258,8 +276,9 @@ TEST(TdmProbe, AFolderOrFileWithoutRightsIsToldSo) {
     };
     for (const Case& c : cases) {
         QProcess cli;
-        cli.start(program, command + QStringList{QStringLiteral("control"), QStringLiteral("--db"), c.folder,
-                                                 QStringLiteral("--form"), QStringLiteral("101")});
+        cli.start(program,
+                  command + QStringList{QStringLiteral("control"), QStringLiteral("--db"), c.folder,
+                                        QStringLiteral("--form"), QStringLiteral("101")});
         ASSERT_TRUE(cli.waitForFinished(60000));
         const QString err = QString::fromUtf8(cli.readAllStandardError());
         EXPECT_EQ(cli.exitCode(), 1) << err.toStdString();
@@ -299,7 +318,7 @@ namespace {
 
 // The period change of a main window whose database folder and configuration are set up.
 class PeriodChange : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         createDatabaseFolder(dbDir, true);
         dm.pointAt(dbDir);
@@ -360,7 +379,8 @@ TEST_F(PeriodChange, AFailedStepLeavesTheValuesAndTheConfigurationAsTheyWere) {
             changeLocalPeriod(dm, configPath, QStringLiteral("01.10.2026"), now);
             ADD_FAILURE() << "the change went through";
         } catch (const ZelvanError& error) {
-            EXPECT_TRUE(error.message().contains(QStringLiteral("не змінено"))) << error.message().toStdString();
+            EXPECT_TRUE(error.message().contains(QStringLiteral("не змінено")))
+                << error.message().toStdString();
         }
         EXPECT_EQ(values(), before);
         EXPECT_EQ(test::read(configPath), config);
@@ -372,5 +392,7 @@ TEST_F(PeriodChange, AFailedStepLeavesTheValuesAndTheConfigurationAsTheyWere) {
     EXPECT_EQ(values(), 0);
     EXPECT_TRUE(test::read(configPath).contains("LocPeriod=01.10.2026"));
     EXPECT_EQ(test::modeOf(backup), 0700);
-    EXPECT_EQ(test::modeOf(QDir(backup).filePath(QStringLiteral("zelvan-2026-12-11_15-30-00.sqlite"))), 0600);
+    EXPECT_EQ(
+        test::modeOf(QDir(backup).filePath(QStringLiteral("zelvan-2026-12-11_15-30-00.sqlite"))),
+        0600);
 }

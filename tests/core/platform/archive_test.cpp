@@ -8,9 +8,9 @@
 #include "core/platform/archive_extract.h"
 #include "core/platform/zip_archive.h"
 #include "support/printers.h"
-#include "support/test_files.h"
 #include "support/rar_writer.h"
 #include "support/small_disk.h"
+#include "support/test_files.h"
 
 using namespace zelvan;
 using namespace zelvan::test;
@@ -21,10 +21,14 @@ enum class Kind { Zip, SevenZip, Rar4, Rar5 };
 
 const char* kindName(Kind kind) {
     switch (kind) {
-        case Kind::Zip: return "zip";
-        case Kind::SevenZip: return "7z";
-        case Kind::Rar4: return "rar4";
-        case Kind::Rar5: return "rar5";
+        case Kind::Zip:
+            return "zip";
+        case Kind::SevenZip:
+            return "7z";
+        case Kind::Rar4:
+            return "rar4";
+        case Kind::Rar5:
+            return "rar5";
     }
     return "";
 }
@@ -45,14 +49,15 @@ QString stored(const QString& path, const QByteArray& bytes) {
     return path;
 }
 
-
 // Every file below a folder, relative, sorted.
 QStringList filesBelow(const QString& folder) {
     QStringList found;
     QDir dir(folder);
-    for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+    for (const QFileInfo& info :
+         dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
         if (info.isDir()) {
-            for (const QString& inner : filesBelow(info.filePath())) found << info.fileName() + u'/' + inner;
+            for (const QString& inner : filesBelow(info.filePath()))
+                found << info.fileName() + u'/' + inner;
         } else {
             found << info.fileName();
         }
@@ -67,17 +72,21 @@ TEST(ExtractArchive, EveryKindUnpacksWithInnerPaths) {
     const QByteArray big(200000, 'z');
     for (Kind kind : {Kind::Zip, Kind::SevenZip, Kind::Rar4, Kind::Rar5}) {
         QTemporaryDir dir;
-        const QString archive = stored(dir.filePath(QStringLiteral("update.bin")),  // the kind is told by content
-                                      archiveOf(kind, {{QStringLiteral("forms"), {}, true},
-                                                       {QStringLiteral("zelvan.sqlite"), big},
-                                                       {QStringLiteral("forms/F1.docx"), QByteArrayLiteral("docx bytes")}}));
+        const QString archive = stored(
+            dir.filePath(QStringLiteral("update.bin")),  // the kind is told by content
+            archiveOf(kind, {{QStringLiteral("forms"), {}, true},
+                             {QStringLiteral("zelvan.sqlite"), big},
+                             {QStringLiteral("forms/F1.docx"), QByteArrayLiteral("docx bytes")}}));
         const QString staging = dir.filePath(QStringLiteral("staging"));
         QDir().mkpath(staging);
         QStringList written = extractArchive(archive, staging);
         written.sort();
-        EXPECT_EQ(written, (QStringList{QStringLiteral("forms/F1.docx"), QStringLiteral("zelvan.sqlite")})) << kindName(kind);
+        EXPECT_EQ(written,
+                  (QStringList{QStringLiteral("forms/F1.docx"), QStringLiteral("zelvan.sqlite")}))
+            << kindName(kind);
         EXPECT_EQ(read(staging + QStringLiteral("/zelvan.sqlite")), big) << kindName(kind);
-        EXPECT_EQ(read(staging + QStringLiteral("/forms/F1.docx")), QByteArrayLiteral("docx bytes")) << kindName(kind);
+        EXPECT_EQ(read(staging + QStringLiteral("/forms/F1.docx")), QByteArrayLiteral("docx bytes"))
+            << kindName(kind);
     }
 }
 
@@ -87,24 +96,34 @@ TEST(ExtractArchive, HostileAndBrokenArchivesAreRefusedAndWriteNothingOutside) {
         std::function<QByteArray()> make;
         QString message;
     };
-    const std::vector<RarEntry> escape{{QStringLiteral("ok.txt"), "1"}, {QStringLiteral("../evil.txt"), "x"}};
+    const std::vector<RarEntry> escape{{QStringLiteral("ok.txt"), "1"},
+                                       {QStringLiteral("../evil.txt"), "x"}};
     const std::vector<RarEntry> absolute{{QStringLiteral("/tmp/zelvan-evil.txt"), "x"}};
     std::vector<Case> cases;
     for (Kind kind : {Kind::Zip, Kind::SevenZip, Kind::Rar4, Kind::Rar5}) {
-        cases.push_back({kindName(kind), [=] { return archiveOf(kind, escape); },
-                         QStringLiteral("шлях \"../evil.txt\" виходить за межі папки розпакування")});
+        cases.push_back(
+            {kindName(kind), [=] { return archiveOf(kind, escape); },
+             QStringLiteral("шлях \"../evil.txt\" виходить за межі папки розпакування")});
         cases.push_back({kindName(kind), [=] { return archiveOf(kind, absolute); },
                          QStringLiteral("виходить за межі папки розпакування")});
         cases.push_back({kindName(kind),
                          [=] {
-                             const QByteArray whole = archiveOf(kind, {{QStringLiteral("a.bin"), QByteArray(5000, 'a')}});
+                             const QByteArray whole = archiveOf(
+                                 kind, {{QStringLiteral("a.bin"), QByteArray(5000, 'a')}});
                              return whole.left(whole.size() / 2);
                          },
                          QStringLiteral("пошкоджений або неповний")});
     }
-    cases.push_back({"zip link", [] { return writeZip({{QStringLiteral("l"), {}, QStringLiteral("../../etc/passwd")}}); },
-                     QStringLiteral("запис \"l\" є посиланням")});
-    cases.push_back({"zip absolute link", [] { return writeZip({{QStringLiteral("d/l"), {}, QStringLiteral("/etc")}}); },
+    cases.push_back(
+        {"zip link",
+         [] {
+             return writeZip({{QStringLiteral("l"), {}, QStringLiteral("../../etc/passwd")}});
+         },
+         QStringLiteral("запис \"l\" є посиланням")});
+    cases.push_back({"zip absolute link",
+                     [] {
+                         return writeZip({{QStringLiteral("d/l"), {}, QStringLiteral("/etc")}});
+                     },
                      QStringLiteral("запис \"d/l\" є посиланням")});
     cases.push_back({"text", [] { return QByteArrayLiteral("just some text, not an archive"); },
                      QStringLiteral("не вдалося відкрити")});
@@ -118,11 +137,14 @@ TEST(ExtractArchive, HostileAndBrokenArchivesAreRefusedAndWriteNothingOutside) {
             extractArchive(archive, staging);
             ADD_FAILURE() << c.what << ": not refused";
         } catch (const ArchiveError& e) {
-            EXPECT_TRUE(e.message().contains(c.message)) << c.what << ": " << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(c.message))
+                << c.what << ": " << e.message().toStdString();
             EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(archive))) << c.what;
         }
         // Nothing beside the staging folder, and nothing at the absolute path.
-        EXPECT_EQ(filesBelow(dir.filePath(QStringLiteral("stage"))).filter(QStringLiteral("evil")), QStringList()) << c.what;
+        EXPECT_EQ(filesBelow(dir.filePath(QStringLiteral("stage"))).filter(QStringLiteral("evil")),
+                  QStringList())
+            << c.what;
         EXPECT_EQ(filesBelow(dir.path()).filter(QStringLiteral("evil")), QStringList()) << c.what;
         EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/zelvan-evil.txt"))) << c.what;
     }
@@ -131,19 +153,24 @@ TEST(ExtractArchive, HostileAndBrokenArchivesAreRefusedAndWriteNothingOutside) {
 TEST(ExtractArchive, LimitsStopAnArchiveThatGrowsTooLarge) {
     QTemporaryDir dir;
     const QString archive = stored(dir.filePath(QStringLiteral("bomb.zip")),
-                                  writeZip({{QStringLiteral("a"), QByteArray(3 << 20, '\0')}, {QStringLiteral("b"), QByteArray(10, 'b')}}));
+                                   writeZip({{QStringLiteral("a"), QByteArray(3 << 20, '\0')},
+                                             {QStringLiteral("b"), QByteArray(10, 'b')}}));
     QDir().mkpath(dir.filePath(QStringLiteral("s")));
     try {
-        extractArchive(archive, dir.filePath(QStringLiteral("s")), {.maxEntries = 100, .maxTotalBytes = 1 << 20});
+        extractArchive(archive, dir.filePath(QStringLiteral("s")),
+                       {.maxEntries = 100, .maxTotalBytes = 1 << 20});
         FAIL();
     } catch (const ArchiveError& e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("понад 1 МБ"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("понад 1 МБ")))
+            << e.message().toStdString();
     }
     try {
-        extractArchive(archive, dir.filePath(QStringLiteral("s")), {.maxEntries = 1, .maxRatio = 1 << 20});
+        extractArchive(archive, dir.filePath(QStringLiteral("s")),
+                       {.maxEntries = 1, .maxRatio = 1 << 20});
         FAIL();
     } catch (const ArchiveError& e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("більше 1 файлів"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("більше 1 файлів")))
+            << e.message().toStdString();
     }
 }
 
@@ -154,13 +181,16 @@ TEST(ExtractArchive, WindowsNamesAreReadInTheirCodePage) {
     const QByteArray f1 = dos.encode(QStringLiteral("Форми/Ф1.docx"));
     const QByteArray ya1 = dos.encode(QStringLiteral("Форми/Я1.docx"));
     QTemporaryDir dir;
-    const QString archive = stored(dir.filePath(QStringLiteral("update.zip")),
-                                   makeRawZip({{f1, "ef"}, {ya1, "ya"}, {QStringLiteral("Звіт.docx").toUtf8(), "zvit", true}}));
+    const QString archive = stored(
+        dir.filePath(QStringLiteral("update.zip")),
+        makeRawZip(
+            {{f1, "ef"}, {ya1, "ya"}, {QStringLiteral("Звіт.docx").toUtf8(), "zvit", true}}));
     const QString staging = dir.filePath(QStringLiteral("s"));
     QDir().mkpath(staging);
     QStringList written = extractArchive(archive, staging);
     written.sort();
-    EXPECT_EQ(written, (QStringList{QStringLiteral("Звіт.docx"), QStringLiteral("Форми/Ф1.docx"), QStringLiteral("Форми/Я1.docx")}));
+    EXPECT_EQ(written, (QStringList{QStringLiteral("Звіт.docx"), QStringLiteral("Форми/Ф1.docx"),
+                                    QStringLiteral("Форми/Я1.docx")}));
     EXPECT_EQ(read(staging + QStringLiteral("/Форми/Ф1.docx")), "ef");
     EXPECT_EQ(read(staging + QStringLiteral("/Форми/Я1.docx")), "ya");
     EXPECT_EQ(read(staging + QStringLiteral("/Звіт.docx")), "zvit");
@@ -173,12 +203,14 @@ TEST(ExtractArchive, AFullDiskNamesTheFileAndTheReason) {
     if (!disk.mounted) GTEST_SKIP() << "mounting a small disk needs root";
     QByteArray noise(1 << 20, Qt::Uninitialized);
     for (qsizetype i = 0; i < noise.size(); ++i) noise[i] = char((i * 7919) ^ (i >> 7));
-    const QString archive = stored(dir.filePath(QStringLiteral("update.zip")), writeZip({{QStringLiteral("F1.docx"), noise}}));
+    const QString archive = stored(dir.filePath(QStringLiteral("update.zip")),
+                                   writeZip({{QStringLiteral("F1.docx"), noise}}));
     try {
         extractArchive(archive, staging);
         FAIL();
     } catch (const ArchiveError& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Не вдалося записати файл \"%1/F1.docx\" з архіву \"%2\": на диску немає вільного місця")
+        EXPECT_EQ(e.message(), QStringLiteral("Не вдалося записати файл \"%1/F1.docx\" з архіву "
+                                              "\"%2\": на диску немає вільного місця")
                                    .arg(staging, archive));
     }
 }

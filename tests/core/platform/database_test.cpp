@@ -37,7 +37,8 @@ TEST(Database, AFileThatIsNotADatabaseIsAnErrorWithTheEnginesText) {
         Database db(path, Database::Mode::OpenExisting);
         FAIL() << "opened a garbage file";
     } catch (const DatabaseError& e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("not a database"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("not a database")))
+            << e.message().toStdString();
     }
 }
 
@@ -75,11 +76,14 @@ TEST(Database, AStatementPastItsTimeIsStopped) {
     Database db(dir.filePath(QStringLiteral("t.sqlite")), Database::Mode::Create);
     try {
         db.withTimeLimit(1, [&] {
-            db.exec(QStringLiteral("with recursive n(x) as (select 1 union all select x + 1 from n) select count(*) from n"));
+            db.exec(
+                QStringLiteral("with recursive n(x) as (select 1 union all select x + 1 from n) "
+                               "select count(*) from n"));
         });
         FAIL() << "never stopped";
     } catch (const DatabaseError& e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("роботу перервано"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("роботу перервано")))
+            << e.message().toStdString();
     }
     // Afterwards statements run without a limit again.
     EXPECT_NO_THROW(db.exec(QStringLiteral("select 1")));
@@ -109,8 +113,9 @@ TEST(Database, ASnapshotIsOneStateWhateverIsWrittenMeanwhile) {
         Database db(path, Database::Mode::Create);
         db.exec(QStringLiteral("create table T (A integer, B blob)"));
         // Enough pages for several steps of the copy.
-        db.exec(QStringLiteral("with recursive n(x) as (select 1 union all select x + 1 from n where x < 400) "
-                               "insert into T select x, randomblob(65536) from n"));
+        db.exec(QStringLiteral(
+            "with recursive n(x) as (select 1 union all select x + 1 from n where x < 400) "
+            "insert into T select x, randomblob(65536) from n"));
         Database other(path, Database::Mode::OpenExisting);
         // The last write stays in the log, where the other connection reads it.
         db.exec(QStringLiteral("insert into T values (-1, null)"));
@@ -165,9 +170,10 @@ TEST(Database, KeptStatementsStayCorrectAndLetTheConnectionClose) {
         EXPECT_EQ(nested.join(u' '), QStringLiteral("3:2=b 3=c"));
 
         // A read stopped by its caller leaves the statement ready for the next.
-        EXPECT_THROW(forEachRow(db, read, {{QStringLiteral(":k"), 1}},
-                                [](const RowReader&) { throw ZelvanError(QStringLiteral("зупинено")); }),
-                     ZelvanError);
+        EXPECT_THROW(
+            forEachRow(db, read, {{QStringLiteral(":k"), 1}},
+                       [](const RowReader&) { throw ZelvanError(QStringLiteral("зупинено")); }),
+            ZelvanError);
         EXPECT_EQ(rows(db, 3), QStringLiteral("3=c"));
 
         // The table changes shape under the kept statement.
@@ -193,22 +199,31 @@ TEST(Database, ScannedReadsGiveThePlainSelectsRowsAndNothingElseCanCallThem) {
     Database db(dir.filePath(QStringLiteral("db.sqlite")), Database::Mode::Create);
     db.exec(QStringLiteral("create table T (F integer, C integer, R integer, V real)"));
     db.exec(QStringLiteral("create index T_FORM on T (F, C, R, V)"));
-    db.exec(QStringLiteral("insert into T values (1, 3, 2, 1.5), (1, 1, 9, null), (2, 1, 1, 7), (1, 2, 5, -0.25)"));
+    db.exec(QStringLiteral(
+        "insert into T values (1, 3, 2, 1.5), (1, 1, 9, null), (2, 1, 1, 7), (1, 2, 5, -0.25)"));
     const QString rest = QStringLiteral("from T where F = :f");
     const auto scanned = [&](int form) {
         QStringList rows;
-        forEachScannedRow(db, QStringLiteral("C, R, V"), rest, {{QStringLiteral(":f"), form}}, [&](const ScannedRow& row) {
-            const std::optional<double> v = row.optionalReal(2);
-            rows << QStringLiteral("%1,%2=%3").arg(row.integer(0)).arg(row.integer(1)).arg(v ? QString::number(*v) : QStringLiteral("-"));
-        });
+        forEachScannedRow(db, QStringLiteral("C, R, V"), rest, {{QStringLiteral(":f"), form}},
+                          [&](const ScannedRow& row) {
+                              const std::optional<double> v = row.optionalReal(2);
+                              rows << QStringLiteral("%1,%2=%3")
+                                          .arg(row.integer(0))
+                                          .arg(row.integer(1))
+                                          .arg(v ? QString::number(*v) : QStringLiteral("-"));
+                          });
         return rows.join(u' ');
     };
     const auto plain = [&](int form) {
         QStringList rows;
-        forEachRow(db, QStringLiteral("select C, R, V ") + rest, {{QStringLiteral(":f"), form}}, [&](const RowReader& row) {
-            rows << QStringLiteral("%1,%2=%3").arg(row.integer(0)).arg(row.integer(1)).arg(
-                        row.isNull(2) ? QStringLiteral("-") : QString::number(row.real(2)));
-        });
+        forEachRow(db, QStringLiteral("select C, R, V ") + rest, {{QStringLiteral(":f"), form}},
+                   [&](const RowReader& row) {
+                       rows << QStringLiteral("%1,%2=%3")
+                                   .arg(row.integer(0))
+                                   .arg(row.integer(1))
+                                   .arg(row.isNull(2) ? QStringLiteral("-")
+                                                      : QString::number(row.real(2)));
+                   });
         return rows.join(u' ');
     };
     EXPECT_EQ(scanned(1), QStringLiteral("1,9=- 2,5=-0.25 3,2=1.5"));
@@ -220,19 +235,23 @@ TEST(Database, ScannedReadsGiveThePlainSelectsRowsAndNothingElseCanCallThem) {
     int seen = 0;
     EXPECT_THROW(forEachScannedRow(db, QStringLiteral("C, R, V"), rest, {{QStringLiteral(":f"), 1}},
                                    [&](const ScannedRow&) {
-                                       if (++seen == 2) throw ZelvanError(QStringLiteral("зупинено"));
+                                       if (++seen == 2)
+                                           throw ZelvanError(QStringLiteral("зупинено"));
                                    }),
                  ZelvanError);
     EXPECT_EQ(seen, 2);
     EXPECT_EQ(scanned(1), QStringLiteral("1,9=- 2,5=-0.25 3,2=1.5"));
 
     // A statement of its own cannot give the function a receiver, and a schema cannot use it.
-    EXPECT_THROW(forEachRow(db, QStringLiteral("select zelvan_scanned_row(1, C) from T"), {}, [](const RowReader&) {}),
+    EXPECT_THROW(forEachRow(db, QStringLiteral("select zelvan_scanned_row(1, C) from T"), {},
+                            [](const RowReader&) {}),
                  DatabaseError);
     db.exec(QStringLiteral("create view W as select zelvan_scanned_row(null, C) from T"));
-    EXPECT_THROW(forEachRow(db, QStringLiteral("select * from W"), {}, [](const RowReader&) {}), DatabaseError);
+    EXPECT_THROW(forEachRow(db, QStringLiteral("select * from W"), {}, [](const RowReader&) {}),
+                 DatabaseError);
     db.exec(QStringLiteral("create table L (X integer)"));
-    db.exec(QStringLiteral("create trigger G after insert on L begin select zelvan_scanned_row(null, new.X); end"));
+    db.exec(QStringLiteral(
+        "create trigger G after insert on L begin select zelvan_scanned_row(null, new.X); end"));
     EXPECT_ANY_THROW(db.exec(QStringLiteral("insert into L values (1)")));
     QSqlQuery rows = db.exec(QStringLiteral("select count(*) from L"));
     ASSERT_TRUE(rows.next());

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-#include <cstring>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstring>
 
 #include "core/base/error.h"
 #include "core/platform/files.h"
@@ -30,7 +30,8 @@ TEST(Files, FindsAFileWhateverTheLetterCase) {
     QTemporaryDir dir;
     touch(dir.filePath(QStringLiteral("saveint.FRF")));
     touch(dir.filePath(QStringLiteral("Шаблон_2Д.docx")));
-    EXPECT_EQ(findFileIgnoringCase(dir.path(), QStringLiteral("SaveInt.frf")), dir.filePath(QStringLiteral("saveint.FRF")));
+    EXPECT_EQ(findFileIgnoringCase(dir.path(), QStringLiteral("SaveInt.frf")),
+              dir.filePath(QStringLiteral("saveint.FRF")));
     EXPECT_EQ(findFileIgnoringCase(dir.path(), QStringLiteral("шаблон_2д.DOCX")),
               dir.filePath(QStringLiteral("Шаблон_2Д.docx")));
     EXPECT_TRUE(fileExistsIgnoringCase(dir.path(), QStringLiteral("SAVEINT.frf")));
@@ -52,7 +53,8 @@ TEST(Files, AtomicWriteReplacesWholeOrReportsWhy) {
         writeFileAtomically(dir.filePath(QStringLiteral("missing/b.ini")), "x");
         FAIL() << "no error";
     } catch (const ZelvanError& e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Не вдалося записати файл"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Не вдалося записати файл")))
+            << e.message().toStdString();
     }
 }
 
@@ -71,7 +73,8 @@ TEST(Files, AFailedWriteLeavesNeitherAPartNorAJournalAndTheOldFileStays) {
     } catch (const ZelvanError& e) {
         EXPECT_EQ(e.message(), QStringLiteral("на диску немає вільного місця"));
     }
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Znachenie.DB")});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("Znachenie.DB")});
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("old"));
@@ -88,9 +91,11 @@ TEST(Files, KeepingAnExistingFileRefusesToReplaceIt) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
     // A new file is made with the mode asked for; an existing one keeps its own.
     writeFileAtomically(dir.filePath(QStringLiteral("new")), "x", {.permissions = kPrivateFile});
-    EXPECT_EQ(QFile::permissions(dir.filePath(QStringLiteral("new"))) & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+    EXPECT_EQ(QFile::permissions(dir.filePath(QStringLiteral("new"))) &
+                  (QFileDevice::ReadOther | QFileDevice::ReadGroup),
               QFileDevice::Permissions());
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+    QFile::setPermissions(
+        path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
     writeFileAtomically(path, "replaced");
     EXPECT_TRUE(QFile::permissions(path) & QFileDevice::ReadGroup);
     EXPECT_FALSE(QFile::permissions(path) & QFileDevice::ReadOther);
@@ -106,7 +111,9 @@ TEST(Files, AFullDiskIsToldInWords) {
         writeFileAtomically(path, QByteArray(1 << 20, 'x'));
         FAIL() << "no error";
     } catch (const ZelvanError& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Не вдалося записати файл \"%1\": на диску немає вільного місця").arg(path));
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("Не вдалося записати файл \"%1\": на диску немає вільного місця")
+                      .arg(path));
     }
     EXPECT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
@@ -161,9 +168,11 @@ TEST(Files, OnlyARegularFileWithinItsLimitIsRead) {
         } catch (const ZelvanError& error) {
             EXPECT_TRUE(error.message().contains(c.path)) << error.message().toStdString();
             if (!why.empty()) {
-                EXPECT_TRUE(error.message().contains(QString::fromUtf8(c.why))) << error.message().toStdString();
+                EXPECT_TRUE(error.message().contains(QString::fromUtf8(c.why)))
+                    << error.message().toStdString();
             } else {
-                EXPECT_TRUE(c.path.endsWith(QStringLiteral(".db"))) << error.message().toStdString();
+                EXPECT_TRUE(c.path.endsWith(QStringLiteral(".db")))
+                    << error.message().toStdString();
             }
         }
         // A copy refuses the same, and a link at all, and leaves nothing behind.

@@ -19,8 +19,6 @@ using namespace zelvan::test;
 
 namespace {
 
-
-
 QByteArray pattern(int size) {
     QByteArray bytes(size, '\0');
     for (int i = 0; i < size; ++i) bytes[i] = char((i * 7 + i / 251) & 0xFF);
@@ -45,7 +43,8 @@ TEST(FtpClient, ConnectsOrSaysWhy) {
         FAIL();
     } catch (const FtpError& e) {
         EXPECT_EQ(e.kind(), FtpError::Kind::Login);
-        EXPECT_EQ(e.message(), QStringLiteral("Сервер %1 не прийняв ім'я користувача або пароль.").arg(server.address()));
+        EXPECT_EQ(e.message(), QStringLiteral("Сервер %1 не прийняв ім'я користувача або пароль.")
+                                   .arg(server.address()));
     }
 
     // A port nobody listens on.
@@ -53,13 +52,19 @@ TEST(FtpClient, ConnectsOrSaysWhy) {
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
     const quint16 closed = probe.serverPort();
     probe.close();
-    FtpClient down({QStringLiteral("127.0.0.1:%1").arg(closed), QStringLiteral("zelvan"), QStringLiteral("secret"), false, false, {}});
+    FtpClient down({QStringLiteral("127.0.0.1:%1").arg(closed),
+                    QStringLiteral("zelvan"),
+                    QStringLiteral("secret"),
+                    false,
+                    false,
+                    {}});
     try {
         down.connect();
         FAIL();
     } catch (const FtpError& e) {
         EXPECT_EQ(e.kind(), FtpError::Kind::Connection);
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Немає з'єднання з сервером 127.0.0.1:"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Немає з'єднання з сервером 127.0.0.1:")))
+            << e.message().toStdString();
     }
 }
 
@@ -79,23 +84,29 @@ TEST(FtpClient, FoldersUploadsListsAndDownloads) {
         write(local.filePath(QStringLiteral("дані 1.zip")), bytes);
         std::vector<qint64> reported;
         const QString uploaded = server.path(QStringLiteral("Otpravka/IN/12345/дані 1.zip"));
-        client.uploadFile(local.filePath(QStringLiteral("дані 1.zip")), QStringLiteral("Otpravka/IN/12345/дані 1.zip"),
+        client.uploadFile(local.filePath(QStringLiteral("дані 1.zip")),
+                          QStringLiteral("Otpravka/IN/12345/дані 1.zip"),
                           [&](qint64 sent, qint64 total) {
                               EXPECT_EQ(total, bytes.size());
-                              // The whole file is reported only once the server has it under its name.
+                              // The whole file is reported only once the server has it under its
+                              // name.
                               EXPECT_EQ(sent == total, QFile::exists(uploaded)) << sent;
                               reported.push_back(sent);
                           });
         EXPECT_EQ(read(uploaded), bytes) << active;
-        EXPECT_EQ(QDir(server.path(QStringLiteral("Otpravka/IN/12345"))).entryList(QDir::Files | QDir::Hidden),
+        EXPECT_EQ(QDir(server.path(QStringLiteral("Otpravka/IN/12345")))
+                      .entryList(QDir::Files | QDir::Hidden),
                   QStringList{QStringLiteral("дані 1.zip")});
         ASSERT_GE(reported.size(), 2u);
         EXPECT_EQ(reported.back(), bytes.size());
-        EXPECT_EQ(reported[reported.size() - 2], bytes.size() - 1);  // the last block, not yet the server's
-        for (size_t i = 0; i + 2 < reported.size(); ++i) EXPECT_EQ(reported[i], qint64(i + 1) * 1024);
+        EXPECT_EQ(reported[reported.size() - 2],
+                  bytes.size() - 1);  // the last block, not yet the server's
+        for (size_t i = 0; i + 2 < reported.size(); ++i)
+            EXPECT_EQ(reported[i], qint64(i + 1) * 1024);
         // A later upload of the same name replaces it.
         write(local.filePath(QStringLiteral("дані 1.zip")), "new");
-        client.uploadFile(local.filePath(QStringLiteral("дані 1.zip")), QStringLiteral("Otpravka/IN/12345/дані 1.zip"));
+        client.uploadFile(local.filePath(QStringLiteral("дані 1.zip")),
+                          QStringLiteral("Otpravka/IN/12345/дані 1.zip"));
         EXPECT_EQ(read(uploaded), "new");
 
         write(server.path(QStringLiteral("Otpravka/OUT/a.RAR")), "a");
@@ -106,9 +117,11 @@ TEST(FtpClient, FoldersUploadsListsAndDownloads) {
         EXPECT_EQ(rars, (QStringList{QStringLiteral("a.RAR"), QStringLiteral("c.rar")}));
         EXPECT_EQ(client.list(QStringLiteral("Nowhere"), QStringLiteral("*.rar")), QStringList());
 
-        client.download(QStringLiteral("Otpravka/OUT/c.rar"), local.filePath(QStringLiteral("c.rar")));
+        client.download(QStringLiteral("Otpravka/OUT/c.rar"),
+                        local.filePath(QStringLiteral("c.rar")));
         EXPECT_EQ(read(local.filePath(QStringLiteral("c.rar"))), pattern(300000));
-        EXPECT_THROW(client.download(QStringLiteral("Otpravka/OUT/none.rar"), local.filePath(QStringLiteral("none.rar"))),
+        EXPECT_THROW(client.download(QStringLiteral("Otpravka/OUT/none.rar"),
+                                     local.filePath(QStringLiteral("none.rar"))),
                      FtpError);
         EXPECT_FALSE(QFile::exists(local.filePath(QStringLiteral("none.rar"))));
         EXPECT_FALSE(QFile::exists(local.filePath(QStringLiteral("none.rar.part"))));
@@ -127,7 +140,8 @@ TEST(FtpClient, ADownloadLargerThanItsLimitIsNotTaken) {
         ADD_FAILURE() << "taken";
     } catch (const FtpError& error) {
         EXPECT_EQ(error.kind(), FtpError::Kind::TooLarge);
-        EXPECT_TRUE(error.message().contains(QStringLiteral("299999"))) << error.message().toStdString();
+        EXPECT_TRUE(error.message().contains(QStringLiteral("299999")))
+            << error.message().toStdString();
     }
     EXPECT_TRUE(QDir(local.path()).isEmpty());
     // Exactly the limit is taken, and the connection serves on.
@@ -164,7 +178,8 @@ TEST(FtpClient, ACutUploadLeavesNoShortFileUnderItsName) {
         client.connect();
         qint64 highest = 0;
         try {
-            client.uploadFile(local.filePath(QStringLiteral("31245_1_41.zip")), QStringLiteral("Priyom/4242/31245_1_41.zip"),
+            client.uploadFile(local.filePath(QStringLiteral("31245_1_41.zip")),
+                              QStringLiteral("Priyom/4242/31245_1_41.zip"),
                               [&](qint64 sent, qint64 total) {
                                   highest = std::max(highest, sent);
                                   if (sent < total / 2 || sent - 1024 >= total / 2) return;
@@ -180,7 +195,8 @@ TEST(FtpClient, ACutUploadLeavesNoShortFileUnderItsName) {
         }
         EXPECT_LT(highest, bytes.size()) << "100 % shown for a file the server does not have";
         EXPECT_FALSE(QFile::exists(server.path(QStringLiteral("Priyom/4242/31245_1_41.zip"))));
-        EXPECT_EQ(QFile::exists(server.path(QStringLiteral("Priyom/4242/31245_1_41.zip.part"))), !c.leftoverRemoved);
+        EXPECT_EQ(QFile::exists(server.path(QStringLiteral("Priyom/4242/31245_1_41.zip.part"))),
+                  !c.leftoverRemoved);
     }
 }
 
@@ -201,7 +217,9 @@ TEST(FtpClient, AServerThatStallsOrFloodsIsGivenUp) {
         ADD_FAILURE() << "an endless listing ended";
     } catch (const FtpError& error) {
         EXPECT_EQ(error.kind(), FtpError::Kind::TooLarge);
-        EXPECT_TRUE(error.message().startsWith(QStringLiteral("Перелік папки \"OUT\" на сервері завеликий"))) << error.message().toStdString();
+        EXPECT_TRUE(error.message().startsWith(
+            QStringLiteral("Перелік папки \"OUT\" на сервері завеликий")))
+            << error.message().toStdString();
     }
     EXPECT_LT(clock.elapsed(), 30000);
 
@@ -209,15 +227,22 @@ TEST(FtpClient, AServerThatStallsOrFloodsIsGivenUp) {
     stalled.stallSeconds = 2;
     FtpClient staller(stalled);
     clock.restart();
-    EXPECT_THROW(staller.download(QStringLiteral("OUT/answer.zip"), local.filePath(QStringLiteral("answer.zip"))), FtpError);
+    EXPECT_THROW(staller.download(QStringLiteral("OUT/answer.zip"),
+                                  local.filePath(QStringLiteral("answer.zip"))),
+                 FtpError);
     EXPECT_LT(clock.elapsed(), 15000);
-    EXPECT_TRUE(QDir(local.path()).isEmpty()) << QDir(local.path()).entryList(QDir::Files | QDir::Hidden).join(u' ').toStdString();
+    EXPECT_TRUE(QDir(local.path()).isEmpty())
+        << QDir(local.path()).entryList(QDir::Files | QDir::Hidden).join(u' ').toStdString();
 
     // Accepted by the kernel, never greeted.
     QTcpServer silent;
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
-    FtpAccount mute{QStringLiteral("127.0.0.1:%1").arg(silent.serverPort()), QStringLiteral("zelvan"), QStringLiteral("secret"),
-                    false, false, {}};
+    FtpAccount mute{QStringLiteral("127.0.0.1:%1").arg(silent.serverPort()),
+                    QStringLiteral("zelvan"),
+                    QStringLiteral("secret"),
+                    false,
+                    false,
+                    {}};
     mute.stallSeconds = 2;
     FtpClient nobody(mute);
     clock.restart();
@@ -242,7 +267,9 @@ TEST(FtpClient, ARefusedUploadIsAnError) {
         FAIL();
     } catch (const FtpError& e) {
         EXPECT_EQ(e.kind(), FtpError::Kind::Refused);
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Сервер відмовив: передача файлу \"IN/001.ftp\""))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().startsWith(
+            QStringLiteral("Сервер відмовив: передача файлу \"IN/001.ftp\"")))
+            << e.message().toStdString();
     }
     EXPECT_FALSE(QFile::exists(server.path(QStringLiteral("IN/001.ftp"))));
 }
@@ -260,10 +287,12 @@ TEST(FtpClient, ExplicitTls) {
     client.makeFolder(QStringLiteral("Otpravka/IN/7"));
     QTemporaryDir local;
     write(local.filePath(QStringLiteral("v.zip")), pattern(70000));
-    client.uploadFile(local.filePath(QStringLiteral("v.zip")), QStringLiteral("Otpravka/IN/7/v.zip"));
+    client.uploadFile(local.filePath(QStringLiteral("v.zip")),
+                      QStringLiteral("Otpravka/IN/7/v.zip"));
     EXPECT_EQ(read(server.path(QStringLiteral("Otpravka/IN/7/v.zip"))), pattern(70000));
     EXPECT_EQ(client.list(QStringLiteral("Otpravka/IN/7")), QStringList{QStringLiteral("v.zip")});
-    client.download(QStringLiteral("Otpravka/IN/7/v.zip"), local.filePath(QStringLiteral("back.zip")));
+    client.download(QStringLiteral("Otpravka/IN/7/v.zip"),
+                    local.filePath(QStringLiteral("back.zip")));
     EXPECT_EQ(read(local.filePath(QStringLiteral("back.zip"))), pattern(70000));
 
     // Without trusting the certificate the connection is refused, not made in the clear.

@@ -3,9 +3,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "support/docx_fixture.h"
 #include "core/platform/word_document.h"
 #include "core/platform/zip_archive.h"
+#include "support/docx_fixture.h"
 #include "support/printers.h"
 
 using namespace zelvan;
@@ -13,7 +13,8 @@ using namespace zelvan::test;
 
 namespace {
 
-WordDocument documentOf(const QString& body, const QString& header = {}, const QString& footer = {}) {
+WordDocument documentOf(const QString& body, const QString& header = {},
+                        const QString& footer = {}) {
     return WordDocument::fromBytes(makeDocx(body, header, footer), QStringLiteral("test.docx"));
 }
 
@@ -40,32 +41,40 @@ TEST(WordDocument, ReplacesEverywhereIgnoringCaseAndRunBoundaries) {
     };
     const Case cases[] = {
         // Split over runs: the value takes the first run's place and formatting.
-        {paragraph({QStringLiteral("Назва: @na"), QStringLiteral("*me"), QStringLiteral("@ кінець")}), QStringLiteral("@name@"),
-         QStringLiteral("Ліцей"), QStringLiteral("Назва: Ліцей кінець"), 1},
+        {paragraph(
+             {QStringLiteral("Назва: @na"), QStringLiteral("*me"), QStringLiteral("@ кінець")}),
+         QStringLiteral("@name@"), QStringLiteral("Ліцей"), QStringLiteral("Назва: Ліцей кінець"),
+         1},
         // Letter case, Cyrillic included.
-        {paragraph({QStringLiteral("@ПІБ@ і @піб@ і @Піб@")}), QStringLiteral("@піб@"), QStringLiteral("Коваленко"),
-         QStringLiteral("Коваленко і Коваленко і Коваленко"), 3},
+        {paragraph({QStringLiteral("@ПІБ@ і @піб@ і @Піб@")}), QStringLiteral("@піб@"),
+         QStringLiteral("Коваленко"), QStringLiteral("Коваленко і Коваленко і Коваленко"), 3},
         // An empty value deletes; blanks around stay.
-        {paragraph({QStringLiteral("  @galuz@  ")}), QStringLiteral("@GALUZ@"), QString(), QStringLiteral("    "), 1},
+        {paragraph({QStringLiteral("  @galuz@  ")}), QStringLiteral("@GALUZ@"), QString(),
+         QStringLiteral("    "), 1},
         // A value holding the placeholder is not replaced again.
-        {paragraph({QStringLiteral("@a@")}), QStringLiteral("@a@"), QStringLiteral("x@a@x"), QStringLiteral("x@a@x"), 1},
+        {paragraph({QStringLiteral("@a@")}), QStringLiteral("@a@"), QStringLiteral("x@a@x"),
+         QStringLiteral("x@a@x"), 1},
         // Absent: untouched.
-        {paragraph({QStringLiteral("нічого")}), QStringLiteral("@year@"), QStringLiteral("26"), QStringLiteral("нічого"), 0},
+        {paragraph({QStringLiteral("нічого")}), QStringLiteral("@year@"), QStringLiteral("26"),
+         QStringLiteral("нічого"), 0},
         // In table cells too.
-        {table({{QStringLiteral("@stan@"), QStringLiteral("a|@STAN@")}}), QStringLiteral("@stan@"), QStringLiteral("01.07.2026"),
-         QStringLiteral("01.07.2026\na\n01.07.2026"), 2},
+        {table({{QStringLiteral("@stan@"), QStringLiteral("a|@STAN@")}}), QStringLiteral("@stan@"),
+         QStringLiteral("01.07.2026"), QStringLiteral("01.07.2026\na\n01.07.2026"), 2},
     };
     for (const Case& c : cases) {
         WordDocument document = documentOf(c.body);
-        EXPECT_EQ(document.replaceAll(c.placeholder, c.value), c.count) << c.placeholder.toStdString();
+        EXPECT_EQ(document.replaceAll(c.placeholder, c.value), c.count)
+            << c.placeholder.toStdString();
         EXPECT_EQ(reread(document).plainText(), c.expected) << c.placeholder.toStdString();
     }
 
     // The first run keeps its formatting, and the value stands in it.
     WordDocument split = documentOf(paragraph({QStringLiteral("*@na"), QStringLiteral("me@")}));
     split.replaceAll(QStringLiteral("@name@"), QStringLiteral(" Ліцей "));
-    const QString xml = QString::fromUtf8(part(split.toBytes(), QStringLiteral("word/document.xml")));
-    EXPECT_TRUE(xml.contains(QStringLiteral("<w:r><w:rPr><w:b/></w:rPr><w:t xml:space=\"preserve\"> Ліцей </w:t></w:r>")))
+    const QString xml =
+        QString::fromUtf8(part(split.toBytes(), QStringLiteral("word/document.xml")));
+    EXPECT_TRUE(xml.contains(QStringLiteral(
+        "<w:r><w:rPr><w:b/></w:rPr><w:t xml:space=\"preserve\"> Ліцей </w:t></w:r>")))
         << xml.toStdString();
 }
 
@@ -83,13 +92,14 @@ TEST(WordDocument, ReplacementsTogetherAsOneAfterAnother) {
         {QStringLiteral("@q@"), QStringLiteral("never")},
     };
     const QString texts[] = {
-        QStringLiteral("@x@ і @X@"), QStringLiteral("@a@b@"),        QStringLiteral("@@b@@"),
-        QStringLiteral("@open@b@"),  QStringLiteral("без замін"),    QStringLiteral("@y@@x@"),
-        QStringLiteral("@Б@b@В@"),   QStringLiteral("@q"),            QStringLiteral("q@q@"),
+        QStringLiteral("@x@ і @X@"), QStringLiteral("@a@b@"),     QStringLiteral("@@b@@"),
+        QStringLiteral("@open@b@"),  QStringLiteral("без замін"), QStringLiteral("@y@@x@"),
+        QStringLiteral("@Б@b@В@"),   QStringLiteral("@q"),        QStringLiteral("q@q@"),
     };
     for (const QString& text : texts) {
         QString expected = text;
-        for (const auto& [placeholder, value] : replacements) expected.replace(placeholder, value, Qt::CaseInsensitive);
+        for (const auto& [placeholder, value] : replacements)
+            expected.replace(placeholder, value, Qt::CaseInsensitive);
         WordDocument document = documentOf(paragraph({text}));
         document.replaceAll(replacements);
         EXPECT_EQ(reread(document).plainText(), expected) << text.toStdString();
@@ -97,7 +107,8 @@ TEST(WordDocument, ReplacementsTogetherAsOneAfterAnother) {
         for (qsizetype cut = 1; cut < text.size(); ++cut) {
             WordDocument split = documentOf(paragraph({text.left(cut), text.mid(cut)}));
             split.replaceAll(replacements);
-            EXPECT_EQ(reread(split).plainText(), expected) << text.toStdString() << " cut at " << cut;
+            EXPECT_EQ(reread(split).plainText(), expected)
+                << text.toStdString() << " cut at " << cut;
         }
     }
 }
@@ -105,20 +116,24 @@ TEST(WordDocument, ReplacementsTogetherAsOneAfterAnother) {
 // A later replace-all finds what an earlier one put into a paragraph that held none of
 // its characters before.
 TEST(WordDocument, ALaterReplacementSeesAnEarlierValue) {
-    WordDocument document = documentOf(paragraph({QStringLiteral("Назва: name")}) + paragraph({QStringLiteral("інше")}));
+    WordDocument document = documentOf(paragraph({QStringLiteral("Назва: name")}) +
+                                       paragraph({QStringLiteral("інше")}));
     EXPECT_EQ(document.replaceAll(QStringLiteral("name"), QStringLiteral("@name@")), 1);
     EXPECT_EQ(document.replaceAll(QStringLiteral("@NAME@"), QStringLiteral("Ліцей")), 1);
     EXPECT_EQ(reread(document).plainText(), QStringLiteral("Назва: Ліцей\nінше"));
 }
 
 TEST(WordDocument, HeadersAndFootersAndOtherPartsSurvive) {
-    WordDocument document = documentOf(paragraph({QStringLiteral("@name@")}), paragraph({QStringLiteral("шапка @NAME@")}),
+    WordDocument document = documentOf(paragraph({QStringLiteral("@name@")}),
+                                       paragraph({QStringLiteral("шапка @NAME@")}),
                                        paragraph({QStringLiteral("@name@ низ")}));
     EXPECT_EQ(document.replaceAll(QStringLiteral("@name@"), QStringLiteral("Ліцей")), 3);
     const QByteArray bytes = document.toBytes();
     EXPECT_EQ(reread(document).plainText(), QStringLiteral("Ліцей\nшапка Ліцей\nЛіцей низ"));
-    EXPECT_EQ(part(bytes, QStringLiteral("customXml/item1.xml")), QByteArrayLiteral("<keep>  exactly   this  </keep>"));
-    EXPECT_TRUE(part(bytes, QStringLiteral("word/document.xml")).startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"));
+    EXPECT_EQ(part(bytes, QStringLiteral("customXml/item1.xml")),
+              QByteArrayLiteral("<keep>  exactly   this  </keep>"));
+    EXPECT_TRUE(part(bytes, QStringLiteral("word/document.xml"))
+                    .startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"));
     EXPECT_TRUE(part(bytes, QStringLiteral("word/header1.xml")).contains("xmlns:w="));
 }
 
@@ -133,8 +148,10 @@ TEST(WordDocument, BadFilesAreNamed) {
     }
     const std::pair<QByteArray, QString> broken[] = {
         {QByteArrayLiteral("{\\rtf1 not a docx}"), QStringLiteral("це не архів документа.")},
-        {writeZip({{QStringLiteral("word/other.xml"), QByteArrayLiteral("<a/>")}}), QStringLiteral("немає word/document.xml")},
-        {writeZip({{QStringLiteral("word/document.xml"), QByteArrayLiteral("<w:document><w:body>")}}),
+        {writeZip({{QStringLiteral("word/other.xml"), QByteArrayLiteral("<a/>")}}),
+         QStringLiteral("немає word/document.xml")},
+        {writeZip(
+             {{QStringLiteral("word/document.xml"), QByteArrayLiteral("<w:document><w:body>")}}),
          QStringLiteral("частина word/document.xml пошкоджена")},
     };
     for (const auto& [bytes, why] : broken) {
@@ -142,7 +159,8 @@ TEST(WordDocument, BadFilesAreNamed) {
             WordDocument::fromBytes(bytes, QStringLiteral("/db/F1.docx"));
             FAIL() << why.toStdString();
         } catch (const DocumentError& e) {
-            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Файл \"/db/F1.docx\" не є документом Word (.docx)")))
+            EXPECT_TRUE(e.message().startsWith(
+                QStringLiteral("Файл \"/db/F1.docx\" не є документом Word (.docx)")))
                 << e.message().toStdString();
             EXPECT_TRUE(e.message().contains(why)) << e.message().toStdString();
         }
@@ -158,8 +176,8 @@ TEST(WordDocument, CharactersXmlForbidsNeverReachTheDocument) {
     value += QChar(0xD800);
     value += QChar(0xFFFF);
     value += QStringLiteral("😀");
-    WordDocument document =
-        documentOf(paragraph({QStringLiteral("@name@")}) + table({{QStringLiteral("x"), QStringLiteral("y")}}));
+    WordDocument document = documentOf(paragraph({QStringLiteral("@name@")}) +
+                                       table({{QStringLiteral("x"), QStringLiteral("y")}}));
     EXPECT_EQ(document.replaceAll(QStringLiteral("@name@"), value), 1);
     ASSERT_TRUE(document.findWholeWord(QStringLiteral("x")));
     ASSERT_TRUE(document.moveToNextCell());
@@ -168,32 +186,40 @@ TEST(WordDocument, CharactersXmlForbidsNeverReachTheDocument) {
     EXPECT_FALSE(xml.contains("&#")) << xml.toStdString();
     EXPECT_FALSE(xml.contains('\0'));
     // Well-formed: read again, with the allowed characters all kept.
-    EXPECT_EQ(reread(document).plainText(), QStringLiteral("ТОВ \"Сонце\"\tкінецьпісля нуля😀\nx\n12"));
+    EXPECT_EQ(reread(document).plainText(),
+              QStringLiteral("ТОВ \"Сонце\"\tкінецьпісля нуля😀\nx\n12"));
 }
 
 TEST(WordDocument, ATemplateNestedAHundredThousandDeepIsRefusedNotACrash) {
-    QByteArray body = "<?xml version=\"1.0\"?><w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
-                      "<w:body><w:p>";
-    body += QByteArray("<w:r>").repeated(100000) + "<w:t>@name@</w:t>" + QByteArray("</w:r>").repeated(100000);
+    QByteArray body =
+        "<?xml version=\"1.0\"?><w:document "
+        "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+        "<w:body><w:p>";
+    body += QByteArray("<w:r>").repeated(100000) + "<w:t>@name@</w:t>" +
+            QByteArray("</w:r>").repeated(100000);
     body += "</w:p></w:body></w:document>";
     try {
-        WordDocument::fromBytes(writeZip({{QStringLiteral("word/document.xml"), body}}), QStringLiteral("/db/F1.docx"));
+        WordDocument::fromBytes(writeZip({{QStringLiteral("word/document.xml"), body}}),
+                                QStringLiteral("/db/F1.docx"));
         FAIL();
     } catch (const DocumentError& e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("вкладена глибше за 512 рівнів"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("вкладена глибше за 512 рівнів")))
+            << e.message().toStdString();
     }
 }
 
 TEST(WordDocument, ADocumentThatUnpacksToFarMoreThanItHoldsIsRefused) {
     // Forty megabytes of blanks deflate to some forty kilobytes: a template that would
     // take a thousand times the memory it takes on the disk.
-    const QByteArray bomb = writeZip({{QStringLiteral("word/document.xml"), QByteArray(40 << 20, ' ')}});
+    const QByteArray bomb =
+        writeZip({{QStringLiteral("word/document.xml"), QByteArray(40 << 20, ' ')}});
     ASSERT_LT(bomb.size(), 100 << 10);
     try {
         WordDocument::fromBytes(bomb, QStringLiteral("/db/F1.docx"));
         FAIL();
     } catch (const DocumentError& e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("стиснуто понад 1000 разів"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("стиснуто понад 1000 разів")))
+            << e.message().toStdString();
     }
 }
 
@@ -235,17 +261,21 @@ TEST(WordDocument, FindMoveAndTypeWalkTheCellsInWordOrder) {
     EXPECT_EQ(again.cellText(1, 1, 3), QStringLiteral("12.50 грн"));
     EXPECT_EQ(again.cellText(1, 2, 2), QStringLiteral("—"));
     // The typed cell keeps its paragraph's alignment.
-    const QString xml = QString::fromUtf8(part(document.toBytes(), QStringLiteral("word/document.xml")));
-    EXPECT_TRUE(xml.contains(QStringLiteral("<w:p><w:pPr><w:jc w:val=\"right\"/></w:pPr><w:r><w:t xml:space=\"preserve\">12.50 "
-                                            "грн</w:t></w:r></w:p></w:tc>")))
+    const QString xml =
+        QString::fromUtf8(part(document.toBytes(), QStringLiteral("word/document.xml")));
+    EXPECT_TRUE(xml.contains(QStringLiteral(
+        "<w:p><w:pPr><w:jc w:val=\"right\"/></w:pPr><w:r><w:t xml:space=\"preserve\">12.50 "
+        "грн</w:t></w:r></w:p></w:tc>")))
         << xml.toStdString();
 }
 
 TEST(WordDocument, CellsOfTopLevelTablesByNumber) {
     // A table nested in a cell is not counted among the tables of the text.
-    const QString nested = QStringLiteral("<w:tbl><w:tr><w:tc><w:p/>") + table({{QStringLiteral("вкладена")}}) +
+    const QString nested = QStringLiteral("<w:tbl><w:tr><w:tc><w:p/>") +
+                           table({{QStringLiteral("вкладена")}}) +
                            QStringLiteral("</w:tc></w:tr></w:tbl>");
-    WordDocument document = documentOf(nested + table({{QStringLiteral("a"), QStringLiteral("b")}, {QStringLiteral("c")}}));
+    WordDocument document = documentOf(
+        nested + table({{QStringLiteral("a"), QStringLiteral("b")}, {QStringLiteral("c")}}));
     EXPECT_TRUE(document.hasCell(2, 2, 1));
     EXPECT_FALSE(document.hasCell(2, 2, 2));
     EXPECT_FALSE(document.hasCell(3, 1, 1));

@@ -8,8 +8,8 @@
 #include <QTimer>
 #include <memory>
 
-#include "ui/app/dialogsm.h"
 #include "support/printers.h"
+#include "ui/app/dialogsm.h"
 
 using namespace zelvan;
 
@@ -18,7 +18,8 @@ namespace {
 using B = TMsgDlgBtn;
 
 const QString kPeriodQuestion = QStringLiteral(
-    "За зміною періоду звітності будуть знищені всі дані, введені раніше в форми звітності! Продовжити?");
+    "За зміною періоду звітності будуть знищені всі дані, введені раніше в форми звітності! "
+    "Продовжити?");
 
 // Shows the dialog modally and, once it is up, lets `act` answer it.
 template <typename Act>
@@ -30,8 +31,8 @@ int runModal(StyledMessageDialog* dialog, Act act) {
 }  // namespace
 
 TEST(StyledMessageDialog, PeriodQuestionInTheWarningStyle) {
-    std::unique_ptr<StyledMessageDialog> d(
-        CreateStyledMessageDialog(kPeriodQuestion, QString(), TMsgDlgType::mtWarning, {B::mbYes, B::mbNo}, WarningStyleUkr));
+    std::unique_ptr<StyledMessageDialog> d(CreateStyledMessageDialog(
+        kPeriodQuestion, QString(), TMsgDlgType::mtWarning, {B::mbYes, B::mbNo}, WarningStyleUkr));
     EXPECT_EQ(d->windowTitle(), QStringLiteral("Увага"));
     ASSERT_NE(d->findChild<QLabel*>(QStringLiteral("Image")), nullptr);
     auto* yes = d->findChild<QPushButton*>(QStringLiteral("YES"));
@@ -56,30 +57,45 @@ TEST(StyledMessageDialog, KeysAndClosingGiveTheirResults) {
         int expected;
     };
     const auto key = [](Qt::Key k) {
-        return [k](StyledMessageDialog* d) { QTest::keyClick(d->focusWidget() ? d->focusWidget() : d, k); };
+        return [k](StyledMessageDialog* d) {
+            QTest::keyClick(d->focusWidget() ? d->focusWidget() : d, k);
+        };
     };
     const Case cases[] = {
         {"Enter answers Yes", {B::mbYes, B::mbNo}, key(Qt::Key_Return), 6},
         {"Esc answers No", {B::mbYes, B::mbNo}, key(Qt::Key_Escape), 7},
-        {"system close is not Yes", {B::mbYes, B::mbNo}, [](StyledMessageDialog* d) { d->close(); }, 2},
+        {"system close is not Yes",
+         {B::mbYes, B::mbNo},
+         [](StyledMessageDialog* d) { d->close(); },
+         2},
         {"Esc closes a lone OK with OK", {B::mbOK}, key(Qt::Key_Escape), 1},
-        {"Esc with Cancel gives Cancel, not No", {B::mbYes, B::mbNo, B::mbCancel}, key(Qt::Key_Escape), 2},
-        {"clicking No", {B::mbYes, B::mbNo},
-         [](StyledMessageDialog* d) { d->findChild<QPushButton*>(QStringLiteral("NO"))->click(); }, 7},
-        {"Yes to all has a defined result", {B::mbYesToAll, B::mbCancel},
-         [](StyledMessageDialog* d) { d->findChild<QPushButton*>(QStringLiteral("YesToAll"))->click(); }, 10},
+        {"Esc with Cancel gives Cancel, not No",
+         {B::mbYes, B::mbNo, B::mbCancel},
+         key(Qt::Key_Escape),
+         2},
+        {"clicking No",
+         {B::mbYes, B::mbNo},
+         [](StyledMessageDialog* d) { d->findChild<QPushButton*>(QStringLiteral("NO"))->click(); },
+         7},
+        {"Yes to all has a defined result",
+         {B::mbYesToAll, B::mbCancel},
+         [](StyledMessageDialog* d) {
+             d->findChild<QPushButton*>(QStringLiteral("YesToAll"))->click();
+         },
+         10},
     };
     for (const Case& c : cases) {
         std::unique_ptr<StyledMessageDialog> d(
-            CreateStyledMessageDialog(QStringLiteral("Знищити всі дані?"), QString(), TMsgDlgType::mtWarning, c.buttons,
-                                      WarningStyleUkr));
+            CreateStyledMessageDialog(QStringLiteral("Знищити всі дані?"), QString(),
+                                      TMsgDlgType::mtWarning, c.buttons, WarningStyleUkr));
         EXPECT_EQ(runModal(d.get(), c.act), c.expected) << c.name;
     }
 }
 
 TEST(StyledMessageDialog, HelpDoesNotCloseAndEscWithoutCancelDoesNothing) {
-    std::unique_ptr<StyledMessageDialog> d(CreateStyledMessageDialog(
-        QStringLiteral("?"), QString(), TMsgDlgType::mtInformation, {B::mbAbort, B::mbHelp}, WarningStyleUkr));
+    std::unique_ptr<StyledMessageDialog> d(
+        CreateStyledMessageDialog(QStringLiteral("?"), QString(), TMsgDlgType::mtInformation,
+                                  {B::mbAbort, B::mbHelp}, WarningStyleUkr));
     const int result = runModal(d.get(), [](StyledMessageDialog* dialog) {
         dialog->findChild<QPushButton*>(QStringLiteral("HELP"))->click();
         QTest::keyClick(dialog, Qt::Key_Escape);
@@ -91,8 +107,8 @@ TEST(StyledMessageDialog, HelpDoesNotCloseAndEscWithoutCancelDoesNothing) {
 }
 
 TEST(StyledMessageDialog, CustomDialogHasNoIconAndAnEmptyTitle) {
-    std::unique_ptr<StyledMessageDialog> d(
-        CreateStyledMessageDialog(QStringLiteral("Текст"), QString(), TMsgDlgType::mtCustom, {B::mbOK}, StyleRus));
+    std::unique_ptr<StyledMessageDialog> d(CreateStyledMessageDialog(
+        QStringLiteral("Текст"), QString(), TMsgDlgType::mtCustom, {B::mbOK}, StyleRus));
     EXPECT_EQ(d->findChild<QLabel*>(QStringLiteral("Image")), nullptr);
     // Shown empty: a blank, since an empty title would show the program's name instead.
     EXPECT_EQ(d->windowTitle(), QStringLiteral(" "));
@@ -107,18 +123,22 @@ TEST(StyledMessageDialog, CaptionsFollowTheStyleLanguage) {
         QStringLiteral("x"), QString(), TMsgDlgType::mtConfirmation, {B::mbYes, B::mbNo}, english));
     EXPECT_EQ(e->windowTitle(), QStringLiteral("Confirm"));
     EXPECT_EQ(e->findChild<QPushButton*>(QStringLiteral("NO"))->text(), QStringLiteral("&No"));
-    std::unique_ptr<StyledMessageDialog> r(CreateStyledMessageDialog(
-        QStringLiteral("x"), QStringLiteral("Свій заголовок"), TMsgDlgType::mtError, {B::mbRetry}, StyleRusBold));
+    std::unique_ptr<StyledMessageDialog> r(
+        CreateStyledMessageDialog(QStringLiteral("x"), QStringLiteral("Свій заголовок"),
+                                  TMsgDlgType::mtError, {B::mbRetry}, StyleRusBold));
     EXPECT_EQ(r->windowTitle(), QStringLiteral("Свій заголовок"));
-    EXPECT_EQ(r->findChild<QPushButton*>(QStringLiteral("RETRY"))->text(), QStringLiteral("Повтоpить"));
+    EXPECT_EQ(r->findChild<QPushButton*>(QStringLiteral("RETRY"))->text(),
+              QStringLiteral("Повтоpить"));
     EXPECT_TRUE(r->font().bold());
 }
 
 TEST(StyledMessageDialog, LongMessageWrapsAtHalfTheScreenAndStaysCentred) {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    const QString longText = QString(QStringLiteral("Дуже довге повідомлення для перевірки перенесення рядків. ")).repeated(40);
-    std::unique_ptr<StyledMessageDialog> d(
-        CreateStyledMessageDialog(longText, QString(), TMsgDlgType::mtWarning, {B::mbOK}, WarningStyleUkr));
+    const QString longText =
+        QString(QStringLiteral("Дуже довге повідомлення для перевірки перенесення рядків. "))
+            .repeated(40);
+    std::unique_ptr<StyledMessageDialog> d(CreateStyledMessageDialog(
+        longText, QString(), TMsgDlgType::mtWarning, {B::mbOK}, WarningStyleUkr));
     auto* message = d->findChild<QLabel*>(QStringLiteral("Message"));
     EXPECT_LE(message->width(), screen.width() / 2);
     EXPECT_GT(message->height(), 3 * message->fontMetrics().height());

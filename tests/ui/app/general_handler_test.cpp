@@ -2,17 +2,17 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
-#include <QIcon>
-#include <QTimer>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QPushButton>
-#include <QTranslator>
 #include <QStringList>
+#include <QTimer>
+#include <QTranslator>
 
 #include "core/base/error.h"
+#include "support/printers.h"
 #include "ui/app/widget_prompter.h"
 #include "ui/app/zelvan_application.h"
-#include "support/printers.h"
 
 using namespace zelvan;
 
@@ -23,7 +23,9 @@ struct Recording {
     Recording() {
         general_handler::setReporter([this](const QString& text) { texts << text; });
     }
-    ~Recording() { general_handler::setReporter([](const QString&) {}); }
+    ~Recording() {
+        general_handler::setReporter([](const QString&) {});
+    }
 };
 
 }  // namespace
@@ -38,7 +40,8 @@ TEST(GeneralHandler, ShowsTheTextAndStopsOnlyTheFailingHandler) {
     });
     EXPECT_FALSE(ok);
     EXPECT_EQ(steps, QStringList{QStringLiteral("before")});
-    EXPECT_EQ(recording.texts, QStringList{QStringLiteral("Помилка бази даних: no such table: SORG")});
+    EXPECT_EQ(recording.texts,
+              QStringList{QStringLiteral("Помилка бази даних: no such table: SORG")});
 
     EXPECT_TRUE(general_handler::run([&] { steps << QStringLiteral("next"); }));
     EXPECT_EQ(steps.last(), QStringLiteral("next"));
@@ -48,7 +51,8 @@ TEST(GeneralHandler, ForeignExceptionsAreReportedToo) {
     Recording recording;
     general_handler::run([] { throw std::runtime_error("disk full"); });
     general_handler::run([] { throw 42; });
-    EXPECT_EQ(recording.texts, (QStringList{QStringLiteral("disk full"), QStringLiteral("Невідома помилка.")}));
+    EXPECT_EQ(recording.texts,
+              (QStringList{QStringLiteral("disk full"), QStringLiteral("Невідома помилка.")}));
 }
 
 TEST(Application, TitlesAreTheCaptionsAndQtsOwnTextsAreUkrainian) {
@@ -58,7 +62,8 @@ TEST(Application, TitlesAreTheCaptionsAndQtsOwnTextsAreUkrainian) {
     EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
     EXPECT_NE(QGuiApplication::applicationDisplayName(), QStringLiteral("ЗЕЛВАН"));
     // The standard buttons of Qt's own dialogs (the print and file dialogs among them).
-    QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Save);
+    QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel |
+                             QDialogButtonBox::Save);
     EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Скасувати"));
     EXPECT_EQ(buttons.button(QDialogButtonBox::Save)->text(), QStringLiteral("Зберегти"));
     // Back as the other tests of this program expect it.
@@ -84,7 +89,8 @@ TEST(WidgetPrompter, EveryBoxStaysAboveTheWaitWindow) {
             ASSERT_NE(box, nullptr);
             EXPECT_TRUE(box->windowFlags() & Qt::WindowStaysOnTopHint);
             // A short text leaves the title bar room for the whole title.
-            EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance(box->windowTitle()) + 120) << box->width();
+            EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance(box->windowTitle()) + 120)
+                << box->width();
             ++seen;
             box->close();
         });
@@ -94,6 +100,7 @@ TEST(WidgetPrompter, EveryBoxStaysAboveTheWaitWindow) {
     inspectNextBox();
     prompter.question(MessageKind::Confirmation, QStringLiteral("Питання?"));
     inspectNextBox();
-    EXPECT_EQ(prompter.askToSave(QStringLiteral("Дані не збережено. Зберегти зміни?")), Prompter::SaveChoice::Cancel);
+    EXPECT_EQ(prompter.askToSave(QStringLiteral("Дані не збережено. Зберегти зміни?")),
+              Prompter::SaveChoice::Cancel);
     EXPECT_EQ(seen, 3);
 }

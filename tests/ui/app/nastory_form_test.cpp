@@ -10,11 +10,11 @@
 
 #include "core/app/app_state.h"
 #include "core/config/config_file.h"
-#include "ui/app/directory_edit.h"
-#include "ui/app/nastory_form.h"
 #include "core/platform/signature.h"
 #include "support/printers.h"
 #include "support/scripted_prompter.h"
+#include "ui/app/directory_edit.h"
+#include "ui/app/nastory_form.h"
 
 using namespace zelvan;
 using zelvan::test::ScriptedPrompter;
@@ -123,7 +123,8 @@ TEST(SettingsDialog, AFileThatCannotBeWrittenIsReportedAndTheDialogStays) {
 
 TEST(SettingsDialog, TheKeysShowTheirFingerprintsAndAKeyThatIsNoneIsNotSaved) {
     Fixture f;
-    const GeneratedKeys department = generateSigningKeys(f.dir.filePath(QStringLiteral("department")));
+    const GeneratedKeys department =
+        generateSigningKeys(f.dir.filePath(QStringLiteral("department")));
     TNastory_Form form(f.state, f.prompter);
     form.show();
     auto* update = f.find<DirectoryEdit>(form, "edUpdatePubKey");
@@ -131,17 +132,22 @@ TEST(SettingsDialog, TheKeysShowTheirFingerprintsAndAKeyThatIsNoneIsNotSaved) {
     auto* sign = f.find<DirectoryEdit>(form, "edSignKey");
     auto* signSays = f.find<QLabel>(form, "lbSignKey");
     // No key: the dialog says that updates are not verified, and nothing is signed.
-    EXPECT_TRUE(updateSays->text().contains(QStringLiteral("не перевіряються"))) << updateSays->text().toStdString();
-    EXPECT_TRUE(signSays->text().contains(QStringLiteral("не підписуються"))) << signSays->text().toStdString();
+    EXPECT_TRUE(updateSays->text().contains(QStringLiteral("не перевіряються")))
+        << updateSays->text().toStdString();
+    EXPECT_TRUE(signSays->text().contains(QStringLiteral("не підписуються")))
+        << signSays->text().toStdString();
 
     update->setText(department.publicPath);
-    EXPECT_TRUE(updateSays->text().contains(department.fingerprint)) << updateSays->text().toStdString();
+    EXPECT_TRUE(updateSays->text().contains(department.fingerprint))
+        << updateSays->text().toStdString();
     sign->setText(department.privatePath);
-    EXPECT_TRUE(signSays->text().contains(department.fingerprint)) << signSays->text().toStdString();
+    EXPECT_TRUE(signSays->text().contains(department.fingerprint))
+        << signSays->text().toStdString();
 
     // The private key given as the department's: not a public key, not saved.
     update->setText(department.privatePath);
-    EXPECT_TRUE(updateSays->text().contains(QStringLiteral("не є відкритим ключем"))) << updateSays->text().toStdString();
+    EXPECT_TRUE(updateSays->text().contains(QStringLiteral("не є відкритим ключем")))
+        << updateSays->text().toStdString();
     f.find<QPushButton>(form, "BitBtn1")->click();
     EXPECT_TRUE(form.isVisible());
     ASSERT_EQ(f.prompter.shown().size(), 1u);

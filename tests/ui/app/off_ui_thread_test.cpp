@@ -51,12 +51,15 @@ TEST(OffUiThread, TheWorkHasAConnectionOfItsOwnWhoseWritesTheWindowsSee) {
     TDM windows;
     windows.pointAt(dir.path());
     const int written = withOwnDatabase(dir.path(), [](TDM& dm) {
-        dm.db().exec(QStringLiteral("update S_FORM set NAME_FORM = 'З потоку' where KOD_FORM = 101"));
-        QSqlQuery count = dm.db().exec(QStringLiteral("select count(*) from S_FORM where NAME_FORM = 'З потоку'"));
+        dm.db().exec(
+            QStringLiteral("update S_FORM set NAME_FORM = 'З потоку' where KOD_FORM = 101"));
+        QSqlQuery count = dm.db().exec(
+            QStringLiteral("select count(*) from S_FORM where NAME_FORM = 'З потоку'"));
         return count.next() ? count.value(0).toInt() : 0;
     });
     EXPECT_EQ(written, 1);
-    QSqlQuery name = windows.db().exec(QStringLiteral("select NAME_FORM from S_FORM where KOD_FORM = 101"));
+    QSqlQuery name =
+        windows.db().exec(QStringLiteral("select NAME_FORM from S_FORM where KOD_FORM = 101"));
     ASSERT_TRUE(name.next());
     EXPECT_EQ(name.value(0).toString(), QStringLiteral("З потоку"));
 }

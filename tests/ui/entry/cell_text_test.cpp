@@ -9,9 +9,9 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
-#include "ui/app/colours.h"
 #include "core/entry/form_grid.h"
 #include "core/entry/form_grid_model.h"
+#include "ui/app/colours.h"
 #include "ui/entry/cell_text_painter.h"
 #include "ui/entry/entry_grid_view.h"
 
@@ -55,7 +55,8 @@ const QString kTexts[] = {
 // for every text it takes on: the same pixels.
 TEST(CellTextPainter, DrawsTheSamePixelsAsTheItemView) {
     QStandardItemModel model(int(std::size(kTexts)), 1);
-    for (int i = 0; i < int(std::size(kTexts)); ++i) model.setItem(i, 0, new QStandardItem(kTexts[i]));
+    for (int i = 0; i < int(std::size(kTexts)); ++i)
+        model.setItem(i, 0, new QStandardItem(kTexts[i]));
     QTableView view;
     view.setModel(&model);
     QStyledItemDelegate delegate;
@@ -63,38 +64,40 @@ TEST(CellTextPainter, DrawsTheSamePixelsAsTheItemView) {
     CellTextPainter fast;
     const QFont fonts[] = {view.font(), QFont(view.font().family(), 13, QFont::Bold)};
     for (const QFont& font : fonts)
-    for (const QSize& size : {QSize(300, 20), QSize(300, 21), QSize(260, 35), QSize(300, 16)}) {
-        for (int i = 0; i < int(std::size(kTexts)); ++i) {
-            SCOPED_TRACE(kTexts[i].toStdString() + " in " + std::to_string(size.width()) + "x" + std::to_string(size.height()) +
-                         ", " + font.toString().toStdString());
-            QStyleOptionViewItem option;
-            option.initFrom(&view);
-            option.rect = QRect(QPoint(0, 0), size);
-            option.state = QStyle::State_Enabled | QStyle::State_Active;
-            option.font = font;
-            option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
-            // A table view wraps words by default: a text that fits is one line either way.
-            if (i % 2 == 1) option.features |= QStyleOptionViewItem::WrapText;
-            QImage ordinary = blank(size);
-            {
-                QPainter painter(&ordinary);
-                delegate.paint(&painter, option, model.index(i, 0));
-            }
-            QImage drawn = blank(size);
-            bool fastWay = false;
-            {
-                QPainter painter(&drawn);
-                painter.setPen(option.palette.color(QPalette::Active, QPalette::Text));
-                fastWay = fast.drawCentred(painter, option.font, option.rect, margin, Qt::AlignLeft, kTexts[i]);
-            }
-            if (fastWay) {
-                EXPECT_EQ(differingPixels(ordinary, drawn), 0);
-            } else {
-                // Only a text the view elides is left to it.
-                EXPECT_GT(QFontMetricsF(font).horizontalAdvance(kTexts[i]), size.width() - 2 * margin);
+        for (const QSize& size : {QSize(300, 20), QSize(300, 21), QSize(260, 35), QSize(300, 16)}) {
+            for (int i = 0; i < int(std::size(kTexts)); ++i) {
+                SCOPED_TRACE(kTexts[i].toStdString() + " in " + std::to_string(size.width()) + "x" +
+                             std::to_string(size.height()) + ", " + font.toString().toStdString());
+                QStyleOptionViewItem option;
+                option.initFrom(&view);
+                option.rect = QRect(QPoint(0, 0), size);
+                option.state = QStyle::State_Enabled | QStyle::State_Active;
+                option.font = font;
+                option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+                // A table view wraps words by default: a text that fits is one line either way.
+                if (i % 2 == 1) option.features |= QStyleOptionViewItem::WrapText;
+                QImage ordinary = blank(size);
+                {
+                    QPainter painter(&ordinary);
+                    delegate.paint(&painter, option, model.index(i, 0));
+                }
+                QImage drawn = blank(size);
+                bool fastWay = false;
+                {
+                    QPainter painter(&drawn);
+                    painter.setPen(option.palette.color(QPalette::Active, QPalette::Text));
+                    fastWay = fast.drawCentred(painter, option.font, option.rect, margin,
+                                               Qt::AlignLeft, kTexts[i]);
+                }
+                if (fastWay) {
+                    EXPECT_EQ(differingPixels(ordinary, drawn), 0);
+                } else {
+                    // Only a text the view elides is left to it.
+                    EXPECT_GT(QFontMetricsF(font).horizontalAdvance(kTexts[i]),
+                              size.width() - 2 * margin);
+                }
             }
         }
-    }
 }
 
 // The headings' texts: the same pixels as QPainter::drawText at the top left of a
@@ -103,30 +106,36 @@ TEST(CellTextPainter, DrawsTheSamePixelsAsDrawText) {
     QFont font = QApplication::font();
     CellTextPainter fast;
     // More fonts than the painter keeps at once, each taken up again after the others.
-    const QFont fonts[] = {font, QFont(font.family(), 12, QFont::Bold), QFont(font.family(), 8), QFont(font.family(), 11),
-                           QFont(font.family(), 15), QFont(font.family(), 9, QFont::Bold)};
+    const QFont fonts[] = {font,
+                           QFont(font.family(), 12, QFont::Bold),
+                           QFont(font.family(), 8),
+                           QFont(font.family(), 11),
+                           QFont(font.family(), 15),
+                           QFont(font.family(), 9, QFont::Bold)};
     for (int pass = 0; pass < 2; ++pass)
-    for (const QFont& f : fonts)
-    for (const QRect& rect : {QRect(4, 1, 395, 18), QRect(4, 1, 395, 30), QRect(4, 1, 40, 9)}) {
-        for (const QString& text : kTexts) {
-            SCOPED_TRACE(text.toStdString() + " in " + std::to_string(rect.width()) + "x" + std::to_string(rect.height()) +
-                         ", " + f.toString().toStdString());
-            QImage ordinary = blank(QSize(400, 20));
-            {
-                QPainter painter(&ordinary);
-                painter.setPen(Qt::darkBlue);
-                painter.setFont(f);
-                painter.drawText(rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+        for (const QFont& f : fonts)
+            for (const QRect& rect :
+                 {QRect(4, 1, 395, 18), QRect(4, 1, 395, 30), QRect(4, 1, 40, 9)}) {
+                for (const QString& text : kTexts) {
+                    SCOPED_TRACE(text.toStdString() + " in " + std::to_string(rect.width()) + "x" +
+                                 std::to_string(rect.height()) + ", " + f.toString().toStdString());
+                    QImage ordinary = blank(QSize(400, 20));
+                    {
+                        QPainter painter(&ordinary);
+                        painter.setPen(Qt::darkBlue);
+                        painter.setFont(f);
+                        painter.drawText(rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                                         text);
+                    }
+                    QImage drawn = blank(QSize(400, 20));
+                    {
+                        QPainter painter(&drawn);
+                        painter.setPen(Qt::darkBlue);
+                        ASSERT_TRUE(fast.drawTopLeft(painter, f, rect, text));
+                    }
+                    EXPECT_EQ(differingPixels(ordinary, drawn), 0);
+                }
             }
-            QImage drawn = blank(QSize(400, 20));
-            {
-                QPainter painter(&drawn);
-                painter.setPen(Qt::darkBlue);
-                ASSERT_TRUE(fast.drawTopLeft(painter, f, rect, text));
-            }
-            EXPECT_EQ(differingPixels(ordinary, drawn), 0);
-        }
-    }
 }
 
 // What the fast way cannot draw as the ordinary way does is left to the caller, and
@@ -136,14 +145,14 @@ TEST(CellTextPainter, LeavesWhatItCannotDrawToTheCaller) {
     const QFont font = QApplication::font();
     CellTextPainter fast;
     const QString cases[] = {
-        QStringLiteral("12345678901234567890"),  // wider than its place
-        QStringLiteral("e\u0301"),               // a combining accent
+        QStringLiteral("12345678901234567890"),      // wider than its place
+        QStringLiteral("e\u0301"),                   // a combining accent
         QStringLiteral("\u05e9\u05dc\u05d5\u05dd"),  // right to left
-        QStringLiteral("\u4e2d\u6587"),          // another script
-        QStringLiteral("a\u00adb"),              // a soft hyphen
-        QStringLiteral("a\tb"),                  // a control character
-        QStringLiteral("AV"),                    // a kerned pair
-        QStringLiteral("To"),                    // another
+        QStringLiteral("\u4e2d\u6587"),              // another script
+        QStringLiteral("a\u00adb"),                  // a soft hyphen
+        QStringLiteral("a\tb"),                      // a control character
+        QStringLiteral("AV"),                        // a kerned pair
+        QStringLiteral("To"),                        // another
         QString(),
     };
     for (const QString& text : cases) {
@@ -152,7 +161,8 @@ TEST(CellTextPainter, LeavesWhatItCannotDrawToTheCaller) {
         {
             QPainter painter(&image);
             painter.setPen(Qt::black);
-            EXPECT_FALSE(fast.drawCentred(painter, font, QRect(0, 0, 60, 20), 3, Qt::AlignLeft, text));
+            EXPECT_FALSE(
+                fast.drawCentred(painter, font, QRect(0, 0, 60, 20), 3, Qt::AlignLeft, text));
             if (text.size() < 20) {
                 EXPECT_FALSE(fast.drawTopLeft(painter, font, QRect(0, 0, 60, 20), text));
             }
@@ -202,7 +212,8 @@ TEST(EntryCellDelegate, PaintsHeadingsPlainAndProtectedCells) {
         painter.drawLine(r.topRight(), r.bottomRight());
         painter.setPen(kHeadingText);
         painter.setFont(view.font());
-        painter.drawText(r.adjusted(4, 1, -1, -1), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, grid.text(1, 1));
+        painter.drawText(r.adjusted(4, 1, -1, -1),
+                         Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, grid.text(1, 1));
     }
     EXPECT_EQ(differingPixels(paintCell(1, 1), heading), 0);
 
@@ -229,8 +240,9 @@ namespace {
 
 // The option a styled delegate paints an item from.
 class OptionOf : public QStyledItemDelegate {
-public:
-    QStyleOptionViewItem option(const QWidget* view, const QModelIndex& index, QStyle::State state, QSize size) const {
+  public:
+    QStyleOptionViewItem option(const QWidget* view, const QModelIndex& index, QStyle::State state,
+                                QSize size) const {
         QStyleOptionViewItem item;
         item.initFrom(view);
         item.widget = view;
@@ -255,7 +267,8 @@ TEST(CellTextPainter, DrawsPlainItemsAsTheStyledDelegate) {
         return item;
     };
     add(0, QStringLiteral("Назва організації"));
-    add(1, QStringLiteral("E-Mail (обов`язкове заповнення)"))->setFont(QFont(QApplication::font().family(), 10, QFont::Bold));
+    add(1, QStringLiteral("E-Mail (обов`язкове заповнення)"))
+        ->setFont(QFont(QApplication::font().family(), 10, QFont::Bold));
     add(2, QStringLiteral("Код організації"))->setForeground(Qt::blue);
     add(3, QStringLiteral("2026"))->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     add(4, QStringLiteral("з фоном"))->setBackground(Qt::yellow);
@@ -276,7 +289,7 @@ TEST(CellTextPainter, DrawsPlainItemsAsTheStyledDelegate) {
     const QStyle::State plain = QStyle::State_Enabled | QStyle::State_Active;
     const Case cases[] = {
         {0, plain, true},
-        {0, plain, true, true},            // words wrapped, as a table view does by default
+        {0, plain, true, true},  // words wrapped, as a table view does by default
         {1, plain, true, true},
         {0, QStyle::State_Enabled, true},  // an inactive window
         {1, plain, true},
@@ -313,7 +326,9 @@ TEST(CellTextPainter, DrawsPlainItemsAsTheStyledDelegate) {
             fastWay = fast.drawItem(painter, item);
         }
         EXPECT_EQ(fastWay, c.fastWay);
-        if (fastWay) EXPECT_EQ(differingPixels(ordinary, drawn), 0);
-        else EXPECT_EQ(differingPixels(drawn, blank(size)), 0);
+        if (fastWay)
+            EXPECT_EQ(differingPixels(ordinary, drawn), 0);
+        else
+            EXPECT_EQ(differingPixels(drawn, blank(size)), 0);
     }
 }

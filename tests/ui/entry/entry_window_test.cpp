@@ -13,24 +13,20 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QStyle>
 #include <QSqlQuery>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
 #include "core/app/app_state.h"
-#include "ui/main/window_registry.h"
-#include "core/platform/word_document.h"
-#include "ui/entry/entry_grid_view.h"
-#include "core/entry/form_grid_model.h"
 #include "core/entry/form_entry.h"
-#include "ui/entry/input_znach_form.h"
-#include "ui/formula/progress_form.h"
+#include "core/entry/form_grid.h"
+#include "core/entry/form_grid_model.h"
 #include "core/model/database_folder.h"
-#include "ui/main/main_form.h"
 #include "core/platform/database.h"
+#include "core/platform/word_document.h"
 #include "support/modal.h"
 #include "support/printers.h"
 #include "support/scripted_prompter.h"
@@ -38,7 +34,11 @@
 #include "ui/app/colours.h"
 #include "ui/app/widget_prompter.h"
 #include "ui/app/zastavka_form.h"
-#include "core/entry/form_grid.h"
+#include "ui/entry/entry_grid_view.h"
+#include "ui/entry/input_znach_form.h"
+#include "ui/formula/progress_form.h"
+#include "ui/main/main_form.h"
+#include "ui/main/window_registry.h"
 
 using namespace zelvan;
 using zelvan::test::ScriptedPrompter;
@@ -46,7 +46,7 @@ using zelvan::test::ScriptedPrompter;
 namespace {
 
 class EntryWindow : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         createDatabaseFolder(dir.path(), true);
         state.configPath = dir.filePath(QStringLiteral("Local_Zelvan.ini"));
@@ -85,7 +85,9 @@ protected:
 
     EntryGridView* view() const { return window->grid(); }
     FormGrid& grid() const { return window->entry().grid(); }
-    std::pair<int, int> current() const { return {view()->currentIndex().column(), view()->currentIndex().row()}; }
+    std::pair<int, int> current() const {
+        return {view()->currentIndex().column(), view()->currentIndex().row()};
+    }
 
     QTemporaryDir dir;
     AppState state;
@@ -102,7 +104,8 @@ TEST_F(EntryWindow, ShowsTheFormWithItsCaptionsAndValues) {
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Ввод / редагування данних"));
     EXPECT_EQ(window->minimumSize(), QSize(221, 196));
     EXPECT_EQ(window->laDate->text(), QStringLiteral("01.07.2026"));
-    EXPECT_EQ(window->laOrganisation->text(), QStringLiteral("Комунальний заклад \"Ліцей № 7\" Житомирської міської ради"));
+    EXPECT_EQ(window->laOrganisation->text(),
+              QStringLiteral("Комунальний заклад \"Ліцей № 7\" Житомирської міської ради"));
     EXPECT_EQ(window->laForm->text(), QStringLiteral("№2  Форма Бюджетна(грн.)"));
     EXPECT_EQ(window->statusPanels[2]->text(), QStringLiteral("Шаблон : F2D.docx"));
     EXPECT_EQ(window->laCodes[3]->text(), QStringLiteral("2"));
@@ -110,12 +113,14 @@ TEST_F(EntryWindow, ShowsTheFormWithItsCaptionsAndValues) {
     EXPECT_TRUE(view()->isColumnHidden(0));
     EXPECT_TRUE(view()->isRowHidden(0));
     EXPECT_EQ(current(), std::make_pair(3, 3));
-    for (const QString& name : {QStringLiteral("BitBtn3"), QStringLiteral("BitBtn6"), QStringLiteral("BitBtn7"),
-                                QStringLiteral("BitBtn1"), QStringLiteral("BitBtn2")})
+    for (const QString& name :
+         {QStringLiteral("BitBtn3"), QStringLiteral("BitBtn6"), QStringLiteral("BitBtn7"),
+          QStringLiteral("BitBtn1"), QStringLiteral("BitBtn2")})
         EXPECT_TRUE(window->findChild<QPushButton*>(name)->isVisible()) << name.toStdString();
     // The grid and its frozen views each have a delegate of their own.
     QSet<QAbstractItemDelegate*> delegates;
-    for (QTableView* table : view()->findChildren<QTableView*>()) delegates.insert(table->itemDelegate());
+    for (QTableView* table : view()->findChildren<QTableView*>())
+        delegates.insert(table->itemDelegate());
     delegates.insert(view()->itemDelegate());
     EXPECT_EQ(delegates.size(), 4);
 }
@@ -136,18 +141,24 @@ TEST_F(EntryWindow, EveryCellOutsideTheFixedPartsIsPainted) {
         for (int r = grid().fixedRows(); r < grid().rowCount(); ++r) {
             for (int c = grid().fixedCols(); c < grid().colCount(); ++c) {
                 if (grid().text(c, r).isEmpty()) continue;
-                const QRect cell = view()->visualRect(view()->model()->index(r, c)).translated(origin).adjusted(2, 2, -2, -2);
+                const QRect cell = view()
+                                       ->visualRect(view()->model()->index(r, c))
+                                       .translated(origin)
+                                       .adjusted(2, 2, -2, -2);
                 if (!view()->viewport()->geometry().contains(cell)) continue;
                 // Under an overlay the overlay paints the cell itself.
                 bool covered = false;
                 for (QTableView* overlay : view()->findChildren<QTableView*>())
-                    if (overlay->isVisible() && overlay->geometry().intersects(cell)) covered = true;
+                    if (overlay->isVisible() && overlay->geometry().intersects(cell))
+                        covered = true;
                 if (covered) continue;
                 const QRgb background = image.pixel(cell.topLeft());
                 bool inked = false;
                 for (int y = cell.top(); y <= cell.bottom() && !inked; ++y)
-                    for (int x = cell.left(); x <= cell.right() && !inked; ++x) inked = image.pixel(x, y) != background;
-                EXPECT_TRUE(inked) << "cell " << c << "," << r << " \"" << grid().text(c, r).toStdString() << "\"";
+                    for (int x = cell.left(); x <= cell.right() && !inked; ++x)
+                        inked = image.pixel(x, y) != background;
+                EXPECT_TRUE(inked)
+                    << "cell " << c << "," << r << " \"" << grid().text(c, r).toStdString() << "\"";
                 ++checked;
             }
         }
@@ -289,8 +300,10 @@ TEST_F(EntryWindow, ANumberLongerThanADoubleHoldsIsRefused) {
         window->BitBtn1Click();
         ASSERT_EQ(prompter.texts().size(), before + 1) << c.text;
         if (c.refused) {
-            EXPECT_EQ(prompter.texts().last(), QStringLiteral("Число у цій ячейці має понад 15 значущих цифр, і база даних не "
-                                                              "збереже його точно. Збереження даних припинено. Виправте помилку."))
+            EXPECT_EQ(
+                prompter.texts().last(),
+                QStringLiteral("Число у цій ячейці має понад 15 значущих цифр, і база даних не "
+                               "збереже його точно. Збереження даних припинено. Виправте помилку."))
                 << c.text;
             EXPECT_EQ(prompter.shown().back().kind, MessageKind::Warning);
             EXPECT_EQ(current(), std::make_pair(3, 4)) << c.text;
@@ -311,8 +324,9 @@ std::pair<int, int> firstOpenCell(const FormGrid& grid) {
 }
 
 int storedCount(AppState& state, int kodForm) {
-    QSqlQuery q = state.dm.db().exec(QStringLiteral("select count(*) from ZNACHENIE where KOD_FORM = :f and ZNACHENIE = '777'"),
-                                     {{QStringLiteral(":f"), kodForm}});
+    QSqlQuery q = state.dm.db().exec(
+        QStringLiteral("select count(*) from ZNACHENIE where KOD_FORM = :f and ZNACHENIE = '777'"),
+        {{QStringLiteral(":f"), kodForm}});
     return q.next() ? q.value(0).toInt() : -1;
 }
 
@@ -393,7 +407,8 @@ TEST_F(EntryWindow, ClearAnsweredYesEmptiesTheForm) {
     window->BitBtn3Click();
     EXPECT_EQ(grid().text(5, 4), QString());
     EXPECT_EQ(grid().text(4, 16), QStringLiteral("*****"));
-    QSqlQuery q = state.dm.db().exec(QStringLiteral("select count(*) from ZNACHENIE where KOD_FORM = 101"));
+    QSqlQuery q =
+        state.dm.db().exec(QStringLiteral("select count(*) from ZNACHENIE where KOD_FORM = 101"));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), 0);
 }
@@ -416,7 +431,8 @@ TEST(EntryFromMainWindow, OpensTheChosenFormAndRefusesABrokenOne) {
     const auto select = [&](const QString& kodForm) {
         main.ListView1->clearSelection();
         for (int i = 0; i < main.ListView1->topLevelItemCount(); ++i) {
-            if (main.ListView1->topLevelItem(i)->text(2) == kodForm) main.ListView1->topLevelItem(i)->setSelected(true);
+            if (main.ListView1->topLevelItem(i)->text(2) == kodForm)
+                main.ListView1->topLevelItem(i)->setSelected(true);
         }
     };
     select(QStringLiteral("101"));
@@ -435,7 +451,8 @@ TEST(EntryFromMainWindow, OpensTheChosenFormAndRefusesABrokenOne) {
 
     select(QStringLiteral("301"));
     main.BitBtn3Click();  // no modal window opens
-    EXPECT_TRUE(prompter.texts().last().startsWith(QStringLiteral("Форму № 9 \"Без колонок\" не можна відкрити")));
+    EXPECT_TRUE(prompter.texts().last().startsWith(
+        QStringLiteral("Форму № 9 \"Без колонок\" не можна відкрити")));
 }
 
 namespace {
@@ -443,7 +460,7 @@ namespace {
 // The control of the general fund's form 2d, whose cash total (column 5, row 3) is typed
 // 100 too high.
 class EntryControl : public EntryWindow {
-protected:
+  protected:
     void SetUp() override {
         EntryWindow::SetUp();
         state.reportViewer = &viewer;
@@ -467,10 +484,12 @@ TEST_F(EntryControl, DeviationsAreReportedListedMarkedAndGoneAfterTheFix) {
 
     ASSERT_EQ(viewer.reports.size(), 1u);
     const QString report = viewer.reports[0].plainText();
-    EXPECT_TRUE(report.contains(QStringLiteral("Форма: / №2  Форма Бюджетна(грн.)"))) << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("Форма: / №2  Форма Бюджетна(грн.)")))
+        << report.toStdString();
     EXPECT_TRUE(report.contains(QStringLiteral("Звітний період: / 01.07.2026")));
-    EXPECT_TRUE(report.contains(QStringLiteral("рядок Видатки - усього, графа Касові видатки за звітний період | "
-                                               "1777620,54 | ")))
+    EXPECT_TRUE(report.contains(
+        QStringLiteral("рядок Видатки - усього, графа Касові видатки за звітний період | "
+                       "1777620,54 | ")))
         << report.toStdString();
 
     ASSERT_TRUE(window->lvDeviations->isVisible());
@@ -511,7 +530,8 @@ TEST_F(EntryControl, DeviationsAreReportedListedMarkedAndGoneAfterTheFix) {
     window->BitBtn1Click();
     prompter.answer({true});
     window->BitBtn4Click();
-    EXPECT_EQ(prompter.texts().last(), QStringLiteral("Обробка даних закінчена. Помилок не виявлено."));
+    EXPECT_EQ(prompter.texts().last(),
+              QStringLiteral("Обробка даних закінчена. Помилок не виявлено."));
     EXPECT_EQ(prompter.shown().back().kind, MessageKind::Information);
     EXPECT_EQ(viewer.reports.size(), 1u);
     EXPECT_FALSE(window->lvDeviations->isVisible());
@@ -528,7 +548,8 @@ TEST_F(EntryControl, AnsweredNoOrStoppedWithEscGivesNothing) {
     QTimer escape;
     QObject::connect(&escape, &QTimer::timeout, [&] {
         for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (auto* progress = qobject_cast<TfmProgress*>(top); progress && progress->isVisible() && !pressed) {
+            if (auto* progress = qobject_cast<TfmProgress*>(top);
+                progress && progress->isVisible() && !pressed) {
                 QTest::keyClick(progress, Qt::Key_Escape);
                 pressed = true;
             }
@@ -548,7 +569,8 @@ TEST_F(EntryControl, AMissingTemplateIsNamedAndTheDeviationsStillListed) {
     prompter.answer({true});
     window->BitBtn4Click();
     EXPECT_TRUE(viewer.reports.empty());
-    EXPECT_TRUE(prompter.texts().last().contains(QStringLiteral("SaveInt.frf"))) << prompter.texts().last().toStdString();
+    EXPECT_TRUE(prompter.texts().last().contains(QStringLiteral("SaveInt.frf")))
+        << prompter.texts().last().toStdString();
     EXPECT_EQ(window->lvDeviations->topLevelItemCount(), 1);
 }
 
@@ -557,7 +579,8 @@ TEST_F(EntryWindow, TheTemplateIsFilledIntoAProgramCopyAndOpened) {
     state.desktop = &desktop;
     state.filledDocumentsDir = dir.filePath(QStringLiteral("filled"));
     open(101, QStringLiteral("2"), kGeneralFund);
-    grid().setText(3, 4, QStringLiteral("4200001"));  // typed, not saved: the grid is what is filled
+    grid().setText(3, 4,
+                   QStringLiteral("4200001"));  // typed, not saved: the grid is what is filled
     grid().setUnsaved(true);
     window->BitBtn6Click();
     const QString copy = dir.filePath(QStringLiteral("filled/F2D.docx"));
@@ -572,7 +595,8 @@ TEST_F(EntryWindow, TheTemplateIsFilledIntoAProgramCopyAndOpened) {
     open(103, QStringLiteral("4.2"), {1000, 2002, 3000, 4001});
     grid().setUnsaved(true);
     window->BitBtn6Click();
-    EXPECT_EQ(prompter.texts().last(), QStringLiteral("Дані не збережено! Збережіть форму, а потім заповнюйте шаблон."));
+    EXPECT_EQ(prompter.texts().last(),
+              QStringLiteral("Дані не збережено! Збережіть форму, а потім заповнюйте шаблон."));
     EXPECT_EQ(desktop.opened.size(), 1);
 
     // Saved, it is walked sheet by sheet and ends on the last sheet.
@@ -586,19 +610,22 @@ TEST_F(EntryWindow, TheTemplateIsFilledIntoAProgramCopyAndOpened) {
     ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("F2D.docx"))));
     open(101, QStringLiteral("2"), kGeneralFund);
     window->BitBtn6Click();
-    EXPECT_EQ(prompter.texts().last(),
-              QStringLiteral("Файл шаблону \"%1\" не знайдено.").arg(dir.filePath(QStringLiteral("F2D.docx"))));
+    EXPECT_EQ(prompter.texts().last(), QStringLiteral("Файл шаблону \"%1\" не знайдено.")
+                                           .arg(dir.filePath(QStringLiteral("F2D.docx"))));
     EXPECT_EQ(prompter.shown().back().kind, MessageKind::Error);
     EXPECT_EQ(desktop.opened.size(), 2);
 }
 
 TEST_F(EntryWindow, OnA1366ScreenEveryColumnOfTheDemoFormsIsSeen) {
-    for (const auto& [kodForm, number] : {std::pair{101, QStringLiteral("2")}, std::pair{102, QStringLiteral("4.1")}}) {
+    for (const auto& [kodForm, number] :
+         {std::pair{101, QStringLiteral("2")}, std::pair{102, QStringLiteral("4.1")}}) {
         open(kodForm, number, kGeneralFund);
         window->fitToGrid(1366);
         QApplication::processEvents();
         const int last = view()->model()->columnCount() - 1;
-        EXPECT_LE(view()->columnViewportPosition(last) + view()->columnWidth(last), view()->viewport()->width()) << kodForm;
+        EXPECT_LE(view()->columnViewportPosition(last) + view()->columnWidth(last),
+                  view()->viewport()->width())
+            << kodForm;
         EXPECT_LE(window->width(), 1366);
     }
 }
@@ -618,7 +645,8 @@ TEST_F(EntryWindow, TabWalksTheOpenCellsAndNeverLeavesTheGrid) {
     for (size_t i = 1; i < cells.size(); ++i) {
         QTest::keyClick(view(), Qt::Key_Tab);
         ASSERT_EQ(current(), cells[i]) << i;
-        EXPECT_EQ(window->statusPanels[0]->text(), QStringLiteral("Колонка: ") + grid().text(cells[i].first, 2));
+        EXPECT_EQ(window->statusPanels[0]->text(),
+                  QStringLiteral("Колонка: ") + grid().text(cells[i].first, 2));
     }
     // The last open cell: Tab stays, and so does the keyboard.
     QTest::keyClick(view(), Qt::Key_Tab);
@@ -648,7 +676,8 @@ TEST_F(EntryWindow, CtrlSSaves) {
     EXPECT_EQ(clicked, 1);
     EXPECT_FALSE(grid().unsaved()) << prompter.texts().join(u'|').toStdString();
     EXPECT_EQ(storedCount(state, 101), 1);
-    EXPECT_TRUE(window->BitBtn1->toolTip().contains(QStringLiteral("Ctrl+S"))) << window->BitBtn1->toolTip().toStdString();
+    EXPECT_TRUE(window->BitBtn1->toolTip().contains(QStringLiteral("Ctrl+S")))
+        << window->BitBtn1->toolTip().toStdString();
 }
 
 // "Шаблон" on a desktop without an application for Word documents: the opener says so by
@@ -675,7 +704,8 @@ TEST_F(EntryWindow, ATemplateNoApplicationOpensSaysWhereTheCopyIs) {
     ASSERT_FALSE(prompter.shown().empty());
     EXPECT_EQ(prompter.shown().back().kind, MessageKind::Warning);
     EXPECT_TRUE(prompter.texts().last().contains(copy)) << prompter.texts().last().toStdString();
-    EXPECT_TRUE(prompter.texts().last().contains(QStringLiteral("Встановіть офісний пакет"))) << prompter.texts().last().toStdString();
+    EXPECT_TRUE(prompter.texts().last().contains(QStringLiteral("Встановіть офісний пакет")))
+        << prompter.texts().last().toStdString();
     EXPECT_TRUE(QFileInfo::exists(copy));
     EXPECT_EQ(state.madeDocuments, QStringList{copy});
 }
@@ -687,11 +717,13 @@ TEST_F(EntryWindow, ALegacyTemplateIsConvertedBehindABusyWindowThatStops) {
     const QString bin = dir.filePath(QStringLiteral("bin"));
     QDir().mkpath(bin);
     test::write(QDir(bin).filePath(QStringLiteral("soffice")), "#!/bin/sh\nexec sleep 60\n");
-    QFile::setPermissions(QDir(bin).filePath(QStringLiteral("soffice")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(QDir(bin).filePath(QStringLiteral("soffice")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(bin) + ':' + path);
     const auto restore = qScopeGuard([&] { qputenv("PATH", path); });
-    state.dm.db().exec(QStringLiteral("update S_FORM set FILE_NAME2 = 'F2D.doc' where KOD_FORM = 101"));
+    state.dm.db().exec(
+        QStringLiteral("update S_FORM set FILE_NAME2 = 'F2D.doc' where KOD_FORM = 101"));
     test::write(dir.filePath(QStringLiteral("F2D.doc")), "a Word 97 document");
     test::RecordingDesktop desktop;
     state.desktop = &desktop;
@@ -715,7 +747,8 @@ TEST_F(EntryWindow, ALegacyTemplateIsConvertedBehindABusyWindowThatStops) {
     EXPECT_LT(took.elapsed(), 20000);
     EXPECT_TRUE(busyShown);
     EXPECT_GT(ticks, 5);
-    EXPECT_EQ(prompter.texts().last(), QStringLiteral("Перетворення шаблону \"F2D.doc\" зупинено."));
+    EXPECT_EQ(prompter.texts().last(),
+              QStringLiteral("Перетворення шаблону \"F2D.doc\" зупинено."));
     EXPECT_TRUE(desktop.opened.isEmpty());
     EXPECT_TRUE(state.madeDocuments.isEmpty());
 }
@@ -770,8 +803,10 @@ QPalette darkPalette() {
 // alike each fixed pair reads at 4.5:1 at least.
 TEST(Colours, EveryPairReadsUnderALightAndADarkScheme) {
     EXPECT_NEAR(contrastRatio(Qt::black, Qt::white), 21.0, 0.01);
-    for (const auto& [text, background] : {std::pair{kHeadingText, kHeadingBackground}, std::pair{kCardText, kCardBackground},
-                                          std::pair{kCardCaption, kCardBackground}, std::pair{QColor(255, 255, 0), QColor(0, 128, 0)}})
+    for (const auto& [text, background] :
+         {std::pair{kHeadingText, kHeadingBackground}, std::pair{kCardText, kCardBackground},
+          std::pair{kCardCaption, kCardBackground},
+          std::pair{QColor(255, 255, 0), QColor(0, 128, 0)}})
         EXPECT_GE(contrastRatio(text, background), kReadableContrast) << text.name().toStdString();
 
     const QPalette original = QApplication::palette();
@@ -791,7 +826,8 @@ TEST(Colours, EveryPairReadsUnderALightAndADarkScheme) {
         for (QLabel* label : window.findChildren<QLabel*>()) labels.push_back(label);
         for (QLabel* label : labels) {
             const QPalette& p = label->palette();
-            EXPECT_GE(contrastRatio(p.color(QPalette::WindowText), p.color(QPalette::Window)), kReadableContrast)
+            EXPECT_GE(contrastRatio(p.color(QPalette::WindowText), p.color(QPalette::Window)),
+                      kReadableContrast)
                 << label->text().toStdString();
         }
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -9,40 +10,38 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <sys/stat.h>
 #include <QTreeWidget>
 
 #include "core/app/app_state.h"
 #include "core/config/config_file.h"
-#include "ui/main/window_registry.h"
-#include "ui/app/zastavka_form.h"
 #include "core/exchange/data_exchange.h"
-#include "ui/exchange/drive_form.h"
 #include "core/model/database_folder.h"
-#include "ui/main/main_form.h"
 #include "core/model/schema.h"
 #include "core/platform/database.h"
 #include "core/platform/signature.h"
 #include "core/platform/zip_archive.h"
 #include "support/fixed_clock.h"
 #include "support/main_window_fixture.h"
-#include "support/printers.h"
 #include "support/manifest_fixture.h"
-#include "support/test_files.h"
+#include "support/printers.h"
 #include "support/scripted_prompter.h"
+#include "support/test_files.h"
+#include "ui/app/zastavka_form.h"
+#include "ui/exchange/drive_form.h"
+#include "ui/main/main_form.h"
+#include "ui/main/window_registry.h"
 
 using namespace zelvan;
 using zelvan::test::FixedClock;
-using zelvan::test::ScriptedPrompter;
 using zelvan::test::read;
+using zelvan::test::ScriptedPrompter;
 using zelvan::test::write;
 
 namespace {
 
-
 // Presses a button of the medium dialog as soon as it shows.
 class DialogAnswer : public QObject {
-public:
+  public:
     DialogAnswer(TDrive_Form& dialog, bool ok, int choose = 0) {
         connect(&timer_, &QTimer::timeout, this, [&dialog, ok, choose, this] {
             if (!dialog.isVisible()) return;
@@ -53,7 +52,7 @@ public:
         timer_.start(5);
     }
 
-private:
+  private:
     QTimer timer_;
 };
 
@@ -65,13 +64,15 @@ TEST(DriveForm, TellsTheKindOfTheChosenVolume) {
     ScriptedPrompter prompter;
     const std::vector<Volume> volumes{
         {QStringLiteral("/home"), {}, QStringLiteral("/dev/sda2"), QStringLiteral("ext4")},
-        {QStringLiteral("/media/u/STICK"), QStringLiteral("STICK"), QStringLiteral("/dev/sdb1"), QStringLiteral("vfat")},
+        {QStringLiteral("/media/u/STICK"), QStringLiteral("STICK"), QStringLiteral("/dev/sdb1"),
+         QStringLiteral("vfat")},
         {QStringLiteral("/media/u/CD"), {}, QStringLiteral("/dev/sr0"), QStringLiteral("iso9660")},
         {QStringLiteral("/mnt/share"), {}, QStringLiteral("//s/x"), QStringLiteral("cifs")},
         {QStringLiteral("/dev/shm"), {}, QStringLiteral("tmpfs"), QStringLiteral("tmpfs")},
         {QStringLiteral("/odd"), {}, QStringLiteral("odd"), QStringLiteral("fuse.odd")},
     };
-    TDrive_Form form(prompter, [&] { return volumes; }, sys.path());
+    TDrive_Form form(
+        prompter, [&] { return volumes; }, sys.path());
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Виберить електронний носій"));
     EXPECT_FALSE(form.dcbOut->isEnabled());
     form.FormShow();
@@ -91,7 +92,9 @@ TEST(DriveForm, TellsTheKindOfTheChosenVolume) {
         {3, QStringLiteral("Мережевий диск"), {}},
         {4, QString(), QStringLiteral("Вибран виртуальний диск!")},
         {5, QString(), QStringLiteral("Диск не визначено!")},
-        {0, QStringLiteral("Жорсткий диск"), {}},  // the first again: it differs from the chosen one
+        {0,
+         QStringLiteral("Жорсткий диск"),
+         {}},  // the first again: it differs from the chosen one
     };
     for (const Step& step : steps) {
         const size_t before = prompter.shown().size();
@@ -119,17 +122,21 @@ namespace {
 
 // The main window over a demo database, a folder standing for a USB stick, no pause.
 class MediaCommands : public test::MainWindowFixture {
-protected:
+  protected:
     void SetUp() override {
         makeWindow(
-            [&](ConfigFile& config) { config.setValue(QStringLiteral("FTP_Directory"), dir.filePath(QStringLiteral("ftp"))); },
+            [&](ConfigFile& config) {
+                config.setValue(QStringLiteral("FTP_Directory"),
+                                dir.filePath(QStringLiteral("ftp")));
+            },
             [&] {
                 write(dir.filePath(QStringLiteral("ftp/Local_Zelvan.ini")), "DB_Dir=x\r\n");
                 state.mediumPauseMs = 0;
                 QDir().mkpath(usb());
                 state.volumes = [this] {
-                    return std::vector<Volume>{
-                        {usb(), QStringLiteral("STICK"), QStringLiteral("/dev/sdz1"), QStringLiteral("vfat")}};
+                    return std::vector<Volume>{{usb(), QStringLiteral("STICK"),
+                                                QStringLiteral("/dev/sdz1"),
+                                                QStringLiteral("vfat")}};
                 };
             });
         form->show();
@@ -140,7 +147,6 @@ protected:
         QSqlQuery q = state.dm.db().exec(QStringLiteral("select count(*) from ZNACHENIE"));
         return q.next() ? q.value(0).toInt() : -1;
     }
-
 };
 
 }  // namespace
@@ -152,15 +158,19 @@ TEST_F(MediaCommands, ExportThenReturnWithTheirQuestionsAndMessages) {
         prompter.answer({true, true});
         form->BitBtn5Click();
     }
-    EXPECT_EQ(prompter.texts(),
-              (QStringList{QStringLiteral("За даною командою на вибраний електронний носій\r\nбуде скопійовано фінансову "
-                                          "звітність для передачі Департаменту.\r\nПродовжити?"),
-                           QStringLiteral("Якщо Ви будете копіювати дані на флешку, вставте її у роз\"їм USB!"),
-                           QStringLiteral("Почати копіювання файлів?"),
-                           QStringLiteral("Формування вихідних даних закінчилося.")}));
+    EXPECT_EQ(
+        prompter.texts(),
+        (QStringList{
+            QStringLiteral(
+                "За даною командою на вибраний електронний носій\r\nбуде скопійовано фінансову "
+                "звітність для передачі Департаменту.\r\nПродовжити?"),
+            QStringLiteral("Якщо Ви будете копіювати дані на флешку, вставте її у роз\"їм USB!"),
+            QStringLiteral("Почати копіювання файлів?"),
+            QStringLiteral("Формування вихідних даних закінчилося.")}));
     EXPECT_EQ(prompter.shown().back().kind, MessageKind::Information);
     EXPECT_FALSE(windows->waitForm().isVisible());
-    EXPECT_TRUE(QFileInfo::exists(usb() + QStringLiteral("/LZelvan_Data/In_Zelvan_Files/AllDataFiles/zelvan.sqlite")));
+    EXPECT_TRUE(QFileInfo::exists(
+        usb() + QStringLiteral("/LZelvan_Data/In_Zelvan_Files/AllDataFiles/zelvan.sqlite")));
 
     state.dm.db().exec(QStringLiteral("delete from ZNACHENIE where KOD_FORM = 101"));
     ASSERT_LT(values(), exported);
@@ -169,12 +179,15 @@ TEST_F(MediaCommands, ExportThenReturnWithTheirQuestionsAndMessages) {
         prompter.answer({true, true});
         form->bbBackDataClick();
     }
-    EXPECT_EQ(prompter.texts().mid(4),
-              (QStringList{QStringLiteral("За даною командою можливо повернення звітності,\r\nяка  була вивантажена на "
-                                          "електронний носій.\r\nПродовжити?"),
-                           QStringLiteral("Якщо Ви будете копіювати дані з флешки, вставте її у роз\"їм USB!"),
-                           QStringLiteral("Увага, показники форм звітності буде змінено! Продовжити?"),
-                           QStringLiteral("Копіювання даних завершилося.")}));
+    EXPECT_EQ(
+        prompter.texts().mid(4),
+        (QStringList{
+            QStringLiteral(
+                "За даною командою можливо повернення звітності,\r\nяка  була вивантажена на "
+                "електронний носій.\r\nПродовжити?"),
+            QStringLiteral("Якщо Ви будете копіювати дані з флешки, вставте її у роз\"їм USB!"),
+            QStringLiteral("Увага, показники форм звітності буде змінено! Продовжити?"),
+            QStringLiteral("Копіювання даних завершилося.")}));
     EXPECT_EQ(values(), exported);
     EXPECT_EQ(QDir(dbDir + QStringLiteral("/backup")).entryList(QDir::Files).size(), 1);
 }
@@ -196,8 +209,9 @@ TEST_F(MediaCommands, CancelNoAnswersAndMissingFilesStopTheCommands) {
         prompter.answer({true});
         form->bbBackDataClick();
     }
-    EXPECT_EQ(prompter.texts().last(), QStringLiteral("На електронному носії нема потрібних файлів: [%1]")
-                                           .arg(usb() + QStringLiteral("/LZelvan_Data/In_Zelvan_Files/AllDataFiles")));
+    EXPECT_EQ(prompter.texts().last(),
+              QStringLiteral("На електронному носії нема потрібних файлів: [%1]")
+                  .arg(usb() + QStringLiteral("/LZelvan_Data/In_Zelvan_Files/AllDataFiles")));
     EXPECT_EQ(prompter.shown().back().kind, MessageKind::Error);
 
     // An update without an archive.
@@ -206,7 +220,8 @@ TEST_F(MediaCommands, CancelNoAnswersAndMissingFilesStopTheCommands) {
         prompter.answer({true});
         form->BitBtn4Click();
     }
-    EXPECT_EQ(prompter.texts().last(), QStringLiteral("На електронному носії немає потрібного файла!"));
+    EXPECT_EQ(prompter.texts().last(),
+              QStringLiteral("На електронному носії немає потрібного файла!"));
 
     // An empty e-mail asks; No ends the export before the medium is asked for.
     state.dm.db().exec(QStringLiteral("update SORG set SOFT_NAME = '' where KOD_NAME = 'EMail'"));
@@ -215,7 +230,8 @@ TEST_F(MediaCommands, CancelNoAnswersAndMissingFilesStopTheCommands) {
     prompter.answer({true, false});
     form->BitBtn5Click();
     EXPECT_EQ(prompter.texts().mid(before + 1),
-              QStringList{QStringLiteral("Увага! Ви не заповнили поле E-Mail. Продовжити формування даних?")});
+              QStringList{QStringLiteral(
+                  "Увага! Ви не заповнили поле E-Mail. Продовжити формування даних?")});
 }
 
 // The windows' media commands on a hostile stick: a link at the data set's folder, a FIFO
@@ -223,11 +239,17 @@ TEST_F(MediaCommands, CancelNoAnswersAndMissingFilesStopTheCommands) {
 // folders nor the database change.
 TEST_F(MediaCommands, AHostileStickIsToldAndChangesNothing) {
     const QString program = dir.filePath(QStringLiteral("program-folder"));
-    write(QDir(program).filePath(QStringLiteral("Local_Zelvan.ini")), "Update_PubKey=/etc/zelvan/dept.pub\r\n");
+    write(QDir(program).filePath(QStringLiteral("Local_Zelvan.ini")),
+          "Update_PubKey=/etc/zelvan/dept.pub\r\n");
     QDir().mkpath(usb() + QStringLiteral("/LZelvan_Data/In_Zelvan_Files"));
-    ASSERT_TRUE(QFile::link(program, usb() + QStringLiteral("/LZelvan_Data/In_Zelvan_Files/AllDataFiles")));
+    ASSERT_TRUE(
+        QFile::link(program, usb() + QStringLiteral("/LZelvan_Data/In_Zelvan_Files/AllDataFiles")));
     QDir().mkpath(usb() + QStringLiteral("/LZelvan_Data/Out_Zelvan_Files"));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(usb() + QStringLiteral("/LZelvan_Data/Out_Zelvan_Files/update.zip")).constData(), 0600), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(
+                           usb() + QStringLiteral("/LZelvan_Data/Out_Zelvan_Files/update.zip"))
+                           .constData(),
+                       0600),
+              0);
     const auto programBefore = test::treeOf(program);
     const auto dbBefore = test::treeOf(dbDir);
     {
@@ -236,7 +258,8 @@ TEST_F(MediaCommands, AHostileStickIsToldAndChangesNothing) {
         form->BitBtn5Click();
     }
     EXPECT_EQ(prompter.shown().back().kind, MessageKind::Error);
-    EXPECT_TRUE(prompter.texts().last().contains(QStringLiteral("посилання, а не папка"))) << prompter.texts().last().toStdString();
+    EXPECT_TRUE(prompter.texts().last().contains(QStringLiteral("посилання, а не папка")))
+        << prompter.texts().last().toStdString();
     {
         DialogAnswer ok(windows->driveForm(), true);
         prompter.answer({true, true});
@@ -249,8 +272,10 @@ TEST_F(MediaCommands, AHostileStickIsToldAndChangesNothing) {
         form->BitBtn4Click();
     }
     EXPECT_EQ(prompter.shown().back().kind, MessageKind::Error);
-    EXPECT_TRUE(prompter.texts().last().contains(QStringLiteral("update.zip"))) << prompter.texts().last().toStdString();
-    EXPECT_TRUE(prompter.texts().last().contains(QStringLiteral("це канал"))) << prompter.texts().last().toStdString();
+    EXPECT_TRUE(prompter.texts().last().contains(QStringLiteral("update.zip")))
+        << prompter.texts().last().toStdString();
+    EXPECT_TRUE(prompter.texts().last().contains(QStringLiteral("це канал")))
+        << prompter.texts().last().toStdString();
     EXPECT_EQ(test::differences(programBefore, test::treeOf(program)), "");
     EXPECT_EQ(test::differences(dbBefore, test::treeOf(dbDir)), "");
 }
@@ -259,8 +284,10 @@ TEST_F(MediaCommands, AStructureUpdateFromTheStick) {
     QTemporaryDir source;
     createDatabaseFolder(source.path(), true);
     {
-        Database update(QDir(source.path()).filePath(kDatabaseFileName), Database::Mode::OpenExisting);
-        update.exec(QStringLiteral("update S_FORM set NAME_FORM = 'Оновлена форма' where KOD_FORM = 101"));
+        Database update(QDir(source.path()).filePath(kDatabaseFileName),
+                        Database::Mode::OpenExisting);
+        update.exec(
+            QStringLiteral("update S_FORM set NAME_FORM = 'Оновлена форма' where KOD_FORM = 101"));
         update.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
     }
     QFile db(QDir(source.path()).filePath(kDatabaseFileName));
@@ -272,41 +299,52 @@ TEST_F(MediaCommands, AStructureUpdateFromTheStick) {
         prompter.answer({true, true});
         form->BitBtn4Click();
     }
-    EXPECT_EQ(prompter.texts(),
-              (QStringList{QStringLiteral("За даною командою можливо тільки оновлення\r\nструктур форм фінансової "
-                                          "звітності\r\n(без оновлення програмного модуля \"Локал зелван\").\r\nПродовжити?"),
-                           QStringLiteral("Якщо Ви будете копіювати дані з флешки, вставте її у роз\"їм USB!"),
-                           QStringLiteral("Ви впевнені, що бажаєте копіювати дані?"),
-                           QStringLiteral("Копіювання даних завершилося.")}));
+    EXPECT_EQ(
+        prompter.texts(),
+        (QStringList{
+            QStringLiteral(
+                "За даною командою можливо тільки оновлення\r\nструктур форм фінансової "
+                "звітності\r\n(без оновлення програмного модуля \"Локал зелван\").\r\nПродовжити?"),
+            QStringLiteral("Якщо Ви будете копіювати дані з флешки, вставте її у роз\"їм USB!"),
+            QStringLiteral("Ви впевнені, що бажаєте копіювати дані?"),
+            QStringLiteral("Копіювання даних завершилося.")}));
     // The form list was read again.
     bool found = false;
     for (int i = 0; i < form->ListView1->topLevelItemCount(); ++i)
         for (int c = 0; c < form->ListView1->columnCount(); ++c)
-            found = found || form->ListView1->topLevelItem(i)->text(c).contains(QStringLiteral("Оновлена форма"));
+            found = found || form->ListView1->topLevelItem(i)->text(c).contains(
+                                 QStringLiteral("Оновлена форма"));
     EXPECT_TRUE(found);
-    EXPECT_EQ(ConfigFile::load(state.configPath).value(QStringLiteral("LocPeriod")), QStringLiteral("01.07.2026"));
+    EXPECT_EQ(ConfigFile::load(state.configPath).value(QStringLiteral("LocPeriod")),
+              QStringLiteral("01.07.2026"));
 }
 
 // A signed update made for an older period than the database's is put to the user before
 // anything changes: "Ні" leaves everything as it was, "Так" applies it.
 TEST_F(MediaCommands, AnOlderUpdateIsAppliedOnlyWhenTheUserConfirmsIt) {
     QTemporaryDir keys;
-    const GeneratedKeys department = generateSigningKeys(keys.filePath(QStringLiteral("department")));
+    const GeneratedKeys department =
+        generateSigningKeys(keys.filePath(QStringLiteral("department")));
     state.settings.updatePubKey = department.publicPath;
     QTemporaryDir source;
     createDatabaseFolder(source.path(), true);
     {
-        Database update(QDir(source.path()).filePath(kDatabaseFileName), Database::Mode::OpenExisting);
-        update.exec(QStringLiteral("update S_FORM set NAME_FORM = 'Старий квартал' where KOD_FORM = 101"));
+        Database update(QDir(source.path()).filePath(kDatabaseFileName),
+                        Database::Mode::OpenExisting);
+        update.exec(
+            QStringLiteral("update S_FORM set NAME_FORM = 'Старий квартал' where KOD_FORM = 101"));
         update.exec(QStringLiteral("update DANPER set NACHALO = '2026-04-01'"));
         update.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
     }
     const QString archive = usb() + QStringLiteral("/LZelvan_Data/Out_Zelvan_Files/update.zip");
-    write(archive, writeZip({test::manifestEntry(test::manifestFor(kAnyOrganisation, QDate(2026, 4, 1))),
-                             {QStringLiteral("zelvan.sqlite"), read(QDir(source.path()).filePath(kDatabaseFileName))}}));
+    write(archive,
+          writeZip({test::manifestEntry(test::manifestFor(kAnyOrganisation, QDate(2026, 4, 1))),
+                    {QStringLiteral("zelvan.sqlite"),
+                     read(QDir(source.path()).filePath(kDatabaseFileName))}}));
     signFile(archive, PrivateKey::load(department.privatePath));
     const QString question = QStringLiteral(
-        "Архів \"update.zip\" підготовлено для періоду з 01.04.2026, а поточний період бази даних починається з 01.07.2026. "
+        "Архів \"update.zip\" підготовлено для періоду з 01.04.2026, а поточний період бази даних "
+        "починається з 01.07.2026. "
         "Застосувати цей старіший архів? Дані бази буде замінено даними архіву.");
     const auto dbBefore = test::treeOf(state.dm.dbDir());
     {
@@ -324,8 +362,10 @@ TEST_F(MediaCommands, AnOlderUpdateIsAppliedOnlyWhenTheUserConfirmsIt) {
     }
     EXPECT_EQ(prompter.texts().mid(prompter.texts().size() - 2),
               (QStringList{question, QStringLiteral("Копіювання даних завершилося.")}));
-    EXPECT_EQ(ConfigFile::load(state.configPath).value(QStringLiteral("LocPeriod")), QStringLiteral("01.04.2026"));
-    QSqlQuery name = state.dm.db().exec(QStringLiteral("select NAME_FORM from S_FORM where KOD_FORM = 101"));
+    EXPECT_EQ(ConfigFile::load(state.configPath).value(QStringLiteral("LocPeriod")),
+              QStringLiteral("01.04.2026"));
+    QSqlQuery name =
+        state.dm.db().exec(QStringLiteral("select NAME_FORM from S_FORM where KOD_FORM = 101"));
     ASSERT_TRUE(name.next());
     EXPECT_EQ(name.value(0).toString(), QStringLiteral("Старий квартал"));
 }

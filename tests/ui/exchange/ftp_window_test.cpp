@@ -13,10 +13,6 @@
 
 #include "core/app/app_state.h"
 #include "core/config/config_file.h"
-#include "ui/main/window_registry.h"
-#include "ui/app/zastavka_form.h"
-#include "ui/exchange/ftp_main_form.h"
-#include "ui/exchange/ftp_zapros_form.h"
 #include "core/model/database_folder.h"
 #include "core/model/schema.h"
 #include "core/platform/database.h"
@@ -25,26 +21,32 @@
 #include "support/ftp_server.h"
 #include "support/manifest_fixture.h"
 #include "support/printers.h"
-#include "support/test_files.h"
 #include "support/scripted_prompter.h"
+#include "support/test_files.h"
+#include "ui/app/zastavka_form.h"
+#include "ui/exchange/ftp_main_form.h"
+#include "ui/exchange/ftp_zapros_form.h"
+#include "ui/main/window_registry.h"
 
 using namespace zelvan;
 using namespace zelvan::test;
 
 namespace {
 
-
-
 // Until the window's commands on the line are done.
-void settle(const TFTP_Main_Form& window) { ASSERT_TRUE(QTest::qWaitFor([&] { return !window.busy(); }, 30000)); }
+void settle(const TFTP_Main_Form& window) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.busy(); }, 30000));
+}
 
 const QString kQuestion = QStringLiteral(
-    "Ви бажаєте ці дані внести до бази даних? Увага! Якщо ви натисните \"Так\", то всі дані, які знаходяться у Вашій базі "
-    "даних будуть перезаписані отриманими даними, тобто будуть знищені. Якщо ви помилково відправили цю заявку, то "
+    "Ви бажаєте ці дані внести до бази даних? Увага! Якщо ви натисните \"Так\", то всі дані, які "
+    "знаходяться у Вашій базі "
+    "даних будуть перезаписані отриманими даними, тобто будуть знищені. Якщо ви помилково "
+    "відправили цю заявку, то "
     "натисніть \"Ні\".");
 
 class FtpWindow : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const QString db = dir.filePath(QStringLiteral("db"));
         createDatabaseFolder(db, true);
@@ -73,23 +75,29 @@ protected:
 
     // An answer archive on the server: the demo database with form 101 renamed (and
     // whatever `change` does more), with other files beside it.
-    void putAnswer(const QString& name, const QString& formName, const std::function<void(const Database&)>& change = {},
+    void putAnswer(const QString& name, const QString& formName,
+                   const std::function<void(const Database&)>& change = {},
                    std::vector<ZipEntry> files = {}) {
         QTemporaryDir source;
         createDatabaseFolder(source.path(), true);
         {
-            Database answer(QDir(source.path()).filePath(kDatabaseFileName), Database::Mode::OpenExisting);
-            answer.exec(QStringLiteral("update S_FORM set NAME_FORM = :n where KOD_FORM = 101"), {{QStringLiteral(":n"), formName}});
+            Database answer(QDir(source.path()).filePath(kDatabaseFileName),
+                            Database::Mode::OpenExisting);
+            answer.exec(QStringLiteral("update S_FORM set NAME_FORM = :n where KOD_FORM = 101"),
+                        {{QStringLiteral(":n"), formName}});
             if (change) change(answer);
             answer.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
         }
-        files.insert(files.begin(), {QStringLiteral("zelvan.sqlite"), read(QDir(source.path()).filePath(kDatabaseFileName))});
-        if (!std::any_of(files.begin(), files.end(), [](const ZipEntry& e) { return e.name == kManifestName; }))
+        files.insert(files.begin(), {QStringLiteral("zelvan.sqlite"),
+                                     read(QDir(source.path()).filePath(kDatabaseFileName))});
+        if (!std::any_of(files.begin(), files.end(),
+                         [](const ZipEntry& e) { return e.name == kManifestName; }))
             files.insert(files.begin(), manifestEntry());
         write(server.path(QStringLiteral("Otpravka/rar/123/") + name), writeZip(files));
     }
     QString formName() {
-        QSqlQuery q = state.dm.db().exec(QStringLiteral("select NAME_FORM from S_FORM where KOD_FORM = 101"));
+        QSqlQuery q =
+            state.dm.db().exec(QStringLiteral("select NAME_FORM from S_FORM where KOD_FORM = 101"));
         return q.next() ? q.value(0).toString() : QString();
     }
 
@@ -140,8 +148,10 @@ TEST_F(FtpWindow, ARequestWaitsForItsAnswerWhichIsApplied) {
     form->BitBtn5Click();
     settle(*form);
     EXPECT_EQ(prompter.texts().mid(before),
-              QStringList{QStringLiteral("Відправлення заявки завершилося. Номер заявки 001. Чекайте відповіді.")});
-    EXPECT_EQ(read(server.path(QStringLiteral("Otpravka/IN/123/001.ftp"))), "Kod_Obj=31245\r\nKod_Stan=1\r\nKod_Danper=41\r\n");
+              QStringList{QStringLiteral(
+                  "Відправлення заявки завершилося. Номер заявки 001. Чекайте відповіді.")});
+    EXPECT_EQ(read(server.path(QStringLiteral("Otpravka/IN/123/001.ftp"))),
+              "Kod_Obj=31245\r\nKod_Stan=1\r\nKod_Danper=41\r\n");
     // The wait window stays, the window itself waits for nothing.
     EXPECT_TRUE(windows->waitForm().isVisible());
 
@@ -149,10 +159,13 @@ TEST_F(FtpWindow, ARequestWaitsForItsAnswerWhichIsApplied) {
     prompter.answer({true});
     form->Timer1Timer();
     settle(*form);
-    EXPECT_EQ(prompter.texts().mid(before + 1),
-              (QStringList{QStringLiteral("Отримані дані по заявці №001.zip на прийом даних."), kQuestion,
-                           QStringLiteral("Копіювання даних завершилося. Для того щоб користуватися новими даними, потрібно "
-                                          "перезапустити програму.")}));
+    EXPECT_EQ(
+        prompter.texts().mid(before + 1),
+        (QStringList{
+            QStringLiteral("Отримані дані по заявці №001.zip на прийом даних."), kQuestion,
+            QStringLiteral(
+                "Копіювання даних завершилося. Для того щоб користуватися новими даними, потрібно "
+                "перезапустити програму.")}));
     EXPECT_FALSE(windows->waitForm().isVisible());
     EXPECT_EQ(form->ProgressBar1->value(), 0);
     EXPECT_EQ(formName(), QStringLiteral("З відповіді"));
@@ -168,7 +181,9 @@ TEST_F(FtpWindow, AnAnswerDeclinedIsKeptButNotAskedAgain) {
     prompter.answer({false});
     form->Timer1Timer();
     settle(*form);
-    EXPECT_EQ(prompter.texts().mid(1), (QStringList{QStringLiteral("Отримані дані по заявці №002 на прийом даних."), kQuestion}));
+    EXPECT_EQ(
+        prompter.texts().mid(1),
+        (QStringList{QStringLiteral("Отримані дані по заявці №002 на прийом даних."), kQuestion}));
     EXPECT_EQ(formName(), before);
     EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("ftp/Otpravka/002.rar"))));
     form->Timer1Timer();
@@ -209,7 +224,8 @@ TEST_F(FtpWindow, ADamagedAnswerChangesNothing) {
     prompter.answer({true});
     form->Timer1Timer();
     settle(*form);
-    EXPECT_TRUE(prompter.texts().last().contains(QStringLiteral("пошкоджений"))) << prompter.texts().last().toStdString();
+    EXPECT_TRUE(prompter.texts().last().contains(QStringLiteral("пошкоджений")))
+        << prompter.texts().last().toStdString();
     EXPECT_EQ(prompter.shown().back().kind, MessageKind::Error);
     EXPECT_EQ(formName(), before);
     EXPECT_EQ(ended, 0);
@@ -238,12 +254,14 @@ TEST_F(FtpWindow, AHostileAnswerIsRefusedAndAPartlyCopiedOneSaysWhatFailed) {
     settle(*form);
     const QString before = formName();
     putAnswer(QStringLiteral("004.zip"), QStringLiteral("Чужа"), [](const Database& answer) {
-        answer.exec(QStringLiteral("create trigger wipe after insert on S_FORM begin delete from ZNACHENIE; end"));
+        answer.exec(QStringLiteral(
+            "create trigger wipe after insert on S_FORM begin delete from ZNACHENIE; end"));
     });
     prompter.answer({true});
     form->Timer1Timer();
     settle(*form);
-    EXPECT_TRUE(prompter.texts().last().contains(QStringLiteral("тригер wipe"))) << prompter.texts().last().toStdString();
+    EXPECT_TRUE(prompter.texts().last().contains(QStringLiteral("тригер wipe")))
+        << prompter.texts().last().toStdString();
     EXPECT_EQ(prompter.shown().back().kind, MessageKind::Error);
     EXPECT_EQ(formName(), before);
     EXPECT_EQ(ended, 0);
@@ -251,13 +269,16 @@ TEST_F(FtpWindow, AHostileAnswerIsRefusedAndAPartlyCopiedOneSaysWhatFailed) {
     // A file of the answer that cannot be written (a file stands where its folder should)
     // is named: the answer is not reported as copied whole.
     write(dir.filePath(QStringLiteral("db/forms")), "a file, not a folder");
-    putAnswer(QStringLiteral("005.zip"), QStringLiteral("З відповіді"), {}, {{QStringLiteral("forms/F9.docx"), "template"}});
+    putAnswer(QStringLiteral("005.zip"), QStringLiteral("З відповіді"), {},
+              {{QStringLiteral("forms/F9.docx"), "template"}});
     prompter.answer({true});
     form->Timer1Timer();
     settle(*form);
     EXPECT_EQ(prompter.shown().back().kind, MessageKind::Warning);
-    EXPECT_TRUE(prompter.texts().last().startsWith(QStringLiteral("Копіювання даних завершилося.")));
-    EXPECT_TRUE(prompter.texts().last().contains(QStringLiteral("Не вдалося скопіювати:\nforms/F9.docx: не вдалося створити папку")))
+    EXPECT_TRUE(
+        prompter.texts().last().startsWith(QStringLiteral("Копіювання даних завершилося.")));
+    EXPECT_TRUE(prompter.texts().last().contains(
+        QStringLiteral("Не вдалося скопіювати:\nforms/F9.docx: не вдалося створити папку")))
         << prompter.texts().last().toStdString();
     EXPECT_EQ(formName(), QStringLiteral("З відповіді"));
 }
@@ -278,7 +299,11 @@ TEST_F(FtpWindow, BothWindowsPollingAtOnceFetchTheirAnswers) {
     const QString dataAnswer = QStringLiteral("Отримані дані по заявці №006 на прийом даних.");
     const QString selectionAnswer = QStringLiteral("Отримана відповідь на заявку 015.ftp.");
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return prompter.texts().contains(dataAnswer) && prompter.texts().contains(selectionAnswer); }, 10000))
+        [&] {
+            return prompter.texts().contains(dataAnswer) &&
+                   prompter.texts().contains(selectionAnswer);
+        },
+        10000))
         << prompter.texts().join(u'|').toStdString();
     // Each once, however many ticks went by.
     QTest::qWait(200);
@@ -349,8 +374,10 @@ TEST(FtpWindowTls, ConnectsAndSendsOverExplicitTls) {
 
 TEST_F(FtpWindow, AnAnswerNotSignedByTheDepartmentIsToldOnceAndACorrectedOneIsApplied) {
     QTemporaryDir keysDir;
-    const GeneratedKeys department = generateSigningKeys(keysDir.filePath(QStringLiteral("department")));
-    const GeneratedKeys stranger = generateSigningKeys(keysDir.filePath(QStringLiteral("stranger")));
+    const GeneratedKeys department =
+        generateSigningKeys(keysDir.filePath(QStringLiteral("department")));
+    const GeneratedKeys stranger =
+        generateSigningKeys(keysDir.filePath(QStringLiteral("stranger")));
     state.settings.updatePubKey = department.publicPath;
     form->BitBtn1Click();
     settle(*form);
@@ -367,8 +394,10 @@ TEST_F(FtpWindow, AnAnswerNotSignedByTheDepartmentIsToldOnceAndACorrectedOneIsAp
     // Told once, with the file and the key expected; nothing asked, kept or changed.
     ASSERT_EQ(prompter.texts().size(), shown + 1);
     EXPECT_EQ(prompter.shown().back().kind, MessageKind::Error);
-    EXPECT_TRUE(prompter.texts().last().contains(QStringLiteral("\"005.zip\""))) << prompter.texts().last().toStdString();
-    EXPECT_TRUE(prompter.texts().last().contains(department.fingerprint)) << prompter.texts().last().toStdString();
+    EXPECT_TRUE(prompter.texts().last().contains(QStringLiteral("\"005.zip\"")))
+        << prompter.texts().last().toStdString();
+    EXPECT_TRUE(prompter.texts().last().contains(department.fingerprint))
+        << prompter.texts().last().toStdString();
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("ftp/Otpravka/005.zip"))));
     EXPECT_EQ(formName(), before);
 
@@ -390,13 +419,16 @@ TEST_F(FtpWindow, AnAnswerForAnOlderPeriodIsAppliedOnlyWhenTheUserConfirmsIt) {
     const QString before = formName();
     const QDate older(2026, 4, 1);
     const auto olderPeriod = [&](const Database& answer) {
-        answer.exec(QStringLiteral("update DANPER set NACHALO = :p"), {{QStringLiteral(":p"), isoDate(older)}});
+        answer.exec(QStringLiteral("update DANPER set NACHALO = :p"),
+                    {{QStringLiteral(":p"), isoDate(older)}});
     };
     const QString question = QStringLiteral(
-        "Архів \"%1\" підготовлено для періоду з 01.04.2026, а поточний період бази даних починається з 01.07.2026. "
+        "Архів \"%1\" підготовлено для періоду з 01.04.2026, а поточний період бази даних "
+        "починається з 01.07.2026. "
         "Застосувати цей старіший архів? Дані бази буде замінено даними архіву.");
 
-    putAnswer(QStringLiteral("006.zip"), QStringLiteral("Старий квартал"), olderPeriod, {manifestEntry(manifestFor(kAnyOrganisation, older))});
+    putAnswer(QStringLiteral("006.zip"), QStringLiteral("Старий квартал"), olderPeriod,
+              {manifestEntry(manifestFor(kAnyOrganisation, older))});
     prompter.answer({true, false});
     form->Timer1Timer();
     settle(*form);
@@ -405,7 +437,8 @@ TEST_F(FtpWindow, AnAnswerForAnOlderPeriodIsAppliedOnlyWhenTheUserConfirmsIt) {
     EXPECT_EQ(ended, 0);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("ftp/Otpravka/006.zip"))));
 
-    putAnswer(QStringLiteral("007.zip"), QStringLiteral("Старий квартал"), olderPeriod, {manifestEntry(manifestFor(kAnyOrganisation, older))});
+    putAnswer(QStringLiteral("007.zip"), QStringLiteral("Старий квартал"), olderPeriod,
+              {manifestEntry(manifestFor(kAnyOrganisation, older))});
     prompter.answer({true, true});
     form->Timer1Timer();
     settle(*form);

@@ -1,49 +1,53 @@
 #include <gtest/gtest.h>
 
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QToolButton>
-#include <QDateEdit>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include "core/app/app_state.h"
 #include "core/exchange/ftp_exchange.h"
-#include "ui/exchange/ftp_zapros_form.h"
 #include "core/platform/ftp_client.h"
 #include "core/platform/ftp_line.h"
 #include "core/platform/text_codec.h"
 #include "support/ftp_server.h"
 #include "support/printers.h"
-#include "support/test_files.h"
 #include "support/scripted_prompter.h"
+#include "support/test_files.h"
+#include "ui/exchange/ftp_zapros_form.h"
 
 using namespace zelvan;
 using namespace zelvan::test;
 
 namespace {
 
-
-
-QByteArray cp1251(const QString& text) { return *encodeCp1251(text); }
+QByteArray cp1251(const QString& text) {
+    return *encodeCp1251(text);
+}
 
 class Zapros : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         state.settings.ftpDirectory = local.filePath(QStringLiteral("ftp"));
         state.workstationId = QStringLiteral("77");
         state.ftpPollMs = 0;
-        form = std::make_unique<TFTP_Zapros_Form>(state, prompter, [this] { return connected ? &line : nullptr; });
+        form = std::make_unique<TFTP_Zapros_Form>(state, prompter,
+                                                  [this] { return connected ? &line : nullptr; });
     }
     // Until the window's commands on the line are done.
-    void settle() { ASSERT_TRUE(QTest::qWaitFor([&] { return !form->busy(); }, 20000)); }
+    void settle() {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->busy(); }, 20000));
+    }
     QTreeWidgetItem* root(int i) const { return form->TView->topLevelItem(i); }
     QStringList listRows() const {
         QStringList rows;
         for (int i = 0; i < form->ListView1->topLevelItemCount(); ++i)
-            rows << form->ListView1->topLevelItem(i)->text(0) + u'=' + form->ListView1->topLevelItem(i)->text(1);
+            rows << form->ListView1->topLevelItem(i)->text(0) + u'=' +
+                        form->ListView1->topLevelItem(i)->text(1);
         return rows;
     }
 
@@ -51,7 +55,8 @@ protected:
     QTemporaryDir local;
     AppState state;
     ScriptedPrompter prompter;
-    FtpLine line{{server.address(), QStringLiteral("zelvan"), QStringLiteral("secret"), false, false, {}}};
+    FtpLine line{
+        {server.address(), QStringLiteral("zelvan"), QStringLiteral("secret"), false, false, {}}};
     bool connected = true;
     std::unique_ptr<TFTP_Zapros_Form> form;
 };
@@ -70,7 +75,8 @@ TEST_F(Zapros, ARequestWithSomeFieldsIsSentAndShown) {
     form->BitBtn1Click();
     settle();
     EXPECT_EQ(prompter.texts(), QStringList{QStringLiteral("Відправлення заявки завершилося")});
-    const QByteArray expected = cp1251(QStringLiteral("Short_Name_Obj=Ліцей № 7\r\nKod_ZKPO=02145678\r\n"));
+    const QByteArray expected =
+        cp1251(QStringLiteral("Short_Name_Obj=Ліцей № 7\r\nKod_ZKPO=02145678\r\n"));
     EXPECT_EQ(read(state.settings.ftpDirectory + QStringLiteral("/ZAMOV/OUT/001.ftp")), expected);
     EXPECT_EQ(read(server.path(QStringLiteral("Zamov/IN/77/001.ftp"))), expected);
 
@@ -78,7 +84,8 @@ TEST_F(Zapros, ARequestWithSomeFieldsIsSentAndShown) {
     connected = false;
     form->BitBtn2->click();  // the button beside the date sends the same request
     EXPECT_EQ(prompter.texts().last(), QStringLiteral("Помилка при передачі заявки на сервер"));
-    EXPECT_FALSE(QFileInfo::exists(state.settings.ftpDirectory + QStringLiteral("/ZAMOV/OUT/002.ftp")));
+    EXPECT_FALSE(
+        QFileInfo::exists(state.settings.ftpDirectory + QStringLiteral("/ZAMOV/OUT/002.ftp")));
 
     form->SpeedButton1Click();
     ASSERT_EQ(root(0)->text(0), QStringLiteral("Заявки"));
@@ -88,14 +95,17 @@ TEST_F(Zapros, ARequestWithSomeFieldsIsSentAndShown) {
     ASSERT_EQ(root(0)->childCount(), 1);
     EXPECT_EQ(root(0)->child(0)->text(0), QStringLiteral("001"));
     form->TViewChanging(root(0)->child(0));
-    EXPECT_EQ(listRows(), (QStringList{QStringLiteral("Назва підприємства=Ліцей № 7"), QStringLiteral("Номер підприємства="),
-                                       QStringLiteral("Код ЄДРПОУ=02145678"), QStringLiteral("Назва вулиці="),
-                                       QStringLiteral("Номер дома="), QStringLiteral("Номер корпуса="),
-                                       QStringLiteral("Період для вода даних=")}));
+    EXPECT_EQ(
+        listRows(),
+        (QStringList{QStringLiteral("Назва підприємства=Ліцей № 7"),
+                     QStringLiteral("Номер підприємства="), QStringLiteral("Код ЄДРПОУ=02145678"),
+                     QStringLiteral("Назва вулиці="), QStringLiteral("Номер дома="),
+                     QStringLiteral("Номер корпуса="), QStringLiteral("Період для вода даних=")}));
     EXPECT_FALSE(form->SpeedButton2->isEnabled());
 
     // A second expansion does not read the folder again; a refresh does.
-    write(state.settings.ftpDirectory + QStringLiteral("/ZAMOV/OUT/005.ftp"), "Nachalo=01.07.2026\r\n");
+    write(state.settings.ftpDirectory + QStringLiteral("/ZAMOV/OUT/005.ftp"),
+          "Nachalo=01.07.2026\r\n");
     form->TViewExpanding(root(0));
     EXPECT_EQ(root(0)->childCount(), 1);
     form->SpeedButton1Click();
@@ -108,15 +118,18 @@ TEST_F(Zapros, ARequestWithSomeFieldsIsSentAndShown) {
 TEST_F(Zapros, AFieldThatIsNotOneLineIsRefused) {
     form->FormShow();
     form->Edit1->setText(QStringLiteral("Ліцей"));
-    for (const QString& hostile : {QStringLiteral("7\r\nKod_ZKPO=99999999"), QStringLiteral("7") + QChar(0) + QStringLiteral("1")}) {
+    for (const QString& hostile : {QStringLiteral("7\r\nKod_ZKPO=99999999"),
+                                   QStringLiteral("7") + QChar(0) + QStringLiteral("1")}) {
         form->Edit2->setText(hostile);
         form->BitBtn1Click();
         settle();
         EXPECT_EQ(prompter.texts().last(),
-                  QStringLiteral("Поле \"Номер\" заявки містить розрив рядка або нульовий символ. Виправте його; заявку не записано."));
+                  QStringLiteral("Поле \"Номер\" заявки містить розрив рядка або нульовий символ. "
+                                 "Виправте його; заявку не записано."));
         EXPECT_EQ(prompter.shown().back().kind, MessageKind::Error);
     }
-    EXPECT_FALSE(QFileInfo::exists(state.settings.ftpDirectory + QStringLiteral("/ZAMOV/OUT/001.ftp")));
+    EXPECT_FALSE(
+        QFileInfo::exists(state.settings.ftpDirectory + QStringLiteral("/ZAMOV/OUT/001.ftp")));
     EXPECT_FALSE(QFileInfo::exists(server.path(QStringLiteral("Zamov/IN/77/001.ftp"))));
 }
 
@@ -172,6 +185,8 @@ TEST_F(Zapros, AnswersAreDownloadedOnceAndBrowsed) {
     EXPECT_TRUE(form->SpeedButton3->isEnabled());
 
     form->TViewExpanding(bad);
-    EXPECT_EQ(prompter.texts().last(), QStringLiteral("У відповіді \"bad.ftp\" кількість підприємств \"many\" не є цілим числом."));
+    EXPECT_EQ(prompter.texts().last(),
+              QStringLiteral(
+                  "У відповіді \"bad.ftp\" кількість підприємств \"many\" не є цілим числом."));
     EXPECT_EQ(bad->childCount(), 0);
 }

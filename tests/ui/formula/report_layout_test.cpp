@@ -15,7 +15,8 @@ using Kind = ReportLayout::BlockKind;
 namespace {
 
 std::unique_ptr<ReportLayout> laidOut(std::shared_ptr<const RenderedReport> report) {
-    auto layout = std::make_unique<ReportLayout>(report, ReportLayout::defaultPageLayout(*report), QDate(2026, 12, 13));
+    auto layout = std::make_unique<ReportLayout>(report, ReportLayout::defaultPageLayout(*report),
+                                                 QDate(2026, 12, 13));
     layout->layOutAll();
     return layout;
 }
@@ -47,13 +48,17 @@ std::vector<std::vector<int>> checkPages(const ReportLayout& layout, int records
             return pages;
         }
         EXPECT_EQ(blocks.front().kind, Kind::PageHeader);
-        const bool hasTitle = std::any_of(blocks.begin(), blocks.end(), [](const auto& b) { return b.kind == Kind::Title; });
+        const bool hasTitle = std::any_of(blocks.begin(), blocks.end(),
+                                          [](const auto& b) { return b.kind == Kind::Title; });
         EXPECT_EQ(hasTitle, p == 0);
         const std::vector<int> onPage = recordsOn(layout.page(p));
         if (!onPage.empty()) {
-            const auto headings = std::find_if(blocks.begin(), blocks.end(), [](const auto& b) { return b.kind == Kind::Headings; });
+            const auto headings = std::find_if(blocks.begin(), blocks.end(), [](const auto& b) {
+                return b.kind == Kind::Headings;
+            });
             EXPECT_NE(headings, blocks.end());
-            const auto firstRecord = std::find_if(blocks.begin(), blocks.end(), [](const auto& b) { return b.kind == Kind::Record; });
+            const auto firstRecord = std::find_if(
+                blocks.begin(), blocks.end(), [](const auto& b) { return b.kind == Kind::Record; });
             EXPECT_LT(headings - blocks.begin(), firstRecord - blocks.begin());
         }
         for (const auto& block : blocks) {
@@ -68,7 +73,9 @@ std::vector<std::vector<int>> checkPages(const ReportLayout& layout, int records
             bottom = block.top + block.height;
         }
         const QRectF paper = layout.pageLayout().fullRect(QPageLayout::Point);
-        EXPECT_LE(bottom, (paper.height() - layout.pageLayout().margins(QPageLayout::Point).bottom()) * ReportLayout::kUnitsPerPoint);
+        EXPECT_LE(bottom,
+                  (paper.height() - layout.pageLayout().margins(QPageLayout::Point).bottom()) *
+                      ReportLayout::kUnitsPerPoint);
         EXPECT_EQ(layout.footer(p).second, QStringLiteral("Аркуш %1 з %2").arg(p + 1).arg(count));
         EXPECT_EQ(layout.footer(p).first, QStringLiteral("Надруковано: 13.12.2026"));
         pages.push_back(onPage);
@@ -106,13 +113,15 @@ TEST(ReportLayout, PagesOfEverySizeKeepTheirBandsAndNeverCutARecord) {
         }
         if (size.records == firstPage) {
             const auto& blocks = layout->page(1).blocks;
-            EXPECT_TRUE(std::none_of(blocks.begin(), blocks.end(), [](const auto& b) { return b.kind == Kind::Headings; }));
+            EXPECT_TRUE(std::none_of(blocks.begin(), blocks.end(),
+                                     [](const auto& b) { return b.kind == Kind::Headings; }));
         }
     }
 }
 
 TEST(ReportLayout, EveryLineFitsItsCellAsTheFontPrintsIt) {
-    const auto layout = laidOut(oneFormReport(300, [](int i) { return sumExpression(1 + i % 40, i); }));
+    const auto layout =
+        laidOut(oneFormReport(300, [](int i) { return sumExpression(1 + i % 40, i); }));
     int lines = 0;
     for (int p = 0; p < layout->pagesLaidOut(); ++p) {
         for (const auto& block : layout->page(p).blocks) {
@@ -122,7 +131,8 @@ TEST(ReportLayout, EveryLineFitsItsCellAsTheFontPrintsIt) {
                 for (const auto& line : cell.lines) {
                     ++lines;
                     const double printed = metrics.horizontalAdvance(line.text) * line.scale;
-                    EXPECT_LE(line.x + printed, cell.width - 2 * ReportLayout::kPaddingX + 0.5) << line.text.toStdString();
+                    EXPECT_LE(line.x + printed, cell.width - 2 * ReportLayout::kPaddingX + 0.5)
+                        << line.text.toStdString();
                 }
             }
         }
@@ -132,7 +142,8 @@ TEST(ReportLayout, EveryLineFitsItsCellAsTheFontPrintsIt) {
 
 TEST(ReportLayout, ARecordTallerThanAPageIsCutByLinesWithItsLabelOnEveryPart) {
     const QString huge = sumExpression(2500);
-    const auto layout = laidOut(oneFormReport(3, [&](int i) { return i == 1 ? huge : sumExpression(3, i); }));
+    const auto layout =
+        laidOut(oneFormReport(3, [&](int i) { return i == 1 ? huge : sumExpression(3, i); }));
     std::vector<const ReportLayout::Block*> parts;
     for (int p = 0; p < layout->pagesLaidOut(); ++p)
         for (const auto& block : layout->page(p).blocks)
@@ -157,10 +168,13 @@ TEST(ReportLayout, ARecordTallerThanAPageIsCutByLinesWithItsLabelOnEveryPart) {
 TEST(ReportLayout, TextsWrapAfterOperatorsAndLongWordsShrink) {
     const QString expression = sumExpression(40);
     const QString word = QString(200, u'Ж');
-    const auto layout = laidOut(oneFormReport(2, [&](int i) { return i == 0 ? expression : word; }));
+    const auto layout =
+        laidOut(oneFormReport(2, [&](int i) { return i == 0 ? expression : word; }));
     const auto& blocks = layout->page(0).blocks;
     const auto record = [&](int r) -> const ReportLayout::Block& {
-        return *std::find_if(blocks.begin(), blocks.end(), [r](const auto& b) { return b.kind == Kind::Record && b.record == r; });
+        return *std::find_if(blocks.begin(), blocks.end(), [r](const auto& b) {
+            return b.kind == Kind::Record && b.record == r;
+        });
     };
     const ReportLayout::Cell& wrapped = record(0).cells[3];
     ASSERT_GT(wrapped.lines.size(), 3u);
@@ -171,7 +185,8 @@ TEST(ReportLayout, TextsWrapAfterOperatorsAndLongWordsShrink) {
     }
     // Every number stands whole on one line.
     const QString joined = textOf(wrapped);
-    for (const auto& number : QRegularExpression(QStringLiteral("\\d+,\\d+")).globalMatch(expression)) {
+    for (const auto& number :
+         QRegularExpression(QStringLiteral("\\d+,\\d+")).globalMatch(expression)) {
         EXPECT_TRUE(joined.contains(number.captured(0))) << number.captured(0).toStdString();
     }
     EXPECT_EQ(QString(joined).remove(u'\n'), expression);
@@ -197,16 +212,20 @@ TEST(ReportLayout, PagesAreLaidOutOnlyAsFarAsAsked) {
 
 TEST(ReportLayout, TheOrientationIsTheTemplatesOrWhatTheColumnsNeed) {
     const auto oriented = [](const QByteArray& xml) {
-        return ReportLayout::defaultPageLayout(renderReport(ReportTemplate::parse(xml, QStringLiteral("t.frf")), 1, {}))
+        return ReportLayout::defaultPageLayout(
+                   renderReport(ReportTemplate::parse(xml, QStringLiteral("t.frf")), 1, {}))
             .orientation();
     };
     EXPECT_EQ(oriented(defaultOneFormTemplate()), QPageLayout::Landscape);
-    EXPECT_EQ(oriented("<report><band type=\"header\"><memo>Клітинка</memo><memo>Значення</memo></band></report>"),
-              QPageLayout::Portrait);
+    EXPECT_EQ(
+        oriented("<report><band "
+                 "type=\"header\"><memo>Клітинка</memo><memo>Значення</memo></band></report>"),
+        QPageLayout::Portrait);
     QByteArray wide = "<report><band type=\"header\">";
     for (int i = 0; i < 14; ++i) wide += "<memo>Розрахункове значення</memo>";
     wide += "</band></report>";
     EXPECT_EQ(oriented(wide), QPageLayout::Landscape);
-    EXPECT_EQ(oriented("<report orientation=\"portrait\"><band type=\"header\"><memo>x</memo></band></report>"),
+    EXPECT_EQ(oriented("<report orientation=\"portrait\"><band "
+                       "type=\"header\"><memo>x</memo></band></report>"),
               QPageLayout::Portrait);
 }

@@ -59,7 +59,8 @@ TEST(ReportPreview, ALargeReportShowsItsFirstPageAtOnceAndTheRestFollows) {
     EXPECT_FALSE(preview.nextButton->isEnabled());
     preview.firstButton->click();
     EXPECT_EQ(preview.currentPage(), 0);
-    for (int zoom = 0; zoom < preview.zoomBox->count(); ++zoom) preview.zoomBox->setCurrentIndex(zoom);
+    for (int zoom = 0; zoom < preview.zoomBox->count(); ++zoom)
+        preview.zoomBox->setCurrentIndex(zoom);
 }
 
 TEST(ReportPreview, ThePdfFolderIsRememberedAndAFailureTold) {
@@ -73,7 +74,8 @@ TEST(ReportPreview, ThePdfFolderIsRememberedAndAFailureTold) {
     const QString folder = dir.filePath(QStringLiteral("звіти"));
     QDir().mkpath(folder);
     preview.savePdf(QDir(folder).filePath(QStringLiteral("Протокол контролю.pdf")));
-    EXPECT_TRUE(QFileInfo(QDir(folder).filePath(QStringLiteral("Протокол контролю.pdf"))).size() > 1000);
+    EXPECT_TRUE(QFileInfo(QDir(folder).filePath(QStringLiteral("Протокол контролю.pdf"))).size() >
+                1000);
     EXPECT_EQ(ConfigFile::load(config).value(QStringLiteral("Report_PDF_Dir")), folder);
     EXPECT_EQ(ConfigFile::load(config).value(QStringLiteral("DB_Dir")), QStringLiteral("/x"));
     EXPECT_EQ(preview.pdfFolder(), folder);
@@ -82,6 +84,7 @@ TEST(ReportPreview, ThePdfFolderIsRememberedAndAFailureTold) {
     preview.savePdf(dir.filePath(QStringLiteral("немає/x.pdf")));
     ASSERT_EQ(prompter.shown().size(), 1u);
     EXPECT_EQ(prompter.shown().back().kind, MessageKind::Error);
-    EXPECT_TRUE(prompter.texts().last().contains(QStringLiteral("x.pdf"))) << prompter.texts().last().toStdString();
+    EXPECT_TRUE(prompter.texts().last().contains(QStringLiteral("x.pdf")))
+        << prompter.texts().last().toStdString();
     EXPECT_EQ(preview.pdfFolder(), folder);
 }

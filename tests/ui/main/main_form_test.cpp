@@ -5,11 +5,11 @@
 #include <QTemporaryDir>
 
 #include "core/app/app_state.h"
-#include "ui/main/window_registry.h"
 #include "core/model/database_folder.h"
-#include "ui/main/main_form.h"
 #include "support/printers.h"
 #include "support/scripted_prompter.h"
+#include "ui/main/main_form.h"
+#include "ui/main/window_registry.h"
 
 using namespace zelvan;
 
@@ -29,9 +29,15 @@ TEST(MainWindowShell, OpensOverTheDemoDatabaseWithItsButtons) {
     EXPECT_FALSE(form.Panel1->isVisible());
     EXPECT_FALSE(form.BitBtn6->isVisible());
     const std::pair<const char*, const char*> buttons[] = {
-        {"BitBtn1", "Закрити"},           {"BitBtn2", "Настройки"},        {"BitBtn3", "Заповнення даними"},
-        {"BitBtn4", "Оновлення структур"}, {"BitBtn5", "Передача даних"},   {"BitBtn7", "Міжформовий контроль"},
-        {"BitBtn8", "Інструкція"},         {"BitBtn9", "Заповнені форми"}, {"bbBackData", "Повернення звітності"},
+        {"BitBtn1", "Закрити"},
+        {"BitBtn2", "Настройки"},
+        {"BitBtn3", "Заповнення даними"},
+        {"BitBtn4", "Оновлення структур"},
+        {"BitBtn5", "Передача даних"},
+        {"BitBtn7", "Міжформовий контроль"},
+        {"BitBtn8", "Інструкція"},
+        {"BitBtn9", "Заповнені форми"},
+        {"bbBackData", "Повернення звітності"},
     };
     for (const auto& [name, caption] : buttons) {
         auto* b = form.findChild<QPushButton*>(QString::fromLatin1(name));

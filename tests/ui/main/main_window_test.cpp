@@ -17,21 +17,14 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "core/app/app_state.h"
-#include "core/config/config_file.h"
-#include "core/base/error.h"
-#include "ui/main/window_registry.h"
-#include "ui/exchange/ftp_main_form.h"
-#include "ui/dict/vidatki_forms.h"
-#include "ui/entry/input_znach_form.h"
-#include "core/model/database_folder.h"
-#include "ui/main/main_form.h"
-#include "ui/app/about_dialog.h"
-#include "ui/app/colours.h"
-#include <QScopeGuard>
 #include <QClipboard>
-#include <QStyle>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
+#include <QStyle>
+#include "core/app/app_state.h"
+#include "core/base/error.h"
+#include "core/config/config_file.h"
+#include "core/model/database_folder.h"
 #include "core/model/organisation_card.h"
 #include "core/platform/database.h"
 #include "support/fixed_clock.h"
@@ -40,6 +33,13 @@
 #include "support/printers.h"
 #include "support/scripted_prompter.h"
 #include "support/test_files.h"
+#include "ui/app/about_dialog.h"
+#include "ui/app/colours.h"
+#include "ui/dict/vidatki_forms.h"
+#include "ui/entry/input_znach_form.h"
+#include "ui/exchange/ftp_main_form.h"
+#include "ui/main/main_form.h"
+#include "ui/main/window_registry.h"
 
 using namespace zelvan;
 using zelvan::test::FixedClock;
@@ -50,7 +50,7 @@ namespace {
 
 // The main window over a fresh demo database, with a configuration file.
 class MainWindow : public test::MainWindowFixture {
-protected:
+  protected:
     void SetUp() override {
         makeWindow([&](ConfigFile& config) {
             config.setValue(QStringLiteral("WinRar_Dir"), dir.filePath(QStringLiteral("copies")));
@@ -62,7 +62,8 @@ protected:
 
     QStringList listColumn(int column) const {
         QStringList texts;
-        for (int i = 0; i < form->ListView1->topLevelItemCount(); ++i) texts << form->ListView1->topLevelItem(i)->text(column);
+        for (int i = 0; i < form->ListView1->topLevelItemCount(); ++i)
+            texts << form->ListView1->topLevelItem(i)->text(column);
         return texts;
     }
 
@@ -81,9 +82,7 @@ protected:
         QSqlQuery q = state.dm.db().exec(sql);
         return q.next() ? q.value(0).toInt() : -1;
     }
-
 };
-
 
 }  // namespace
 
@@ -92,22 +91,27 @@ TEST_F(MainWindow, FillsItselfFromTheDatabase) {
     EXPECT_EQ(form->Label7->text(), QStringLiteral("01.07.2026"));
     EXPECT_EQ(form->ComboBox1->count(), 4);
     EXPECT_EQ(form->ComboBox1->itemText(0), QStringLiteral("01.01.2026"));
-    EXPECT_EQ(form->ComboBox1->currentText(), QStringLiteral("01.07.2026"));  // no LocPeriod: the structure period
+    EXPECT_EQ(form->ComboBox1->currentText(),
+              QStringLiteral("01.07.2026"));  // no LocPeriod: the structure period
     EXPECT_EQ(form->ComboBox2->count(), 2);
-    EXPECT_EQ(form->ComboBox2->currentText(), QStringLiteral("Бюджетна"));  // preselected by the card
+    EXPECT_EQ(form->ComboBox2->currentText(),
+              QStringLiteral("Бюджетна"));  // preselected by the card
     EXPECT_TRUE(form->Panel4->isVisible());
     EXPECT_FALSE(form->Panel1->isVisible());
-    EXPECT_EQ(listColumn(1), (QStringList{QStringLiteral("2"), QStringLiteral("4.1"), QStringLiteral("4.2"),
-                                          QStringLiteral("4.21")}));
+    EXPECT_EQ(listColumn(1), (QStringList{QStringLiteral("2"), QStringLiteral("4.1"),
+                                          QStringLiteral("4.2"), QStringLiteral("4.21")}));
     EXPECT_FALSE(form->filledFormsMode());
-    for (QLineEdit* code : {form->Edit3, form->Edit5, form->Edit7, form->Edit1}) EXPECT_EQ(code->text(), QStringLiteral("0"));
-    for (QLineEdit* name : {form->Edit4, form->Edit6, form->Edit8, form->Edit2}) EXPECT_EQ(name->text(), QStringLiteral("НЕ ВКАЗАНО"));
+    for (QLineEdit* code : {form->Edit3, form->Edit5, form->Edit7, form->Edit1})
+        EXPECT_EQ(code->text(), QStringLiteral("0"));
+    for (QLineEdit* name : {form->Edit4, form->Edit6, form->Edit8, form->Edit2})
+        EXPECT_EQ(name->text(), QStringLiteral("НЕ ВКАЗАНО"));
     const ReportSelection s = form->selection();
     EXPECT_EQ(s.kodDanper, 41);
     EXPECT_EQ(s.kodObj, 31245);
     EXPECT_EQ(s.kodStan, 1);
     EXPECT_EQ(s.kodTypeZvitnost, 1);
-    EXPECT_EQ((std::array<int, 4>{s.kodK, s.kodF, s.kodZ, s.kodG}), (std::array<int, 4>{1000, 2000, 3000, 4000}));
+    EXPECT_EQ((std::array<int, 4>{s.kodK, s.kodF, s.kodZ, s.kodG}),
+              (std::array<int, 4>{1000, 2000, 3000, 4000}));
     EXPECT_TRUE(prompter.shown().empty());
 }
 
@@ -171,14 +175,16 @@ TEST_F(MainWindow, PeriodChangeAnsweredNoKeepsThePeriodInForce) {
         EXPECT_EQ(shown.styledType, TMsgDlgType::mtWarning);
         EXPECT_EQ(shown.styleLanguage, QChar(u'U'));
     }
-    EXPECT_EQ(prompter.shown()[0].text, QStringLiteral("За зміною періоду звітності будуть знищені всі дані, введені "
-                                                       "раніше в форми звітності! Продовжити?"));
+    EXPECT_EQ(prompter.shown()[0].text,
+              QStringLiteral("За зміною періоду звітності будуть знищені всі дані, введені "
+                             "раніше в форми звітності! Продовжити?"));
     EXPECT_EQ(prompter.shown()[3].text, QStringLiteral("Знищити всі дані?"));
 }
 
 TEST_F(MainWindow, PeriodChangeConfirmedTwiceDeletesEveryValueAfterABackup) {
     // A value of another organisation goes too.
-    loadTableText(state.dm.db(), QStringLiteral("ZNACHENIE"), "KOD_FORM\tKOD_OBJ\tZNACHENIE\n101\t999\t5\n");
+    loadTableText(state.dm.db(), QStringLiteral("ZNACHENIE"),
+                  "KOD_FORM\tKOD_OBJ\tZNACHENIE\n101\t999\t5\n");
     show();
     const int before = count(QStringLiteral("select count(*) from ZNACHENIE"));
     prompter.answer({true, true});
@@ -191,7 +197,8 @@ TEST_F(MainWindow, PeriodChangeConfirmedTwiceDeletesEveryValueAfterABackup) {
     EXPECT_EQ(config.value(QStringLiteral("Custom")), QStringLiteral("kept"));
     EXPECT_EQ(config.lines().last(), QStringLiteral("LocPeriod=01.10.2026"));
 
-    const QString backup = QDir(dbDir).filePath(QStringLiteral("backup/zelvan-2026-12-11_15-30-05.sqlite"));
+    const QString backup =
+        QDir(dbDir).filePath(QStringLiteral("backup/zelvan-2026-12-11_15-30-05.sqlite"));
     ASSERT_TRUE(QFile::exists(backup));
     Database copy(backup, Database::Mode::OpenExisting);
     QSqlQuery q = copy.exec(QStringLiteral("select count(*) from ZNACHENIE"));
@@ -206,12 +213,14 @@ TEST_F(MainWindow, APeriodChangeThatCannotBackUpChangesNothingAndShowsThePeriodI
     show();
     const int before = count(QStringLiteral("select count(*) from ZNACHENIE"));
     const QByteArray config = test::read(state.configPath);
-    test::write(QDir(dbDir).filePath(QStringLiteral("backup")), "a file where the backups' folder belongs");
+    test::write(QDir(dbDir).filePath(QStringLiteral("backup")),
+                "a file where the backups' folder belongs");
     const QString shown = form->ComboBox1->currentText();
     prompter.answer({true, true});
     form->ComboBox1->setCurrentIndex(3);
     EXPECT_EQ(prompter.shown().back().kind, MessageKind::Error);
-    EXPECT_TRUE(prompter.texts().last().startsWith(QStringLiteral("Не вдалося створити папку резервних копій")))
+    EXPECT_TRUE(prompter.texts().last().startsWith(
+        QStringLiteral("Не вдалося створити папку резервних копій")))
         << prompter.texts().last().toStdString();
     EXPECT_EQ(form->ComboBox1->currentText(), shown);
     EXPECT_EQ(count(QStringLiteral("select count(*) from ZNACHENIE")), before);
@@ -221,7 +230,8 @@ TEST_F(MainWindow, APeriodChangeThatCannotBackUpChangesNothingAndShowsThePeriodI
 TEST_F(MainWindow, PeriodChangeDropsEmptyKeysAndKeepsTheOthers) {
     QFile file(state.configPath);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("DB_Dir=" + dbDir.toUtf8() + "\r\nWinRar_Dir=\r\nOther=1\r\nLocPeriod=01.01.2026\r\n");
+    file.write("DB_Dir=" + dbDir.toUtf8() +
+               "\r\nWinRar_Dir=\r\nOther=1\r\nLocPeriod=01.01.2026\r\n");
     file.close();
     show();
     prompter.answer({true, true});
@@ -319,16 +329,19 @@ TEST_F(MainWindow, PickListSearchAndChoice) {
             EXPECT_FALSE(findWindow->isVisible());
         });
         list->BitBtn5Click();
-        EXPECT_EQ(list->nameAt(list->currentRow()), QStringLiteral("Оплата водопостачання та водовідведення"));
+        EXPECT_EQ(list->nameAt(list->currentRow()),
+                  QStringLiteral("Оплата водопостачання та водовідведення"));
         list->BitBtn1->click();
     });
     form->Button3Click();
     EXPECT_EQ(title, QStringLiteral("Словник видатків"));
     EXPECT_EQ(names.size(), 13);  // the ended code is not offered
-    EXPECT_FALSE(names.contains(QStringLiteral("Окремі заходи по реалізації державних (регіональних) програм, не "
-                                               "віднесені до заходів розвитку")));
+    EXPECT_FALSE(names.contains(
+        QStringLiteral("Окремі заходи по реалізації державних (регіональних) програм, не "
+                       "віднесені до заходів розвитку")));
     EXPECT_EQ(names.first(), QStringLiteral("Видатки на відрядження"));
-    EXPECT_LT(names.indexOf(QStringLiteral("Інші поточні видатки")), names.indexOf(QStringLiteral("Нарахування на оплату праці")));
+    EXPECT_LT(names.indexOf(QStringLiteral("Інші поточні видатки")),
+              names.indexOf(QStringLiteral("Нарахування на оплату праці")));
     EXPECT_EQ(form->Edit3->text(), QStringLiteral("2272"));
     EXPECT_EQ(form->selection().kodK, 1008);
 }
@@ -359,7 +372,8 @@ TEST_F(MainWindow, OpeningTheEntryWindowChecksTheSelection) {
     EXPECT_EQ(prompter.texts().last(), QStringLiteral("Не вибрана форма."));
 
     selectForm(QStringLiteral("101"));
-    for (QLineEdit* code : {form->Edit3, form->Edit5, form->Edit7, form->Edit1}) code->setText(QStringLiteral("77"));
+    for (QLineEdit* code : {form->Edit3, form->Edit5, form->Edit7, form->Edit1})
+        code->setText(QStringLiteral("77"));
     bool opened = false;
     onNextModal(form.get(), [&](QWidget* modal) {
         opened = qobject_cast<TInput_Znach_Form*>(modal) != nullptr;
@@ -369,33 +383,41 @@ TEST_F(MainWindow, OpeningTheEntryWindowChecksTheSelection) {
     form->BitBtn3Click();
     EXPECT_TRUE(opened);
     const QStringList texts = prompter.texts().mid(qsizetype(before));
-    EXPECT_EQ(texts, (QStringList{
-                         QStringLiteral("Не вибран код класифікації видатків. Програма підставить значення \"НЕ ВКАЗАНО\"."),
-                         QStringLiteral("Не вибран вид фонду. Програма підставить значення \"НЕ ВКАЗАНО\"."),
-                         QStringLiteral("Не вибран вид замовлення. Програма підставить значення \"НЕ ВКАЗАНО\"."),
-                         QStringLiteral("Не вибран вид коштів. Програма підставить значення \"НЕ ВКАЗАНО\"."),
-                     }));
-    for (QLineEdit* code : {form->Edit3, form->Edit5, form->Edit7, form->Edit1}) EXPECT_EQ(code->text(), QStringLiteral("0"));
+    EXPECT_EQ(
+        texts,
+        (QStringList{
+            QStringLiteral("Не вибран код класифікації видатків. Програма підставить значення \"НЕ "
+                           "ВКАЗАНО\"."),
+            QStringLiteral("Не вибран вид фонду. Програма підставить значення \"НЕ ВКАЗАНО\"."),
+            QStringLiteral(
+                "Не вибран вид замовлення. Програма підставить значення \"НЕ ВКАЗАНО\"."),
+            QStringLiteral("Не вибран вид коштів. Програма підставить значення \"НЕ ВКАЗАНО\"."),
+        }));
+    for (QLineEdit* code : {form->Edit3, form->Edit5, form->Edit7, form->Edit1})
+        EXPECT_EQ(code->text(), QStringLiteral("0"));
     EXPECT_EQ(form->selection().kodG, 4000);
 }
 
 TEST_F(MainWindow, ControlOnlyFormsAreRefused) {
     loadTableText(state.dm.db(), QStringLiteral("ZNACHENIE"),
-                  "KOD_FORM\tKOD_OBJ\tKOD_STAN\tKOD_DANPER\tKOD_K\tKOD_F\tKOD_Z\tKOD_G\tNOMER_COL\tNOMER_ROW\tZNACHENIE\n"
+                  "KOD_FORM\tKOD_OBJ\tKOD_STAN\tKOD_DANPER\tKOD_K\tKOD_F\tKOD_Z\tKOD_G\tNOMER_"
+                  "COL\tNOMER_ROW\tZNACHENIE\n"
                   "105\t31245\t1\t41\t1000\t2000\t3000\t4000\t2\t3\t1\n");
     show();
     form->BitBtn9Click();
     selectForm(QStringLiteral("105"));
     form->BitBtn3Click();
-    EXPECT_EQ(prompter.texts().last(),
-              QStringLiteral("Дана форма призначена для контроля показників. Ввод даних неможливий."));
+    EXPECT_EQ(
+        prompter.texts().last(),
+        QStringLiteral("Дана форма призначена для контроля показників. Ввод даних неможливий."));
     EXPECT_EQ(prompter.shown().back().kind, MessageKind::Information);
 }
 
 TEST_F(MainWindow, FilledFormsListEveryCombination) {
     // Form 101 filled under a second expense code too.
     loadTableText(state.dm.db(), QStringLiteral("ZNACHENIE"),
-                  "KOD_FORM\tKOD_OBJ\tKOD_STAN\tKOD_DANPER\tKOD_K\tKOD_F\tKOD_Z\tKOD_G\tNOMER_COL\tNOMER_ROW\tZNACHENIE\n"
+                  "KOD_FORM\tKOD_OBJ\tKOD_STAN\tKOD_DANPER\tKOD_K\tKOD_F\tKOD_Z\tKOD_G\tNOMER_"
+                  "COL\tNOMER_ROW\tZNACHENIE\n"
                   "101\t31245\t1\t41\t1001\t2001\t3000\t4002\t3\t4\t10\n"
                   "101\t31245\t1\t41\t5555\t2001\t3000\t4002\t3\t4\t10\n"
                   "202\t31245\t2\t41\t1000\t2000\t3000\t4000\t3\t3\t10\n");
@@ -413,7 +435,8 @@ TEST_F(MainWindow, FilledFormsListEveryCombination) {
     EXPECT_EQ(forms.count(QStringLiteral("202")), 1);
     EXPECT_EQ(forms.size(), 10);
     const QStringList numbers = listColumn(1);
-    for (qsizetype i = 1; i < numbers.size(); ++i) EXPECT_LE(numbers[i - 1].toDouble(), numbers[i].toDouble());
+    for (qsizetype i = 1; i < numbers.size(); ++i)
+        EXPECT_LE(numbers[i - 1].toDouble(), numbers[i].toDouble());
     QStringList expenseOf101;
     for (int i = 0; i < form->ListView1->topLevelItemCount(); ++i) {
         if (form->ListView1->topLevelItem(i)->text(2) == QStringLiteral("101"))
@@ -456,13 +479,15 @@ TEST_F(MainWindow, CrossFormControlReportsTheDemoDeviation) {
     prompter.answer({true});
     form->BitBtn7Click();
     ASSERT_FALSE(prompter.shown().empty());
-    EXPECT_EQ(prompter.shown()[0].text, QStringLiteral("Розрахувати та прокотролювати данні між формами по об\"єкту?"));
+    EXPECT_EQ(prompter.shown()[0].text,
+              QStringLiteral("Розрахувати та прокотролювати данні між формами по об\"єкту?"));
     EXPECT_EQ(prompter.shown()[0].caption, QStringLiteral("Контроль"));
     EXPECT_EQ(prompter.shown().size(), 1u);
     ASSERT_EQ(viewer.reports.size(), 1u);
     const QString report = viewer.reports[0].plainText();
     EXPECT_TRUE(report.contains(QStringLiteral("\n90 | "))) << report.toStdString();
-    EXPECT_TRUE(report.contains(QStringLiteral(" | 1777620,54 | 1777520,54 | (1777620,54)= | "))) << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral(" | 1777620,54 | 1777520,54 | (1777620,54)= | ")))
+        << report.toStdString();
     EXPECT_TRUE(report.contains(QStringLiteral("Вид звітності: / Бюджетна(грн.)")));
 
     form->ComboBox2->setEditText(QStringLiteral("Госпрозрахункова"));
@@ -473,7 +498,8 @@ TEST_F(MainWindow, CrossFormControlReportsTheDemoDeviation) {
 
     prompter.answer({false});
     form->BitBtn7Click();
-    EXPECT_EQ(prompter.texts().last(), QStringLiteral("Розрахувати та прокотролювати данні між формами по об\"єкту?"));
+    EXPECT_EQ(prompter.texts().last(),
+              QStringLiteral("Розрахувати та прокотролювати данні між формами по об\"єкту?"));
 }
 
 TEST_F(MainWindow, TheCrossFormReportPrintsTheSelectionsClassifiers) {
@@ -499,8 +525,9 @@ TEST_F(MainWindow, TheCrossFormReportPrintsTheSelectionsClassifiers) {
     ASSERT_EQ(viewer.reports.size(), 1u);
     const QString report = viewer.reports[0].plainText();
     // The order kind "0" hides its memo, as in the one-form report.
-    EXPECT_TRUE(report.startsWith(QStringLiteral("Код класифікації видатків: | 02111 | Вид фонду: / Спеціальний фонд | "
-                                                 "Вид коштів: / Кошти державного бюджету\n")))
+    EXPECT_TRUE(report.startsWith(
+        QStringLiteral("Код класифікації видатків: | 02111 | Вид фонду: / Спеціальний фонд | "
+                       "Вид коштів: / Кошти державного бюджету\n")))
         << report.toStdString();
 }
 
@@ -515,7 +542,8 @@ TEST_F(MainWindow, ADoubleClickAnywhereOnTheFormListOpensTheSelectedForm) {
 
     // Beside the items, with one selected: it opens, once.
     selectForm(QStringLiteral("101"));
-    for (QLineEdit* code : {form->Edit3, form->Edit5, form->Edit7, form->Edit1}) code->setText(QStringLiteral("0"));
+    for (QLineEdit* code : {form->Edit3, form->Edit5, form->Edit7, form->Edit1})
+        code->setText(QStringLiteral("0"));
     // A click on the blank part (the first of a double click) keeps the form chosen.
     QTest::mouseClick(form->ListView1->viewport(), Qt::LeftButton, {}, empty);
     ASSERT_EQ(form->ListView1->selectedItems().size(), 1);
@@ -531,7 +559,8 @@ TEST_F(MainWindow, ADoubleClickAnywhereOnTheFormListOpensTheSelectedForm) {
 
 TEST_F(MainWindow, TheCardColumnsAlwaysFitTheVisibleWidth) {
     // A territory code as long as they come (KATOTTG).
-    state.dm.db().exec(QStringLiteral("update SORG set SOFT_KOD = 'UA18040470010070571' where SYS_NAME = 'Kod_Obj'"));
+    state.dm.db().exec(QStringLiteral(
+        "update SORG set SOFT_KOD = 'UA18040470010070571' where SYS_NAME = 'Kod_Obj'"));
     show();
     for (const QSize size : {QSize(1200, 760), QSize(640, 520), QSize(1000, 700)}) {
         form->resize(size);
@@ -542,10 +571,13 @@ TEST_F(MainWindow, TheCardColumnsAlwaysFitTheVisibleWidth) {
         EXPECT_LE(used, card->viewport()->width()) << size.width();
         EXPECT_GE(used, card->viewport()->width() - 4) << size.width();
         // The last column, the code, ends inside what is seen.
-        EXPECT_LE(card->columnViewportPosition(3) + card->columnWidth(3), card->viewport()->width()) << size.width();
+        EXPECT_LE(card->columnViewportPosition(3) + card->columnWidth(3), card->viewport()->width())
+            << size.width();
         // Where the window leaves room for it, the code is seen whole.
         if (size.width() >= 1000) {
-            EXPECT_GE(card->columnWidth(3), card->fontMetrics().horizontalAdvance(QStringLiteral("UA18040470010070571")) + 8)
+            EXPECT_GE(
+                card->columnWidth(3),
+                card->fontMetrics().horizontalAdvance(QStringLiteral("UA18040470010070571")) + 8)
                 << size.width();
         }
     }
@@ -561,7 +593,8 @@ TEST_F(MainWindow, OrganisationCardEditsArePosted) {
     const int row = int(captions.indexOf(QStringLiteral("Адреса, телефон")));
     ASSERT_GE(row, 0);
     EXPECT_FALSE(card->flags(card->index(row, 0)) & Qt::ItemIsEditable);
-    EXPECT_TRUE(card->setData(card->index(row, 1), QStringLiteral("10014, м. Житомир, вул. Нова, 1")));
+    EXPECT_TRUE(
+        card->setData(card->index(row, 1), QStringLiteral("10014, м. Житомир, вул. Нова, 1")));
     EXPECT_FALSE(card->setData(card->index(row, 2), QStringLiteral("X")));
     // A new row typed into, and one left untouched.
     const int added = card->addRow(-1);
@@ -570,11 +603,13 @@ TEST_F(MainWindow, OrganisationCardEditsArePosted) {
     card->addRow(-1);
     form->postCard();
     EXPECT_FALSE(card->hasPendingChanges());
-    QSqlQuery q = state.dm.db().exec(QStringLiteral("select SOFT_NAME from SORG where SYS_NAME = :s"),
-                                     {{QStringLiteral(":s"), QStringLiteral("Адреса, телефон")}});
+    QSqlQuery q =
+        state.dm.db().exec(QStringLiteral("select SOFT_NAME from SORG where SYS_NAME = :s"),
+                           {{QStringLiteral(":s"), QStringLiteral("Адреса, телефон")}});
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), QStringLiteral("10014, м. Житомир, вул. Нова, 1"));
-    EXPECT_EQ(count(QStringLiteral("select count(*) from SORG where SOFT_NAME = 'lyceum7.zt.ua'")), 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from SORG where SOFT_NAME = 'lyceum7.zt.ua'")),
+              1);
     EXPECT_EQ(count(QStringLiteral("select count(*) from SORG where SYS_NAME is null")), 0);
 
     // Deleting asks first.
@@ -615,12 +650,14 @@ TEST_F(MainWindow, CardChangesArePostedWhenTheWindowCloses) {
 }
 
 TEST_F(MainWindow, CardWithoutANumericOrganisationCodeStopsTheFillingAndSaysWhichValue) {
-    state.dm.db().exec(QStringLiteral("update SORG set SOFT_NAME = 'ABC' where SYS_NAME = 'Kod_Obj'"));
+    state.dm.db().exec(
+        QStringLiteral("update SORG set SOFT_NAME = 'ABC' where SYS_NAME = 'Kod_Obj'"));
     show();
     ASSERT_EQ(prompter.shown().size(), 1u);
     EXPECT_EQ(prompter.shown().back().kind, MessageKind::Error);
-    EXPECT_EQ(prompter.texts().last(), QStringLiteral("Код організації у картці (рядок \"Kod_Obj\") - \"ABC\" - не є цілим "
-                                                      "числом, тож форм не показано. Виправте його в картці організації."));
+    EXPECT_EQ(prompter.texts().last(),
+              QStringLiteral("Код організації у картці (рядок \"Kod_Obj\") - \"ABC\" - не є цілим "
+                             "числом, тож форм не показано. Виправте його в картці організації."));
     EXPECT_EQ(form->ComboBox2->currentText(), QString());
     EXPECT_EQ(form->ListView1->topLevelItemCount(), 0);
     EXPECT_EQ(form->Edit3->text(), QString());
@@ -628,10 +665,14 @@ TEST_F(MainWindow, CardWithoutANumericOrganisationCodeStopsTheFillingAndSaysWhic
     // A database without a card yet says what brings one.
     state.dm.db().exec(QStringLiteral("delete from SORG"));
     form->FormShow();
-    EXPECT_EQ(prompter.shown().back().kind, MessageKind::Information) << prompter.texts().last().toStdString();
-    EXPECT_TRUE(prompter.texts().last().contains(QStringLiteral("\"Оновлення структур\""))) << prompter.texts().last().toStdString();
+    EXPECT_EQ(prompter.shown().back().kind, MessageKind::Information)
+        << prompter.texts().last().toStdString();
+    EXPECT_TRUE(prompter.texts().last().contains(QStringLiteral("\"Оновлення структур\"")))
+        << prompter.texts().last().toStdString();
 
-    state.dm.db().exec(QStringLiteral("insert into SORG (SYS_NAME, SOFT_NAME) values ('Kod_Obj', '31245'), ('Kod_Stan', 'перший')"));
+    state.dm.db().exec(
+        QStringLiteral("insert into SORG (SYS_NAME, SOFT_NAME) values ('Kod_Obj', '31245'), "
+                       "('Kod_Stan', 'перший')"));
     EXPECT_THROW(form->FormShow(), ZelvanError);
 }
 
@@ -644,9 +685,11 @@ TEST_F(MainWindow, InstructionDocument) {
     show();
     form->BitBtn8Click();
     EXPECT_TRUE(desktop.opened.isEmpty());
-    EXPECT_EQ(prompter.texts().last(), QStringLiteral("Файл інструкції \"Instrukcia_ROBOTA.doc\" не знайдено в папках \"%1\", "
-                                                      "\"%2\", \"%3\".")
-                                           .arg(dbDir, program.path(), shared.path()));
+    EXPECT_EQ(
+        prompter.texts().last(),
+        QStringLiteral("Файл інструкції \"Instrukcia_ROBOTA.doc\" не знайдено в папках \"%1\", "
+                       "\"%2\", \"%3\".")
+            .arg(dbDir, program.path(), shared.path()));
 
     const auto place = [](const QString& folder, const QString& name) {
         test::write(QDir(folder).filePath(name), "doc");
@@ -655,7 +698,8 @@ TEST_F(MainWindow, InstructionDocument) {
     const QString inShared = place(shared.path(), QStringLiteral("Instrukcia_ROBOTA.doc"));
     QApplication::setActiveWindow(form.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : form.get(), Qt::Key_F1);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : form.get(),
+                    Qt::Key_F1);
     EXPECT_EQ(desktop.opened, QStringList{inShared});
     const QString inProgram = place(program.path(), QStringLiteral("INSTRUKCIA_robota.DOC"));
     form->BitBtn8Click();
@@ -703,7 +747,8 @@ TEST_F(MainWindow, OnA1366ScreenFormAndClassifierNamesReadWhole) {
               form->ListView1->viewport()->width());
     for (QLineEdit* name : {form->Edit4, form->Edit6, form->Edit2}) {
         EXPECT_FALSE(name->text().isEmpty());
-        EXPECT_LT(name->fontMetrics().horizontalAdvance(name->text()), name->width() - 6) << name->text().toStdString();
+        EXPECT_LT(name->fontMetrics().horizontalAdvance(name->text()), name->width() - 6)
+            << name->text().toStdString();
     }
 }
 
@@ -733,10 +778,11 @@ TEST_F(MainWindow, TheVersionOpensAboutWithWhatTheProgramRunsWith) {
 // names, which run long, up to a third of the screen, with the whole name as tooltip).
 TEST_F(MainWindow, ClassifierNameFieldsFitTheirDictionaries) {
     show();
-    const std::pair<ClassifierGroup, QLineEdit*> fields[] = {{ClassifierGroup::Expense, form->Edit4},
-                                                             {ClassifierGroup::Fund, form->Edit6},
-                                                             {ClassifierGroup::Order, form->Edit8},
-                                                             {ClassifierGroup::Funds, form->Edit2}};
+    const std::pair<ClassifierGroup, QLineEdit*> fields[] = {
+        {ClassifierGroup::Expense, form->Edit4},
+        {ClassifierGroup::Fund, form->Edit6},
+        {ClassifierGroup::Order, form->Edit8},
+        {ClassifierGroup::Funds, form->Edit2}};
     const int third = form->screen()->availableGeometry().width() / 3;
     for (const auto& [group, field] : fields) {
         int longest = 0;
@@ -744,9 +790,12 @@ TEST_F(MainWindow, ClassifierNameFieldsFitTheirDictionaries) {
             longest = std::max(longest, field->fontMetrics().horizontalAdvance(entry.name));
         ASSERT_GT(longest, 0);
         // The text area of the field: its width less the frame and the margins.
-        const int text = field->width() - 2 * field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) - 4;
-        if (longest + 12 < third) EXPECT_GE(text, longest) << field->objectName().toStdString();
-        else EXPECT_GE(field->width(), third - 1) << field->objectName().toStdString();
+        const int text =
+            field->width() - 2 * field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) - 4;
+        if (longest + 12 < third)
+            EXPECT_GE(text, longest) << field->objectName().toStdString();
+        else
+            EXPECT_GE(field->width(), third - 1) << field->objectName().toStdString();
     }
     form->Edit1->setText(QStringLiteral("2"));
     EXPECT_EQ(form->Edit2->toolTip(), form->Edit2->text());
@@ -764,6 +813,7 @@ TEST_F(MainWindow, TheCardReadsUnderADarkScheme) {
     QApplication::setPalette(dark);
     show();
     const QPalette card = form->dbgSorg->palette();
-    EXPECT_GE(contrastRatio(card.color(QPalette::Text), card.color(QPalette::Base)), kReadableContrast);
+    EXPECT_GE(contrastRatio(card.color(QPalette::Text), card.color(QPalette::Base)),
+              kReadableContrast);
     EXPECT_GE(contrastRatio(kCardCaption, card.color(QPalette::Base)), kReadableContrast);
 }
