@@ -10,6 +10,10 @@ bash scripts/setup.sh
 # The include rules between the layers, before anything is built.
 /usr/bin/python3 scripts/check_layers.py
 
+# The code as .clang-format writes it (clang-format -i FILE puts a file right).
+git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h' 'fuzz/*.cpp' 'fuzz/*.h' \
+    'packaging/*.cpp' | xargs clang-format --dry-run --Werror
+
 # A short bounded fuzz run of the evaluator and the reference substitution first, so
 # that the test summary stays the last thing printed.
 bash scripts/fuzz.sh "${ZELVAN_FUZZ_SECONDS:-20}"

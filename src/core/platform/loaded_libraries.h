@@ -22,46 +22,95 @@
 
 namespace zelvan {
 
-#define ZELVAN_CURL_FUNCTIONS(X)                                                            \
-    X(curl_global_init)                                                                     \
-    X(curl_global_cleanup) X(curl_easy_init) X(curl_easy_cleanup) X(curl_easy_reset)        \
-        X(curl_easy_setopt) X(curl_easy_getinfo) X(curl_easy_perform) X(curl_easy_strerror) \
-            X(curl_slist_append) X(curl_slist_free_all)
+// One name a line: the lists are read, not formatted.
+// clang-format off
+#define ZELVAN_CURL_FUNCTIONS(X) \
+    X(curl_global_init)          \
+    X(curl_global_cleanup)       \
+    X(curl_easy_init)            \
+    X(curl_easy_cleanup)         \
+    X(curl_easy_reset)           \
+    X(curl_easy_setopt)          \
+    X(curl_easy_getinfo)         \
+    X(curl_easy_perform)         \
+    X(curl_easy_strerror)        \
+    X(curl_slist_append)         \
+    X(curl_slist_free_all)
 
-#define ZELVAN_ARCHIVE_FUNCTIONS(X)                                                               \
-    X(archive_error_string)                                                                       \
-    X(archive_filter_bytes) X(archive_read_new) X(archive_read_free)                              \
-        X(archive_read_support_format_rar) X(archive_read_support_format_rar5) X(                 \
-            archive_read_support_format_zip) X(archive_read_support_format_7zip)                  \
-            X(archive_read_support_filter_all) X(archive_read_set_format_option) X(               \
-                archive_read_open_fd) X(archive_read_set_read_callback)                           \
-                X(archive_read_set_seek_callback) X(archive_read_set_callback_data) X(            \
-                    archive_read_open1) X(archive_read_next_header) X(archive_read_data)          \
-                    X(archive_write_new) X(archive_write_free) X(archive_write_set_format_zip) X( \
-                        archive_write_set_format_7zip) X(archive_write_set_options)               \
-                        X(archive_write_set_bytes_in_last_block) X(archive_write_open) X(         \
-                            archive_write_header) X(archive_write_data) X(archive_write_close)    \
-                            X(archive_entry_new) X(archive_entry_free) X(archive_entry_pathname)  \
-                                X(archive_entry_pathname_utf8) X(archive_entry_symlink)           \
-                                    X(archive_entry_symlink_utf8) X(archive_entry_hardlink)       \
-                                        X(archive_entry_hardlink_utf8) X(archive_entry_filetype)  \
-                                            X(archive_entry_size_is_set) X(archive_entry_size)    \
-                                                X(archive_entry_set_pathname_utf8)                \
-                                                    X(archive_entry_set_filetype)                 \
-                                                        X(archive_entry_set_symlink_utf8)         \
-                                                            X(archive_entry_set_size)             \
-                                                                X(archive_entry_set_perm)         \
-                                                                    X(archive_entry_set_mtime)
+#define ZELVAN_ARCHIVE_FUNCTIONS(X)          \
+    X(archive_error_string)                  \
+    X(archive_filter_bytes)                  \
+    X(archive_read_new)                      \
+    X(archive_read_free)                     \
+    X(archive_read_support_format_rar)       \
+    X(archive_read_support_format_rar5)      \
+    X(archive_read_support_format_zip)       \
+    X(archive_read_support_format_7zip)      \
+    X(archive_read_support_filter_all)       \
+    X(archive_read_set_format_option)        \
+    X(archive_read_open_fd)                  \
+    X(archive_read_set_read_callback)        \
+    X(archive_read_set_seek_callback)        \
+    X(archive_read_set_callback_data)        \
+    X(archive_read_open1)                    \
+    X(archive_read_next_header)              \
+    X(archive_read_data)                     \
+    X(archive_write_new)                     \
+    X(archive_write_free)                    \
+    X(archive_write_set_format_zip)          \
+    X(archive_write_set_format_7zip)         \
+    X(archive_write_set_options)             \
+    X(archive_write_set_bytes_in_last_block) \
+    X(archive_write_open)                    \
+    X(archive_write_header)                  \
+    X(archive_write_data)                    \
+    X(archive_write_close)                   \
+    X(archive_entry_new)                     \
+    X(archive_entry_free)                    \
+    X(archive_entry_pathname)                \
+    X(archive_entry_pathname_utf8)           \
+    X(archive_entry_symlink)                 \
+    X(archive_entry_symlink_utf8)            \
+    X(archive_entry_hardlink)                \
+    X(archive_entry_hardlink_utf8)           \
+    X(archive_entry_filetype)                \
+    X(archive_entry_size_is_set)             \
+    X(archive_entry_size)                    \
+    X(archive_entry_set_pathname_utf8)       \
+    X(archive_entry_set_filetype)            \
+    X(archive_entry_set_symlink_utf8)        \
+    X(archive_entry_set_size)                \
+    X(archive_entry_set_perm)                \
+    X(archive_entry_set_mtime)
 
-#define ZELVAN_CRYPTO_FUNCTIONS(X)                                                              \
-    X(EVP_PKEY_CTX_new_id)                                                                      \
-    X(EVP_PKEY_CTX_free) X(EVP_PKEY_keygen_init) X(EVP_PKEY_keygen) X(EVP_PKEY_free)            \
-        X(EVP_PKEY_get_id) X(EVP_PKEY_get_raw_public_key) X(EVP_MD_CTX_new) X(EVP_MD_CTX_free)  \
-            X(EVP_DigestSignInit) X(EVP_DigestSign) X(EVP_DigestVerifyInit) X(EVP_DigestVerify) \
-                X(BIO_new_mem_buf) X(BIO_new) X(BIO_s_mem) X(BIO_ctrl) X(BIO_free)              \
-                    X(PEM_read_bio_PUBKEY) X(PEM_read_bio_PrivateKey) X(PEM_write_bio_PUBKEY)   \
-                        X(PEM_write_bio_PrivateKey) X(EVP_PKEY_new_raw_public_key)              \
-                            X(ERR_get_error) X(ERR_error_string_n) X(ERR_clear_error)
+#define ZELVAN_CRYPTO_FUNCTIONS(X) \
+    X(EVP_PKEY_CTX_new_id)         \
+    X(EVP_PKEY_CTX_free)           \
+    X(EVP_PKEY_keygen_init)        \
+    X(EVP_PKEY_keygen)             \
+    X(EVP_PKEY_free)               \
+    X(EVP_PKEY_get_id)             \
+    X(EVP_PKEY_get_raw_public_key) \
+    X(EVP_MD_CTX_new)              \
+    X(EVP_MD_CTX_free)             \
+    X(EVP_DigestSignInit)          \
+    X(EVP_DigestSign)              \
+    X(EVP_DigestVerifyInit)        \
+    X(EVP_DigestVerify)            \
+    X(BIO_new_mem_buf)             \
+    X(BIO_new)                     \
+    X(BIO_s_mem)                   \
+    X(BIO_ctrl)                    \
+    X(BIO_free)                    \
+    X(PEM_read_bio_PUBKEY)         \
+    X(PEM_read_bio_PrivateKey)     \
+    X(PEM_write_bio_PUBKEY)        \
+    X(PEM_write_bio_PrivateKey)    \
+    X(EVP_PKEY_new_raw_public_key) \
+    X(ERR_get_error)               \
+    X(ERR_error_string_n)          \
+    X(ERR_clear_error)
+// clang-format on
 
 #define ZELVAN_LIBRARY_FUNCTION(name) decltype(&::name) name;
 
