@@ -544,6 +544,24 @@ QString demoWithConfiguration(const QTemporaryDir& dir, QString& config) {
 
 }  // namespace
 
+namespace {
+
+// The department's keys made by zelvan-cli in `dir`/keys, its public key named in the
+// configuration; the keys' folder, empty when they could not be made.
+QString configureDepartmentKey(const QTemporaryDir& dir, const QString& config) {
+    const QString keys = dir.filePath(QStringLiteral("keys"));
+    if (runProgram(
+            {QStringLiteral("keys"), QStringLiteral("generate"), QStringLiteral("--out"), keys})
+            .code != 0)
+        return {};
+    ConfigFile c = ConfigFile::load(config);
+    c.setValue(QStringLiteral("Update_PubKey"), keys + QStringLiteral("/zelvan-sign.pub"));
+    c.save(config);
+    return keys;
+}
+
+}  // namespace
+
 TEST(CliExchange, ExportReturnAndUpdateWithoutQuestions) {
     QTemporaryDir dir;
     QString config;
@@ -603,16 +621,8 @@ TEST(CliExchange, ExportReturnAndUpdateWithoutQuestions) {
               QStringLiteral("41"));
 
     // With the department's key configured, the same archive goes only once it is signed.
-    const QString keys = dir.filePath(QStringLiteral("keys"));
-    ASSERT_EQ(runProgram({QStringLiteral("keys"), QStringLiteral("generate"),
-                          QStringLiteral("--out"), keys})
-                  .code,
-              0);
-    {
-        ConfigFile c = ConfigFile::load(config);
-        c.setValue(QStringLiteral("Update_PubKey"), keys + QStringLiteral("/zelvan-sign.pub"));
-        c.save(config);
-    }
+    const QString keys = configureDepartmentKey(dir, config);
+    ASSERT_FALSE(keys.isEmpty());
     const CliRun unsignedUpdate = run(QStringLiteral("update"));
     EXPECT_EQ(unsignedUpdate.code, 1);
     EXPECT_TRUE(unsignedUpdate.err.contains(QStringLiteral("немає підпису \"update.zip.sig\"")))
@@ -648,16 +658,8 @@ TEST(CliExchange, AReplayedArchiveIsRefusedAndAnOlderOneGoesOnlyWhenAllowed) {
     QTemporaryDir dir;
     QString config;
     const QString db = demoWithConfiguration(dir, config);
-    const QString keys = dir.filePath(QStringLiteral("keys"));
-    ASSERT_EQ(runProgram({QStringLiteral("keys"), QStringLiteral("generate"),
-                          QStringLiteral("--out"), keys})
-                  .code,
-              0);
-    {
-        ConfigFile c = ConfigFile::load(config);
-        c.setValue(QStringLiteral("Update_PubKey"), keys + QStringLiteral("/zelvan-sign.pub"));
-        c.save(config);
-    }
+    const QString keys = configureDepartmentKey(dir, config);
+    ASSERT_FALSE(keys.isEmpty());
     const QString usb = dir.filePath(QStringLiteral("usb"));
     const QString archive = usb + QStringLiteral("/LZelvan_Data/Out_Zelvan_Files/update.zip");
     // The archive of an older quarter: the demo database with its period moved back.
