@@ -1,5 +1,7 @@
 #include "cli/cli_ftp.h"
 
+#include <functional>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -66,6 +68,24 @@ void connectOrThrow(FtpClient& client) {
             error.kind(), QStringLiteral("Зв'язку з сервером нема."),
             error.detail().isEmpty() ? error.message() : error.message() + u' ' + error.detail());
     }
+}
+
+// Fetches one answer with `fetch`. One the server will not give (gone, or too large), or
+// one refused for its signature (not kept), is told and the others still come: `code`
+// becomes a failure. A lost connection ends the run. Whether it was fetched.
+bool fetchTelling(const std::function<void()>& fetch, QTextStream& err, int& code) {
+    try {
+        fetch();
+        return true;
+    } catch (const FtpError& error) {
+        if (error.kind() != FtpError::Kind::Refused && error.kind() != FtpError::Kind::TooLarge)
+            throw;
+        err << error.message() << '\n';
+    } catch (const ZelvanError& error) {
+        err << error.message() << '\n';
+    }
+    code = cli_exit::Failure;
+    return false;
 }
 
 }  // namespace
@@ -190,20 +210,9 @@ int runFtpCommand(const QStringList& all, const CliContext& context, QTextStream
                 code = cli_exit::Failure;
             }
             for (const QString& name : pending) {
-                try {
-                    fetchSelectionAnswer(client, settings, id, name);
+                if (fetchTelling([&] { fetchSelectionAnswer(client, settings, id, name); }, err,
+                                 code))
                     names << name;
-                } catch (const FtpError& error) {
-                    if (error.kind() != FtpError::Kind::Refused &&
-                        error.kind() != FtpError::Kind::TooLarge)
-                        throw;
-                    err << error.message() << '\n';
-                    code = cli_exit::Failure;
-                } catch (const ZelvanError& error) {
-                    // Refused for its signature: not kept, the others still come.
-                    err << error.message() << '\n';
-                    code = cli_exit::Failure;
-                }
             }
         } catch (const FtpError& error) {
             return transferFailed(err, error, error.message());
@@ -273,23 +282,13 @@ int runFtpCommand(const QStringList& all, const CliContext& context, QTextStream
                 left = int(pending.size() - i);
                 break;
             }
-            try {
-                answers.push_back(
-                    fetchAnswer(client, settings, id, name, apply ? QString() : lookedAt.path()));
-                budget.take(QFileInfo(answers.back().localPath).size());
-            } catch (const FtpError& error) {
-                // One answer the server will not give (gone, or too large) is told; the
-                // others still come. A lost connection ends the run.
-                if (error.kind() != FtpError::Kind::Refused &&
-                    error.kind() != FtpError::Kind::TooLarge)
-                    throw;
-                err << error.message() << '\n';
-                code = cli_exit::Failure;
-            } catch (const ZelvanError& error) {
-                // Refused for its signature: not kept, the others still come.
-                err << error.message() << '\n';
-                code = cli_exit::Failure;
-            }
+            const bool fetched = fetchTelling(
+                [&] {
+                    answers.push_back(fetchAnswer(client, settings, id, name,
+                                                  apply ? QString() : lookedAt.path()));
+                },
+                err, code);
+            if (fetched) budget.take(QFileInfo(answers.back().localPath).size());
         }
     } catch (const FtpError& error) {
         return transferFailed(err, error, error.message());

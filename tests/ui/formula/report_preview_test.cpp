@@ -23,11 +23,22 @@
 using namespace zelvan;
 using namespace zelvan::test;
 
-TEST(ReportPreview, ALargeReportShowsItsFirstPageAtOnceAndTheRestFollows) {
+namespace {
+
+// A configuration file for the preview to remember the PDF folder in, and the prompter
+// that records what it tells.
+struct PreviewPlace {
     QTemporaryDir dir;
-    const QString config = dir.filePath(QStringLiteral("Local_Zelvan.ini"));
-    write(config, "DB_Dir=/x\r\n");
+    QString config = dir.filePath(QStringLiteral("Local_Zelvan.ini"));
     ScriptedPrompter prompter;
+    PreviewPlace() { write(config, "DB_Dir=/x\r\n"); }
+};
+
+}  // namespace
+
+TEST(ReportPreview, ALargeReportShowsItsFirstPageAtOnceAndTheRestFollows) {
+    PreviewPlace place;
+    auto& [dir, config, prompter] = place;
     ReportPreview preview(oneFormReport(10000), config, prompter);
 
     // Nothing beyond the first page was laid out before the window could show.
@@ -64,10 +75,8 @@ TEST(ReportPreview, ALargeReportShowsItsFirstPageAtOnceAndTheRestFollows) {
 }
 
 TEST(ReportPreview, ThePdfFolderIsRememberedAndAFailureTold) {
-    QTemporaryDir dir;
-    const QString config = dir.filePath(QStringLiteral("Local_Zelvan.ini"));
-    write(config, "DB_Dir=/x\r\n");
-    ScriptedPrompter prompter;
+    PreviewPlace place;
+    auto& [dir, config, prompter] = place;
     ReportPreview preview(oneFormReport(30), config, prompter);
     EXPECT_EQ(preview.pdfFolder(), QDir::homePath());
 
