@@ -2,6 +2,7 @@
 #include "cli/cli_ftp.h"
 #include "cli/cli_keys.h"
 #include "cli/cli_options.h"
+#include "cli/cli_prompter.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,6 +16,7 @@
 #include <charconv>
 #include <optional>
 
+#include "core/app/media_commands.h"
 #include "core/base/clock_and_locale.h"
 #include "core/base/error.h"
 #include "core/config/app_settings.h"
@@ -406,37 +408,25 @@ int runExchange(const QString& command, const QStringList& args, const CliContex
     TDM dm;
     openDatabase(dm, places.dbDir);
     const QString root = options.values.value(QStringLiteral("--medium"));
-    ExchangeOutcome outcome;
-    QString done;
-    if (command == QStringLiteral("export")) {
-        outcome = exportDataSet(dm, places, mediumFolder(root, MediumUse::ExportOrReturn));
-        done = QStringLiteral("Формування вихідних даних закінчилося.");
-    } else if (command == QStringLiteral("return")) {
-        outcome = returnDataSet(dm, places, mediumFolder(root, MediumUse::ExportOrReturn),
-                                QDateTime::currentDateTime());
-        done = QStringLiteral("Копіювання даних завершилося.");
-    } else {
-        try {
-            outcome = applyStructureUpdate(
-                dm, places, mediumFolder(root, MediumUse::Update), QDateTime::currentDateTime(),
-                UserLocale(), {},
-                {.any = options.flags.contains(QStringLiteral("--allow-older")), .confirmed = {}});
-        } catch (const OlderArchiveError& error) {
-            err << olderArchiveRefusal(error) << '\n';
-            return cli_exit::Failure;
-        }
-        done = QStringLiteral("Копіювання даних завершилося.");
-    }
-    if (!outcome.backupPath.isEmpty())
-        out << QStringLiteral("Резервна копія бази даних: %1")
-                   .arg(QDir::toNativeSeparators(outcome.backupPath))
-            << '\n';
-    if (!outcome.failedFiles.isEmpty()) {
-        err << failedFilesMessage(done, outcome.failedFiles) << '\n';
-        return cli_exit::Failure;
-    }
-    out << done << '\n';
-    return cli_exit::Ok;
+    CliPrompter prompter(out, err, true);
+    CliProgress progress(out, err);
+    InPlaceRunner runner;
+    const ExchangeSetup setup{
+        prompter,
+        progress,
+        runner,
+        places,
+        QDateTime::currentDateTime(),
+        UserLocale(),
+        [&](const QString&) { return std::optional<QString>(root); },
+        {},
+        {},
+        {.any = options.flags.contains(QStringLiteral("--allow-older")), .confirmed = {}},
+        refuseOlderArchive(err)};
+    const CommandEnd end = command == QStringLiteral("export")   ? exportData(setup)
+                           : command == QStringLiteral("return") ? returnData(setup)
+                                                                 : updateStructures(setup);
+    return end == CommandEnd::Done && !prompter.warned() ? cli_exit::Ok : cli_exit::Failure;
 }
 
 int runCrossControlCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
@@ -493,6 +483,13 @@ QString olderArchiveRefusal(const OlderArchiveError& error) {
     return error.fact() +
            QStringLiteral(
                " Щоб застосувати його, повторіть команду з --allow-older; нічого не змінено.");
+}
+
+std::function<bool(const OlderArchiveError&)> refuseOlderArchive(QTextStream& err) {
+    return [&err](const OlderArchiveError& error) {
+        err << olderArchiveRefusal(error) << '\n';
+        return false;
+    };
 }
 
 std::string evaluationLine(std::string_view text) {

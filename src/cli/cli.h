@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QTextStream>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,10 @@ class OlderArchiveError;
 // The refusal of an archive older than the database, as the command line tells it: with
 // the option that allows one.
 QString olderArchiveRefusal(const OlderArchiveError& error);
+
+// Who decides on an older archive at the command line: it is refused (told on `err`)
+// unless the command was given --allow-older.
+std::function<bool(const OlderArchiveError&)> refuseOlderArchive(QTextStream& err);
 
 // Runs one command of zelvan-cli; `args` without the program name.
 int runCli(const QStringList& args, QTextStream& out, QTextStream& err, const CliContext& context);

@@ -5,10 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include "cli/cli.h"
 #include "cli/cli_options.h"
+#include "cli/cli_prompter.h"
+#include "core/app/ftp_commands.h"
 #include "core/base/clock_and_locale.h"
 #include "core/config/app_settings.h"
 #include "core/config/config_file.h"
@@ -50,24 +52,13 @@ struct FtpCommand {
     FtpAccount account;
 };
 
-// A transfer that failed: the window's message for the user, the client's own words
-// after it for whoever reads the job's log.
-int transferFailed(QTextStream& err, const FtpError& error, const QString& message) {
-    err << message << '\n';
-    const QString detail = error.detail().isEmpty() ? error.message() : error.detail();
-    if (!detail.isEmpty() && detail != message)
-        err << QStringLiteral("Подробиці: ") << detail << '\n';
+// A step that failed: told as the windows tell it, the client's own words after it for
+// whoever reads the job's log.
+int transferFailed(QTextStream& out, QTextStream& err) {
+    CliPrompter prompter(out, err, false);
+    CliProgress progress(out, err);
+    tellFtpFailure(prompter, progress, std::current_exception());
     return cli_exit::Failure;
-}
-
-void connectOrThrow(FtpClient& client) {
-    try {
-        client.connect();
-    } catch (const FtpError& error) {
-        throw FtpError(
-            error.kind(), QStringLiteral("Зв'язку з сервером нема."),
-            error.detail().isEmpty() ? error.message() : error.message() + u' ' + error.detail());
-    }
 }
 
 // Fetches one answer with `fetch`. One the server will not give (gone, or too large), or
@@ -176,26 +167,24 @@ int runFtpCommand(const QStringList& all, const CliContext& context, QTextStream
 
     FtpClient client(command.account);
     try {
-        connectOrThrow(client);
-    } catch (const FtpError& error) {
-        return transferFailed(err, error, error.message());
+        connectToServer(client);
+    } catch (const FtpError&) {
+        return transferFailed(out, err);
     }
 
     if (action == QStringLiteral("request-data")) {
         try {
             out << sendDataRequest(client, settings, id) << '\n';
-        } catch (const FtpError& error) {
-            return transferFailed(err, error,
-                                  QStringLiteral("Помилка при передачі заявки на сервер"));
+        } catch (const FtpError&) {
+            return transferFailed(out, err);
         }
         return cli_exit::Ok;
     }
     if (action == QStringLiteral("request-selection")) {
         try {
             out << sendSelectionRequest(&client, settings, id, request) << '\n';
-        } catch (const FtpError& error) {
-            return transferFailed(err, error,
-                                  QStringLiteral("Помилка при передачі заявки на сервер"));
+        } catch (const FtpError&) {
+            return transferFailed(out, err);
         }
         return cli_exit::Ok;
     }
@@ -214,11 +203,12 @@ int runFtpCommand(const QStringList& all, const CliContext& context, QTextStream
                                  code))
                     names << name;
             }
-        } catch (const FtpError& error) {
-            return transferFailed(err, error, error.message());
+        } catch (const FtpError&) {
+            return transferFailed(out, err);
         }
+        CliPrompter prompter(out, err, false);
         for (const QString& name : names) {
-            out << QStringLiteral("Отримана відповідь на заявку ") << name << QStringLiteral(".\n");
+            tellSelectionAnswer(prompter, name);
             try {
                 const KeyedText answer = KeyedText::load(
                     QDir(settings.ftpDirectory).filePath(QStringLiteral("ZAMOV/IN/") + name));
@@ -247,11 +237,11 @@ int runFtpCommand(const QStringList& all, const CliContext& context, QTextStream
     if (action == QStringLiteral("send-values")) {
         try {
             sendValues(client, dm, settings, id);
-        } catch (const FtpError& error) {
-            return transferFailed(err, error,
-                                  QStringLiteral("Помилка при передачі даних на сервер"));
+        } catch (const FtpError&) {
+            return transferFailed(out, err);
         }
-        out << QStringLiteral("Відправлення даних завершилося.") << '\n';
+        CliPrompter prompter(out, err, false);
+        tellValuesSent(prompter);
         return cli_exit::Ok;
     }
 
@@ -290,38 +280,26 @@ int runFtpCommand(const QStringList& all, const CliContext& context, QTextStream
                 err, code);
             if (fetched) budget.take(QFileInfo(answers.back().localPath).size());
         }
-    } catch (const FtpError& error) {
-        return transferFailed(err, error, error.message());
+    } catch (const FtpError&) {
+        return transferFailed(out, err);
     }
+    // Each answer is told; with --apply --yes it goes into the database (after a backup).
+    CliPrompter prompter(out, err, apply);
+    CliProgress progress(out, err);
+    InPlaceRunner runner;
+    const ExchangeSetup setup{prompter,
+                              progress,
+                              runner,
+                              placesFor(settings.dbDir, settings, command.configPath),
+                              QDateTime::currentDateTime(),
+                              UserLocale(),
+                              {},
+                              {},
+                              {},
+                              {.any = allowOlder, .confirmed = {}},
+                              refuseOlderArchive(err)};
     for (const ReceivedAnswer& answer : answers) {
-        out << QStringLiteral("Отримані дані по заявці №") << answer.number
-            << QStringLiteral(" на прийом даних.") << '\n';
-        if (!apply) continue;
-        // An answer that could not be applied is not handled: it is offered again.
-        auto unhandled = qScopeGuard([&] {
-            QFile::remove(answer.localPath);
-            QFile::remove(answer.localPath + kSignatureSuffix);
-        });
-        try {
-            const ExchangeOutcome outcome =
-                applyUpdateArchive(dm, placesFor(settings.dbDir, settings, command.configPath),
-                                   answer.localPath, QDateTime::currentDateTime(), UserLocale(), {},
-                                   {.any = allowOlder, .confirmed = {}});
-            unhandled.dismiss();
-            out << QStringLiteral("Резервна копія бази даних: %1")
-                       .arg(QDir::toNativeSeparators(outcome.backupPath))
-                << '\n';
-            if (outcome.failedFiles.isEmpty()) {
-                out << QStringLiteral("Копіювання даних завершилося.") << '\n';
-            } else {
-                err << failedFilesMessage(QStringLiteral("Копіювання даних завершилося."),
-                                          outcome.failedFiles)
-                    << '\n';
-                code = cli_exit::Failure;
-            }
-        } catch (const ZelvanError& error) {
-            const auto* older = dynamic_cast<const OlderArchiveError*>(&error);
-            err << (older ? olderArchiveRefusal(*older) : error.message()) << '\n';
+        if (applyDataAnswer(setup, answer, false) == AnswerEnd::NotApplied) {
             err << QStringLiteral(
                        "Відповідь №%1 не внесено до бази даних; її буде запропоновано знову.")
                        .arg(answer.number)
@@ -329,6 +307,7 @@ int runFtpCommand(const QStringList& all, const CliContext& context, QTextStream
             code = cli_exit::Failure;
         }
     }
+    if (prompter.warned()) code = cli_exit::Failure;
     if (left > 0) out << answersLeftMessage(left) << '\n';
     if (!apply && !answers.empty())
         out << QStringLiteral(

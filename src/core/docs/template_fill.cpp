@@ -16,6 +16,7 @@
 
 #include "core/base/cents.h"
 #include "core/entry/form_grid.h"
+#include "core/model/organisation_card.h"
 #include "core/model/tdm.h"
 #include "core/platform/database.h"
 #include "core/platform/files.h"
@@ -185,27 +186,12 @@ void TemplateFiller::ReplacePlaceholder(WordDocument& document, const QString& p
 
 void TemplateFiller::replaceCardAndDate(WordDocument& document, const TemplateContext& context,
                                         const QDate& date) {
-    // The card rows by their exact system name; the first row of a name counts.
-    struct CardRow {
-        QString name;
-        QString code;
-    };
-    QHash<QString, CardRow> card;
-    {
-        QSqlQuery q = dm_.db().exec(QStringLiteral("Select * From SORG "));
-        while (q.next()) {
-            const QString sysName = q.value(QStringLiteral("SYS_NAME")).toString();
-            if (!card.contains(sysName))
-                card.insert(sysName, {q.value(QStringLiteral("SOFT_NAME")).toString(),
-                                      q.value(QStringLiteral("SOFT_KOD")).toString()});
-        }
-    }
+    const OrganisationCard card = OrganisationCard::read(dm_);
     // The replacements in their order, made together: the same as one replace-all each.
     std::vector<std::pair<QString, QString>> replacements;
     const auto fromCard = [&](const QString& placeholder, const QString& sysName, bool code) {
-        const auto row = card.constFind(sysName);
-        if (row != card.constEnd())
-            replacements.emplace_back(placeholder, code ? row->code : row->name);
+        if (const CardRow* row = card.bySysName(sysName))
+            replacements.emplace_back(placeholder, code ? row->softKod : row->softName);
     };
     const auto fixed = [&](const QString& placeholder, const QString& value) {
         replacements.emplace_back(placeholder, value);

@@ -40,6 +40,20 @@ QString requestNumberText(int number) {
     return QStringLiteral("%1").arg(number, 3, 10, QLatin1Char(' ')).replace(u' ', u'0');
 }
 
+QString noConnectionMessage() {
+    return QStringLiteral("Зв'язку з сервером нема.");
+}
+
+void connectToServer(FtpClient& client) {
+    try {
+        client.connect();
+    } catch (const FtpError& error) {
+        throw FtpError(
+            error.kind(), noConnectionMessage(),
+            error.detail().isEmpty() ? error.message() : error.message() + u' ' + error.detail());
+    }
+}
+
 QString missingCodesMessage(const AppSettings& settings) {
     if (!settings.ftpKodObj.isEmpty() && !settings.ftpKodStan.isEmpty() &&
         !settings.ftpKodDanper.isEmpty())

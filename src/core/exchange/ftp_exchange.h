@@ -17,6 +17,13 @@ class TDM;
 // "1234").
 QString requestNumberText(int number);
 
+// "Зв'язку з сервером нема.": the server named nowhere, or not reached.
+QString noConnectionMessage();
+
+// Connects the client; a failure throws FtpError with noConnectionMessage() and the
+// client's own words in its detail.
+void connectToServer(FtpClient& client);
+
 // The warning when the organisation, state or period code of the settings is empty;
 // empty when all three are there.
 QString missingCodesMessage(const AppSettings& settings);

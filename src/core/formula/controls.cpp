@@ -10,6 +10,7 @@
 
 #include "core/formula/infix.h"
 #include "core/formula/substitution.h"
+#include "core/model/organisation_card.h"
 #include "core/model/reporting_queries.h"
 #include "core/model/tdm.h"
 #include "core/platform/database.h"
@@ -35,14 +36,11 @@ QString reportNumber(double value, int decimals, QChar separator) {
 
 ReportOrganisation readReportOrganisation(TDM& dm) {
     ReportOrganisation organisation;
-    forEachRow(
-        dm.db(),
-        QStringLiteral("select SOFT_KOD, SOFT_NAME from SORG where Kod_Name = :name limit 1"),
-        {{QStringLiteral(":name"), QStringLiteral("за ЄДРПОУ")}}, [&](const RowReader& row) {
-            const QString code = row.text(0);
-            if (!code.isEmpty()) organisation.code = code;
-            organisation.name = row.text(1);
-        });
+    const OrganisationCard card = OrganisationCard::read(dm);
+    if (const CardRow* row = card.byKodName(QStringLiteral("за ЄДРПОУ"))) {
+        if (!row->softKod.isEmpty()) organisation.code = row->softKod;
+        organisation.name = row->softName;
+    }
     return organisation;
 }
 

@@ -3,31 +3,116 @@
 #include <QSqlQuery>
 #include <algorithm>
 
+#include "core/base/error.h"
 #include "core/model/tdm.h"
 #include "core/platform/database.h"
 
 namespace zelvan {
 
+OrganisationCard OrganisationCard::read(const Database& db) {
+    OrganisationCard card;
+    forEachRow(db,
+               QStringLiteral("select rowid, SYS_NAME, SOFT_NAME, KOD_NAME, SOFT_KOD from SORG "
+                              "order by rowid"),
+               {}, [&](const RowReader& row) {
+                   card.rows_.push_back(
+                       {row.integer(0), row.text(1), row.text(2), row.text(3), row.text(4)});
+               });
+    return card;
+}
+
+OrganisationCard OrganisationCard::read(TDM& dm) {
+    return read(dm.db());
+}
+
+std::optional<size_t> OrganisationCard::indexOf(const QString& sysName) const {
+    for (size_t i = 0; i < rows_.size(); ++i)
+        if (rows_[i].sysName == sysName) return i;
+    return std::nullopt;
+}
+
+const CardRow* OrganisationCard::bySysName(const QString& sysName) const {
+    const auto at = indexOf(sysName);
+    return at ? &rows_[*at] : nullptr;
+}
+
+const CardRow* OrganisationCard::byKodName(const QString& kodName) const {
+    for (const CardRow& row : rows_)
+        if (row.kodName == kodName) return &row;
+    return nullptr;
+}
+
 namespace {
 
-const char16_t* const kColumns[4] = {u"SYS_NAME", u"SOFT_NAME", u"KOD_NAME", u"SOFT_KOD"};
+std::optional<int> wholeNumber(const QString& text) {
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
 
 }  // namespace
+
+CardReading readCard(TDM& dm) {
+    const OrganisationCard card = OrganisationCard::read(dm);
+    CardReading reading;
+    if (card.empty()) return reading;
+    // One cursor walks the card: a caption not found leaves it where it was.
+    size_t cursor = 0;
+    const auto step = [&](const QString& sysName) -> const QString& {
+        cursor = card.indexOf(sysName).value_or(cursor);
+        return card.rows()[cursor].softName;
+    };
+    reading.kodObj = wholeNumber(step(QStringLiteral("Kod_Obj")));
+    if (!reading.kodObj) return reading;
+    const QString& stanText = step(QStringLiteral("Kod_Stan"));
+    const auto stan = wholeNumber(stanText);
+    if (!stan) {
+        throw ZelvanError(
+            QStringLiteral("Код стану організації \"%1\" у картці організації не є цілим числом.")
+                .arg(stanText));
+    }
+    reading.kodStan = *stan;
+    reading.fundingForm = step(QStringLiteral("Форма фінансування"));
+    return reading;
+}
+
+CardCodes cardCodes(const Database& db) {
+    const OrganisationCard card = OrganisationCard::read(db);
+    const CardRow* obj = card.bySysName(QStringLiteral("Kod_Obj"));
+    const CardRow* stan = card.bySysName(QStringLiteral("Kod_Stan"));
+    return {obj ? obj->softName : QString(), stan ? stan->softName : QString()};
+}
+
+QString organisationName(TDM& dm) {
+    const OrganisationCard card = OrganisationCard::read(dm);
+    if (card.empty()) return {};
+    return card.rows()[card.indexOf(QStringLiteral("Назва організації")).value_or(0)].softName;
+}
+
+std::optional<QString> cardEmail(TDM& dm) {
+    const OrganisationCard card = OrganisationCard::read(dm);
+    const CardRow* row = card.byKodName(QStringLiteral("EMail"));
+    return row ? std::optional<QString>(row->softName) : std::nullopt;
+}
 
 OrganisationCardModel::OrganisationCardModel(TDM& dm, QObject* parent)
     : QAbstractTableModel(parent), dm_(dm) {}
 
 void OrganisationCardModel::reload() {
-    beginResetModel();
-    rows_.clear();
-    QSqlQuery q = dm_.db().exec(TDM::quSorgKeyedSql);
-    while (q.next()) {
+    // Read first: a card that cannot be read leaves the rows shown as they were.
+    const OrganisationCard read = OrganisationCard::read(dm_);
+    std::vector<Row> rows;
+    // Every row but the two codes, which the main window shows elsewhere.
+    for (const CardRow& card : read.rows()) {
+        if (card.sysName == QStringLiteral("Kod_Obj") || card.sysName == QStringLiteral("Kod_Stan"))
+            continue;
         Row row;
-        row.rowid = q.value(0).toLongLong();
-        for (int c = 0; c < 4; ++c)
-            row.fields[size_t(c)] = q.value(QString::fromUtf16(kColumns[c])).toString();
-        rows_.push_back(std::move(row));
+        row.rowid = card.rowid;
+        row.fields = {card.sysName, card.softName, card.kodName, card.softKod};
+        rows.push_back(std::move(row));
     }
+    beginResetModel();
+    rows_ = std::move(rows);
     endResetModel();
 }
 

@@ -5,7 +5,9 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+
 #include <vector>
+#include "core/model/organisation_card.h"
 
 namespace zelvan {
 
@@ -30,30 +32,6 @@ QStringList reportTypeNames(TDM& dm);
 
 // The code of the report type of that name; 0 when no row has it.
 int reportTypeCode(TDM& dm, const QString& name);
-
-// What the main window reads from the organisation card. The card is walked as one
-// cursor: a row that is not found leaves the cursor where it was, and that row is read.
-struct CardReading {
-    std::optional<int>
-        kodObj;  // empty when "Kod_Obj" is not a whole number: the filling stops there
-    int kodStan = 0;
-    QString fundingForm;
-};
-// Throws ZelvanError when the organisation code is a number but the state code is not.
-CardReading readCard(TDM& dm);
-
-// The texts of the card's organisation and state codes, read straight from a database
-// (also one that is not the program's own yet, such as an update's): the first rows
-// "Kod_Obj" and "Kod_Stan", empty when there is none.
-struct CardCodes {
-    QString obj;
-    QString stan;
-};
-CardCodes cardCodes(const Database& db);
-
-// The organisation's name from the card row "Назва організації" (the first row's value
-// when there is none).
-QString organisationName(TDM& dm);
 
 // One item of the form list.
 struct FormListItem {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "core/app/command.h"
 #include "core/model/tdm.h"
 
 class QWidget;
@@ -22,6 +23,12 @@ void runOffUiThread(const std::function<void()>& work);
 // meanwhile, but keep painting. What `work` throws is thrown here.
 void runCancellable(QWidget* parent, const QString& label,
                     const std::function<void(const std::atomic<bool>& cancelled)>& work);
+
+// The commands' steps run off the windows' thread.
+class OffUiThreadRunner final : public WorkRunner {
+  public:
+    void run(const std::function<void()>& work) override { runOffUiThread(work); }
+};
 
 // The same for work with a result.
 template <typename Work>

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "core/app/app_state.h"
+#include "core/app/ftp_commands.h"
 #include "core/base/prompter.h"
 #include "core/config/config_file.h"
 #include "core/exchange/data_exchange.h"
@@ -17,9 +18,9 @@
 #include "core/platform/ftp_client.h"
 #include "core/platform/ftp_line.h"
 #include "core/platform/signature.h"
+#include "ui/app/off_ui_thread.h"
 #include "ui/app/zastavka_form.h"
 #include "ui/exchange/ftp_zapros_form.h"
-#include "ui/exchange/update_consent.h"
 
 namespace zelvan {
 
@@ -92,20 +93,17 @@ void logDetail(std::exception_ptr error) {
     }
 }
 
-// The message for the user: the window's own for a failed transfer, the error's own
-// text for anything else (a folder that cannot be made, the database).
-QString userMessage(std::exception_ptr error, const QString& transferFailed) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const FtpError&) {
-        logDetail(error);
-        return transferFailed;
-    } catch (const ZelvanError& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromLocal8Bit(e.what());
+// The FTP window's wait window, closed before every message.
+class FtpWindowProgress final : public FtpLogProgress {
+  public:
+    explicit FtpWindowProgress(TWaitForm& wait) : wait_(wait) {}
+    void busy(bool shown) override {
+        if (!shown) wait_.close();
     }
-}
+
+  private:
+    TWaitForm& wait_;
+};
 
 }  // namespace
 
@@ -119,7 +117,7 @@ void TFTP_Main_Form::BitBtn1Click() {
         server = state_.settings.ftpIpServer;
     }
     if (server.isEmpty()) {
-        prompter_.message(MessageKind::Error, QStringLiteral("Зв'язку з сервером нема."));
+        prompter_.message(MessageKind::Error, noConnectionMessage());
         return;
     }
     FtpAccount account = ftpAccountFrom(state_.settings, server);
@@ -128,16 +126,15 @@ void TFTP_Main_Form::BitBtn1Click() {
     auto* line = new FtpLine(account, this);
     connecting_ = true;
     BitBtn1->setEnabled(false);
-    line->run([](FtpClient& client) { client.connect(); },
+    line->run([](FtpClient& client) { connectToServer(client); },
               [this, line](std::exception_ptr error) {
                   connecting_ = false;
                   if (error) {
-                      logDetail(error);
                       // Each attempt has a line of its own; a failed one goes.
                       line->deleteLater();
                       BitBtn1->setEnabled(true);
-                      prompter_.message(MessageKind::Error,
-                                        QStringLiteral("Зв'язку з сервером нема."));
+                      FtpWindowProgress progress(windows_.waitForm());
+                      tellFtpFailure(prompter_, progress, error);
                       return;
                   }
                   line->setParent(nullptr);
@@ -183,9 +180,8 @@ void TFTP_Main_Form::BitBtn5Click() {
             BitBtn5->setEnabled(true);
             if (error) {
                 ProgressBar1->setValue(0);
-                prompter_.message(
-                    MessageKind::Error,
-                    userMessage(error, QStringLiteral("Помилка при передачі заявки на сервер")));
+                FtpWindowProgress progress(windows_.waitForm());
+                tellFtpFailure(prompter_, progress, error);
                 return;
             }
             prompter_.message(MessageKind::Plain,
@@ -221,22 +217,18 @@ void TFTP_Main_Form::BitBtn7Click() {
         return;
     }
     BitBtn7->setEnabled(false);
-    line_->run(
-        [archive, id = state_.workstationId, progress = line_->progressReporter()](FtpClient& c) {
-            uploadValues(c, archive, id, progress);
-        },
-        [this](std::exception_ptr error) {
-            BitBtn7->setEnabled(true);
-            if (error) {
-                prompter_.message(
-                    MessageKind::Error,
-                    userMessage(error, QStringLiteral("Помилка при передачі даних на сервер")));
-                return;
-            }
-            prompter_.message(MessageKind::Plain,
-                              QStringLiteral("Відправлення даних завершилося."));
-            ProgressBar1->setValue(0);
-        });
+    line_->run([archive, id = state_.workstationId, progress = line_->progressReporter()](
+                   FtpClient& c) { uploadValues(c, archive, id, progress); },
+               [this](std::exception_ptr error) {
+                   BitBtn7->setEnabled(true);
+                   if (error) {
+                       FtpWindowProgress progress(windows_.waitForm());
+                       tellFtpFailure(prompter_, progress, error);
+                       return;
+                   }
+                   tellValuesSent(prompter_);
+                   ProgressBar1->setValue(0);
+               });
 }
 
 void TFTP_Main_Form::BitBtn8Click() {
@@ -302,60 +294,32 @@ void TFTP_Main_Form::Timer1Timer() {
 }
 
 void TFTP_Main_Form::answersReceived(const std::vector<ReceivedAnswer>& answers) {
+    FtpWindowProgress progress(windows_.waitForm());
+    OffUiThreadRunner runner;
+    const ExchangeSetup setup{prompter_,
+                              progress,
+                              runner,
+                              placesFor(state_.dm.dbDir(), state_.settings, state_.configPath),
+                              state_.time().now(),
+                              state_.locale,
+                              {},
+                              {},
+                              {},
+                              {},
+                              {}};
     for (const ReceivedAnswer& answer : answers) {
         ++answersReceived_;
-        windows_.waitForm().close();
-        prompter_.message(MessageKind::Information, QStringLiteral("Отримані дані по заявці №") +
-                                                        answer.number +
-                                                        QStringLiteral(" на прийом даних."));
-        if (!prompter_.question(
-                MessageKind::Confirmation,
-                QStringLiteral("Ви бажаєте ці дані внести до бази даних? Увага! Якщо ви натисните "
-                               "\"Так\", то всі дані, які "
-                               "знаходяться у Вашій базі даних будуть перезаписані отриманими "
-                               "даними, тобто будуть знищені. "
-                               "Якщо ви помилково відправили цю заявку, то натисніть \"Ні\".")))
-            continue;
-        std::optional<ExchangeOutcome> applied;
-        QString failure;
-        try {
-            const ExchangePlaces places =
-                placesFor(state_.dm.dbDir(), state_.settings, state_.configPath);
-            const QDateTime now = state_.time().now();
-            const UserLocale locale = state_.locale;
-            applied = applyUpdateAsking(
-                places.dbDir,
-                [this](const QString& question) {
-                    return prompter_.question(MessageKind::Confirmation, question);
-                },
-                [&](TDM& dm, const OlderArchiveConsent& consent) {
-                    return applyUpdateArchive(dm, places, answer.localPath, now, locale, {},
-                                              consent);
-                });
-        } catch (const ZelvanError& error) {
-            failure = error.message();
+        switch (applyDataAnswer(setup, answer, true)) {
+            case AnswerEnd::Declined:
+                break;
+            case AnswerEnd::NotApplied:
+                notApplied_.insert(answer.name);
+                break;
+            case AnswerEnd::Applied:
+                Timer1->stop();
+                if (endProgram_) endProgram_();
+                return;
         }
-        if (!applied) {
-            // Neither applied nor refused (nor taken when the user declined an older one):
-            // the answer stays pending on the server.
-            QFile::remove(answer.localPath);
-            QFile::remove(answer.localPath + kSignatureSuffix);
-            notApplied_.insert(answer.name);
-            if (!failure.isEmpty()) prompter_.message(MessageKind::Error, failure);
-            continue;
-        }
-        const ExchangeOutcome& outcome = *applied;
-        const QString done = QStringLiteral(
-            "Копіювання даних завершилося. Для того щоб користуватися новими даними, потрібно "
-            "перезапустити програму.");
-        // Files of the answer that could not be written are named, never passed over.
-        if (outcome.failedFiles.isEmpty())
-            prompter_.message(MessageKind::Information, done);
-        else
-            prompter_.message(MessageKind::Warning, failedFilesMessage(done, outcome.failedFiles));
-        Timer1->stop();
-        if (endProgram_) endProgram_();
-        return;
     }
 }
 

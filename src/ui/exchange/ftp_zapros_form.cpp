@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include "core/app/app_state.h"
+#include "core/app/ftp_commands.h"
 #include "core/base/prompter.h"
 #include "core/exchange/ftp_exchange.h"
 #include "core/platform/ftp_client.h"
@@ -251,12 +252,14 @@ void TFTP_Zapros_Form::BitBtn1Click() {
         prompter_.message(MessageKind::Error, problem);
         return;
     }
-    const auto finished = [this](const QString& failure) {
-        if (failure.isEmpty())
+    const auto finished = [this](std::exception_ptr failure) {
+        if (!failure) {
             prompter_.message(MessageKind::Plain,
                               QStringLiteral("Відправлення заявки завершилося"));
-        else
-            prompter_.message(MessageKind::Error, failure);
+        } else {
+            FtpLogProgress progress;
+            tellFtpFailure(prompter_, progress, failure);
+        }
         ProgressBar1->setValue(0);
         if (state_.ftpPollMs > 0 && !Timer1->isActive()) Timer1->start(state_.ftpPollMs);
     };
@@ -266,8 +269,8 @@ void TFTP_Zapros_Form::BitBtn1Click() {
         try {
             sendSelectionRequest(nullptr, state_.settings, state_.workstationId, request);
             finished({});
-        } catch (const ZelvanError& error) {
-            finished(error.message());
+        } catch (const ZelvanError&) {
+            finished(std::current_exception());
         }
         return;
     }
@@ -277,28 +280,15 @@ void TFTP_Zapros_Form::BitBtn1Click() {
             ProgressBar1->setValue(total > 0 ? int(sent * 100 / total) : 100);
         });
     const QPointer<TFTP_Zapros_Form> self(this);
-    line->run(
-        [request, settings = state_.settings, id = state_.workstationId,
-         report = line->progressReporter()](FtpClient& c) {
-            sendSelectionRequest(&c, settings, id, request, report);
-        },
-        [self, finished, progress](std::exception_ptr error) {
-            if (!self) return;
-            self->sending_ = false;
-            QObject::disconnect(progress);
-            QString failure;
-            if (error) {
-                try {
-                    std::rethrow_exception(error);
-                } catch (const FtpError& e) {
-                    qInfo("FTP: %s %s", qUtf8Printable(e.message()), qUtf8Printable(e.detail()));
-                    failure = e.message();
-                } catch (const ZelvanError& e) {
-                    failure = e.message();
-                }
-            }
-            finished(failure);
-        });
+    line->run([request, settings = state_.settings, id = state_.workstationId,
+               report = line->progressReporter()](
+                  FtpClient& c) { sendSelectionRequest(&c, settings, id, request, report); },
+              [self, finished, progress](std::exception_ptr error) {
+                  if (!self) return;
+                  self->sending_ = false;
+                  QObject::disconnect(progress);
+                  finished(error);
+              });
 }
 
 void TFTP_Zapros_Form::Timer1Timer() {
@@ -342,9 +332,7 @@ void TFTP_Zapros_Form::Timer1Timer() {
             }
             for (const QString& name : *fetched) {
                 self->SpeedButton1Click();
-                self->prompter_.message(
-                    MessageKind::Information,
-                    QStringLiteral("Отримана відповідь на заявку ") + name + u'.');
+                tellSelectionAnswer(self->prompter_, name);
                 if (!self) return;
             }
         });

@@ -31,6 +31,7 @@
 #include <QVBoxLayout>
 
 #include "core/app/app_state.h"
+#include "core/app/media_commands.h"
 #include "core/base/error.h"
 #include "core/base/prompter.h"
 #include "core/config/config_file.h"
@@ -49,7 +50,6 @@
 #include "ui/entry/input_znach_form.h"
 #include "ui/exchange/drive_form.h"
 #include "ui/exchange/ftp_main_form.h"
-#include "ui/exchange/update_consent.h"
 #include "ui/formula/report_kontr.h"
 #include "ui/main/window_registry.h"
 
@@ -894,21 +894,27 @@ void TMain_Form::cardDeleteRow() {
 
 namespace {
 
-const QString kUsbFrom =
-    QStringLiteral("Якщо Ви будете копіювати дані з флешки, вставте її у роз\"їм USB!");
-const QString kUsbTo =
-    QStringLiteral("Якщо Ви будете копіювати дані на флешку, вставте її у роз\"їм USB!");
-const QString kCopyDone = QStringLiteral("Копіювання даних завершилося.");
+// The wait window over the main window while an exchange command works.
+class WaitWindowProgress final : public Progress {
+  public:
+    explicit WaitWindowProgress(TWaitForm& wait) : wait_(wait) {}
+    void busy(bool shown) override {
+        if (!shown) {
+            wait_.hide();
+            return;
+        }
+        wait_.show();
+        wait_.raise();
+    }
 
-// Lets the windows repaint and take input while a command works.
-void keepResponsive() {
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
+  private:
+    TWaitForm& wait_;
+};
 
 }  // namespace
 
-std::optional<QString> TMain_Form::chooseMedium(const QString& usbMessage, int use) {
-    prompter_.message(MessageKind::Plain, usbMessage);
+std::optional<QString> TMain_Form::chooseMedium(const QString& insertText) {
+    prompter_.message(MessageKind::Plain, insertText);
     TWaitForm& wait = windows_.waitForm();
     wait.show();
     wait.raise();
@@ -918,148 +924,52 @@ std::optional<QString> TMain_Form::chooseMedium(const QString& usbMessage, int u
         QTimer::singleShot(state_.mediumPauseMs, &loop, &QEventLoop::quit);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     } else {
-        keepResponsive();
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
     TDrive_Form& drive = windows_.driveForm();
-    if (drive.exec() != QDialog::Accepted) {
-        wait.hide();
-        return std::nullopt;
-    }
-    return mediumFolder(drive.SelectedDrive, static_cast<MediumUse>(use));
+    if (drive.exec() != QDialog::Accepted) return std::nullopt;
+    return drive.SelectedDrive;
 }
 
-void TMain_Form::runExchange(const QString& success, bool reload,
-                             const std::function<std::optional<ExchangeOutcome>()>& work) {
-    std::optional<ExchangeOutcome> done;
-    try {
-        done = work();
-    } catch (const ZelvanError& error) {
-        windows_.waitForm().hide();
-        prompter_.message(MessageKind::Error, error.message());
-        return;
-    }
-    if (!done) return;  // the user declined on the way
-    const ExchangeOutcome& outcome = *done;
-    if (reload) FormShow();
-    windows_.waitForm().hide();
-    // Files that could not be written are named, never passed over.
-    if (outcome.failedFiles.isEmpty())
-        prompter_.message(MessageKind::Information, success);
-    else
-        prompter_.message(MessageKind::Warning, failedFilesMessage(success, outcome.failedFiles));
+void TMain_Form::runExchangeCommand(CommandEnd (*command)(const ExchangeSetup&),
+                                    const std::function<void()>& settleCard) {
+    WaitWindowProgress progress(windows_.waitForm());
+    OffUiThreadRunner runner;
+    ExchangeSetup setup{prompter_,
+                        progress,
+                        runner,
+                        placesFor(state_.dm.dbDir(), state_.settings, state_.configPath),
+                        state_.time().now(),
+                        state_.locale,
+                        [this](const QString& insertText) { return chooseMedium(insertText); },
+                        settleCard,
+                        [this] { FormShow(); },
+                        {},
+                        {}};
+    const auto hideWait = qScopeGuard([this] { windows_.waitForm().hide(); });
+    command(setup);
 }
-
-namespace {
-
-ExchangePlaces placesOf(const AppState& state) {
-    return placesFor(state.dm.dbDir(), state.settings, state.configPath);
-}
-
-}  // namespace
 
 void TMain_Form::BitBtn4Click() {
-    if (!prompter_.question(
-            MessageKind::Confirmation,
-            QStringLiteral("За даною командою можливо тільки оновлення\r\nструктур форм фінансової "
-                           "звітності\r\n(без оновлення програмного модуля \"Локал "
-                           "зелван\").\r\nПродовжити?")))
-        return;
-    const auto medium = chooseMedium(kUsbFrom, int(MediumUse::Update));
-    if (!medium) return;
-    const auto hideWait = qScopeGuard([this] { windows_.waitForm().hide(); });
-    // Even a look at the medium is made off the windows' thread: a medium may hang.
-    const auto archive = offUiThread([&] { return findUpdateArchive(*medium); });
-    if (!archive) {
-        windows_.waitForm().hide();
-        prompter_.message(MessageKind::Error,
-                          QStringLiteral("На електронному носії немає потрібного файла!"));
-        return;
-    }
-    if (!prompter_.question(MessageKind::Confirmation,
-                            QStringLiteral("Ви впевнені, що бажаєте копіювати дані?")))
-        return;
-    postCard();
-    const ExchangePlaces places = placesOf(state_);
-    const QDateTime now = state_.time().now();
-    const UserLocale locale = state_.locale;
-    const auto ask = [this](const QString& question) {
-        windows_.waitForm().hide();
-        return prompter_.question(MessageKind::Confirmation, question);
-    };
-    runExchange(kCopyDone, true, [&] {
-        return applyUpdateAsking(
-            places.dbDir, ask, [&](TDM& dm, const OlderArchiveConsent& consent) {
-                return applyStructureUpdate(dm, places, *medium, now, locale, {}, consent);
-            });
-    });
+    runExchangeCommand(updateStructures, [this] { postCard(); });
 }
 
 void TMain_Form::BitBtn5Click() {
-    if (!prompter_.question(
-            MessageKind::Confirmation,
-            QStringLiteral(
-                "За даною командою на вибраний електронний носій\r\nбуде скопійовано фінансову "
-                "звітність для передачі Департаменту.\r\nПродовжити?")))
-        return;
-    // The card's e-mail row, made current; an empty e-mail asks first.
-    postCard();
-    for (int row = 0; row < card_->rowCount(); ++row) {
-        if (card_->index(row, OrganisationCardModel::KodName).data().toString() !=
-            QStringLiteral("EMail"))
-            continue;
-        dbgSorg->setCurrentIndex(card_->index(row, OrganisationCardModel::SoftName));
-        if (card_->index(row, OrganisationCardModel::SoftName)
-                .data()
-                .toString()
-                .trimmed()
-                .isEmpty() &&
-            !prompter_.question(
-                MessageKind::Confirmation,
-                QStringLiteral("Увага! Ви не заповнили поле E-Mail. Продовжити формування даних?")))
-            return;
-        break;
-    }
-    const auto medium = chooseMedium(kUsbTo, int(MediumUse::ExportOrReturn));
-    if (!medium) return;
-    const auto hideWait = qScopeGuard([this] { windows_.waitForm().hide(); });
-    if (!prompter_.question(MessageKind::Confirmation, QStringLiteral("Почати копіювання файлів?")))
-        return;
-    const ExchangePlaces places = placesOf(state_);
-    runExchange(QStringLiteral("Формування вихідних даних закінчилося."), false, [&] {
-        return withOwnDatabase(places.dbDir,
-                               [&](TDM& dm) { return exportDataSet(dm, places, *medium); });
+    runExchangeCommand(exportData, [this] {
+        postCard();
+        // The card's e-mail row made current: the command asks about an empty one.
+        for (int row = 0; row < card_->rowCount(); ++row) {
+            if (card_->index(row, OrganisationCardModel::KodName).data().toString() ==
+                QStringLiteral("EMail")) {
+                dbgSorg->setCurrentIndex(card_->index(row, OrganisationCardModel::SoftName));
+                break;
+            }
+        }
     });
 }
 
 void TMain_Form::bbBackDataClick() {
-    if (!prompter_.question(
-            MessageKind::Confirmation,
-            QStringLiteral(
-                "За даною командою можливо повернення звітності,\r\nяка  була вивантажена на "
-                "електронний носій.\r\nПродовжити?")))
-        return;
-    const auto medium = chooseMedium(kUsbFrom, int(MediumUse::ExportOrReturn));
-    if (!medium) return;
-    const auto hideWait = qScopeGuard([this] { windows_.waitForm().hide(); });
-    const QString all = QDir(*medium).filePath(QStringLiteral("AllDataFiles"));
-    if (!offUiThread([&] { return fileExistsIgnoringCase(all, kDatabaseFileName); })) {
-        windows_.waitForm().hide();
-        prompter_.message(MessageKind::Error,
-                          QStringLiteral("На електронному носії нема потрібних файлів: [") +
-                              QDir::toNativeSeparators(all) + u']');
-        return;
-    }
-    if (!prompter_.question(
-            MessageKind::Confirmation,
-            QStringLiteral("Увага, показники форм звітності буде змінено! Продовжити?")))
-        return;
-    postCard();
-    const ExchangePlaces places = placesOf(state_);
-    const QDateTime now = state_.time().now();
-    runExchange(kCopyDone, true, [&] {
-        return withOwnDatabase(places.dbDir,
-                               [&](TDM& dm) { return returnDataSet(dm, places, *medium, now); });
-    });
+    runExchangeCommand(returnData, [this] { postCard(); });
 }
 
 void TMain_Form::BitBtn6Click() {

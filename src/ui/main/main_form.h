@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+#include "core/app/command.h"
 #include "core/dict/classifier.h"
 #include "core/model/report_selection.h"
 
@@ -24,7 +25,7 @@ class Desktop;
 class OrganisationCardModel;
 class Prompter;
 class WindowRegistry;
-struct ExchangeOutcome;
+struct ExchangeSetup;
 
 // The period box: an editable drop-down list that tells when its list is opened.
 class PeriodComboBox : public QComboBox {
@@ -115,13 +116,12 @@ class TMain_Form : public QMainWindow {
 
   private:
     // The opening steps of the exchange commands: the USB message, the wait window and
-    // the pause, the medium dialog. The medium folder, or nothing on "Закрити" (the wait
-    // window then closed).
-    std::optional<QString> chooseMedium(const QString& usbMessage, int use);
-    // Runs one exchange command's work, then reloads the window when asked and says how
-    // it went: the success text, the files that failed, or the error.
-    void runExchange(const QString& success, bool reload,
-                     const std::function<std::optional<ExchangeOutcome>()>& work);
+    // the pause, the medium dialog. The medium's root, or nothing on "Закрити".
+    std::optional<QString> chooseMedium(const QString& insertText);
+    // Runs an exchange command with the window's message boxes, wait window and medium
+    // dialog; `settleCard` stores the card's pending change at the command's moment.
+    void runExchangeCommand(CommandEnd (*command)(const ExchangeSetup&),
+                            const std::function<void()>& settleCard);
 
     struct Classifier {
         ClassifierGroup group;

@@ -1,0 +1,84 @@
+#include "core/app/ftp_commands.h"
+
+#include <QFile>
+
+#include "core/base/error.h"
+#include "core/base/prompter.h"
+#include "core/exchange/ftp_exchange.h"
+#include "core/platform/ftp_client.h"
+#include "core/platform/signature.h"
+
+namespace zelvan {
+
+void FtpLogProgress::detail(const QString& text) {
+    qInfo("FTP: %s", qUtf8Printable(text));
+}
+
+void tellFtpFailure(Prompter& prompter, Progress& progress, std::exception_ptr error) {
+    QString message;
+    QString detail;
+    try {
+        std::rethrow_exception(error);
+    } catch (const FtpError& e) {
+        message = e.message();
+        if (e.detail() != message) detail = e.detail();
+    } catch (const ZelvanError& e) {
+        message = e.message();
+    } catch (const std::exception& e) {
+        message = QString::fromLocal8Bit(e.what());
+    }
+    progress.busy(false);
+    prompter.message(MessageKind::Error, message);
+    if (!detail.isEmpty()) progress.detail(detail);
+}
+
+void tellValuesSent(Prompter& prompter) {
+    prompter.message(MessageKind::Plain, QStringLiteral("Відправлення даних завершилося."));
+}
+
+void tellSelectionAnswer(Prompter& prompter, const QString& name) {
+    prompter.message(MessageKind::Information,
+                     QStringLiteral("Отримана відповідь на заявку ") + name + u'.');
+}
+
+AnswerEnd applyDataAnswer(const ExchangeSetup& setup, const ReceivedAnswer& answer,
+                          bool restartNeeded) {
+    setup.progress.busy(false);
+    setup.prompter.message(MessageKind::Information, QStringLiteral("Отримані дані по заявці №") +
+                                                         answer.number +
+                                                         QStringLiteral(" на прийом даних."));
+    if (!setup.prompter.question(
+            MessageKind::Confirmation,
+            QStringLiteral("Ви бажаєте ці дані внести до бази даних? Увага! Якщо ви натисните "
+                           "\"Так\", то всі дані, які "
+                           "знаходяться у Вашій базі даних будуть перезаписані отриманими "
+                           "даними, тобто будуть знищені. "
+                           "Якщо ви помилково відправили цю заявку, то натисніть \"Ні\".")))
+        return AnswerEnd::Declined;
+    std::optional<ExchangeOutcome> applied;
+    QString failure;
+    try {
+        applied = applyUpdateAsking(setup, [&](TDM& dm, const OlderArchiveConsent& consent) {
+            return applyUpdateArchive(dm, setup.places, answer.localPath, setup.now, setup.locale,
+                                      {}, consent);
+        });
+    } catch (const ZelvanError& error) {
+        failure = error.message();
+    }
+    if (!applied) {
+        // Neither applied nor refused (nor taken when the user declined an older one): the
+        // answer stays pending on the server.
+        QFile::remove(answer.localPath);
+        QFile::remove(answer.localPath + kSignatureSuffix);
+        if (!failure.isEmpty()) setup.prompter.message(MessageKind::Error, failure);
+        return AnswerEnd::NotApplied;
+    }
+    QString done = QStringLiteral("Копіювання даних завершилося.");
+    if (restartNeeded)
+        done += QStringLiteral(
+            " Для того щоб користуватися новими даними, потрібно перезапустити програму.");
+    tellExchangeDone(setup, *applied, done);
+    return AnswerEnd::Applied;
+}
+
+}  // namespace zelvan
