@@ -11,11 +11,11 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
-#include <QSqlQuery>
 #include <QStandardPaths>
 #include <charconv>
 #include <optional>
 
+#include "core/app/control_commands.h"
 #include "core/app/media_commands.h"
 #include "core/base/clock_and_locale.h"
 #include "core/base/error.h"
@@ -123,12 +123,13 @@ int configure(const QString& folder, const CliContext& context, QTextStream& out
     makePrivateFolder(ftp);
     config.setValue(key::WinRar_Dir, copies);
     {
-        Database db(findFileIgnoringCase(dbDir, kDatabaseFileName), Database::Mode::OpenExisting);
-        const CardCodes card = cardCodes(db);
+        TDM dm;
+        dm.pointAt(dbDir);
+        const CardCodes card = cardCodes(dm.db());
         config.setValue(key::FTP_KOD_OBJ, card.obj);
         config.setValue(key::FTP_KOD_STAN, card.stan);
-        QSqlQuery period = db.exec(QStringLiteral("select KOD_DANPER from DANPER"));
-        if (period.next()) config.setValue(key::FTP_KOD_DANPER, period.value(0).toString());
+        if (const StructurePeriod period = readStructurePeriod(dm); period.exists)
+            config.setValue(key::FTP_KOD_DANPER, QString::number(period.kodDanper));
     }
     config.setValue(key::FTP_Directory, ftp);
     makePrivateFolder(QFileInfo(context.configPath).absolutePath());
@@ -198,18 +199,25 @@ CliSelection defaultSelection(TDM& dm) {
     return s;
 }
 
-// Writes the control report of a run with deviations into the PDF file the user named.
-void writeControlPdf(TDM& dm, const QString& templateName, const ControlReportData& data,
-                     const QString& path) {
+// The end of a control run at the command line: its deviations printed, one line each
+// (JSON with --json), and with --pdf their report written as PDF.
+template <typename Result>
+int controlEnded(const ControlRun<Result>& run, const std::vector<QStringList>& lines,
+                 const CliOptions& options, TDM& dm, QTextStream& out, QTextStream& err) {
+    if (run.end != CommandEnd::Done) return cli_exit::Failure;
+    printLines(out, lines, options.flags.contains(QStringLiteral("--json")));
+    const QString pdf = options.values.value(QStringLiteral("--pdf"));
+    if (pdf.isEmpty()) return cli_exit::Ok;
+    if (!run.report) {
+        err << QStringLiteral("Відхилень немає; файл \"%1\" не створено.")
+                   .arg(QDir::toNativeSeparators(pdf))
+            << '\n';
+        return cli_exit::Ok;
+    }
     const ReportTemplate layout =
-        ReportTemplate::load(findFileIgnoringCase(dm.dbDir(), templateName));
-    writeReportPdf(renderReport(layout, data.records(), data.callbacks()), path);
-}
-
-void noReportNote(QTextStream& err, const QString& path) {
-    err << QStringLiteral("Відхилень немає; файл \"%1\" не створено.")
-               .arg(QDir::toNativeSeparators(path))
-        << '\n';
+        ReportTemplate::load(findFileIgnoringCase(dm.dbDir(), run.templateName));
+    writeReportPdf(renderReport(layout, run.report->records(), run.report->callbacks()), pdf);
+    return cli_exit::Ok;
 }
 
 // The four classifier codes of the options ("0" when not given, which stands for no
@@ -280,47 +288,25 @@ int runControl(const QStringList& args, QTextStream& out, QTextStream& err) {
                    0,
                    0,
                    0};
-    ReportContext report;
+    ReportHeading heading;
     if (const QString bad =
-            lookupClassifiers(dm, options, selection.start, keys, report.codes, report.names);
+            lookupClassifiers(dm, options, selection.start, keys, heading.codes, heading.names);
         !bad.isEmpty())
         return badArgument(err, bad);
-    const FormControlResult result = runFormControl(dm, keys, separator.front());
+    heading.periodText = selection.periodText;
+    if (const auto title = formTitle(dm, *form))
+        heading.formTitle = formCaptionText(title->number, title->name, title->reportType);
     const bool json = options.flags.contains(QStringLiteral("--json"));
-    const QString pdf = options.values.value(QStringLiteral("--pdf"));
-    // With --json the standard output holds the JSON lines alone: the message goes to the
+    // With --json the standard output holds the JSON lines alone: the messages go to the
     // standard error, so that a script still tells "no formulas" from "no deviations".
-    QTextStream& said = json ? err : out;
-    if (result.outcome == ControlOutcome::NoFormulas) {
-        said << controlOutcomeText(ControlOutcome::NoFormulas, false) << '\n';
-    } else if (result.outcome == ControlOutcome::NoDeviations) {
-        said << controlOutcomeText(ControlOutcome::NoDeviations, false) << '\n';
-    } else {
-        std::vector<QStringList> lines;
-        for (const FormDeviation& line : result.lines)
-            lines.push_back(QStringList(line.columns.begin(), line.columns.end()));
-        printLines(out, lines, json);
-    }
-    if (pdf.isEmpty()) return cli_exit::Ok;
-    if (result.outcome != ControlOutcome::Deviations) {
-        noReportNote(err, pdf);
-        return cli_exit::Ok;
-    }
-    QSqlQuery title = dm.db().exec(
-        QStringLiteral(
-            "select NOMER_FORM, NAME_FORM, KOD_TYPE_ZVITNOST from S_FORM where KOD_FORM = :form"),
-        {{QStringLiteral(":form"), *form}});
-    if (title.next())
-        report.formTitle = formCaptionText(formNumberText(title.value(0)),
-                                           title.value(1).toString(), title.value(2).toInt());
-    ReportContext context = ReportContext::of(result.organisation, selection.periodText,
-                                              result.reportType, separator.front());
-    context.setClassifiers(report.codes, report.names);
-    context.formTitle = report.formTitle;
-    context.typeBoxCode = 1;
-    writeControlPdf(dm, QStringLiteral("SaveInt.frf"), ControlReportData::oneForm(result, context),
-                    pdf);
-    return cli_exit::Ok;
+    CliPrompter prompter(json ? err : out, err, true);
+    Progress progress;
+    const ControlRun<FormControlResult> run =
+        controlForm(dm, prompter, progress, keys, separator.front(), heading);
+    std::vector<QStringList> lines;
+    for (const FormDeviation& line : run.result.lines)
+        lines.push_back(QStringList(line.columns.begin(), line.columns.end()));
+    return controlEnded(run, lines, options, dm, out, err);
 }
 
 int runFillTemplate(const QStringList& args, QTextStream& out, QTextStream& err) {
@@ -359,10 +345,8 @@ int runFillTemplate(const QStringList& args, QTextStream& out, QTextStream& err)
             lookupClassifiers(dm, options, selection.start, keys, context.codes, context.names);
         !bad.isEmpty())
         return badArgument(err, bad);
-    QSqlQuery title = dm.db().exec(
-        QStringLiteral("select NOMER_FORM, NAME_FORM from S_FORM where KOD_FORM = :form"),
-        {{QStringLiteral(":form"), *form}});
-    if (!title.next()) {
+    const std::optional<FormTitle> title = formTitle(dm, *form);
+    if (!title) {
         err << QStringLiteral("Форми з кодом %1 немає в базі даних.").arg(*form) << '\n';
         return cli_exit::Failure;
     }
@@ -371,7 +355,7 @@ int runFillTemplate(const QStringList& args, QTextStream& out, QTextStream& err)
     UserLocale locale;
     locale.decimalSeparator = UserLocale::system().decimalSeparator;
     FormEntry entry(dm, locale, [](const QString& text) { return int(text.size()) * 7; });
-    entry.build({*form, formNumberText(title.value(0)), title.value(1).toString()}, keys);
+    entry.build({*form, title->number, title->name}, keys);
     TemplateFiller filler(dm, locale);
     const QString cache = QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
                               .filePath(QStringLiteral("converted"));
@@ -446,35 +430,19 @@ int runCrossControlCommand(const QStringList& args, QTextStream& out, QTextStrea
     TDM dm;
     openDatabase(dm, options.values.value(QStringLiteral("--db")));
     const CliSelection selection = defaultSelection(dm);
-    const CrossControlResult result = runCrossControl(
-        dm, selection.kodDanper, org.value_or(selection.kodObj), *type, separator.front());
+    ReportHeading heading;
+    heading.periodText = selection.periodText;
+    heading.typeBoxCode = *type;
     const bool json = options.flags.contains(QStringLiteral("--json"));
-    if (!result.stopMessage.isEmpty()) {
-        err << result.stopMessage << '\n';
-        return cli_exit::Failure;
-    }
-    QTextStream& said = json ? err : out;
-    if (result.outcome == ControlOutcome::NoFormulas) {
-        said << controlOutcomeText(ControlOutcome::NoFormulas, true) << '\n';
-    } else if (result.outcome == ControlOutcome::NoDeviations) {
-        said << controlOutcomeText(ControlOutcome::NoDeviations, true) << '\n';
-    } else {
-        std::vector<QStringList> lines;
-        for (const auto& line : result.lines)
-            lines.push_back(QStringList(line.begin(), line.end()));
-        printLines(out, lines, json);
-    }
-    const QString pdf = options.values.value(QStringLiteral("--pdf"));
-    if (pdf.isEmpty()) return cli_exit::Ok;
-    if (result.outcome != ControlOutcome::Deviations) {
-        noReportNote(err, pdf);
-        return cli_exit::Ok;
-    }
-    const ReportContext report =
-        ReportContext::of(result.organisation, selection.periodText, *type, separator.front());
-    writeControlPdf(dm, QStringLiteral("SaveExtAll.frf"),
-                    ControlReportData::crossForm(result, report), pdf);
-    return cli_exit::Ok;
+    CliPrompter prompter(json ? err : out, err, true);
+    Progress progress;
+    const ControlRun<CrossControlResult> run =
+        controlAcrossForms(dm, prompter, progress, selection.kodDanper,
+                           org.value_or(selection.kodObj), *type, separator.front(), heading);
+    std::vector<QStringList> lines;
+    for (const auto& line : run.result.lines)
+        lines.push_back(QStringList(line.begin(), line.end()));
+    return controlEnded(run, lines, options, dm, out, err);
 }
 
 }  // namespace

@@ -108,6 +108,15 @@ std::vector<FormListItem> filledForms(TDM& dm, int kodObj, int kodStan, int kodD
     return items;
 }
 
+std::optional<FormTitle> formTitle(TDM& dm, int kodForm) {
+    QSqlQuery q = dm.db().exec(
+        QStringLiteral(
+            "select NOMER_FORM, NAME_FORM, KOD_TYPE_ZVITNOST from S_FORM where KOD_FORM = :form"),
+        {{QStringLiteral(":form"), kodForm}});
+    if (!q.next()) return std::nullopt;
+    return FormTitle{formNumberText(q.value(0)), q.value(1).toString(), q.value(2).toInt()};
+}
+
 std::optional<int> formKind(TDM& dm, int kodForm) {
     QSqlQuery q = dm.db().exec(QStringLiteral("Select * From S_Form Where Kod_Form = :form"),
                                {{QStringLiteral(":form"), kodForm}});

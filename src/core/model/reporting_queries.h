@@ -51,6 +51,15 @@ std::vector<FormListItem> formsOfType(TDM& dm, int kodDanper, const QString& typ
 // in the structure period, in the order of the form numbers.
 std::vector<FormListItem> filledForms(TDM& dm, int kodObj, int kodStan, int kodDanper);
 
+// What the lists and the reports name a form by.
+struct FormTitle {
+    QString number;  // as the lists show it
+    QString name;
+    int reportType = 0;  // KOD_TYPE_ZVITNOST
+};
+// Nothing when the form is unknown.
+std::optional<FormTitle> formTitle(TDM& dm, int kodForm);
+
 // The form's KOD_TYPE_FORM; nothing when the form is unknown.
 std::optional<int> formKind(TDM& dm, int kodForm);
 

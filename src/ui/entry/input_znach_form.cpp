@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "core/app/app_state.h"
+#include "core/app/control_commands.h"
 #include "core/base/error.h"
 #include "core/base/prompter.h"
 #include "core/docs/template_fill.h"
@@ -453,33 +454,24 @@ void TInput_Znach_Form::BitBtn4Click() {
     const Clock& clock = state_.time();
     const QDateTime start = clock.now();
     RunContinues = true;
-    if (!prompter_.question(MessageKind::Confirmation,
-                            QStringLiteral("Прокотролювати введені данні?"),
-                            QStringLiteral("Завершення роботи ")))
-        return;
+    ReportHeading heading;
+    heading.periodText = context_.selection.locPeriod;
+    std::copy(std::begin(context_.codes), std::end(context_.codes), heading.codes);
+    std::copy(std::begin(context_.names), std::end(context_.names), heading.names);
+    heading.formTitle = laForm->text();
+    heading.typeBoxCode = context_.typeBoxCode;
+    heading.formReportType = entry_->reportType();
+    std::unique_ptr<TfmProgress> progressWindow;
+    ProgressWindowCloser progress(progressWindow);
+    const ControlRun<FormControlResult> run =
+        controlForm(state_.dm, prompter_, progress, keys(), state_.locale.decimalSeparator, heading,
+                    progressInWindow(progressWindow, clock, start, this));
+    if (run.end == CommandEnd::Declined) return;
     model_->clearDeviations();
     lvDeviations->clear();
     lvDeviations->hide();
-
-    std::unique_ptr<TfmProgress> progressWindow;
-    const ControlProgress progress = progressInWindow(progressWindow, clock, start, this);
-    const FormControlResult result =
-        runFormControl(state_.dm, keys(), state_.locale.decimalSeparator, progress);
-    switch (result.outcome) {
-        case ControlOutcome::NoFormulas:
-            prompter_.message(MessageKind::Plain,
-                              controlOutcomeText(ControlOutcome::NoFormulas, false));
-            return;
-        case ControlOutcome::Stopped:
-            return;
-        case ControlOutcome::NoDeviations:
-            progressWindow.reset();
-            prompter_.message(MessageKind::Information,
-                              controlOutcomeText(ControlOutcome::NoDeviations, false));
-            return;
-        case ControlOutcome::Deviations:
-            break;
-    }
+    if (!run.report) return;
+    const FormControlResult& result = run.result;
 
     // The deviations beside the grid, their cells marked.
     QSet<qint64> cells;
@@ -507,14 +499,8 @@ void TInput_Znach_Form::BitBtn4Click() {
         split->setSizes({total - list, list});
     }
 
-    ReportContext context = ReportContext::of(result.organisation, context_.selection.locPeriod,
-                                              entry_->reportType(), state_.locale.decimalSeparator);
-    context.setClassifiers(context_.codes, context_.names);
-    context.formTitle = laForm->text();
-    context.typeBoxCode = context_.typeBoxCode;
-    const ControlReportData data = ControlReportData::oneForm(result, context);
     // A template that cannot be read is named; the deviations stay where they are shown.
-    showControlReport(state_, prompter_, QStringLiteral("SaveInt.frf"), data);
+    showControlReport(state_, prompter_, run.templateName, *run.report);
 }
 
 void TInput_Znach_Form::deviationChosen() {

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <memory>
 
+#include "core/app/command.h"
 #include "core/formula/controls.h"
 
 class QLabel;
@@ -38,6 +39,18 @@ class TfmProgress : public QDialog {
     const Clock& clock_;
     QDateTime start_;
     QTimer* ticker_;
+};
+
+// Closes the control's progress window before the control tells its outcome.
+class ProgressWindowCloser final : public Progress {
+  public:
+    explicit ProgressWindowCloser(std::unique_ptr<TfmProgress>& window) : window_(window) {}
+    void busy(bool shown) override {
+        if (!shown) window_.reset();
+    }
+
+  private:
+    std::unique_ptr<TfmProgress>& window_;
 };
 
 // The progress of a control run shown in a progress window, made into `window` when the

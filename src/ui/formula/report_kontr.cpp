@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/app/app_state.h"
+#include "core/app/control_commands.h"
 #include "core/base/prompter.h"
 #include "core/formula/report_data.h"
 #include "core/platform/files.h"
@@ -20,41 +21,19 @@ void TfmReportKontr::bbKontrolClick() {
     const Clock& clock = state_.time();
     const QDateTime start = clock.now();
     RunContinues = true;
-    if (!prompter_.question(
-            MessageKind::Confirmation,
-            QStringLiteral("Розрахувати та прокотролювати данні між формами по об\"єкту?"),
-            QStringLiteral("Контроль")))
-        return;
-
     std::unique_ptr<TfmProgress> progressWindow;
-    const ControlProgress progress = progressInWindow(progressWindow, clock, start);
-    result_ = runCrossControl(state_.dm, context_.kodDanper, context_.kodObj, context_.typeCode,
-                              state_.locale.decimalSeparator, progress);
-    if (!result_.stopMessage.isEmpty()) {
-        progressWindow.reset();
-        prompter_.message(MessageKind::Plain, result_.stopMessage);
-        return;
-    }
-    switch (result_.outcome) {
-        case ControlOutcome::NoFormulas:
-            prompter_.message(MessageKind::Plain,
-                              controlOutcomeText(ControlOutcome::NoFormulas, true));
-            return;
-        case ControlOutcome::Stopped:
-            return;
-        case ControlOutcome::NoDeviations:
-            prompter_.message(MessageKind::Plain,
-                              controlOutcomeText(ControlOutcome::NoDeviations, true));
-            return;
-        case ControlOutcome::Deviations:
-            break;
-    }
-    ReportContext report = ReportContext::of(result_.organisation, context_.periodText,
-                                             context_.typeCode, state_.locale.decimalSeparator);
-    report.setClassifiers(context_.codes, context_.names);
-    const ControlReportData data = ControlReportData::crossForm(result_, report);
+    ProgressWindowCloser progress(progressWindow);
+    ReportHeading heading;
+    heading.periodText = context_.periodText;
+    std::copy(std::begin(context_.codes), std::end(context_.codes), heading.codes);
+    std::copy(std::begin(context_.names), std::end(context_.names), heading.names);
+    heading.typeBoxCode = context_.typeCode;
+    const ControlRun<CrossControlResult> run = controlAcrossForms(
+        state_.dm, prompter_, progress, context_.kodDanper, context_.kodObj, context_.typeCode,
+        state_.locale.decimalSeparator, heading, progressInWindow(progressWindow, clock, start));
+    result_ = run.result;
     // A template that cannot be read is named; the deviations stay where they are shown.
-    showControlReport(state_, prompter_, QStringLiteral("SaveExtAll.frf"), data);
+    if (run.report) showControlReport(state_, prompter_, run.templateName, *run.report);
 }
 
 }  // namespace zelvan
