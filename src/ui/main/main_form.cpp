@@ -32,6 +32,7 @@
 
 #include "core/app/app_state.h"
 #include "core/app/media_commands.h"
+#include "core/app/period_command.h"
 #include "core/base/error.h"
 #include "core/base/prompter.h"
 #include "core/config/config_file.h"
@@ -613,34 +614,17 @@ void TMain_Form::ComboBox1DropDown() {
 }
 
 void TMain_Form::ComboBox1Change() {
-    const TMsgDlgButtons yesNo{TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo};
-    const bool confirmed =
-        prompter_.styledMessage(
-            QStringLiteral("За зміною періоду звітності будуть знищені всі дані, введені раніше в "
-                           "форми звітності! Продовжити?"),
-            TMsgDlgType::mtWarning, yesNo, WarningStyleUkr) == mr::Yes &&
-        prompter_.styledMessage(QStringLiteral("Знищити всі дані?"), TMsgDlgType::mtWarning, yesNo,
-                                WarningStyleUkr) == mr::Yes;
-    // Declined or failed, nothing changed: the box shows the period still in force (never
-    // an entry of the list the user did not choose).
-    const auto showPeriodInForce = [this] {
-        const QSignalBlocker block(ComboBox1);
-        const int index = ComboBox1->findText(periodInForce_);
-        if (index >= 0) ComboBox1->setCurrentIndex(index);
-        ComboBox1->setEditText(periodInForce_);
-    };
-    if (!confirmed) {
-        showPeriodInForce();
+    const QDateTime now = state_.time().now();
+    if (changePeriod(prompter_, state_.dm, state_.configPath, ComboBox1->currentText(), now)) {
+        periodInForce_ = ComboBox1->currentText();
         return;
     }
-    const QDateTime now = state_.clock ? state_.clock->now() : QDateTime::currentDateTime();
-    try {
-        changeLocalPeriod(state_.dm, state_.configPath, ComboBox1->currentText(), now);
-        periodInForce_ = ComboBox1->currentText();
-    } catch (const ZelvanError& error) {
-        showPeriodInForce();
-        prompter_.message(MessageKind::Error, error.message());
-    }
+    // Declined or failed, nothing changed: the box shows the period still in force (never
+    // an entry of the list the user did not choose).
+    const QSignalBlocker block(ComboBox1);
+    const int index = ComboBox1->findText(periodInForce_);
+    if (index >= 0) ComboBox1->setCurrentIndex(index);
+    ComboBox1->setEditText(periodInForce_);
 }
 
 void TMain_Form::ListView1Change() {
