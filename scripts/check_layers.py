@@ -12,6 +12,10 @@ Usage: check_layers.py [SRC_FOLDER]   (default: the src folder beside this scrip
    under core/platform/.
 4. Core never calls QApplication, qApp or processEvents.
 5. (Tests of core/ link zelvan_core alone: the build enforces that.)
+6. ui/ and cli/ hold no SQL: no statement text, no Qt SQL header, not the engine wrapper
+   (core/platform/database.h); they ask core/model.
+7. No message text of the program is typed both in ui/ and in cli/: a text both tell
+   lives in core, with the command that tells it.
 
 Every breach is printed as FILE:LINE: what is wrong; the exit code is 1 when there is any.
 """
@@ -26,6 +30,10 @@ GUI_MODULES = ("QtGui",)
 THIRD_PARTY = re.compile(r"^(sqlite3|archive|archive_entry|curl/|pugixml|pugiconfig|openssl/|crypto)")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 CORE_CALLS = re.compile(r"\b(QApplication|qApp|processEvents)\b")
+SQL_TEXT = re.compile(r'"\s*(select|insert|update|delete|create|drop|alter|pragma|replace)\s', re.IGNORECASE)
+SQL_HEADERS = re.compile(r"^(QtSql|QSql)")
+LITERAL = re.compile(r'"((?:[^"\\\n]|\\.)*)"')
+CYRILLIC = re.compile("[\u0400-\u04FF]")
 
 # Qt classes by the module that holds them, for includes written as <QWidget> without a
 # module prefix. Only the modules a layer must not use are listed.
@@ -68,6 +76,7 @@ def place(path):
 def check(src):
     problems = []
     edges = {}
+    texts = {"ui": {}, "cli": {}}  # message text -> first place it is typed
     for root, _, files in os.walk(src):
         for name in sorted(files):
             if not name.endswith((".h", ".cpp")):
@@ -80,12 +89,22 @@ def check(src):
             for number, line in enumerate(lines, 1):
                 where = f"{rel}:{number}"
                 code = line.split("//")[0]
+                if layer in ("ui", "cli") and not INCLUDE.match(line):
+                    if SQL_TEXT.search(code):
+                        problems.append(f"{where}: {layer} holds SQL; statements live in core/model")
+                    for literal in LITERAL.findall(code):
+                        if CYRILLIC.search(literal):
+                            texts[layer].setdefault(literal, where)
                 if layer == "core" and CORE_CALLS.search(code) and not INCLUDE.match(line):
                     problems.append(f"{where}: core calls {CORE_CALLS.search(code).group(1)}")
                 m = INCLUDE.match(line)
                 if not m:
                     continue
                 bracket, header = m.groups()
+                if layer in ("ui", "cli") and (
+                    (bracket == "<" and SQL_HEADERS.match(header)) or header == "core/platform/database.h"
+                ):
+                    problems.append(f"{where}: {layer} includes {header}; statements live in core/model")
                 if bracket == "<":
                     kind = module_of(header)
                     if layer == "core" and kind:
@@ -113,6 +132,9 @@ def check(src):
                     elif order.index(target_folder) > order.index(folder):
                         problems.append(f'{where}: {layer}/{folder} includes "{header}", a folder that comes after it')
                     edges.setdefault(f"{layer}/{folder}", set()).add(f"{layer}/{target_folder}")
+    for text in sorted(set(texts["ui"]) & set(texts["cli"])):
+        problems.append(f'{texts["cli"][text]}: the text "{text}" is typed in ui/ too ({texts["ui"][text]}); '
+                        "a text both tell lives in core")
     # Cycles between folders (only possible where the order rule was already broken, but
     # said plainly all the same).
     for start in sorted(edges):

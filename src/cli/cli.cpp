@@ -32,7 +32,6 @@
 #include "core/model/reporting_queries.h"
 #include "core/model/schema.h"
 #include "core/model/tdm.h"
-#include "core/platform/database.h"
 #include "core/platform/files.h"
 #include "paint/report_pdf.h"
 

@@ -214,13 +214,10 @@ int runFtpCommand(const QStringList& all, const CliContext& context, QTextStream
                     QDir(settings.ftpDirectory).filePath(QStringLiteral("ZAMOV/IN/") + name));
                 const int count = enterpriseCount(answer, name);
                 for (int k = 1; k <= count; ++k) {
-                    const QString n = QString::number(k);
-                    out << QStringLiteral("  ") << answer.value(n + QStringLiteral("@Назва"))
-                        << QStringLiteral(" №") << answer.value(n + QStringLiteral("@Номер"))
-                        << '\n';
+                    out << QStringLiteral("  ") << enterpriseHeading(answer, k) << '\n';
                     for (const AnswerField& field : selectionAnswerFields())
                         out << QStringLiteral("    ") << field.caption << '\t'
-                            << answer.value(n + field.key) << '\n';
+                            << answer.value(QString::number(k) + field.key) << '\n';
                 }
             } catch (const ZelvanError& error) {
                 err << error.message() << '\n';

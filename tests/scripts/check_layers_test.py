@@ -50,12 +50,33 @@ class CheckLayers(unittest.TestCase):
             ("paint/pdf.cpp", "#include <QPushButton>\n", "paint includes the widget header <QPushButton>"),
             ("cli/main.cpp", '#include "ui/main/main_form.h"\n', 'cli includes "ui/main/main_form.h"'),
             ("ui/app/prompter.cpp", '#include "ui/main/main_form.h"\n', "ui/app includes"),
+            ("ui/main/list.cpp", 'auto q = db.exec(QStringLiteral("select NAME from S_FORM"));\n',
+             "ui/main/list.cpp:1: ui holds SQL"),
+            ("cli/cli.cpp", '#include "paint/report_pdf.h"\nrun(" DELETE from SORG");\n', "cli/cli.cpp:2: cli holds SQL"),
+            ("cli/cli.cpp", "#include <QSqlQuery>\n", "cli/cli.cpp:1: cli includes QSqlQuery"),
+            ("ui/app/about.cpp", '#include "core/platform/database.h"\n', "ui includes core/platform/database.h"),
         ]
         for path, text, expected in cases:
             with self.subTest(path=path, text=text):
                 code, out = run({**GOOD, path: text})
                 self.assertEqual(code, 1, out)
                 self.assertIn(expected, out)
+
+    def test_a_message_typed_both_in_the_windows_and_the_command_line_is_named(self):
+        tree = {
+            **GOOD,
+            "ui/exchange/ftp.cpp": 'tell(QStringLiteral("Відправлення даних завершилося."));\n',
+            "cli/cli_ftp.cpp": '\nout << QStringLiteral("Відправлення даних завершилося.");\n',
+        }
+        code, out = run(tree)
+        self.assertEqual(code, 1, out)
+        self.assertIn('cli/cli_ftp.cpp:2: the text "Відправлення даних завершилося." is typed in ui/ too '
+                      "(ui/exchange/ftp.cpp:1)", out)
+        # A text of one side alone, or a Latin one, is no repeat.
+        tree["cli/cli_ftp.cpp"] = 'out << QStringLiteral("Відправлення заявки"); open("SaveInt.frf");\n'
+        tree["ui/exchange/ftp.cpp"] = 'open("SaveInt.frf");\n'
+        code, out = run(tree)
+        self.assertEqual(code, 0, out)
 
     def test_a_cycle_between_folders_is_named(self):
         code, out = run({**GOOD, "core/model/a.cpp": '#include "core/dict/b.h"\n', "core/dict/b.cpp": '#include "core/model/a.h"\n'})

@@ -372,6 +372,12 @@ const std::vector<AnswerField>& selectionAnswerFields() {
     return fields;
 }
 
+QString enterpriseHeading(const KeyedText& answer, int k) {
+    const QString n = QString::number(k);
+    return answer.value(n + QStringLiteral("@Назва")) + QStringLiteral(" №") +
+           answer.value(n + QStringLiteral("@Номер"));
+}
+
 int enterpriseCount(const KeyedText& answer, const QString& name) {
     const QString count = answer.value(QStringLiteral("Count_Predpr")).trimmed();
     bool ok = false;

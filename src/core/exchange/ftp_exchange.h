@@ -138,6 +138,9 @@ const std::vector<AnswerField>& selectionAnswerFields();
 // key is missing or not a whole number.
 int enterpriseCount(const KeyedText& answer, const QString& name);
 
+// The heading of the answer's enterprise `k` (from 1): its name and "№" its number.
+QString enterpriseHeading(const KeyedText& answer, int k);
+
 // The six fields of a selection request, in their order: name, number, EDRPOU code,
 // street, house, building.
 using SelectionRequest = std::array<QString, 6>;

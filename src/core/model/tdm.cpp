@@ -146,6 +146,10 @@ void TDM::pointAt(const QString& dbDir) {
     }
 }
 
+QString databaseEngineVersion() {
+    return sqliteVersion();
+}
+
 const Database& TDM::db() const {
     if (!db_)
         throw DatabaseError(openError_.isEmpty() ? QStringLiteral("Базу даних не відкрито.")

@@ -15,6 +15,9 @@ class FastStatement;
 
 class Database;
 
+// The version of the database engine the program runs on (for "Про програму").
+QString databaseEngineVersion();
+
 // One stored value of the value set of a form (statement quZnKontr).
 struct StoredCell {
     int col = 0;

@@ -1,5 +1,6 @@
 #include "core/platform/database.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -76,6 +77,45 @@ QString databaseErrorText(const QSqlQuery& query) {
     return errorText(query.lastError());
 }
 
+// The fast paths work on the engine's own connection, taken out of Qt's SQLite driver:
+// that is sound only when the driver and the program use one and the same libsqlite3
+// (true of Debian's Qt, which links the system's library). The driver's plugin is found
+// by the code of its class, and the engine's entry point it resolves must be the
+// program's own. Empty when they agree; otherwise the message that says what differs.
+QString sharedEngineProblem(const QSqlDriver* driver) {
+    Dl_info plugin{};
+    const void* classCode = driver ? *reinterpret_cast<void* const*>(driver) : nullptr;
+    if (!classCode || !dladdr(classCode, &plugin) || !plugin.dli_fname)
+        return QStringLiteral("не вдалося знайти модуль драйвера SQLite бібліотеки Qt");
+    void* loaded = dlopen(plugin.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+    if (!loaded) return {};  // the driver is built into Qt itself: it calls what we call
+    const void* theirs = dlsym(loaded, "sqlite3_libversion_number");
+    dlclose(loaded);
+    const void* ours = reinterpret_cast<const void*>(&sqlite3_libversion_number);
+    if (theirs == ours) return {};
+    Dl_info engine{};
+    const QString where = theirs && dladdr(theirs, &engine) && engine.dli_fname
+                              ? QString::fromLocal8Bit(engine.dli_fname)
+                              : QString::fromLocal8Bit(plugin.dli_fname);
+    return QStringLiteral(
+               "драйвер SQLite бібліотеки Qt (%1) використовує не ту бібліотеку "
+               "SQLite, що програма (%2)")
+        .arg(where, QString::fromLatin1(sqlite3_libversion()));
+}
+
+namespace {
+
+void checkSharedEngine(const QSqlDriver* driver) {
+    static const QString problem = sharedEngineProblem(driver);
+    if (!problem.isEmpty())
+        throw DatabaseError(
+            QStringLiteral("Програму встановлено неправильно: %1. Перевстановіть пакет zelvan "
+                           "разом із пакетами Qt з того самого джерела.")
+                .arg(problem));
+}
+
+}  // namespace
+
 Database::Database(const QString& filePath, Mode mode)
     : connectionName_(nextConnectionName()), filePath_(filePath) {
     const bool exists = QFileInfo::exists(filePath);
@@ -106,6 +146,13 @@ Database::Database(const QString& filePath, Mode mode)
             QFile::remove(filePath + QLatin1String(suffix));
     });
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
+    try {
+        checkSharedEngine(db.driver());
+    } catch (...) {
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connectionName_);
+        throw;
+    }
     db.setDatabaseName(filePath);
     if (mode == Mode::ReadOnly) db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
     if (!db.open()) {

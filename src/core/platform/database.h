@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+class QSqlDriver;
+
 namespace zelvan {
 
 // A named parameter and its value, for statements with :NAME placeholders.
@@ -183,5 +185,10 @@ QString databaseErrorText(const QSqlQuery& query);
 
 // The version of the SQLite library the program runs with ("3.40.1").
 QString sqliteVersion();
+
+// Empty when Qt's SQLite driver and the program use the same libsqlite3 (the fast paths
+// take the engine's connection out of the driver); otherwise what differs. Every new
+// connection checks it first.
+QString sharedEngineProblem(const QSqlDriver* driver);
 
 }  // namespace zelvan

@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "core/app/app_state.h"
-#include "core/platform/database.h"
+#include "core/model/tdm.h"
 
 namespace zelvan {
 
@@ -22,7 +22,7 @@ QString AboutDialog::aboutText(const AppState& state) {
         .arg(QCoreApplication::applicationVersion().isEmpty()
                  ? QStringLiteral(ZELVAN_VERSION)
                  : QCoreApplication::applicationVersion(),
-             QString::fromLatin1(qVersion()), sqliteVersion(), shown(state.configPath),
+             QString::fromLatin1(qVersion()), databaseEngineVersion(), shown(state.configPath),
              shown(state.dm.dbDir()));
 }
 

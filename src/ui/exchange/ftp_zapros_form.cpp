@@ -194,11 +194,7 @@ void TFTP_Zapros_Form::TViewExpanding(QTreeWidgetItem* item) {
                 KeyedText::load(QDir(folder(QStringLiteral("IN"))).filePath(name));
             const int count = enterpriseCount(answer, name);
             for (int k = 1; k <= count; ++k)
-                addNode(item,
-                        answer.value(QString::number(k) + QStringLiteral("@Назва")) +
-                            QStringLiteral(" №") +
-                            answer.value(QString::number(k) + QStringLiteral("@Номер")),
-                        4, Enterprise, false);
+                addNode(item, enterpriseHeading(answer, k), 4, Enterprise, false);
         } catch (const ZelvanError& error) {
             prompter_.message(MessageKind::Error, error.message());
         }

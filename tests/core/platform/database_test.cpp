@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -256,4 +257,23 @@ TEST(Database, ScannedReadsGiveThePlainSelectsRowsAndNothingElseCanCallThem) {
     QSqlQuery rows = db.exec(QStringLiteral("select count(*) from L"));
     ASSERT_TRUE(rows.next());
     EXPECT_EQ(rows.value(0).toInt(), 0);  // the refused insert took nothing
+}
+
+// The fast paths take the engine's connection out of Qt's driver: sound only while the
+// driver and the program share one libsqlite3. Debian's driver does; a driver whose
+// library resolves no SQLite at all (Qt's placeholder for an unknown driver) is named.
+TEST(Database, QtsDriverAndTheProgramShareOneEngineAndAnotherIsNamed) {
+    {
+        QSqlDatabase sqlite =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("engine-check"));
+        EXPECT_EQ(sharedEngineProblem(sqlite.driver()), QString());
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("engine-check"));
+    EXPECT_FALSE(sharedEngineProblem(nullptr).isEmpty());
+    QSqlDriver* placeholder = QSqlDatabase().driver();
+    ASSERT_NE(placeholder, nullptr);
+    const QString problem = sharedEngineProblem(placeholder);
+    EXPECT_TRUE(problem.contains(QStringLiteral("використовує не ту бібліотеку SQLite")))
+        << problem.toStdString();
+    EXPECT_TRUE(problem.contains(QStringLiteral("libQt6Sql"))) << problem.toStdString();
 }
