@@ -10,7 +10,9 @@
 #include "core/config/config_file.h"
 #include "core/model/database_folder.h"
 #include "support/fixed_clock.h"
+#include "support/model_tester.h"
 #include "support/scripted_prompter.h"
+#include "ui/entry/input_znach_form.h"
 #include "ui/main/main_form.h"
 #include "ui/main/window_registry.h"
 
@@ -40,6 +42,8 @@ class MainWindowFixture : public ::testing::Test {
         state.dm.probe();
         windows = std::make_unique<WindowRegistry>(state, prompter);
         form = std::make_unique<TMain_Form>(state, prompter, *windows, desktop);
+        // The card's model and the entry grid's.
+        EXPECT_EQ(testModelsOf(form.get()) + testModelsOf(&windows->inputZnachForm()), 2);
     }
 
     QTemporaryDir dir;

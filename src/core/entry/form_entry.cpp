@@ -1,5 +1,6 @@
 #include "core/entry/form_entry.h"
 
+#include <QScopeGuard>
 #include <QSqlQuery>
 
 #include "core/base/clock_and_locale.h"
@@ -37,6 +38,13 @@ FormEntry::FormRow FormEntry::readForm(int kodForm) {
     return row;
 }
 
+auto FormEntry::replacing() {
+    if (watcher_.aboutToReplace) watcher_.aboutToReplace();
+    return qScopeGuard([this] {
+        if (watcher_.replaced) watcher_.replaced();
+    });
+}
+
 void FormEntry::build(const FormSheet& form, const ValueKeys& keys) {
     const FormRow row = readForm(form.kodForm);
     // The description is read and checked first, so that a form that cannot be shown
@@ -69,6 +77,7 @@ void FormEntry::build(const FormSheet& form, const ValueKeys& keys) {
         }
     }
 
+    const auto replaced = replacing();
     adopt(std::move(described));
     loadValues(keys, false);
     finishLayout();
@@ -97,6 +106,7 @@ void FormEntry::switchSheet(int index, const ValueKeys& keys) {
     caption_ = formCaptionText(sheet.nomerForm, sheet.nameForm, row.typeZvitnost);
     if (row.typeZvitnost == 1 || row.typeZvitnost == 2) reportType_ = row.typeZvitnost;
     templateStatus_ = QStringLiteral("Шаблон : ") + row.fileName2;
+    const auto replaced = replacing();
     adopt(std::move(described));
     loadValues(keys, true);
     finishLayout();
@@ -329,6 +339,7 @@ bool FormEntry::save(const ValueKeys& k, Prompter& prompter, const SaveProgress&
         throw;
     }
     grid_.setUnsaved(false);
+    tellTextsChanged();
     resetProgress();
     prompter.message(MessageKind::Information, QStringLiteral("Ведені дані збережені."));
     return true;
@@ -350,6 +361,7 @@ void FormEntry::clear(const ValueKeys& k, Prompter& prompter) {
                 grid_.setText(c, r, QString());
         }
     }
+    tellTextsChanged();
 }
 
 }  // namespace zelvan

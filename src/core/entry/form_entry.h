@@ -47,6 +47,15 @@ struct SaveProgress {
     std::function<void()> stoppedAt = {};
 };
 
+// Who shows the grid: told before the grid is replaced by another form's (or sheet's)
+// and once the new one is whole, even when reading it failed half-way, and after its texts
+// changed in place (a save or a clear). An item model brackets its reset with the first two.
+struct GridWatcher {
+    std::function<void()> aboutToReplace;
+    std::function<void()> replaced;
+    std::function<void()> textsChanged;
+};
+
 // The entry window's work without widgets: building the grid of a form from its
 // description and the stored values, switching sheets, saving and clearing.
 class FormEntry {
@@ -69,6 +78,8 @@ class FormEntry {
 
     // Asks, deletes the selection's values and empties the open cells.
     void clear(const ValueKeys& keys, Prompter& prompter);
+
+    void setWatcher(GridWatcher watcher) { watcher_ = std::move(watcher); }
 
     FormGrid& grid() { return grid_; }
     const FormGrid& grid() const { return grid_; }
@@ -121,6 +132,12 @@ class FormEntry {
     bool controlMark_ = true;
     std::vector<FormSheet> group_;
     int groupIndex_ = -1;
+    GridWatcher watcher_;
+    // Tells the watcher before the grid is replaced, and again when the returned guard goes.
+    auto replacing();
+    void tellTextsChanged() const {
+        if (watcher_.textsChanged) watcher_.textsChanged();
+    }
 };
 
 }  // namespace zelvan

@@ -1,15 +1,14 @@
 #include "core/entry/form_grid_model.h"
 
+#include "core/entry/form_entry.h"
 #include "core/entry/form_grid.h"
 
 namespace zelvan {
 
-FormGridModel::FormGridModel(FormGrid& grid, QObject* parent)
-    : QAbstractTableModel(parent), grid_(grid) {}
-
-void FormGridModel::refresh() {
-    beginResetModel();
-    endResetModel();
+FormGridModel::FormGridModel(FormEntry& entry, QObject* parent)
+    : QAbstractTableModel(parent), grid_(entry.grid()) {
+    entry.setWatcher(
+        {[this] { beginResetModel(); }, [this] { endResetModel(); }, [this] { textsChanged(); }});
 }
 
 void FormGridModel::markDeviations(const QSet<qint64>& cells) {

@@ -5,20 +5,20 @@
 
 namespace zelvan {
 
+class FormEntry;
 class FormGrid;
 
-// The entry grid as a table model: every cell's text, which cells are headings or
-// protected, and which can be edited (open cells outside the fixed rows and columns).
+// The entry grid of a form being entered as a table model: every cell's text, which cells
+// are headings or protected, and which can be edited (open cells outside the fixed rows
+// and columns). It watches the form: a grid replaced resets it, texts rewritten change it.
 class FormGridModel : public QAbstractTableModel {
     Q_OBJECT
   public:
     enum Role { HeadingRole = Qt::UserRole + 1, ProtectedRole, DeviationRole };
 
-    explicit FormGridModel(FormGrid& grid, QObject* parent = nullptr);
+    explicit FormGridModel(FormEntry& entry, QObject* parent = nullptr);
 
-    // The grid was rebuilt: every view reads it again.
-    void refresh();
-    // Some texts changed in place (a save or a clear rewrote them).
+    // Some texts changed in place where the form did not say so (a save that stopped).
     void textsChanged();
 
     int rowCount(const QModelIndex& parent = {}) const override;

@@ -99,7 +99,7 @@ TInput_Znach_Form::TInput_Znach_Form(AppState& state, Prompter& prompter, QWidge
     StringGrid1 = new EntryGridView(this);
     entry_ =
         std::make_unique<FormEntry>(state_.dm, state_.locale, TextWidthCache(StringGrid1->font()));
-    model_ = new FormGridModel(entry_->grid(), this);
+    model_ = new FormGridModel(*entry_, this);
     StringGrid1->setGridModel(model_);
 
     const QColor maroon(128, 0, 0);
@@ -254,7 +254,6 @@ void TInput_Znach_Form::showGrid() {
     updateStatus();
     statusPanels[2]->setText(entry_->templateStatus());
     CheckBox1->setChecked(entry_->controlMark());
-    model_->refresh();
     StringGrid1->gridRebuilt();
 }
 
@@ -438,7 +437,6 @@ void TInput_Znach_Form::BitBtn1Click() {
 
 void TInput_Znach_Form::BitBtn3Click() {
     entry_->clear(keys(), prompter_);
-    model_->textsChanged();
 }
 
 }  // namespace zelvan

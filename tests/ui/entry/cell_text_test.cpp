@@ -9,8 +9,11 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
+#include "core/base/clock_and_locale.h"
+#include "core/entry/form_entry.h"
 #include "core/entry/form_grid.h"
 #include "core/entry/form_grid_model.h"
+#include "core/model/tdm.h"
 #include "ui/app/colours.h"
 #include "ui/entry/cell_text_painter.h"
 #include "ui/entry/entry_grid_view.h"
@@ -175,13 +178,16 @@ TEST(CellTextPainter, LeavesWhatItCannotDrawToTheCaller) {
 // edges, black bottom and right ones and its text in yellow at the top left; a plain cell
 // its text on the view's base; a protected cell a grey block.
 TEST(EntryCellDelegate, PaintsHeadingsPlainAndProtectedCells) {
-    FormGrid grid;
+    TDM dm;
+    const UserLocale locale;
+    FormEntry entry(dm, locale, [](const QString& text) { return int(text.size()) * 7; });
+    FormGrid& grid = entry.grid();
     grid.reset(3, 3);
     grid.setText(0, 1, QStringLiteral("1"));  // row 1 is a heading row
     grid.setText(1, 1, QStringLiteral("Показник рядка 17"));
     grid.setText(1, 2, QStringLiteral("-12345,67"));
     grid.setText(2, 2, kProtected);
-    FormGridModel model(grid);
+    FormGridModel model(entry);
     QTableView view;
     view.setModel(&model);
     EntryCellDelegate delegate;

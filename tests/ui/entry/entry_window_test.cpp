@@ -28,6 +28,7 @@
 #include "core/platform/database.h"
 #include "core/platform/word_document.h"
 #include "support/modal.h"
+#include "support/model_tester.h"
 #include "support/printers.h"
 #include "support/scripted_prompter.h"
 #include "support/test_files.h"
@@ -54,6 +55,7 @@ class EntryWindow : public ::testing::Test {
         state.dm.pointAt(dir.path());
         state.dm.probe();
         window = std::make_unique<TInput_Znach_Form>(state, prompter);
+        EXPECT_EQ(test::testModelsOf(window.get()), 1);
     }
 
     // Shows form `kodForm` for the demo organisation under the given keys.
