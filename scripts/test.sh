@@ -18,8 +18,13 @@ git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'benc
 # that the test summary stays the last thing printed.
 bash scripts/fuzz.sh "${ZELVAN_FUZZ_SECONDS:-20}"
 
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug > /dev/null
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_EXPORT_COMPILE_COMMANDS=ON > /dev/null
 cmake --build build-test --parallel
+
+# clang-tidy's bugprone checks over the core (.clang-tidy lists the few turned off, and
+# why); a finding fails the run.
+git ls-files 'src/core/*.cpp' | xargs -P "$(nproc)" -n 4 clang-tidy -p build-test --quiet 2>&1 \
+    | { grep -v -E '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$|^Suppressed [0-9]+ warnings|^Use -header-filter|^Use -system-headers' || true; }
 cd build-test
 # Every test under the locale the scripts use and under the one the users have: the
 # Ukrainian locale reads and writes "," for the C library's decimal point.

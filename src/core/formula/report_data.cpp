@@ -78,24 +78,23 @@ std::optional<QString> ControlReportData::frRepCheckGetValue(const QString& name
 
 bool ControlReportData::frRepCheckBeforePrint(const QString& objectName, QStringList& added) const {
     const auto zero = [&](int i) { return context_.codes[i] == QStringLiteral("0"); };
+    // The caption of a classifier not chosen ("0") is hidden.
+    const std::pair<QLatin1StringView, int> captions[] = {{QLatin1StringView("MemoKlasifik"), 0},
+                                                          {QLatin1StringView("MemoFond"), 1},
+                                                          {QLatin1StringView("MemoZamov"), 2},
+                                                          {QLatin1StringView("MemoKosht"), 3}};
+    for (const auto& [caption, k] : captions)
+        if (objectName == caption && zero(k)) return false;
     if (objectName == QStringLiteral("meKod"))
         added << context_.organisation.code;
     else if (objectName == QStringLiteral("meKlasifik") && !zero(0))
         added << QStringLiteral("0") + context_.codes[0];
-    else if (objectName == QStringLiteral("MemoKlasifik") && zero(0))
-        return false;
     else if (objectName == QStringLiteral("meFond") && !zero(1))
         added << context_.names[1];
-    else if (objectName == QStringLiteral("MemoFond") && zero(1))
-        return false;
     else if (objectName == QStringLiteral("meZamov") && !zero(2))
         added << context_.names[2];
-    else if (objectName == QStringLiteral("MemoZamov") && zero(2))
-        return false;
     else if (objectName == QStringLiteral("meKosht") && !zero(3))
         added << context_.names[3];
-    else if (objectName == QStringLiteral("MemoKosht") && zero(3))
-        return false;
     else if (objectName == QStringLiteral("meObj"))
         added << context_.organisation.name;
     else if (objectName == QStringLiteral("meDate"))

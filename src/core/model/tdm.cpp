@@ -52,7 +52,7 @@ const QString TDM::quFormExist_FlagSql = lines({
 });
 
 const QString TDM::quViewKontrSql = lines({
-    u"select f1.KOD_FORM, f1.KOD_DANPER, f1.NAME_LONG, f2.NAME_LONG, f1.NAME, f2.NAME, "
+    u"select f1.KOD_FORM, f1.KOD_DANPER, f1.NAME_LONG, f2.NAME_LONG, f1.NAME, f2.NAME, ",
     u"sf.KOD_TYPE_ZVITNOST, sf.PRIZNAK_ZELVAN, f1.is_abs, f2.is_abs ",
     u"from S_FORM sf cross join FORMULA_NEW f1 cross join FORMULA_NEW f2 ",
     u"where f1.KOD_DANPER=f2.KOD_DANPER",

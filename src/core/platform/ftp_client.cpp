@@ -255,7 +255,7 @@ void FtpClient::uploadFile(const QString& localPath, const QString& remotePath,
         +[](char* buffer, size_t size, size_t count, void* data) -> size_t {
             auto* s = static_cast<Source*>(data);
             // The file is read in blocks of 1024 bytes, each reported as sent.
-            const qint64 room = qint64(size * count);
+            const qint64 room = qint64(size) * qint64(count);
             qint64 given = 0;
             while (given + 1024 <= room) {
                 const qint64 got = s->file->read(buffer + given, 1024);
@@ -442,7 +442,7 @@ void FtpClient::download(const QString& remotePath, const QString& localPath, qi
             lib, c, CURLOPT_WRITEFUNCTION,
             +[](char* data, size_t size, size_t count, void* target) -> size_t {
                 auto* s = static_cast<Sink*>(target);
-                const qint64 length = qint64(size * count);
+                const qint64 length = qint64(size) * qint64(count);
                 // Bytes beyond the limit, whatever was announced, end the transfer.
                 if (s->limit >= 0 && s->received + length > s->limit) {
                     s->exceeded = true;

@@ -112,6 +112,8 @@ namespace zelvan {
     X(ERR_clear_error)
 // clang-format on
 
+// A function of the library by its own name: the name is a declarator, never an expression.
+// NOLINTNEXTLINE(bugprone-macro-parentheses)
 #define ZELVAN_LIBRARY_FUNCTION(name) decltype(&::name) name;
 
 struct CurlLibrary {

@@ -45,7 +45,7 @@ using DigestContext = std::unique_ptr<EVP_MD_CTX, ContextFree>;
 QByteArray readKeyFile(const QString& path, const QString& what) {
     // The user names the key file: a link to it is followed, but a FIFO or a device
     // never holds the program, and nothing far larger than a key is read.
-    constexpr qint64 kLimit = 64 * 1024;
+    constexpr qint64 kLimit = qint64(64) * 1024;
     int fd = -1;
     try {
         fd = openRegularFile(path, -1, Links::Followed);
