@@ -30,7 +30,11 @@ GUI_MODULES = ("QtGui",)
 THIRD_PARTY = re.compile(r"^(sqlite3|archive|archive_entry|curl/|pugixml|pugiconfig|openssl/|crypto)")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 CORE_CALLS = re.compile(r"\b(QApplication|qApp|processEvents)\b")
-SQL_TEXT = re.compile(r'"\s*(select|insert|update|delete|create|drop|alter|pragma|replace)\s', re.IGNORECASE)
+SQL_TEXT = re.compile(
+    r'"\s*(select\s.*\sfrom\s|insert\s+into\s|update\s+\w+\s+set\s|delete\s+from\s|replace\s+into\s|'
+    r"(create|drop)\s+(unique\s+)?(table|index|view|trigger)\s|alter\s+table\s|pragma\s)",
+    re.IGNORECASE,
+)
 SQL_HEADERS = re.compile(r"^(QtSql|QSql)")
 LITERAL = re.compile(r'"((?:[^"\\\n]|\\.)*)"')
 CYRILLIC = re.compile("[\u0400-\u04FF]")

@@ -1,7 +1,7 @@
 #include "cli/cli.h"
+#include "cli/cli_commands.h"
 #include "cli/cli_ftp.h"
 #include "cli/cli_keys.h"
-#include "cli/cli_options.h"
 #include "cli/cli_prompter.h"
 
 #include <QDir>
@@ -39,47 +39,9 @@ namespace zelvan {
 
 namespace {
 
-const QString kUsage = QStringLiteral(
-    "Використання:\n"
-    "  zelvan-cli --help             ця довідка\n"
-    "  zelvan-cli --version          версія програми\n"
-    "  zelvan-cli init ПАПКА         створити нову порожню папку бази даних\n"
-    "  zelvan-cli demo ПАПКА         створити папку бази даних з демонстраційним набором "
-    "звітності\n"
-    "  zelvan-cli configure ПАПКА    створити файл налаштувань, що вказує на папку бази даних\n"
-    "                                (наявний файл налаштувань не змінюється)\n"
-    "  zelvan-cli eval ВИРАЗ         обчислити вираз: ЗНАЧЕННЯ<TAB>ПОЗИЦІЯ<TAB>ПОВІДОМЛЕННЯ\n"
-    "  zelvan-cli eval -             обчислити кожен рядок стандартного входу\n"
-    "  zelvan-cli control --db ПАПКА --form КОД [--org КОД] [--stan КОД] [--expense КОД] [--fund "
-    "КОД]\n"
-    "                     [--order КОД] [--funds-kind КОД] [--decimal-sep C] [--json] [--pdf "
-    "ФАЙЛ]\n"
-    "                                контроль однієї форми за збереженими значеннями\n"
-    "  zelvan-cli cross-control --db ПАПКА --type N [--org КОД] [--decimal-sep C] [--json] [--pdf "
-    "ФАЙЛ]\n"
-    "                                міжформовий контроль\n"
-    "  --pdf ФАЙЛ записує протокол контролю у PDF, коли є відхилення.\n"
-    "  zelvan-cli fill-template --db ПАПКА --form КОД [--org КОД] [--stan КОД] [--expense КОД] "
-    "[--fund КОД]\n"
-    "                     [--order КОД] [--funds-kind КОД] [--date ДД.ММ.РРРР] --out ФАЙЛ.docx\n"
-    "                                заповнити шаблон Word форми збереженими значеннями\n"
-    "  zelvan-cli export --db ПАПКА --medium НОСІЙ --yes [--config ФАЙЛ]\n"
-    "                                записати набір даних для Департаменту на носій\n"
-    "  zelvan-cli return --db ПАПКА --medium НОСІЙ --yes [--config ФАЙЛ]\n"
-    "                                повернути набір даних з носія (спершу резервна копія)\n"
-    "  zelvan-cli update --db ПАПКА --medium НОСІЙ --yes [--config ФАЙЛ] [--allow-older]\n"
-    "                                оновити структури з архіву Департаменту на носії;\n"
-    "                                --allow-older дозволяє архів старішого періоду\n"
-    "  НОСІЙ - корінь носія (папка з LZelvan_Data).\n");
-
-// The whole usage text: the commands above, the FTP exchange and the signatures.
-QString fullUsage() {
-    return kUsage + kFtpUsage + kKeysUsage;
-}
-
 int usage(QTextStream& err, const QString& problem = {}) {
     if (!problem.isEmpty()) err << problem << '\n';
-    err << fullUsage();
+    err << usageText();
     err.flush();
     return cli_exit::Usage;
 }
@@ -141,12 +103,10 @@ int configure(const QString& folder, const CliContext& context, QTextStream& out
     return cli_exit::Ok;
 }
 
-using Options = CliOptions;
-
-std::optional<int> intOption(const Options& options, const QString& name, QString& problem) {
-    if (!options.values.contains(name)) return std::nullopt;
+std::optional<int> intOption(const CliOptions& options, const QString& name, QString& problem) {
+    if (!options.has(name)) return std::nullopt;
     bool ok = false;
-    const int value = options.values.value(name).toInt(&ok);
+    const int value = options.value(name).toInt(&ok);
     if (!ok) problem = QStringLiteral("Значення параметра %1 має бути цілим числом.").arg(name);
     return ok ? std::optional<int>(value) : std::nullopt;
 }
@@ -163,11 +123,10 @@ void printLines(QTextStream& out, const std::vector<QStringList>& lines, bool js
 }
 
 // The decimal separator of --decimal-sep ("." when not given): one character.
-QString decimalSeparatorOption(const Options& options, QString& problem) {
-    const QString separator =
-        options.values.value(QStringLiteral("--decimal-sep"), QStringLiteral("."));
+QString decimalSeparatorOption(const CliOptions& options, QString& problem) {
+    const QString separator = options.value(opt::decimalSep, QStringLiteral("."));
     if (separator.size() != 1 && problem.isEmpty())
-        problem = QStringLiteral("--decimal-sep: один символ.");
+        problem = opt::decimalSep + QStringLiteral(": один символ.");
     return separator.isEmpty() ? QStringLiteral(".") : separator;
 }
 
@@ -204,8 +163,8 @@ template <typename Result>
 int controlEnded(const ControlRun<Result>& run, const std::vector<QStringList>& lines,
                  const CliOptions& options, TDM& dm, QTextStream& out, QTextStream& err) {
     if (run.end != CommandEnd::Done) return cli_exit::Failure;
-    printLines(out, lines, options.flags.contains(QStringLiteral("--json")));
-    const QString pdf = options.values.value(QStringLiteral("--pdf"));
+    printLines(out, lines, options.has(opt::json));
+    const QString pdf = options.value(opt::pdf);
     if (pdf.isEmpty()) return cli_exit::Ok;
     if (!run.report) {
         err << QStringLiteral("Відхилень немає; файл \"%1\" не створено.")
@@ -224,17 +183,16 @@ int controlEnded(const ControlRun<Result>& run, const std::vector<QStringList>& 
 // codes and names as the reports and templates print them. A code that is not a number
 // or that the dictionary does not hold would silently select other values (those of no
 // code): the text that says so is returned instead, empty when all four are known.
-QString lookupClassifiers(TDM& dm, const Options& options, const QDate& periodStart,
+QString lookupClassifiers(TDM& dm, const CliOptions& options, const QDate& periodStart,
                           ValueKeys& keys, QString codes[4], QString names[4]) {
-    const std::pair<QString, ClassifierGroup> groups[] = {
-        {QStringLiteral("--expense"), ClassifierGroup::Expense},
-        {QStringLiteral("--fund"), ClassifierGroup::Fund},
-        {QStringLiteral("--order"), ClassifierGroup::Order},
-        {QStringLiteral("--funds-kind"), ClassifierGroup::Funds}};
+    const std::pair<QString, ClassifierGroup> groups[] = {{opt::expense, ClassifierGroup::Expense},
+                                                          {opt::fund, ClassifierGroup::Fund},
+                                                          {opt::order, ClassifierGroup::Order},
+                                                          {opt::fundsKind, ClassifierGroup::Funds}};
     int* keySlots[] = {&keys.kodK, &keys.kodF, &keys.kodZ, &keys.kodG};
     static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
     for (int i = 0; i < 4; ++i) {
-        const QString code = options.values.value(groups[i].first, QStringLiteral("0"));
+        const QString code = options.value(groups[i].first, QStringLiteral("0"));
         if (!digits.match(code).hasMatch())
             return QStringLiteral("Параметр %1: код \"%2\" має складатися лише з цифр.")
                 .arg(groups[i].first, code);
@@ -260,24 +218,16 @@ int badArgument(QTextStream& err, const QString& problem) {
 }
 
 int runControl(const QStringList& args, QTextStream& out, QTextStream& err) {
-    const Options options = parseOptions(
-        args,
-        {QStringLiteral("--db"), QStringLiteral("--form"), QStringLiteral("--org"),
-         QStringLiteral("--stan"), QStringLiteral("--expense"), QStringLiteral("--fund"),
-         QStringLiteral("--order"), QStringLiteral("--funds-kind"), QStringLiteral("--decimal-sep"),
-         QStringLiteral("--pdf")},
-        {QStringLiteral("--json")});
+    const CliOptions options = parseCommand(cliCommand(QStringLiteral("control")), args.mid(1));
     QString problem = options.problem;
-    const auto form = intOption(options, QStringLiteral("--form"), problem);
-    const auto org = intOption(options, QStringLiteral("--org"), problem);
-    const auto stan = intOption(options, QStringLiteral("--stan"), problem);
+    const auto form = intOption(options, opt::form, problem);
+    const auto org = intOption(options, opt::org, problem);
+    const auto stan = intOption(options, opt::stan, problem);
     const QString separator = decimalSeparatorOption(options, problem);
-    if (problem.isEmpty() && (!options.values.contains(QStringLiteral("--db")) || !form))
-        problem = QStringLiteral("Потрібні параметри --db і --form.");
     if (!problem.isEmpty()) return usage(err, problem);
 
     TDM dm;
-    openDatabase(dm, options.values.value(QStringLiteral("--db")));
+    openDatabase(dm, options.value(opt::db));
     const CliSelection selection = defaultSelection(dm);
     ValueKeys keys{*form,
                    selection.kodDanper,
@@ -295,7 +245,7 @@ int runControl(const QStringList& args, QTextStream& out, QTextStream& err) {
     heading.periodText = selection.periodText;
     if (const auto title = formTitle(dm, *form))
         heading.formTitle = formCaptionText(title->number, title->name, title->reportType);
-    const bool json = options.flags.contains(QStringLiteral("--json"));
+    const bool json = options.has(opt::json);
     // With --json the standard output holds the JSON lines alone: the messages go to the
     // standard error, so that a script still tells "no formulas" from "no deviations".
     CliPrompter prompter(json ? err : out, err, true);
@@ -309,25 +259,17 @@ int runControl(const QStringList& args, QTextStream& out, QTextStream& err) {
 }
 
 int runFillTemplate(const QStringList& args, QTextStream& out, QTextStream& err) {
-    const Options options = parseOptions(
-        args,
-        {QStringLiteral("--db"), QStringLiteral("--form"), QStringLiteral("--org"),
-         QStringLiteral("--stan"), QStringLiteral("--expense"), QStringLiteral("--fund"),
-         QStringLiteral("--order"), QStringLiteral("--funds-kind"), QStringLiteral("--date"),
-         QStringLiteral("--out")},
-        {});
+    const CliOptions options =
+        parseCommand(cliCommand(QStringLiteral("fill-template")), args.mid(1));
     QString problem = options.problem;
-    const auto form = intOption(options, QStringLiteral("--form"), problem);
-    const auto org = intOption(options, QStringLiteral("--org"), problem);
-    const auto stan = intOption(options, QStringLiteral("--stan"), problem);
-    const QString outPath = options.values.value(QStringLiteral("--out"));
-    if (problem.isEmpty() &&
-        (!options.values.contains(QStringLiteral("--db")) || !form || outPath.isEmpty()))
-        problem = QStringLiteral("Потрібні параметри --db, --form і --out.");
+    const auto form = intOption(options, opt::form, problem);
+    const auto org = intOption(options, opt::org, problem);
+    const auto stan = intOption(options, opt::stan, problem);
+    const QString outPath = options.value(opt::out);
     if (!problem.isEmpty()) return usage(err, problem);
 
     TDM dm;
-    openDatabase(dm, options.values.value(QStringLiteral("--db")));
+    openDatabase(dm, options.value(opt::db));
     const CliSelection selection = defaultSelection(dm);
     ValueKeys keys{*form,
                    selection.kodDanper,
@@ -339,7 +281,7 @@ int runFillTemplate(const QStringList& args, QTextStream& out, QTextStream& err)
                    0};
     TemplateContext context;
     context.kodForm = *form;
-    context.periodText = options.values.value(QStringLiteral("--date"), selection.periodText);
+    context.periodText = options.value(opt::date, selection.periodText);
     if (const QString bad =
             lookupClassifiers(dm, options, selection.start, keys, context.codes, context.names);
         !bad.isEmpty())
@@ -367,45 +309,33 @@ int runFillTemplate(const QStringList& args, QTextStream& out, QTextStream& err)
 
 int runExchange(const QString& command, const QStringList& args, const CliContext& context,
                 QTextStream& out, QTextStream& err) {
-    QSet<QString> flags{QStringLiteral("--yes")};
-    if (command == QStringLiteral("update")) flags.insert(QStringLiteral("--allow-older"));
-    const Options options = parseOptions(
-        args, {QStringLiteral("--db"), QStringLiteral("--medium"), QStringLiteral("--config")},
-        flags);
-    QString problem = options.problem;
-    if (problem.isEmpty() && (!options.values.contains(QStringLiteral("--db")) ||
-                              !options.values.contains(QStringLiteral("--medium"))))
-        problem = QStringLiteral("Потрібні параметри --db і --medium.");
-    if (problem.isEmpty() && !options.flags.contains(QStringLiteral("--yes")))
-        problem =
-            QStringLiteral("Команда змінює дані без запитань: підтвердіть її параметром --yes.");
-    if (!problem.isEmpty()) return usage(err, problem);
+    const CliOptions options = parseCommand(cliCommand(command), args.mid(1));
+    if (!options.problem.isEmpty()) return usage(err, options.problem);
 
     ExchangePlaces places;
-    places.dbDir = QFileInfo(options.values.value(QStringLiteral("--db"))).absoluteFilePath();
-    places.configPath = options.values.value(QStringLiteral("--config"), context.configPath);
+    places.dbDir = QFileInfo(options.value(opt::db)).absoluteFilePath();
+    places.configPath = options.value(opt::config, context.configPath);
     if (QFileInfo::exists(places.configPath)) {
         const AppSettings settings = AppSettings::fromConfig(ConfigFile::load(places.configPath));
         places = placesFor(places.dbDir, settings, places.configPath);
     }
     TDM dm;
     openDatabase(dm, places.dbDir);
-    const QString root = options.values.value(QStringLiteral("--medium"));
+    const QString root = options.value(opt::medium);
     CliPrompter prompter(out, err, true);
     CliProgress progress(out, err);
     InPlaceRunner runner;
-    const ExchangeSetup setup{
-        prompter,
-        progress,
-        runner,
-        places,
-        QDateTime::currentDateTime(),
-        UserLocale(),
-        [&](const QString&) { return std::optional<QString>(root); },
-        {},
-        {},
-        {.any = options.flags.contains(QStringLiteral("--allow-older")), .confirmed = {}},
-        refuseOlderArchive(err)};
+    const ExchangeSetup setup{prompter,
+                              progress,
+                              runner,
+                              places,
+                              QDateTime::currentDateTime(),
+                              UserLocale(),
+                              [&](const QString&) { return std::optional<QString>(root); },
+                              {},
+                              {},
+                              {.any = options.has(opt::allowOlder), .confirmed = {}},
+                              refuseOlderArchive(err)};
     const CommandEnd end = command == QStringLiteral("export")   ? exportData(setup)
                            : command == QStringLiteral("return") ? returnData(setup)
                                                                  : updateStructures(setup);
@@ -413,26 +343,21 @@ int runExchange(const QString& command, const QStringList& args, const CliContex
 }
 
 int runCrossControlCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
-    const Options options =
-        parseOptions(args,
-                     {QStringLiteral("--db"), QStringLiteral("--type"), QStringLiteral("--org"),
-                      QStringLiteral("--decimal-sep"), QStringLiteral("--pdf")},
-                     {QStringLiteral("--json")});
+    const CliOptions options =
+        parseCommand(cliCommand(QStringLiteral("cross-control")), args.mid(1));
     QString problem = options.problem;
-    const auto type = intOption(options, QStringLiteral("--type"), problem);
-    const auto org = intOption(options, QStringLiteral("--org"), problem);
+    const auto type = intOption(options, opt::type, problem);
+    const auto org = intOption(options, opt::org, problem);
     const QString separator = decimalSeparatorOption(options, problem);
-    if (problem.isEmpty() && (!options.values.contains(QStringLiteral("--db")) || !type))
-        problem = QStringLiteral("Потрібні параметри --db і --type.");
     if (!problem.isEmpty()) return usage(err, problem);
 
     TDM dm;
-    openDatabase(dm, options.values.value(QStringLiteral("--db")));
+    openDatabase(dm, options.value(opt::db));
     const CliSelection selection = defaultSelection(dm);
     ReportHeading heading;
     heading.periodText = selection.periodText;
     heading.typeBoxCode = *type;
-    const bool json = options.flags.contains(QStringLiteral("--json"));
+    const bool json = options.has(opt::json);
     CliPrompter prompter(json ? err : out, err, true);
     Progress progress;
     const ControlRun<CrossControlResult> run =
@@ -516,7 +441,7 @@ int runCli(const QStringList& args, QTextStream& out, QTextStream& err, const Cl
         const QString& command = args.first();
         if ((command == QStringLiteral("--help") || command == QStringLiteral("-h")) &&
             args.size() == 1) {
-            out << fullUsage();
+            out << usageText();
         } else if (command == QStringLiteral("--version") && args.size() == 1) {
             out << QStringLiteral("zelvan-cli %1\n").arg(QStringLiteral(ZELVAN_VERSION));
         } else if ((command == QStringLiteral("init") || command == QStringLiteral("demo")) &&

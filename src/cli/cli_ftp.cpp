@@ -1,5 +1,6 @@
 #include "cli/cli_ftp.h"
 
+#include <algorithm>
 #include <functional>
 
 #include <QDir>
@@ -8,7 +9,7 @@
 #include <QTemporaryDir>
 
 #include "cli/cli.h"
-#include "cli/cli_options.h"
+#include "cli/cli_commands.h"
 #include "cli/cli_prompter.h"
 #include "core/app/ftp_commands.h"
 #include "core/base/clock_and_locale.h"
@@ -22,24 +23,6 @@
 #include "core/platform/volumes.h"
 
 namespace zelvan {
-
-const QString kFtpUsage = QStringLiteral(
-    "  zelvan-cli ftp request-data --db ПАПКА [СПІЛЬНЕ]\n"
-    "                                заявка на прийом даних; друкує її номер\n"
-    "  zelvan-cli ftp send-values --db ПАПКА [СПІЛЬНЕ]\n"
-    "                                передати на сервер архів значень\n"
-    "  zelvan-cli ftp fetch-answers --db ПАПКА [--apply --yes [--allow-older]] [СПІЛЬНЕ]\n"
-    "                                отримати відповіді на заявки; з --apply --yes внести їх у "
-    "базу\n"
-    "                                (спершу резервна копія); --allow-older дозволяє відповідь\n"
-    "                                старішого періоду\n"
-    "  zelvan-cli ftp request-selection --db ПАПКА --name Т --number Т --code Т --street Т --house "
-    "Т --block Т\n"
-    "                     [СПІЛЬНЕ]  заявка на відбір даних; друкує її номер\n"
-    "  zelvan-cli ftp fetch-selection-answers --db ПАПКА [СПІЛЬНЕ]\n"
-    "                                отримати відповіді на заявки на відбір і надрукувати їхні "
-    "поля\n"
-    "  СПІЛЬНЕ: [--config ФАЙЛ] [--workstation ІД] [--ca-file ФАЙЛ]\n");
 
 namespace {
 
@@ -84,53 +67,38 @@ bool fetchTelling(const std::function<void()>& fetch, QTextStream& err, int& cod
 int runFtpCommand(const QStringList& all, const CliContext& context, QTextStream& out,
                   QTextStream& err) {
     const auto usage = [&](const QString& problem) {
-        err << problem << '\n' << QStringLiteral("Використання:\n") << kFtpUsage;
+        err << problem << '\n' << usageText();
         return cli_exit::Usage;
     };
     if (all.size() < 2) return usage(QStringLiteral("Потрібна дія команди ftp."));
     const QString action = all.at(1);
-    const QStringList args = all.mid(1);
-    QSet<QString> valued{QStringLiteral("--db"), QStringLiteral("--config"),
-                         QStringLiteral("--workstation"), QStringLiteral("--ca-file")};
-    QSet<QString> flags;
-    const QStringList selectionFields{QStringLiteral("--name"),  QStringLiteral("--number"),
-                                      QStringLiteral("--code"),  QStringLiteral("--street"),
-                                      QStringLiteral("--house"), QStringLiteral("--block")};
-    if (action == QStringLiteral("request-selection"))
-        for (const QString& field : selectionFields) valued.insert(field);
-    if (action == QStringLiteral("fetch-answers"))
-        flags = {QStringLiteral("--apply"), QStringLiteral("--yes"),
-                 QStringLiteral("--allow-older")};
-    const QStringList actions{QStringLiteral("request-data"), QStringLiteral("send-values"),
-                              QStringLiteral("fetch-answers"), QStringLiteral("request-selection"),
-                              QStringLiteral("fetch-selection-answers")};
-    if (!actions.contains(action))
+    const QString words = QStringLiteral("ftp ") + action;
+    const auto known = std::find_if(cliCommands().begin(), cliCommands().end(),
+                                    [&](const CliCommand& c) { return c.words == words; });
+    if (action.startsWith(u'-') || known == cliCommands().end())
         return usage(QStringLiteral("Невідома дія команди ftp: %1").arg(action));
-    const CliOptions options = parseOptions(args, valued, flags);
+    const CliOptions options = parseCommand(*known, all.mid(2));
     if (!options.problem.isEmpty()) return usage(options.problem);
-    if (!options.values.contains(QStringLiteral("--db")))
-        return usage(QStringLiteral("Потрібен параметр --db."));
-    if (options.flags.contains(QStringLiteral("--apply")) &&
-        !options.flags.contains(QStringLiteral("--yes")))
+    if (options.has(opt::apply) && !options.has(opt::yes))
         return usage(QStringLiteral(
             "Відповіді перезаписують дані без запитань: підтвердіть це параметром --yes."));
-    if (options.flags.contains(QStringLiteral("--allow-older")) &&
-        !options.flags.contains(QStringLiteral("--apply")))
+    if (options.has(opt::allowOlder) && !options.has(opt::apply))
         return usage(QStringLiteral(
             "Параметр --allow-older стосується лише внесення відповідей (--apply)."));
+    const QString selectionFields[] = {opt::name,   opt::number, opt::code,
+                                       opt::street, opt::house,  opt::block};
     SelectionRequest request;
-    for (qsizetype i = 0; i < selectionFields.size(); ++i)
-        request[size_t(i)] = options.values.value(selectionFields.at(i)).trimmed();
+    for (size_t i = 0; i < request.size(); ++i)
+        request[i] = options.value(selectionFields[i]).trimmed();
     if (const QString problem = selectionRequestProblem(request); !problem.isEmpty())
         return usage(problem);
 
     FtpCommand command;
-    command.configPath = options.values.value(QStringLiteral("--config"), context.configPath);
+    command.configPath = options.value(opt::config, context.configPath);
     command.settings = AppSettings::fromConfig(ConfigFile::load(command.configPath));
-    command.settings.dbDir =
-        QFileInfo(options.values.value(QStringLiteral("--db"))).absoluteFilePath();
-    if (options.values.contains(QStringLiteral("--workstation"))) {
-        command.workstationId = options.values.value(QStringLiteral("--workstation"));
+    command.settings.dbDir = QFileInfo(options.value(opt::db)).absoluteFilePath();
+    if (options.has(opt::workstation)) {
+        command.workstationId = options.value(opt::workstation);
     } else if (const auto id = rootFileSystemId()) {
         command.workstationId = QString::number(*id);
     } else {
@@ -153,8 +121,7 @@ int runFtpCommand(const QStringList& all, const CliContext& context, QTextStream
         return cli_exit::Failure;
     }
     command.account = ftpAccountFrom(command.settings, server);
-    if (options.values.contains(QStringLiteral("--ca-file")))
-        command.account.caFile = options.values.value(QStringLiteral("--ca-file"));
+    if (options.has(opt::caFile)) command.account.caFile = options.value(opt::caFile);
     const AppSettings& settings = command.settings;
     const QString& id = command.workstationId;
 
@@ -244,8 +211,8 @@ int runFtpCommand(const QStringList& all, const CliContext& context, QTextStream
 
     // Only an applied answer is handled: one fetched to be looked at is downloaded beside,
     // not into the folder whose copies mark the answers as handled, and stays pending.
-    const bool apply = options.flags.contains(QStringLiteral("--apply"));
-    const bool allowOlder = options.flags.contains(QStringLiteral("--allow-older"));
+    const bool apply = options.has(opt::apply);
+    const bool allowOlder = options.has(opt::allowOlder);
     QTemporaryDir lookedAt;
     if (!apply && !lookedAt.isValid()) {
         err << QStringLiteral("Не вдалося створити тимчасову папку.") << '\n';

@@ -7,9 +7,6 @@
 
 namespace zelvan {
 
-// The usage lines of the FTP commands.
-extern const QString kFtpUsage;
-
 // `zelvan-cli ftp SUBCOMMAND ...`: the FTP exchange of the windows without a window;
 // `args` from the word "ftp" on. Returns the exit code.
 int runFtpCommand(const QStringList& args, const CliContext& context, QTextStream& out,

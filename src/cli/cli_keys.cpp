@@ -5,31 +5,16 @@
 #include <QDir>
 
 #include "cli/cli.h"
-#include "cli/cli_options.h"
+#include "cli/cli_commands.h"
 #include "core/exchange/update_manifest.h"
 #include "core/platform/signature.h"
 
 namespace zelvan {
 
-const QString kKeysUsage = QStringLiteral(
-    "  zelvan-cli keys generate --out ПАПКА\n"
-    "                                створити пару ключів підпису (zelvan-sign.key, "
-    "zelvan-sign.pub)\n"
-    "                                і надрукувати відбиток відкритого ключа\n"
-    "  zelvan-cli sign ФАЙЛ --key КЛЮЧ.key [--org КОД|any --period ДД.ММ.РРРР]\n"
-    "                                підписати файл: підпис записується у ФАЙЛ.sig; з --org і "
-    "--period\n"
-    "                                спершу дописати в архів оновлення (ZIP або 7z) опис "
-    "призначення\n"
-    "                                zelvan-manifest.txt: організація, початок періоду, час "
-    "створення\n"
-    "  zelvan-cli verify ФАЙЛ --pub КЛЮЧ.pub\n"
-    "                                перевірити підпис ФАЙЛ.sig\n");
-
 namespace {
 
 int usage(QTextStream& err, const QString& problem) {
-    err << problem << '\n' << QStringLiteral("Використання:\n") << kKeysUsage;
+    err << problem << '\n' << usageText();
     return cli_exit::Usage;
 }
 
@@ -40,13 +25,11 @@ int runKeysCommand(const QStringList& args, QTextStream& out, QTextStream& err) 
     if (command == QStringLiteral("keys")) {
         if (args.value(1) != QStringLiteral("generate"))
             return usage(err, QStringLiteral("Потрібна дія команди keys: generate."));
-        const CliOptions options = parseOptions(args.mid(1), {QStringLiteral("--out")}, {});
+        const CliOptions options =
+            parseCommand(cliCommand(QStringLiteral("keys generate")), args.mid(2));
         if (!options.problem.isEmpty()) return usage(err, options.problem);
-        if (!options.values.contains(QStringLiteral("--out")))
-            return usage(err, QStringLiteral("Потрібен параметр --out."));
         try {
-            const GeneratedKeys keys =
-                generateSigningKeys(options.values.value(QStringLiteral("--out")));
+            const GeneratedKeys keys = generateSigningKeys(options.value(opt::out));
             out << QStringLiteral("Закритий ключ: %1 (зберігайте його лише у себе)\n")
                        .arg(QDir::toNativeSeparators(keys.privatePath))
                 << QStringLiteral("Відкритий ключ: %1\n")
@@ -60,31 +43,25 @@ int runKeysCommand(const QStringList& args, QTextStream& out, QTextStream& err) 
     }
     if (command != QStringLiteral("sign") && command != QStringLiteral("verify")) return -1;
 
-    const QString keyOption =
-        command == QStringLiteral("sign") ? QStringLiteral("--key") : QStringLiteral("--pub");
+    const QString keyOption = command == QStringLiteral("sign") ? opt::key : opt::pub;
     if (args.size() < 2 || args.at(1).startsWith(QStringLiteral("--")))
         return usage(err, QStringLiteral("Потрібен файл для команди %1.").arg(command));
     const QString file = args.at(1);
-    QSet<QString> valued{keyOption};
-    if (command == QStringLiteral("sign"))
-        valued += {QStringLiteral("--org"), QStringLiteral("--period")};
-    const CliOptions options = parseOptions(args.mid(1), valued, {});
+    const CliOptions options = parseCommand(cliCommand(command), args.mid(1));
     if (!options.problem.isEmpty()) return usage(err, options.problem);
-    if (!options.values.contains(keyOption))
-        return usage(err, QStringLiteral("Потрібен параметр %1.").arg(keyOption));
-    const QString keyPath = options.values.value(keyOption);
+    const QString keyPath = options.value(keyOption);
     if (command == QStringLiteral("sign")) {
         // The key is read first: a key that cannot sign leaves the archive as it was.
         const PrivateKey key = PrivateKey::load(keyPath);
-        const bool org = options.values.contains(QStringLiteral("--org"));
-        const bool period = options.values.contains(QStringLiteral("--period"));
+        const bool org = options.has(opt::org);
+        const bool period = options.has(opt::period);
         if (org != period)
             return usage(err, QStringLiteral(
                                   "Опис призначення потребує обох параметрів: --org і --period."));
         if (org) {
             UpdateManifest manifest;
-            manifest.organisation = options.values.value(QStringLiteral("--org")).trimmed();
-            const QString periodText = options.values.value(QStringLiteral("--period")).trimmed();
+            manifest.organisation = options.value(opt::org).trimmed();
+            const QString periodText = options.value(opt::period).trimmed();
             manifest.periodStart = QDate::fromString(periodText, QStringLiteral("dd.MM.yyyy"));
             if (!manifest.periodStart.isValid())
                 manifest.periodStart = QDate::fromString(periodText, Qt::ISODate);

@@ -5,9 +5,6 @@
 
 namespace zelvan {
 
-// The usage lines of the signature commands.
-extern const QString kKeysUsage;
-
 // `zelvan-cli keys generate --out DIR`, `zelvan-cli sign FILE --key KEY` and
 // `zelvan-cli verify FILE --pub PUB`; `args` from the command's word on. Returns the exit
 // code, or -1 when `args` is none of them.

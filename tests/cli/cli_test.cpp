@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "cli/cli.h"
+#include "cli/cli_commands.h"
 #include "core/base/clock_and_locale.h"
 #include "core/config/config_file.h"
 #include "core/model/tdm.h"
@@ -917,4 +918,50 @@ TEST(CliExchange, RunsAtOnceOnOneFolderEachCompleteOrSayTheFolderIsBusy) {
                                    QDir::Dirs | QDir::Hidden)
                         .isEmpty());
     }
+}
+
+// The help, the parser and the manual page are made from one table: every command is in
+// the help and the manual, each option of a command parses as the table says, and what
+// is wrong is named as the windows' users' language names it.
+TEST(CliTable, HelpManualAndParserFollowTheTable) {
+    const QString help = usageText();
+    const QString manual = manualCommands();
+    for (const CliCommand& command : cliCommands()) {
+        EXPECT_TRUE(help.contains(QStringLiteral("zelvan-cli ") + command.words))
+            << command.words.toStdString();
+        QString shown = command.words;
+        shown.replace(u'-', QStringLiteral("\\-"));
+        EXPECT_TRUE(manual.contains(QStringLiteral("\\fB") + shown + QStringLiteral("\\fP")))
+            << command.words.toStdString();
+    }
+    struct Case {
+        QStringList args;
+        QString problem;
+    };
+    const CliCommand& control = cliCommand(QStringLiteral("control"));
+    const std::vector<Case> cases = {
+        {{opt::db, QStringLiteral("d"), opt::form, QStringLiteral("-7"), opt::json}, {}},
+        {{QStringLiteral("--db=d"), opt::form, QStringLiteral("7")}, {}},
+        {{opt::db, QStringLiteral("d")}, QStringLiteral("Потрібні параметри --db і --form.")},
+        {{opt::db, QStringLiteral("d"), opt::form},
+         QStringLiteral("Невідомий або неповний параметр: --form")},
+        {{opt::db, QStringLiteral("d"), opt::form, QStringLiteral("1"), QStringLiteral("--yes")},
+         QStringLiteral("Невідомий або неповний параметр: --yes")},
+        {{opt::db, QStringLiteral("d"), opt::form, QStringLiteral("1"), QStringLiteral("stray")},
+         QStringLiteral("Невідомий або неповний параметр: stray")},
+    };
+    for (const Case& c : cases) {
+        const CliOptions parsed = parseCommand(control, c.args);
+        EXPECT_EQ(parsed.problem, c.problem) << c.args.join(u' ').toStdString();
+        if (c.problem.isEmpty()) {
+            EXPECT_EQ(parsed.value(opt::db), QStringLiteral("d"));
+            EXPECT_TRUE(parsed.has(opt::form));
+        }
+    }
+    EXPECT_EQ(parseCommand(control, cases[0].args).value(opt::form), QStringLiteral("-7"));
+    EXPECT_TRUE(parseCommand(control, cases[0].args).has(opt::json));
+    EXPECT_EQ(parseCommand(cliCommand(QStringLiteral("export")),
+                           {opt::db, QStringLiteral("d"), opt::medium, QStringLiteral("m")})
+                  .problem,
+              QStringLiteral("Команда змінює дані без запитань: підтвердіть її параметром --yes."));
 }
