@@ -16,6 +16,9 @@ Usage: check_layers.py [SRC_FOLDER]   (default: the src folder beside this scrip
    (core/platform/database.h); they ask core/model.
 7. No message text of the program is typed both in ui/ and in cli/: a text both tell
    lives in core, with the command that tells it.
+8. Every statement of the program lives in core/model (the engine wrapper in
+   core/platform runs them): elsewhere no statement text, no QSqlQuery, no row reading of
+   the engine (forEachRow, forEachScannedRow, FastStatement).
 
 Every breach is printed as FILE:LINE: what is wrong; the exit code is 1 when there is any.
 """
@@ -38,6 +41,7 @@ SQL_TEXT = re.compile(
 SQL_HEADERS = re.compile(r"^(QtSql|QSql)")
 LITERAL = re.compile(r'"((?:[^"\\\n]|\\.)*)"')
 CYRILLIC = re.compile("[\u0400-\u04FF]")
+ENGINE_USE = re.compile(r"\b(QSqlQuery|forEachRow|forEachScannedRow|FastStatement)\b")
 
 # Qt classes by the module that holds them, for includes written as <QWidget> without a
 # module prefix. Only the modules a layer must not use are listed.
@@ -93,9 +97,19 @@ def check(src):
             for number, line in enumerate(lines, 1):
                 where = f"{rel}:{number}"
                 code = line.split("//")[0]
+                statements_here = layer == "core" and folder in ("model", "platform")
+                if layer == "core" and not statements_here and not INCLUDE.match(line):
+                    if SQL_TEXT.search(code):
+                        problems.append(f"{where}: core/{folder} holds SQL; statements live in core/model")
+                    if ENGINE_USE.search(code):
+                        problems.append(f"{where}: core/{folder} uses {ENGINE_USE.search(code).group(1)}; "
+                                        "statements live in core/model")
                 if layer in ("ui", "cli") and not INCLUDE.match(line):
                     if SQL_TEXT.search(code):
                         problems.append(f"{where}: {layer} holds SQL; statements live in core/model")
+                    if ENGINE_USE.search(code):
+                        problems.append(f"{where}: {layer} uses {ENGINE_USE.search(code).group(1)}; "
+                                        "statements live in core/model")
                     for literal in LITERAL.findall(code):
                         if CYRILLIC.search(literal):
                             texts[layer].setdefault(literal, where)

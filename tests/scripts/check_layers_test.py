@@ -24,7 +24,7 @@ def run(tree):
 GOOD = {
     "core/base/error.h": "#pragma once\n#include <QString>\n",
     "core/platform/database.cpp": '#include "core/base/error.h"\n#include <sqlite3.h>\n',
-    "core/model/tdm.cpp": '#include "core/platform/database.h"\n',
+    "core/model/tdm.cpp": '#include "core/platform/database.h"\nQSqlQuery q = db.exec(QStringLiteral("select 1 from SORG"));\n',
     "paint/report_pdf.cpp": '#include <QPdfWriter>\n#include "core/base/error.h"\n',
     "ui/app/dialog.cpp": '#include <QDialog>\n#include "core/model/tdm.h"\n',
     "ui/main/main_form.cpp": '#include "ui/app/dialog.h"\n',
@@ -55,6 +55,9 @@ class CheckLayers(unittest.TestCase):
             ("cli/cli.cpp", '#include "paint/report_pdf.h"\nrun(" DELETE from SORG");\n', "cli/cli.cpp:2: cli holds SQL"),
             ("cli/cli.cpp", "#include <QSqlQuery>\n", "cli/cli.cpp:1: cli includes QSqlQuery"),
             ("ui/app/about.cpp", '#include "core/platform/database.h"\n', "ui includes core/platform/database.h"),
+            ("core/formula/run.cpp", 'forEachRow(db, QStringLiteral("select 1 from S_FORM where x"), {}, f);\n',
+             "core/formula/run.cpp:1: core/formula holds SQL"),
+            ("core/entry/form.cpp", "QSqlQuery q = db.exec(text);\n", "core/entry/form.cpp:1: core/entry uses QSqlQuery"),
         ]
         for path, text, expected in cases:
             with self.subTest(path=path, text=text):

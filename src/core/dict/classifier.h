@@ -5,22 +5,14 @@
 #include <optional>
 #include <vector>
 
+#include "core/model/dictionaries.h"
+
 namespace zelvan {
 
 class TDM;
 
 // The four classifier dictionaries, told apart by KLASIFIK.KOD_PARENT.
 enum class ClassifierGroup { Expense = 1, Fund = 2, Order = 3, Funds = 1000 };
-
-// One row of a dictionary.
-struct ClassifierEntry {
-    QString id;  // the code the user types and sees
-    QString name;
-    int kod = 0;  // the key stored with the values
-    QString kodParent2;
-    QDate start;
-    QDate end;
-};
 
 // The title of a group's pick list ("Словник видатків", ...).
 QString dictionaryTitle(ClassifierGroup group);

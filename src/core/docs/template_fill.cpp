@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QProcess>
-#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -16,7 +15,9 @@
 
 #include "core/base/cents.h"
 #include "core/entry/form_grid.h"
+#include "core/model/form_descriptions.h"
 #include "core/model/organisation_card.h"
+#include "core/model/reporting_queries.h"
 #include "core/model/tdm.h"
 #include "core/platform/database.h"
 #include "core/platform/files.h"
@@ -227,13 +228,7 @@ void TemplateFiller::replaceCardAndDate(WordDocument& document, const TemplateCo
     fromCard(QStringLiteral("@cnt_worker@"), QStringLiteral("Середня кількість працівників"),
              false);
     fixed(QStringLiteral("@stan@"), context.periodText);
-    QString quarter;
-    {
-        QSqlQuery q = dm_.db().exec(QStringLiteral("select * from LocDANPER where NACHALO = :date"),
-                                    {{QStringLiteral(":date"), isoDate(date)}});
-        if (q.next()) quarter = q.value(QStringLiteral("PERIOD")).toString();
-    }
-    fixed(QStringLiteral("@kvartal@"), quarter);
+    fixed(QStringLiteral("@kvartal@"), localPeriodName(dm_, date));
     const QString year = QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0'));
     const QString previousYear = QStringLiteral("%1").arg(date.year() - 1, 4, 10, QLatin1Char('0'));
     fixed(QStringLiteral("@year2@"), year);
@@ -262,10 +257,7 @@ void TemplateFiller::replaceCardAndDate(WordDocument& document, const TemplateCo
 }
 
 int TemplateFiller::codeColumn(int kodForm) {
-    QSqlQuery q = dm_.db().exec(
-        QStringLiteral("Select * From Disable_Cell Where Kod_Form = :form and Kod_Koord = 3"),
-        {{QStringLiteral(":form"), kodForm}});
-    return q.next() ? q.value(QStringLiteral("NOMER_COL")).toInt() : 0;
+    return formCodeColumn(dm_, kodForm);
 }
 
 QString TemplateFiller::formattedValue(const QString& text, int roundToWhole, bool integerCell,
@@ -315,15 +307,8 @@ void TemplateFiller::FillTemplateTables(WordDocument& document, const FormGrid& 
                                         int codeColumn, int roundToWhole, int kodForm,
                                         const SaveProgress& progress) {
     QSet<qint64> integerCells;
-    {
-        QSqlQuery q =
-            dm_.db().exec(QStringLiteral("select d.nomer_col, d.nomer_row from disable_cell d "
-                                         "where d.name_cell = :name and d.kod_form = :form"),
-                          {{QStringLiteral(":name"), QStringLiteral("IntegerCell")},
-                           {QStringLiteral(":form"), kodForm}});
-        while (q.next())
-            integerCells.insert((qint64(q.value(0).toInt()) << 32) | quint32(q.value(1).toInt()));
-    }
+    for (const CellPos& cell : dm_.quIntegerCell(kodForm))
+        integerCells.insert((qint64(cell.col) << 32) | quint32(cell.row));
     if (progress.start) progress.start(grid.rowCount() - 1);
     QString pattern;
     for (int r = 1; r < grid.rowCount(); ++r) {
@@ -410,11 +395,8 @@ QString TemplateFiller::conversionCache(const QString& outputFolder) {
 }
 
 QString TemplateFiller::templatePath(int kodForm) {
-    QString fileName;
-    QSqlQuery q =
-        dm_.db().exec(QStringLiteral("Select FILE_NAME2 From S_Form Where Kod_Form = :form"),
-                      {{QStringLiteral(":form"), kodForm}});
-    if (q.next()) fileName = q.value(0).toString().trimmed();
+    const std::optional<FormRecord> form = formRecord(dm_, kodForm);
+    const QString fileName = form ? form->fileName2.trimmed() : QString();
     if (fileName.isEmpty())
         throw DocumentError(QStringLiteral("Для цієї форми не вказано файл шаблону."));
     // Only a file of the database folder, whatever the stored name says.
@@ -432,13 +414,8 @@ TemplateFiller::Filled TemplateFiller::produce(FormEntry& entry, const ValueKeys
                                                const SaveProgress& progress,
                                                const std::function<void(int)>& showSheet) {
     if (progress.reset) progress.reset();
-    int roundToWhole = 0;
-    {
-        QSqlQuery q =
-            dm_.db().exec(QStringLiteral("Select ROUNDTOWHOLE From S_Form Where Kod_Form = :form"),
-                          {{QStringLiteral(":form"), context.kodForm}});
-        if (q.next()) roundToWhole = q.value(0).toInt();
-    }
+    const std::optional<FormRecord> form = formRecord(dm_, context.kodForm);
+    const int roundToWhole = form ? form->roundToWhole : 0;
     QString templatePath = this->templatePath(context.kodForm);
     const QDate date = locale_.parseDate(context.periodText);
     if (!date.isValid())

@@ -1,14 +1,14 @@
 #include "core/entry/form_entry.h"
 
 #include <QScopeGuard>
-#include <QSqlQuery>
 
 #include "core/base/clock_and_locale.h"
 #include "core/base/prompter.h"
 #include "core/formula/substitution.h"
+#include "core/model/form_descriptions.h"
 #include "core/model/reporting_queries.h"
+#include "core/model/stored_values.h"
 #include "core/model/tdm.h"
-#include "core/platform/database.h"
 
 namespace zelvan {
 
@@ -25,17 +25,10 @@ FormEntry::FormEntry(TDM& dm, const UserLocale& locale, TextWidth measure)
     : dm_(dm), locale_(locale), measure_(std::move(measure)) {}
 
 FormEntry::FormRow FormEntry::readForm(int kodForm) {
-    QSqlQuery q = dm_.db().exec(QStringLiteral("Select * From S_Form Where Kod_Form = :form"),
-                                {{QStringLiteral(":form"), kodForm}});
-    FormRow row;
-    if (q.next()) {
-        row.typeZvitnost = q.value(QStringLiteral("KOD_TYPE_ZVITNOST")).toInt();
-        row.fileName2 = q.value(QStringLiteral("FILE_NAME2")).toString();
-        row.kodMainForm = q.value(QStringLiteral("KOD_MAIN_FORM"));
-        row.nomerForm = formNumberText(q.value(QStringLiteral("NOMER_FORM")));
-        row.nameForm = q.value(QStringLiteral("NAME_FORM")).toString();
-    }
-    return row;
+    const std::optional<FormRecord> record = formRecord(dm_, kodForm);
+    if (!record) return {};
+    return {record->typeZvitnost, record->fileName2, record->kodMainForm, record->nomerForm,
+            record->nameForm};
 }
 
 auto FormEntry::replacing() {
@@ -63,15 +56,9 @@ void FormEntry::build(const FormSheet& form, const ValueKeys& keys) {
     group_.clear();
     groupIndex_ = -1;
     if (!row.kodMainForm.isNull() && !row.kodMainForm.toString().isEmpty()) {
-        QSqlQuery q =
-            dm_.db().exec(QStringLiteral("Select * From S_Form Where Kod_Main_Form = :main and "
-                                         "Kod_Danper = :danper order by Nomer_Form"),
-                          {{QStringLiteral(":main"), row.kodMainForm},
-                           {QStringLiteral(":danper"), keys.kodDanper}});
-        while (q.next()) {
-            FormSheet sheet{q.value(QStringLiteral("KOD_FORM")).toInt(),
-                            formNumberText(q.value(QStringLiteral("NOMER_FORM"))),
-                            q.value(QStringLiteral("NAME_FORM")).toString()};
+        for (const FormSheetRecord& record :
+             formGroupSheets(dm_, row.kodMainForm, keys.kodDanper)) {
+            FormSheet sheet{record.kodForm, record.nomerForm, record.nameForm};
             if (sheet.kodForm == form.kodForm) groupIndex_ = static_cast<int>(group_.size());
             group_.push_back(sheet);
         }
@@ -125,26 +112,12 @@ void FormEntry::adopt(FormGrid&& described) {
     grid_.setStatus(statusColumn, statusRow);
 }
 
-const QString FormEntry::cellPlacesSql = QStringLiteral(
-    "Select D.Name_Cell,C.Nomer_Grid as nCol,R.Nomer_Grid as nRow From Disable_Cell D join "
-    "S_Column C on (D.Nomer_Col = "
-    "C.Nomer_Col) and (D.Kod_Form = C.Kod_Form) join S_Row R on (D.Nomer_Row = R.Nomer_Row) and "
-    "(D.Kod_Form = R.Kod_Form) "
-    "Where D.Kod_Prizn = 1 and D.Kod_Form = :form");
-
 FormGrid FormEntry::readDescription(int kodForm) const {
     // Read straight from the engine: a large form describes thousands of cells.
     FormGrid grid_;
-    const Database& db = dm_.db();
-    const auto each = [&](const QString& sql, const std::function<void(const RowReader&)>& row) {
-        forEachRow(db, sql, {{QStringLiteral(":form"), kodForm}}, row);
-    };
-    qint64 cols = 1;
-    qint64 rows = 1;
-    each(QStringLiteral("Select Count(*) From S_Column Where Kod_Form = :form"),
-         [&](const RowReader& row) { cols += row.integer(0); });
-    each(QStringLiteral("Select Count(*) From S_Row Where Kod_Form = :form"),
-         [&](const RowReader& row) { rows += row.integer(0); });
+    const FormSize size = formSize(dm_, kodForm);
+    const qint64 cols = 1 + size.columns;
+    const qint64 rows = 1 + size.rows;
     // A description far beyond any real form (from a damaged or hostile update) is told
     // before anything is allocated for it.
     if (cols - 1 > kMaxFormColumns || rows - 1 > kMaxFormRows ||
@@ -162,35 +135,21 @@ FormGrid FormEntry::readDescription(int kodForm) const {
     grid_.reset(int(cols), int(rows));
 
     const QString mark = QStringLiteral("1");
-    each(QStringLiteral("Select Nomer_Grid From S_Column Where kod_Prizn = 1 and Kod_Form = :form"),
-         [&](const RowReader& row) { grid_.setText(int(row.integer(0)), 0, mark); });
-    each(QStringLiteral("Select Nomer_Grid From S_Row Where Kod_Prizn = 1 and Kod_Form = :form"),
-         [&](const RowReader& row) { grid_.setText(0, int(row.integer(0)), mark); });
+    forEachHeadingColumn(dm_, kodForm, [&](int c) { grid_.setText(c, 0, mark); });
+    forEachHeadingRow(dm_, kodForm, [&](int r) { grid_.setText(0, r, mark); });
 
     const QString formulaMark = QStringLiteral("Vexa_Formula");
-    each(cellPlacesSql, [&](const RowReader& row) {
-        const QString name = row.text(0);
+    forEachCellPlace(dm_, kodForm, [&](const QString& name, int c, int r) {
         if (name == formulaMark) return;
-        const int c = int(row.integer(1));
-        const int r = int(row.integer(2));
         if (c > 0 && r > 0) grid_.setText(c, r, name);
     });
     return grid_;
 }
 
 void FormEntry::loadValues(const ValueKeys& k, bool followStoredMark) {
-    const QString where = QStringLiteral(
-        " From Znachenie Where Kod_Form = :form and Kod_Obj = :obj and Kod_DanPer = :danper and "
-        "Kod_K = :k and Kod_F = :f "
-        "and Kod_Z = :z and Kod_G = :g and Kod_Stan = :stan");
-    const auto bindings = selectionBindings(formKeys(k));
-    controlMark_ = true;
-    if (followStoredMark) {
-        // The mark stored with the selection's first value (in the order of the cells).
-        forEachRow(dm_.db(),
-                   QStringLiteral("Select CHECK_KONTROL") + where + QStringLiteral(" limit 1"),
-                   bindings, [&](const RowReader& row) { controlMark_ = row.integer(0) != 0; });
-    }
+    const ValueKeys keys = formKeys(k);
+    // The mark stored with the selection's first value (in the order of the cells).
+    controlMark_ = followStoredMark ? storedControlMark(dm_, keys).value_or(true) : true;
     const QChar separator = locale_.decimalSeparator;
     // A text of the grid shown before, to be written over (a text someone else still holds
     // is copied on the write, as every shared text is).
@@ -201,22 +160,17 @@ void FormEntry::loadValues(const ValueKeys& k, bool followStoredMark) {
         return text;
     };
     // Thousands of values: handed over by the engine as it scans.
-    forEachScannedRow(dm_.db(), QStringLiteral("NOMER_COL, NOMER_ROW, ZNACHENIE"), where, bindings,
-                      [&](const ScannedRow& row) {
-                          const int c = int(row.integer(0));
-                          const int r = int(row.integer(1));
-                          if (c <= 0 || r <= 0 || !grid_.inside(c, r))
-                              return;  // a value outside the grid is not shown
-                          const std::optional<double> stored = row.optionalReal(2);
-                          if (!stored) {
-                              grid_.setText(c, r, QString());
-                              return;
-                          }
-                          QString text = spare();
-                          writeValueText(reportType_ == 2 ? *stored / 1000 : *stored, separator,
-                                         text);
-                          grid_.setText(c, r, std::move(text));
-                      });
+    forEachStoredValue(dm_, keys, [&](int c, int r, std::optional<double> stored) {
+        if (c <= 0 || r <= 0 || !grid_.inside(c, r))
+            return;  // a value outside the grid is not shown
+        if (!stored) {
+            grid_.setText(c, r, QString());
+            return;
+        }
+        QString text = spare();
+        writeValueText(reportType_ == 2 ? *stored / 1000 : *stored, separator, text);
+        grid_.setText(c, r, std::move(text));
+    });
     spareTexts_ = {};
 }
 
@@ -283,20 +237,13 @@ bool FormEntry::save(const ValueKeys& k, Prompter& prompter, const SaveProgress&
     const auto resetProgress = [&] {
         if (progress.reset) progress.reset();
     };
-    const Database& db = dm_.db();
     SaveRules rules;
     rules.reportType = reportType_;
     rules.decimalSeparator = locale_.decimalSeparator;
     {
-        QSqlQuery q =
-            db.exec(QStringLiteral("select f.roundtowhole from s_form f where f.kod_form = :form"),
-                    {{QStringLiteral(":form"), kodForm_}});
-        rules.roundToWhole = q.next() ? q.value(0).toInt() : 0;
-        QSqlQuery rows =
-            db.exec(QStringLiteral("select r.nomer_row from s_row r where r.kod_form = :form and "
-                                   "r.is_pos in (1, 2) order by r.nomer_row"),
-                    {{QStringLiteral(":form"), kodForm_}});
-        while (rows.next()) rules.nonNegativeRows.insert(rows.value(0).toInt());
+        const std::optional<FormRecord> form = formRecord(dm_, kodForm_);
+        rules.roundToWhole = form ? form->roundToWhole : 0;
+        for (int row : nonNegativeRows(dm_, kodForm_)) rules.nonNegativeRows.insert(row);
         for (const CellPos& cell : dm_.quIntegerCell(kodForm_))
             rules.integerCells.insert(SaveRules::cellKey(cell.col, cell.row));
     }
@@ -313,27 +260,7 @@ bool FormEntry::save(const ValueKeys& k, Prompter& prompter, const SaveProgress&
     }
 
     try {
-        db.transaction([&] {
-            db.exec(QStringLiteral("Delete From Znachenie Where Kod_Form = :form and Kod_Obj = "
-                                   ":obj and Kod_Stan = :stan "
-                                   "and Kod_DanPer = :danper and Kod_K = :k and Kod_F = :f and "
-                                   "Kod_Z = :z and Kod_G = :g"),
-                    selectionBindings(formKeys(k)));
-            // Written through the engine's own interface: a form's values come by the
-            // thousand, and each would otherwise go through a QVariant per column.
-            FastStatement insert(
-                db, QStringLiteral("Insert Into "
-                                   "Znachenie(Kod_Form,Kod_Obj,Kod_DanPer,Nomer_Row,Nomer_Col,"
-                                   "Znachenie,Check_Kontrol,Kod_Stan,"
-                                   "Kod_F,Kod_K,Kod_Z,Kod_G) Values(?,?,?,?,?,?,?,?,?,?,?,?)"));
-            int stored = 0;
-            for (const CellValue& v : check.values) {
-                insert.execute({kodForm_, k.kodObj, k.kodDanper, v.row, v.col, v.value,
-                                controlMark_ ? 1 : 0, k.kodStan, k.kodF, k.kodK, k.kodZ, k.kodG});
-                ++stored;
-                if (afterInsert) afterInsert(stored);
-            }
-        });
+        replaceStoredValues(dm_, formKeys(k), check.values, controlMark_, afterInsert);
     } catch (...) {
         resetProgress();
         throw;
@@ -349,11 +276,7 @@ void FormEntry::clear(const ValueKeys& k, Prompter& prompter) {
     if (!prompter.question(MessageKind::Confirmation,
                            QStringLiteral("Ви впевнені, що бажаєте очистити форму?")))
         return;
-    dm_.db().exec(
-        QStringLiteral(
-            "delete From znachenie Where Kod_Form = :form and Kod_Obj = :obj and Kod_Stan = :stan "
-            "and Kod_DanPer = :danper and kod_f = :f and kod_k = :k and kod_z = :z and kod_g = :g"),
-        selectionBindings(formKeys(k)));
+    deleteStoredValues(dm_, formKeys(k));
     for (int c = 1; c < grid_.colCount(); ++c) {
         if (grid_.columnMarked(c)) continue;
         for (int r = 1; r < grid_.rowCount(); ++r) {

@@ -94,9 +94,6 @@ class FormEntry {
     // For tests of an interrupted save: called after each stored value.
     std::function<void(int stored)> afterInsert;
 
-    // A form's cells with their names and grid places (bound: :form), read when it opens.
-    static const QString cellPlacesSql;
-
   private:
     struct FormRow {
         int typeZvitnost = 0;

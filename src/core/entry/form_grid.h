@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/model/stored_values.h"
+
 namespace zelvan {
 
 // The protected-cell text.
@@ -132,12 +134,6 @@ struct SaveRules {
 enum class SaveFailure { None, Negative, IntegerCell, WholeNumber, OneDecimal, Invalid };
 
 // One value to store.
-struct CellValue {
-    int col;
-    int row;
-    double value;
-};
-
 // What the check of the whole grid found.
 struct SaveCheck {
     SaveFailure failure = SaveFailure::None;

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <future>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "core/model/backup.h"
 #include "core/model/reporting_queries.h"
 #include "core/model/schema.h"
+#include "core/model/table_copy.h"
 #include "core/model/tdm.h"
 #include "core/platform/archive_extract.h"
 #include "core/platform/database.h"
@@ -71,57 +71,6 @@ void copyDocuments(const QString& from, const QString& to, QStringList& failures
     }
 }
 
-// Whether a table of an attached database has exactly our columns in our order.
-bool hasOurColumns(const Database& db, const TableDef& def, const QString& schema) {
-    QSqlQuery info = db.exec(QStringLiteral("select name from pragma_table_info(:t, :s)"),
-                             {{QStringLiteral(":t"), def.name}, {QStringLiteral(":s"), schema}});
-    QStringList columns;
-    while (info.next()) columns << info.value(0).toString().toUpper();
-    return columns == def.columnNames();
-}
-
-// A new database file holding one table of ours with its rows and nothing else (no
-// index the department does not need, no free pages), read from a database file through
-// a connection of its own.
-void writeSingleTable(const QString& source, const QString& table, const QString& newFile) {
-    const TableDef* def = findTable(table);
-    QStringList columns;
-    for (const ColumnDef& column : def->columns) {
-        QString definition = column.name + u' ' + column.type;
-        if (column.name == def->primaryKey) definition += QStringLiteral(" PRIMARY KEY");
-        columns << definition;
-    }
-    Database single(newFile, Database::Mode::Scratch);
-    single.exec(QStringLiteral("attach database :file as source"),
-                {{QStringLiteral(":file"), source}});
-    // The names come from the program's own table list.
-    single.exec(QStringLiteral("create table main.%1 (%2)")
-                    .arg(def->name, columns.join(QStringLiteral(", "))));
-    // With the same columns in the same order the engine copies the rows' records as
-    // they are, without taking them apart; otherwise column by column.
-    const QString names = def->columnNames().join(QStringLiteral(", "));
-    single.exec(hasOurColumns(single, *def, QStringLiteral("source"))
-                    ? QStringLiteral("insert into main.%1 select * from source.%1").arg(def->name)
-                    : QStringLiteral("insert into main.%1 (%2) select %2 from source.%1")
-                          .arg(def->name, names));
-    single.exec(QStringLiteral("detach database source"));
-}
-
-// Whether the engine finds the database intact (PRAGMA quick_check).
-bool passesQuickCheck(const Database& db) {
-    QSqlQuery check = db.exec(QStringLiteral("PRAGMA quick_check"));
-    return check.next() && check.value(0).toString() == QStringLiteral("ok");
-}
-
-// The same for a database file, read through a connection of its own that only reads.
-bool passesQuickCheck(const QString& path) {
-    try {
-        return passesQuickCheck(Database(path, Database::Mode::ReadOnly));
-    } catch (const ZelvanError&) {
-        return false;
-    }
-}
-
 // Checks a database file from outside, only reading it: intact, of this program's
 // schema (every table when `allTables`, else at least one), and holding nothing but
 // plain tables. The text says what is wrong and that nothing was changed.
@@ -134,12 +83,11 @@ void checkDatabaseFile(const QString& path, const QString& what, bool allTables)
         });
         // Our tables are copied into a UTF-8 database: another text encoding could not
         // even be attached to it.
-        QSqlQuery encoding = db.exec(QStringLiteral("PRAGMA encoding"));
-        if (encoding.next() && encoding.value(0).toString() != QStringLiteral("UTF-8"))
+        if (const QString encoding = textEncoding(db); encoding != QStringLiteral("UTF-8"))
             throw ExchangeError(
                 QStringLiteral(
                     "%1 записана в кодуванні %2, а програма читає лише UTF-8; нічого не змінено.")
-                    .arg(what, encoding.value(0).toString()));
+                    .arg(what, encoding));
         const QStringList foreign = foreignSchemaProblems(db);
         if (!foreign.isEmpty())
             throw ExchangeError(QStringLiteral("%1 містить те, чого в базі даних програми бути не "
@@ -148,13 +96,7 @@ void checkDatabaseFile(const QString& path, const QString& what, bool allTables)
         QStringList problems;
         int present = 0;
         for (const TableDef& table : reportingTables()) {
-            QSqlQuery info =
-                db.exec(QStringLiteral(
-                            "select p.name from sqlite_master m join pragma_table_info(m.name) p "
-                            "where m.type = 'table' and m.name = :t collate nocase"),
-                        {{QStringLiteral(":t"), table.name}});
-            QStringList columns;
-            while (info.next()) columns << info.value(0).toString();
+            const QStringList columns = tableColumns(db, table.name);
             if (columns.isEmpty()) {
                 if (allTables) problems << QStringLiteral("немає таблиці %1").arg(table.name);
                 continue;
@@ -217,47 +159,6 @@ void removeStaleStaging(const QString& dbDir) {
     for (const QString& name :
          dir.entryList({kUpdateStaging + u'*', kReturnStaging + u'*'}, QDir::Dirs | QDir::Hidden))
         QDir(dir.filePath(name)).removeRecursively();
-}
-
-// Replaces the rows of the given tables of ours by those of the same tables in the
-// database file `source`, column by column of ours, in one transaction: nothing else of
-// that database (its schema, its indexes, constraints or collations, its other tables, its
-// settings) is taken over. The copy may take only so long and grow the database only by
-// a few times the source's size. Throws ZelvanError with the old rows in place.
-void copyRowsInto(const Database& db, const QString& source,
-                  const std::vector<const TableDef*>& tables, const std::function<void()>& tick) {
-    db.exec(QStringLiteral("attach database :file as upd"), {{QStringLiteral(":file"), source}});
-    QSqlQuery sizes =
-        db.exec(QStringLiteral("select page_size, page_count, max_page_count "
-                               "from pragma_page_size, pragma_page_count, pragma_max_page_count"));
-    sizes.next();
-    const qint64 pageBytes = std::max<qint64>(sizes.value(0).toLongLong(), 512);
-    const qint64 allowed =
-        sizes.value(1).toLongLong() + 4 * (QFileInfo(source).size() / pageBytes) + 1024;
-    const qint64 previousMax = sizes.value(2).toLongLong();
-    sizes.finish();
-    // Numbers of the program's own making, not text from outside.
-    db.exec(QStringLiteral("PRAGMA main.max_page_count=%1").arg(allowed));
-    const auto restore = qScopeGuard([&] {
-        try {
-            db.exec(QStringLiteral("PRAGMA main.max_page_count=%1").arg(previousMax));
-            db.exec(QStringLiteral("detach database upd"));
-        } catch (const ZelvanError&) {
-            // The connection is closed with the program; nothing to tell the user.
-        }
-    });
-    db.withTimeLimit(kCopySeconds, [&] {
-        db.transaction([&] {
-            for (const TableDef* table : tables) {
-                // Table and column names come from the program's own table list.
-                const QString columns = table->columnNames().join(QStringLiteral(", "));
-                db.exec(QStringLiteral("delete from main.%1").arg(table->name));
-                db.exec(QStringLiteral("insert into main.%1 (%2) select %2 from upd.%1")
-                            .arg(table->name, columns));
-                if (tick) tick();
-            }
-        });
-    });
 }
 
 // The database folder, locked for one run's update, return, export or applied answer: a
@@ -532,7 +433,7 @@ ExchangeOutcome returnDataSet(TDM& dm, const ExchangePlaces& places, const QStri
     std::vector<const TableDef*> tables;
     for (const TableDef& table : reportingTables()) tables.push_back(&table);
     try {
-        copyRowsInto(db, copy, tables, tick);
+        copyRowsInto(db, copy, tables, kCopySeconds, tick);
     } catch (const ZelvanError& error) {
         throw ExchangeError(QStringLiteral("Базу даних не вдалося замінити (%1); дані не змінено.")
                                 .arg(error.message()));
@@ -744,12 +645,7 @@ ExchangeOutcome applyUpdateArchive(TDM& dm, const ExchangePlaces& places,
             if (update.hasTable(table.name)) tables.push_back(&table);
         archiveHasCard = update.hasTable(QStringLiteral("SORG"));
         if (archiveHasCard) archiveCard = cardCodes(update);
-        if (update.hasTable(QStringLiteral("DANPER"))) {
-            QSqlQuery period =
-                update.exec(QStringLiteral("Select KOD_DANPER, NACHALO From Danper"));
-            if (period.next())
-                archivePeriod = std::pair{period.value(0).toString(), period.value(1).toString()};
-        }
+        if (update.hasTable(QStringLiteral("DANPER"))) archivePeriod = firstPeriodRow(update);
     } catch (const ZelvanError& error) {
         throw ExchangeError(
             QStringLiteral("%1 не читається (%2); нічого не змінено.").arg(what, error.message()));
@@ -763,10 +659,7 @@ ExchangeOutcome applyUpdateArchive(TDM& dm, const ExchangePlaces& places,
                                            sameNumber(archiveCard.stan, userCard.stan));
     std::optional<std::pair<QString, QString>>
         ourPeriod;  // KOD_DANPER and NACHALO of our first row
-    {
-        QSqlQuery ours = db.exec(QStringLiteral("Select KOD_DANPER, NACHALO From Danper"));
-        if (ours.next()) ourPeriod = std::pair{ours.value(0).toString(), ours.value(1).toString()};
-    }
+    ourPeriod = firstPeriodRow(db);
 
     // The configuration file as the update will leave it: the codes of the card that
     // stays, the period of the new structure. Made (and refused) before anything changes.
@@ -817,7 +710,7 @@ ExchangeOutcome applyUpdateArchive(TDM& dm, const ExchangePlaces& places,
         std::erase_if(tables,
                       [](const TableDef* table) { return table->name == QStringLiteral("SORG"); });
     try {
-        copyRowsInto(db, staged, tables, tick);
+        copyRowsInto(db, staged, tables, kCopySeconds, tick);
     } catch (const ZelvanError& error) {
         throw ExchangeError(
             QStringLiteral("Таблиці з архіву \"%1\" не вдалося записати (%2); дані не змінено.")

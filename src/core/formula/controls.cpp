@@ -2,7 +2,6 @@
 
 #include <QHash>
 #include <QSet>
-#include <QSqlQuery>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -10,6 +9,8 @@
 
 #include "core/formula/infix.h"
 #include "core/formula/substitution.h"
+#include "core/model/form_descriptions.h"
+#include "core/model/formulas.h"
 #include "core/model/organisation_card.h"
 #include "core/model/reporting_queries.h"
 #include "core/model/tdm.h"
@@ -126,16 +127,10 @@ class CellLabels {
   private:
     void load() {
         loaded_ = true;
-        forEachRow(
-            dm_.db(),
-            QStringLiteral("SELECT KOD_KOORD, NOMER_ROW, NOMER_COL, NAME_CELL from DISABLE_CELL "
-                           "where KOD_KOORD in (1, 2) and KOD_FORM = :form"),
-            {{QStringLiteral(":form"), kodForm_}}, [&](const RowReader& cell) {
-                const bool isRow = cell.integer(0) == 1;
-                QHash<int, QString>& names = isRow ? rows_ : cols_;
-                const int number = int(cell.integer(isRow ? 1 : 2));
-                if (!names.contains(number)) names.insert(number, cell.text(3));
-            });
+        forEachAxisCaption(dm_, kodForm_, [&](bool isRow, int number, const QString& caption) {
+            QHash<int, QString>& names = isRow ? rows_ : cols_;
+            if (!names.contains(number)) names.insert(number, caption);
+        });
     }
 
     TDM& dm_;
@@ -164,18 +159,11 @@ FormControlResult runFormControl(TDM& dm, const ValueKeys& k, QChar separator,
     // The reads in one transaction: the formulas and the values they are checked against
     // come from the same state of the database.
     db.transaction([&] {
-        forEachRow(db,
-                   QStringLiteral("select KOD_TYPE_ZVITNOST, CHECK_NEGATIVE from S_FORM where "
-                                  "KOD_FORM = :form limit 1"),
-                   {{QStringLiteral(":form"), k.kodForm}}, [&](const RowReader& row) {
-                       result.reportType = int(row.integer(0));
-                       checkNegative = int(row.integer(1));
-                   });
-        forEachRow(db,
-                   QStringLiteral(
-                       "select r.nomer_row from s_row r where r.kod_form = :form and r.is_pos = 2"),
-                   {{QStringLiteral(":form"), k.kodForm}},
-                   [&](const RowReader& row) { invertedRows.insert(int(row.integer(0))); });
+        if (const auto settings = formControlSettings(dm, k.kodForm)) {
+            result.reportType = settings->reportType;
+            checkNegative = settings->checkNegative;
+        }
+        for (int row : zelvan::invertedRows(dm, k.kodForm)) invertedRows.insert(row);
 
         // The selection's stored values, read once: the formulas' own cells and every
         // reference are looked up in them.
@@ -183,36 +171,28 @@ FormControlResult runFormControl(TDM& dm, const ValueKeys& k, QChar separator,
         // Every formula of the form and period once, with its cell's stored value (0 when
         // the cell has none), in the order of their cells.
         {
-            forEachRow(
-                db,
-                QStringLiteral("select f.KOD_FORMULA, f.NOMER_COL, f.NOMER_ROW, f.DEPEND, f.NAME, "
-                               "f.NAME_LONG, "
-                               "f.is_abs, f.znak from FORMULA_NEW f where f.KOD_FORM = :form and "
-                               "f.KOD_DANPER = "
-                               ":danper order by f.NOMER_COL, f.NOMER_ROW, f.KOD_FORMULA"),
-                {{QStringLiteral(":form"), k.kodForm}, {QStringLiteral(":danper"), k.kodDanper}},
-                [&](const RowReader& row) {
-                    Selected s;
-                    s.formula.kodFormula = int(row.integer(0));
-                    s.formula.col = int(row.integer(1));
-                    s.formula.row = int(row.integer(2));
-                    // Most formulas name no dependency: its text is made only when one does.
-                    const QByteArrayView depend = row.utf8View(3);
-                    s.formula.dependent = !depend.isEmpty();
-                    if (s.formula.dependent) {
-                        const QString text = QString::fromUtf8(depend);
-                        bool isCode = false;
-                        const int code = text.toInt(&isCode);
-                        if (isCode && QString::number(code) == text) s.formula.partner = code;
-                    }
-                    s.storedValue = values.find(s.formula.col, s.formula.row).value_or(0.0);
-                    s.formula.stored = roundTo2(s.storedValue);
-                    s.formula.name = row.utf8(4);
-                    s.formula.nameLong = row.utf8(5);
-                    s.formula.isAbs = int(row.integer(6));
-                    s.formula.sign = parsedSign(row.utf8View(7));
-                    selected.push_back(std::move(s));
-                });
+            forEachFormula(dm, k.kodForm, k.kodDanper, [&](const RowReader& row) {
+                Selected s;
+                s.formula.kodFormula = int(row.integer(0));
+                s.formula.col = int(row.integer(1));
+                s.formula.row = int(row.integer(2));
+                // Most formulas name no dependency: its text is made only when one does.
+                const QByteArrayView depend = row.utf8View(3);
+                s.formula.dependent = !depend.isEmpty();
+                if (s.formula.dependent) {
+                    const QString text = QString::fromUtf8(depend);
+                    bool isCode = false;
+                    const int code = text.toInt(&isCode);
+                    if (isCode && QString::number(code) == text) s.formula.partner = code;
+                }
+                s.storedValue = values.find(s.formula.col, s.formula.row).value_or(0.0);
+                s.formula.stored = roundTo2(s.storedValue);
+                s.formula.name = row.utf8(4);
+                s.formula.nameLong = row.utf8(5);
+                s.formula.isAbs = int(row.integer(6));
+                s.formula.sign = parsedSign(row.utf8View(7));
+                selected.push_back(std::move(s));
+            });
         }
     });
     if (selected.empty()) return result;
@@ -374,10 +354,8 @@ CrossControlResult runCrossControl(TDM& dm, int kodDanper, int kodObj, int repor
     const auto formNumber = [&](int kodForm) {
         const auto found = formNumbers.constFind(kodForm);
         if (found != formNumbers.constEnd()) return *found;
-        QSqlQuery q =
-            dm.db().exec(QStringLiteral("select NOMER_FORM from S_FORM where KOD_FORM = :form"),
-                         {{QStringLiteral(":form"), kodForm}});
-        const QString number = q.next() ? formNumberText(q.value(0)) : QString();
+        const std::optional<FormTitle> title = formTitle(dm, kodForm);
+        const QString number = title ? title->number : QString();
         formNumbers.insert(kodForm, number);
         return number;
     };

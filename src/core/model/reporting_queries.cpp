@@ -14,24 +14,6 @@
 
 namespace zelvan {
 
-StructurePeriod readStructurePeriod(TDM& dm) {
-    QSqlQuery q = dm.db().exec(QStringLiteral("Select * From Danper"));
-    StructurePeriod period;
-    if (q.next()) {
-        period.exists = true;
-        period.kodDanper = q.value(QStringLiteral("KOD_DANPER")).toInt();
-        period.start = fromIsoDate(q.value(QStringLiteral("NACHALO")).toString());
-    }
-    return period;
-}
-
-std::vector<QDate> localPeriodDates(TDM& dm) {
-    QSqlQuery q = dm.db().exec(QStringLiteral("Select * From LocDanper"));
-    std::vector<QDate> dates;
-    while (q.next()) dates.push_back(fromIsoDate(q.value(QStringLiteral("NACHALO")).toString()));
-    return dates;
-}
-
 QStringList reportTypeNames(TDM& dm) {
     QSqlQuery q = dm.db().exec(QStringLiteral("Select * From TYPE_ZVITNOST"));
     QStringList names;
@@ -122,48 +104,6 @@ std::optional<int> formKind(TDM& dm, int kodForm) {
                                {{QStringLiteral(":form"), kodForm}});
     if (!q.next()) return std::nullopt;
     return q.value(QStringLiteral("KOD_TYPE_FORM")).toInt();
-}
-
-void changeLocalPeriod(TDM& dm, const QString& configPath, const QString& periodText,
-                       const QDateTime& now) {
-    // The new configuration is made whole first: a value it cannot hold changes nothing.
-    const bool hadConfig = QFileInfo::exists(configPath);
-    ConfigFile original;
-    if (hadConfig) original = ConfigFile::load(configPath);
-    ConfigFile file = original;
-    for (const QString& name :
-         {key::Dir, key::DB_Dir, key::WinRar_Dir, key::FTP_KOD_OBJ, key::FTP_KOD_STAN,
-          key::FTP_KOD_DANPER, key::FTP_Directory, key::FTP_IP_Server}) {
-        file.setValue(name, file.value(name));
-    }
-    file.setValue(key::LocPeriod, periodText);
-    static_cast<void>(file.toBytes());  // throws for a value the file's code page cannot carry
-
-    // The backup first, then the values, then the configuration, which is written last
-    // inside the values' transaction: a failure at any step leaves all three as they were,
-    // so that the old period's values never appear under the new one.
-    writeBackup(dm.db(), dm.dbDir(), now);
-    bool written = false;
-    try {
-        dm.db().transaction([&] {
-            dm.db().exec(QStringLiteral("Delete from Znachenie"));
-            file.save(configPath);
-            written = true;
-        });
-    } catch (const ZelvanError& error) {
-        // The commit itself failed after the configuration took the new period.
-        if (written) {
-            try {
-                if (hadConfig)
-                    original.save(configPath);
-                else
-                    QFile::remove(configPath);
-            } catch (const ZelvanError&) {
-            }
-        }
-        throw ZelvanError(QStringLiteral("Період звітності не змінено; дані не змінено.\n%1")
-                              .arg(error.message()));
-    }
 }
 
 }  // namespace zelvan

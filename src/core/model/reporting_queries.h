@@ -8,6 +8,7 @@
 
 #include <vector>
 #include "core/model/organisation_card.h"
+#include "core/model/periods.h"
 
 namespace zelvan {
 
@@ -15,17 +16,6 @@ class TDM;
 class Database;
 
 // The statements the main window runs, without any widget.
-
-// The structure period: the first row of DANPER.
-struct StructurePeriod {
-    bool exists = false;
-    int kodDanper = 0;
-    QDate start;
-};
-StructurePeriod readStructurePeriod(TDM& dm);
-
-// The first days of the local reporting periods of LocDANPER, in the order returned.
-std::vector<QDate> localPeriodDates(TDM& dm);
 
 // The names of the report types, in the order returned.
 QStringList reportTypeNames(TDM& dm);
@@ -65,13 +55,5 @@ std::optional<int> formKind(TDM& dm, int kodForm);
 
 // A form number as the lists show it ("4.1", "2").
 QString formNumberText(const QVariant& value);
-
-// The change of the local reporting period, after the user confirmed it twice: a backup
-// copy of the database is written, every stored value is deleted, and the configuration
-// file gets LocPeriod (the keys the program knows are written back as read, so an empty
-// one loses its line; other lines stay). Throws ZelvanError when any step fails, with
-// the values and the configuration file as they were.
-void changeLocalPeriod(TDM& dm, const QString& configPath, const QString& periodText,
-                       const QDateTime& now);
 
 }  // namespace zelvan

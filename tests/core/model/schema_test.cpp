@@ -5,8 +5,8 @@
 #include <QTemporaryDir>
 
 #include "core/base/error.h"
-#include "core/entry/form_entry.h"
 #include "core/model/database_folder.h"
+#include "core/model/form_descriptions.h"
 #include "core/model/schema.h"
 #include "core/model/tdm.h"
 #include "core/platform/database.h"
@@ -126,7 +126,7 @@ TEST(Schema, MissingIndexesAreMadeAndTheNarrowIndexesOfEarlierVersionsReplaced) 
         EXPECT_FALSE(names.contains(QString::fromLatin1(gone))) << gone;
 
     // A form's cells are placed in the grid from the indexes of its columns and rows alone.
-    const QString cellPlan = planOf(db, FormEntry::cellPlacesSql, {{QStringLiteral(":form"), 5}});
+    const QString cellPlan = planOf(db, cellPlacesSql, {{QStringLiteral(":form"), 5}});
     EXPECT_TRUE(cellPlan.contains(QStringLiteral("COVERING INDEX S_COLUMN_GRID")))
         << cellPlan.toStdString();
     EXPECT_TRUE(cellPlan.contains(QStringLiteral("COVERING INDEX S_ROW_GRID")))

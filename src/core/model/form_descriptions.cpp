@@ -1,0 +1,134 @@
+#include "core/model/form_descriptions.h"
+
+#include <QSqlQuery>
+
+#include "core/model/reporting_queries.h"
+#include "core/model/tdm.h"
+#include "core/platform/database.h"
+
+namespace zelvan {
+
+namespace {
+
+// Each row of a statement about one form (bound: :form), straight from the engine: a large
+// form describes thousands of cells.
+void eachOfForm(TDM& dm, const QString& sql, int kodForm,
+                const std::function<void(const RowReader&)>& row) {
+    forEachRow(dm.db(), sql, {{QStringLiteral(":form"), kodForm}}, row);
+}
+
+}  // namespace
+
+std::optional<FormRecord> formRecord(TDM& dm, int kodForm) {
+    QSqlQuery q = dm.db().exec(QStringLiteral("Select * From S_Form Where Kod_Form = :form"),
+                               {{QStringLiteral(":form"), kodForm}});
+    if (!q.next()) return std::nullopt;
+    FormRecord row;
+    row.typeZvitnost = q.value(QStringLiteral("KOD_TYPE_ZVITNOST")).toInt();
+    row.fileName2 = q.value(QStringLiteral("FILE_NAME2")).toString();
+    row.kodMainForm = q.value(QStringLiteral("KOD_MAIN_FORM"));
+    row.nomerForm = formNumberText(q.value(QStringLiteral("NOMER_FORM")));
+    row.nameForm = q.value(QStringLiteral("NAME_FORM")).toString();
+    row.roundToWhole = q.value(QStringLiteral("ROUNDTOWHOLE")).toInt();
+    return row;
+}
+
+std::vector<FormSheetRecord> formGroupSheets(TDM& dm, const QVariant& kodMainForm, int kodDanper) {
+    QSqlQuery q = dm.db().exec(
+        QStringLiteral("Select * From S_Form Where Kod_Main_Form = :main and "
+                       "Kod_Danper = :danper order by Nomer_Form"),
+        {{QStringLiteral(":main"), kodMainForm}, {QStringLiteral(":danper"), kodDanper}});
+    std::vector<FormSheetRecord> sheets;
+    while (q.next())
+        sheets.push_back({q.value(QStringLiteral("KOD_FORM")).toInt(),
+                          formNumberText(q.value(QStringLiteral("NOMER_FORM"))),
+                          q.value(QStringLiteral("NAME_FORM")).toString()});
+    return sheets;
+}
+
+FormSize formSize(TDM& dm, int kodForm) {
+    FormSize size;
+    eachOfForm(dm, QStringLiteral("Select Count(*) From S_Column Where Kod_Form = :form"), kodForm,
+               [&](const RowReader& row) { size.columns += row.integer(0); });
+    eachOfForm(dm, QStringLiteral("Select Count(*) From S_Row Where Kod_Form = :form"), kodForm,
+               [&](const RowReader& row) { size.rows += row.integer(0); });
+    return size;
+}
+
+void forEachHeadingColumn(TDM& dm, int kodForm, const std::function<void(int gridColumn)>& each) {
+    eachOfForm(dm,
+               QStringLiteral("Select Nomer_Grid From S_Column Where kod_Prizn = 1 and Kod_Form = "
+                              ":form"),
+               kodForm, [&](const RowReader& row) { each(int(row.integer(0))); });
+}
+
+void forEachHeadingRow(TDM& dm, int kodForm, const std::function<void(int gridRow)>& each) {
+    eachOfForm(
+        dm, QStringLiteral("Select Nomer_Grid From S_Row Where Kod_Prizn = 1 and Kod_Form = :form"),
+        kodForm, [&](const RowReader& row) { each(int(row.integer(0))); });
+}
+
+const QString cellPlacesSql = QStringLiteral(
+    "Select D.Name_Cell,C.Nomer_Grid as nCol,R.Nomer_Grid as nRow From Disable_Cell D join "
+    "S_Column C on (D.Nomer_Col = "
+    "C.Nomer_Col) and (D.Kod_Form = C.Kod_Form) join S_Row R on (D.Nomer_Row = R.Nomer_Row) and "
+    "(D.Kod_Form = R.Kod_Form) "
+    "Where D.Kod_Prizn = 1 and D.Kod_Form = :form");
+
+void forEachCellPlace(
+    TDM& dm, int kodForm,
+    const std::function<void(const QString& name, int gridColumn, int gridRow)>& each) {
+    eachOfForm(dm, cellPlacesSql, kodForm, [&](const RowReader& row) {
+        each(row.text(0), int(row.integer(1)), int(row.integer(2)));
+    });
+}
+
+int formCodeColumn(TDM& dm, int kodForm) {
+    QSqlQuery q = dm.db().exec(
+        QStringLiteral("Select * From Disable_Cell Where Kod_Form = :form and Kod_Koord = 3"),
+        {{QStringLiteral(":form"), kodForm}});
+    return q.next() ? q.value(QStringLiteral("NOMER_COL")).toInt() : 0;
+}
+
+std::vector<int> nonNegativeRows(TDM& dm, int kodForm) {
+    std::vector<int> rows;
+    eachOfForm(dm,
+               QStringLiteral("select r.nomer_row from s_row r where r.kod_form = :form and "
+                              "r.is_pos in (1, 2) order by r.nomer_row"),
+               kodForm, [&](const RowReader& row) { rows.push_back(int(row.integer(0))); });
+    return rows;
+}
+
+std::optional<FormControlSettings> formControlSettings(TDM& dm, int kodForm) {
+    std::optional<FormControlSettings> settings;
+    eachOfForm(dm,
+               QStringLiteral("select KOD_TYPE_ZVITNOST, CHECK_NEGATIVE from S_FORM where "
+                              "KOD_FORM = :form limit 1"),
+               kodForm, [&](const RowReader& row) {
+                   settings = FormControlSettings{int(row.integer(0)), int(row.integer(1))};
+               });
+    return settings;
+}
+
+std::vector<int> invertedRows(TDM& dm, int kodForm) {
+    std::vector<int> rows;
+    eachOfForm(dm,
+               QStringLiteral("select r.nomer_row from s_row r where r.kod_form = :form and "
+                              "r.is_pos = 2"),
+               kodForm, [&](const RowReader& row) { rows.push_back(int(row.integer(0))); });
+    return rows;
+}
+
+void forEachAxisCaption(
+    TDM& dm, int kodForm,
+    const std::function<void(bool isRow, int number, const QString& caption)>& each) {
+    eachOfForm(dm,
+               QStringLiteral("SELECT KOD_KOORD, NOMER_ROW, NOMER_COL, NAME_CELL from DISABLE_CELL "
+                              "where KOD_KOORD in (1, 2) and KOD_FORM = :form"),
+               kodForm, [&](const RowReader& cell) {
+                   const bool isRow = cell.integer(0) == 1;
+                   each(isRow, int(cell.integer(isRow ? 1 : 2)), cell.text(3));
+               });
+}
+
+}  // namespace zelvan

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+#include "core/model/schema.h"
+
+namespace zelvan {
+
+class Database;
+
+// The statements that copy the program's tables between database files: the single-table
+// files of a data set, the rows of an update or a return, and the checks of a file from
+// outside.
+
+// A new database file holding one table of ours with its rows and nothing else (no index
+// the department does not need, no free pages), read from a database file through a
+// connection of its own.
+void writeSingleTable(const QString& source, const QString& table, const QString& newFile);
+
+// Whether the engine finds the database intact (PRAGMA quick_check); a file that cannot
+// even be opened is not.
+bool passesQuickCheck(const Database& db);
+bool passesQuickCheck(const QString& path);
+
+// The database's text encoding ("UTF-8", "UTF-16le", ...).
+QString textEncoding(const Database& db);
+
+// The columns of a table named in any letter case, in their order; none without the table.
+QStringList tableColumns(const Database& db, const QString& table);
+
+// Replaces the rows of the given tables of ours by those of the same tables in the
+// database file `source`, column by column of ours, in one transaction: nothing else of
+// that database (its schema, its indexes, constraints or collations, its other tables, its
+// settings) is taken over. The copy may take `seconds` at most and grow the database only
+// by a few times the source's size. Throws ZelvanError with the old rows in place.
+void copyRowsInto(const Database& db, const QString& source,
+                  const std::vector<const TableDef*>& tables, int seconds,
+                  const std::function<void()>& tick);
+
+}  // namespace zelvan
