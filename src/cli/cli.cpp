@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "core/app/control_commands.h"
+#include "core/app/current_selection.h"
 #include "core/app/media_commands.h"
 #include "core/base/clock_and_locale.h"
 #include "core/base/error.h"
@@ -136,27 +137,6 @@ void openDatabase(TDM& dm, const QString& folder) {
     dm.probe();
 }
 
-// The selection the main window would use: the card's codes, the first period, code 0.
-struct CliSelection {
-    int kodDanper = 0;
-    QDate start;
-    QString periodText;  // as the main window shows the period: its first day
-    int kodObj = 0;
-    int kodStan = 0;
-};
-
-CliSelection defaultSelection(TDM& dm) {
-    CliSelection s;
-    const StructurePeriod period = readStructurePeriod(dm);
-    s.kodDanper = period.kodDanper;
-    s.start = period.start;
-    s.periodText = UserLocale().formatDate(period.start);
-    const CardReading card = readCard(dm);
-    s.kodObj = card.kodObj.value_or(0);
-    s.kodStan = card.kodStan;
-    return s;
-}
-
 // The end of a control run at the command line: its deviations printed, one line each
 // (JSON with --json), and with --pdf their report written as PDF.
 template <typename Result>
@@ -228,7 +208,7 @@ int runControl(const QStringList& args, QTextStream& out, QTextStream& err) {
 
     TDM dm;
     openDatabase(dm, options.value(opt::db));
-    const CliSelection selection = defaultSelection(dm);
+    const ReportSelection selection = CurrentSelection::startingPoint(dm, UserLocale());
     ValueKeys keys{*form,
                    selection.kodDanper,
                    org.value_or(selection.kodObj),
@@ -238,11 +218,11 @@ int runControl(const QStringList& args, QTextStream& out, QTextStream& err) {
                    0,
                    0};
     ReportHeading heading;
-    if (const QString bad =
-            lookupClassifiers(dm, options, selection.start, keys, heading.codes, heading.names);
+    if (const QString bad = lookupClassifiers(dm, options, selection.danperStart, keys,
+                                              heading.codes, heading.names);
         !bad.isEmpty())
         return badArgument(err, bad);
-    heading.periodText = selection.periodText;
+    heading.periodText = selection.locPeriod;
     if (const auto title = formTitle(dm, *form))
         heading.formTitle = formCaptionText(title->number, title->name, title->reportType);
     const bool json = options.has(opt::json);
@@ -270,7 +250,7 @@ int runFillTemplate(const QStringList& args, QTextStream& out, QTextStream& err)
 
     TDM dm;
     openDatabase(dm, options.value(opt::db));
-    const CliSelection selection = defaultSelection(dm);
+    const ReportSelection selection = CurrentSelection::startingPoint(dm, UserLocale());
     ValueKeys keys{*form,
                    selection.kodDanper,
                    org.value_or(selection.kodObj),
@@ -281,9 +261,9 @@ int runFillTemplate(const QStringList& args, QTextStream& out, QTextStream& err)
                    0};
     TemplateContext context;
     context.kodForm = *form;
-    context.periodText = options.value(opt::date, selection.periodText);
-    if (const QString bad =
-            lookupClassifiers(dm, options, selection.start, keys, context.codes, context.names);
+    context.periodText = options.value(opt::date, selection.locPeriod);
+    if (const QString bad = lookupClassifiers(dm, options, selection.danperStart, keys,
+                                              context.codes, context.names);
         !bad.isEmpty())
         return badArgument(err, bad);
     const std::optional<FormTitle> title = formTitle(dm, *form);
@@ -353,9 +333,9 @@ int runCrossControlCommand(const QStringList& args, QTextStream& out, QTextStrea
 
     TDM dm;
     openDatabase(dm, options.value(opt::db));
-    const CliSelection selection = defaultSelection(dm);
+    const ReportSelection selection = CurrentSelection::startingPoint(dm, UserLocale());
     ReportHeading heading;
-    heading.periodText = selection.periodText;
+    heading.periodText = selection.locPeriod;
     heading.typeBoxCode = *type;
     const bool json = options.has(opt::json);
     CliPrompter prompter(json ? err : out, err, true);

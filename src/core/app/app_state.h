@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/app/current_selection.h"
 #include "core/base/clock_and_locale.h"
 #include "core/config/app_settings.h"
 #include "core/model/tdm.h"
@@ -24,6 +25,8 @@ struct AppState {
     AppSettings settings;
     QString workstationId;
     TDM dm;
+    // What the user has chosen to work on.
+    CurrentSelection selection;
     UserLocale locale;
     const Clock* clock = nullptr;          // the system's clock when not set (see time())
     ReportViewer* reportViewer = nullptr;  // the report preview; the windows' own when not set

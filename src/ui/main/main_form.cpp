@@ -181,6 +181,14 @@ TMain_Form::TMain_Form(AppState& state, Prompter& prompter, WindowRegistry& wind
     // that comes or goes changes it too).
     dbgSorg->viewport()->installEventFilter(this);
 
+    // The command that opens the chosen form names it.
+    connect(&state_.selection, &CurrentSelection::changed, this, [this] {
+        const ReportSelection& s = state_.selection.get();
+        BitBtn3->setToolTip(
+            s.kodForm ? QStringLiteral("Заповнити форму №%1 %2").arg(s.nomerForm, s.nameForm)
+                      : QStringLiteral("Виберіть форму у списку"));
+    });
+
     // The card's pending change is posted when the focus leaves the grid and its editors.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
         const auto inGrid = [this](QWidget* w) {
@@ -503,6 +511,7 @@ void TMain_Form::fitCardColumns() {
 }
 
 void TMain_Form::FormShow() {
+    const auto publish = qScopeGuard([this] { publishSelection(); });
     ComboBox2->setEnabled(true);
     // Work through the department's FTP server is offered where the settings name one.
     BitBtn6->setVisible(!state_.settings.ftpIpServer.isEmpty());
@@ -574,6 +583,7 @@ void TMain_Form::FormShow() {
 }
 
 void TMain_Form::ComboBox2Change() {
+    const auto publish = qScopeGuard([this] { publishSelection(); });
     const QString typeText = ComboBox2->currentText();
     kodTypeZvitnost_ = reportTypeCode(state_.dm, typeText);
     const bool selfSupporting = kodTypeZvitnost_ == 2;
@@ -614,6 +624,7 @@ void TMain_Form::ComboBox1DropDown() {
 }
 
 void TMain_Form::ComboBox1Change() {
+    const auto publish = qScopeGuard([this] { publishSelection(); });
     const QDateTime now = state_.time().now();
     if (changePeriod(prompter_, state_.dm, state_.configPath, ComboBox1->currentText(), now)) {
         periodInForce_ = ComboBox1->currentText();
@@ -628,6 +639,7 @@ void TMain_Form::ComboBox1Change() {
 }
 
 void TMain_Form::ListView1Change() {
+    const auto publish = qScopeGuard([this] { publishSelection(); });
     const QList<QTreeWidgetItem*> selected = ListView1->selectedItems();
     if (selected.isEmpty()) return;
     const QTreeWidgetItem* item = selected.first();
@@ -636,7 +648,11 @@ void TMain_Form::ListView1Change() {
                                                                : QStringLiteral("0"));
 }
 
-ReportSelection TMain_Form::selection() const {
+const ReportSelection& TMain_Form::selection() const {
+    return state_.selection.get();
+}
+
+void TMain_Form::publishSelection() {
     ReportSelection s;
     s.kodDanper = kodDanper_;
     s.danperStart = danperStart_;
@@ -654,7 +670,7 @@ ReportSelection TMain_Form::selection() const {
     s.kodF = classifiers_[1].key;
     s.kodZ = classifiers_[2].key;
     s.kodG = classifiers_[3].key;
-    return s;
+    state_.selection.set(s);
 }
 
 void TMain_Form::BitBtn3Click() {
@@ -738,6 +754,7 @@ void TMain_Form::BitBtn1Click() {
 }
 
 void TMain_Form::BitBtn9Click() {
+    const auto publish = qScopeGuard([this] { publishSelection(); });
     if (ComboBox1->currentText().isEmpty()) {
         prompter_.message(MessageKind::Warning, QStringLiteral("Вкажіть дату."));
         return;
@@ -783,6 +800,7 @@ void TMain_Form::setCode(Classifier& c, const QString& code) {
 }
 
 void TMain_Form::codeLookup(Classifier& c) {
+    const auto publish = qScopeGuard([this] { publishSelection(); });
     const QString code = c.code->text();
     if (code.isEmpty()) {
         c.name->clear();
@@ -798,6 +816,7 @@ void TMain_Form::codeLookup(Classifier& c) {
 }
 
 void TMain_Form::nameLookup(Classifier& c) {
+    const auto publish = qScopeGuard([this] { publishSelection(); });
     const QString name = c.name->text();
     if (name.isEmpty()) return;
     const std::optional<ClassifierEntry> entry = lookupName(state_.dm, c.group, name);

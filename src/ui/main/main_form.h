@@ -103,8 +103,8 @@ class TMain_Form : public QMainWindow {
     // not reported (the grid keeps what was typed).
     void postCard();
 
-    // The selection as the controls hold it now.
-    ReportSelection selection() const;
+    // The selection as the controls hold it now (the program's current selection).
+    const ReportSelection& selection() const;
     bool filledFormsMode() const { return filledFormsMode_; }
     int rememberedPeriodIndex() const { return rememberedPeriodIndex_; }
     OrganisationCardModel* cardModel() const { return card_; }
@@ -157,6 +157,9 @@ class TMain_Form : public QMainWindow {
     Desktop& desktop_;
     OrganisationCardModel* card_ = nullptr;
 
+    // Puts what the controls hold now into the program's current selection.
+    void publishSelection();
+    // The parts of the selection the controls do not show.
     int kodDanper_ = 0;
     QDate danperStart_;
     int kodTypeZvitnost_ = 0;

@@ -253,6 +253,31 @@ TEST_F(MainWindow, ChoosingAFormInTypeModeResetsTheCodes) {
     EXPECT_EQ(form->selection().kodForm, 102);
 }
 
+// The main window keeps the program's current selection: whoever listens hears each change
+// once, and reads what the controls show; the command line starts from the same point.
+TEST_F(MainWindow, TheCurrentSelectionFollowsTheControlsAndTellsItsObservers) {
+    int heard = 0;
+    QObject::connect(&state.selection, &CurrentSelection::changed, [&] { ++heard; });
+    show();
+    EXPECT_GE(heard, 1);
+    const ReportSelection start = CurrentSelection::startingPoint(state.dm, state.locale);
+    EXPECT_EQ(state.selection.get().kodDanper, start.kodDanper);
+    EXPECT_EQ(state.selection.get().kodObj, start.kodObj);
+    EXPECT_EQ(state.selection.get().danperStart, start.danperStart);
+    const int before = heard;
+    selectForm(QStringLiteral("102"));
+    EXPECT_GT(heard, before);
+    EXPECT_EQ(state.selection.get().kodForm, 102);
+    EXPECT_TRUE(form->BitBtn3->toolTip().contains(state.selection.get().nameForm));
+    // The same choice again changes nothing, and nobody hears of it.
+    const int settled = heard;
+    state.selection.set(state.selection.get());
+    EXPECT_EQ(heard, settled);
+    form->Edit5->setText(QStringLiteral("1"));
+    EXPECT_EQ(state.selection.get().kodF, form->selection().kodF);
+    EXPECT_NE(state.selection.get().kodF, 0);
+}
+
 TEST_F(MainWindow, ClassifierLookups) {
     show();
     struct Case {
