@@ -301,25 +301,14 @@ int runExchange(const QString& command, const QStringList& args, const CliContex
     }
     TDM dm;
     openDatabase(dm, places.dbDir);
-    const QString root = options.value(opt::medium);
-    CliPrompter prompter(out, err, true);
-    CliProgress progress(out, err);
-    InPlaceRunner runner;
-    const ExchangeSetup setup{prompter,
-                              progress,
-                              runner,
-                              places,
-                              QDateTime::currentDateTime(),
-                              UserLocale(),
-                              [&](const QString&) { return std::optional<QString>(root); },
-                              {},
-                              {},
-                              {.any = options.has(opt::allowOlder), .confirmed = {}},
-                              refuseOlderArchive(err)};
+    CliExchange exchange(out, err, true, places, options.has(opt::allowOlder),
+                         options.value(opt::medium));
+    const ExchangeSetup& setup = exchange.setup;
     const CommandEnd end = command == QStringLiteral("export")   ? exportData(setup)
                            : command == QStringLiteral("return") ? returnData(setup)
                                                                  : updateStructures(setup);
-    return end == CommandEnd::Done && !prompter.warned() ? cli_exit::Ok : cli_exit::Failure;
+    return end == CommandEnd::Done && !exchange.prompter.warned() ? cli_exit::Ok
+                                                                  : cli_exit::Failure;
 }
 
 int runCrossControlCommand(const QStringList& args, QTextStream& out, QTextStream& err) {

@@ -248,22 +248,10 @@ int runFtpCommand(const QStringList& all, const CliContext& context, QTextStream
         return transferFailed(out, err);
     }
     // Each answer is told; with --apply --yes it goes into the database (after a backup).
-    CliPrompter prompter(out, err, apply);
-    CliProgress progress(out, err);
-    InPlaceRunner runner;
-    const ExchangeSetup setup{prompter,
-                              progress,
-                              runner,
-                              placesFor(settings.dbDir, settings, command.configPath),
-                              QDateTime::currentDateTime(),
-                              UserLocale(),
-                              {},
-                              {},
-                              {},
-                              {.any = allowOlder, .confirmed = {}},
-                              refuseOlderArchive(err)};
+    CliExchange exchange(out, err, apply, placesFor(settings.dbDir, settings, command.configPath),
+                         allowOlder);
     for (const ReceivedAnswer& answer : answers) {
-        if (applyDataAnswer(setup, answer, false) == AnswerEnd::NotApplied) {
+        if (applyDataAnswer(exchange.setup, answer, false) == AnswerEnd::NotApplied) {
             err << QStringLiteral(
                        "Відповідь №%1 не внесено до бази даних; її буде запропоновано знову.")
                        .arg(answer.number)
@@ -271,7 +259,7 @@ int runFtpCommand(const QStringList& all, const CliContext& context, QTextStream
             code = cli_exit::Failure;
         }
     }
-    if (prompter.warned()) code = cli_exit::Failure;
+    if (exchange.prompter.warned()) code = cli_exit::Failure;
     if (left > 0) out << answersLeftMessage(left) << '\n';
     if (!apply && !answers.empty())
         out << QStringLiteral(

@@ -1,5 +1,7 @@
 #include "cli/cli_prompter.h"
 
+#include "cli/cli.h"
+
 namespace zelvan {
 
 void CliPrompter::message(MessageKind kind, const QString& text) {
@@ -40,5 +42,21 @@ void CliProgress::note(const QString& text) {
 void CliProgress::detail(const QString& text) {
     err_ << QStringLiteral("Подробиці: ") << text << '\n';
 }
+
+CliExchange::CliExchange(QTextStream& out, QTextStream& err, bool yes, const ExchangePlaces& places,
+                         bool allowOlder, const QString& medium)
+    : prompter(out, err, yes),
+      progress(out, err),
+      setup{prompter,
+            progress,
+            runner,
+            places,
+            QDateTime::currentDateTime(),
+            UserLocale(),
+            [medium](const QString&) { return std::optional<QString>(medium); },
+            {},
+            {},
+            {.any = allowOlder, .confirmed = {}},
+            refuseOlderArchive(err)} {}
 
 }  // namespace zelvan

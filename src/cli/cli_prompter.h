@@ -3,6 +3,7 @@
 #include <QTextStream>
 
 #include "core/app/command.h"
+#include "core/app/media_commands.h"
 #include "core/base/prompter.h"
 
 namespace zelvan {
@@ -42,6 +43,21 @@ class CliProgress final : public Progress {
   private:
     QTextStream& out_;
     QTextStream& err_;
+};
+
+// The command line's side of an exchange: the prompter that answers `yes`, the progress
+// and the runner, and the setup built on them. An older archive is refused (and told on
+// the standard error) unless `allowOlder`; the medium, when there is one, is `medium`.
+struct CliExchange {
+    CliExchange(QTextStream& out, QTextStream& err, bool yes, const ExchangePlaces& places,
+                bool allowOlder, const QString& medium = {});
+    CliExchange(const CliExchange&) = delete;
+    CliExchange& operator=(const CliExchange&) = delete;
+
+    CliPrompter prompter;
+    CliProgress progress;
+    InPlaceRunner runner;
+    ExchangeSetup setup;
 };
 
 }  // namespace zelvan
