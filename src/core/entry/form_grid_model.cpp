@@ -3,6 +3,8 @@
 #include "core/entry/form_entry.h"
 #include "core/entry/form_grid.h"
 
+#include <algorithm>
+
 namespace zelvan {
 
 FormGridModel::FormGridModel(FormEntry& entry, QObject* parent)
@@ -57,10 +59,35 @@ QVariant FormGridModel::data(const QModelIndex& index, int role) const {
 
 bool FormGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (!index.isValid() || role != Qt::EditRole) return false;
-    grid_.setText(index.column(), index.row(), value.toString());
+    const QString before = grid_.text(index.column(), index.row());
+    const QString after = value.toString();
+    grid_.setText(index.column(), index.row(), after);
     marked_.remove(key(index.column(), index.row()));
     emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+    if (before != after) emit cellEdited(index.column(), index.row(), before, after);
     return true;
+}
+
+std::vector<FormGridModel::CellText> FormGridModel::setCellTexts(
+    const std::vector<CellText>& texts) {
+    std::vector<CellText> before;
+    before.reserve(texts.size());
+    if (texts.empty()) return before;
+    int firstCol = texts.front().col, lastCol = firstCol;
+    int firstRow = texts.front().row, lastRow = firstRow;
+    for (const CellText& cell : texts) {
+        if (!grid_.inside(cell.col, cell.row)) continue;
+        before.push_back({cell.col, cell.row, grid_.text(cell.col, cell.row)});
+        grid_.setText(cell.col, cell.row, cell.text);
+        marked_.remove(key(cell.col, cell.row));
+        firstCol = std::min(firstCol, cell.col);
+        lastCol = std::max(lastCol, cell.col);
+        firstRow = std::min(firstRow, cell.row);
+        lastRow = std::max(lastRow, cell.row);
+    }
+    emit dataChanged(index(firstRow, firstCol), index(lastRow, lastCol),
+                     {Qt::DisplayRole, Qt::EditRole});
+    return before;
 }
 
 Qt::ItemFlags FormGridModel::flags(const QModelIndex& index) const {

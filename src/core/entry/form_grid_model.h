@@ -2,6 +2,8 @@
 
 #include <QAbstractTableModel>
 #include <QSet>
+#include <QString>
+#include <vector>
 
 namespace zelvan {
 
@@ -29,11 +31,25 @@ class FormGridModel : public QAbstractTableModel {
 
     FormGrid& grid() const { return grid_; }
 
+    // One cell's text as an edit puts it.
+    struct CellText {
+        int col;
+        int row;
+        QString text;
+    };
+    // Writes the texts (a paste, a clear, an undo) as one change the views repaint; the
+    // texts they replaced come back, in the same order. Marks of deviation on them go.
+    std::vector<CellText> setCellTexts(const std::vector<CellText>& texts);
+
     // Cells a control found deviating: marked until they are edited, saved or controlled again.
     void markDeviations(const QSet<qint64>& cells);
     void clearDeviations();
     bool isMarked(int col, int row) const { return marked_.contains(key(col, row)); }
     static qint64 key(int col, int row) { return (qint64(col) << 32) | quint32(row); }
+
+  signals:
+    // The user typed a cell's text: what it was and what it is now.
+    void cellEdited(int col, int row, const QString& before, const QString& after);
 
   private:
     FormGrid& grid_;

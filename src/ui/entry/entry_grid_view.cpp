@@ -3,15 +3,20 @@
 #include "ui/app/colours.h"
 
 #include <QAbstractItemDelegate>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QUndoStack>
 
 #include "core/entry/form_grid.h"
 #include "core/entry/form_grid_model.h"
+#include "core/entry/grid_clipboard.h"
 
 namespace zelvan {
 
@@ -95,12 +100,56 @@ bool EntryCellDelegate::eventFilter(QObject* editor, QEvent* event) {
     return QStyledItemDelegate::eventFilter(editor, event);
 }
 
+namespace {
+
+// One step of the form's history: the texts of some cells before and after.
+class CellEdit final : public QUndoCommand {
+  public:
+    CellEdit(FormGridModel* model, const QString& what, std::vector<FormGridModel::CellText> after,
+             std::vector<FormGridModel::CellText> before, bool* recording)
+        : QUndoCommand(what),
+          model_(model),
+          after_(std::move(after)),
+          before_(std::move(before)),
+          recording_(recording) {}
+    // The edit is made already when it is pushed.
+    void redo() override {
+        if (applied_) {
+            applied_ = false;
+            return;
+        }
+        apply(after_);
+    }
+    void undo() override { apply(before_); }
+
+  private:
+    void apply(const std::vector<FormGridModel::CellText>& texts) {
+        *recording_ = false;
+        model_->setCellTexts(texts);
+        *recording_ = true;
+    }
+    FormGridModel* model_;
+    std::vector<FormGridModel::CellText> after_;
+    std::vector<FormGridModel::CellText> before_;
+    bool* recording_;
+    bool applied_ = true;
+};
+
+}  // namespace
+
 EntryGridView::EntryGridView(QWidget* parent)
     : QTableView(parent),
       frozenColumns_(new QTableView(this)),
       frozenRows_(new QTableView(this)),
       frozenCorner_(new QTableView(this)) {
     setObjectName(QStringLiteral("StringGrid1"));
+    history_ = new QUndoStack(this);
+    // Undoing past the save marks the form changed again; redoing back to it, saved.
+    connect(history_, &QUndoStack::cleanChanged, this, [this](bool clean) {
+        if (!model_) return;
+        grid().setUnsaved(!clean);
+        if (!clean) emit typed();
+    });
     auto* delegate = new EntryCellDelegate(this);
     setItemDelegate(delegate);
     connect(delegate, &EntryCellDelegate::escapeTyped, this, [this] {
@@ -113,7 +162,8 @@ EntryGridView::EntryGridView(QWidget* parent)
     verticalHeader()->setDefaultSectionSize(FormGrid::kDefaultRowHeight);
     verticalHeader()->setMinimumSectionSize(1);
     horizontalHeader()->setMinimumSectionSize(0);
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    // A rectangle of cells (Shift with the arrows or a click, or a drag) for the clipboard.
+    setSelectionMode(QAbstractItemView::ContiguousSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
                     QAbstractItemView::EditKeyPressed);
@@ -152,6 +202,13 @@ void EntryGridView::setupFrozen(QTableView* view) {
 void EntryGridView::setGridModel(FormGridModel* model) {
     model_ = model;
     setModel(model);
+    // A typed cell is one step of the history.
+    connect(model, &FormGridModel::cellEdited, this,
+            [this](int col, int row, const QString& before, const QString& after) {
+                if (!recording_) return;
+                history_->push(new CellEdit(model_, QStringLiteral("Введення"), {{col, row, after}},
+                                            {{col, row, before}}, &recording_));
+            });
     for (QTableView* view : {frozenColumns_, frozenRows_, frozenCorner_}) setupFrozen(view);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, frozenColumns_->verticalScrollBar(),
             &QScrollBar::setValue);
@@ -185,6 +242,8 @@ void EntryGridView::alignBesideFixed(Qt::Orientation orientation) {
 }
 
 void EntryGridView::gridRebuilt() {
+    // Another form (or sheet) has a history of its own, from the form as it was opened.
+    history_->clear();
     const FormGrid& g = grid();
     // Every view shows the whole grid but row 0 and column 0; an overlay is only as wide
     // or as high as the fixed part, so the rest of it is never seen.
@@ -301,13 +360,87 @@ void EntryGridView::clickCell(const QModelIndex& index) {
 
 void EntryGridView::mousePressEvent(QMouseEvent* event) {
     const QModelIndex index = indexAt(event->position().toPoint());
+    // Shift with a click stretches the selection to the cell.
+    if (model_ && index.isValid() && (event->modifiers() & Qt::ShiftModifier)) {
+        commitEditing();
+        QTableView::mousePressEvent(event);
+        return;
+    }
     if (model_ && index.isValid() &&
         !(index.column() == grid().currentCol() && index.row() == grid().currentRow())) {
         commitEditing();
         clickCell(index);
-        return;
+        // A drag from the cell reached selects a rectangle.
+        if (grid().currentCol() != index.column() || grid().currentRow() != index.row()) return;
     }
     QTableView::mousePressEvent(event);
+}
+
+EntryGridView::Selected EntryGridView::selectedRange() const {
+    Selected range{grid().currentCol(), grid().currentRow(), grid().currentCol(),
+                   grid().currentRow()};
+    const QModelIndexList chosen = selectionModel()->selectedIndexes();
+    if (chosen.isEmpty()) return range;
+    range = {chosen.first().column(), chosen.first().row(), chosen.first().column(),
+             chosen.first().row()};
+    for (const QModelIndex& index : chosen) {
+        range.firstCol = std::min(range.firstCol, index.column());
+        range.firstRow = std::min(range.firstRow, index.row());
+        range.lastCol = std::max(range.lastCol, index.column());
+        range.lastRow = std::max(range.lastRow, index.row());
+    }
+    // Row 0 and column 0 are the form's marks, never shown.
+    range.firstCol = std::max(range.firstCol, 1);
+    range.firstRow = std::max(range.firstRow, 1);
+    return range;
+}
+
+void EntryGridView::copySelection() {
+    if (!model_) return;
+    commitEditing();
+    const Selected s = selectedRange();
+    const CellRange range{s.firstCol, s.firstRow, s.lastCol, s.lastRow};
+    auto* data = new QMimeData;
+    data->setText(copyAsText(grid(), range));
+    data->setHtml(copyAsHtml(grid(), range));
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+void EntryGridView::edit(const QString& what, const std::vector<FormGridModel::CellText>& texts) {
+    if (texts.empty()) return;
+    recording_ = false;
+    std::vector<FormGridModel::CellText> before = model_->setCellTexts(texts);
+    recording_ = true;
+    history_->push(new CellEdit(model_, what, texts, std::move(before), &recording_));
+    grid().setUnsaved(true);
+    emit typed();
+}
+
+void EntryGridView::pasteAtCurrent() {
+    if (!model_) return;
+    commitEditing();
+    const PastePlan plan = planPaste(grid(), QGuiApplication::clipboard()->text(),
+                                     grid().currentCol(), grid().currentRow(), decimalSeparator_);
+    std::vector<FormGridModel::CellText> texts;
+    texts.reserve(plan.cells.size());
+    for (const PastePlan::Cell& cell : plan.cells) texts.push_back({cell.col, cell.row, cell.text});
+    edit(QStringLiteral("Вставлення"), texts);
+    emit told(pasteSummary(plan));
+}
+
+void EntryGridView::clearSelectedCells() {
+    if (!model_) return;
+    commitEditing();
+    const Selected s = selectedRange();
+    std::vector<FormGridModel::CellText> texts;
+    for (int r = s.firstRow; r <= s.lastRow; ++r)
+        for (int c = s.firstCol; c <= s.lastCol; ++c)
+            if (grid().isOpen(c, r) && !grid().text(c, r).isEmpty()) texts.push_back({c, r, {}});
+    edit(QStringLiteral("Очищення"), texts);
+}
+
+void EntryGridView::markSaved() {
+    history_->setClean();
 }
 
 void EntryGridView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
@@ -327,6 +460,33 @@ bool EntryGridView::focusNextPrevChild(bool next) {
 void EntryGridView::keyPressEvent(QKeyEvent* event) {
     if (!model_) {
         QTableView::keyPressEvent(event);
+        return;
+    }
+    // The spreadsheet's keys, before anything else reads them as typed characters.
+    const std::pair<QKeySequence::StandardKey, std::function<void()>> commands[] = {
+        {QKeySequence::Copy, [this] { copySelection(); }},
+        {QKeySequence::Paste, [this] { pasteAtCurrent(); }},
+        {QKeySequence::Undo, [this] { history_->undo(); }},
+        {QKeySequence::Redo, [this] { history_->redo(); }},
+    };
+    for (const auto& [key, command] : commands) {
+        if (event->matches(key)) {
+            command();
+            event->accept();
+            return;
+        }
+    }
+    // Delete clears a selection of several cells; on one cell it stays a key that types
+    // nothing, as it always was.
+    if (event->matches(QKeySequence::Delete) && selectionModel()->selectedIndexes().size() > 1) {
+        clearSelectedCells();
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Z &&
+        event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier)) {
+        history_->redo();
+        event->accept();
         return;
     }
     if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) {

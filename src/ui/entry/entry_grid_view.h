@@ -3,12 +3,14 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
+class QUndoStack;
+
+#include "core/entry/form_grid_model.h"
 #include "ui/entry/cell_text_painter.h"
 
 namespace zelvan {
 
 class FormGrid;
-class FormGridModel;
 
 // Paints heading cells (teal with yellow text, white top and left edges, black bottom
 // and right edges) and protected cells (a grey block); the texts of headings and plain
@@ -57,11 +59,26 @@ class EntryGridView : public QTableView {
     // Takes what the open cell editor holds into the grid and closes the editor.
     void commitEditing();
 
+    // The spreadsheet's work: the selected cells (or the current one) copied as text and
+    // as an HTML table; a block of text pasted from the current cell into the open cells;
+    // the open cells of the selection cleared. Each change is one step of the history.
+    void copySelection();
+    void pasteAtCurrent();
+    void clearSelectedCells();
+    // The history of the form's edits since it was opened: typed cells, pastes, clears.
+    QUndoStack* history() const { return history_; }
+    // The form was saved: undoing past this point marks it changed again.
+    void markSaved();
+    // The user's decimal separator, which pasted numbers are written with.
+    void setDecimalSeparator(QChar separator) { decimalSeparator_ = separator; }
+
   signals:
     // The move check named a cell: the status texts changed.
     void statusChanged();
     // A character was typed (the unsaved-changes flag was set).
     void typed();
+    // What a paste did, for the status bar.
+    void told(const QString& text);
 
   protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
@@ -85,6 +102,17 @@ class EntryGridView : public QTableView {
     // Asks the move check for a clicked cell; moves when allowed.
     void clickCell(const QModelIndex& index);
     void afterMove();
+
+    // The selected cells' rectangle, or the current cell's.
+    struct Selected {
+        int firstCol, firstRow, lastCol, lastRow;
+    };
+    Selected selectedRange() const;
+    // Writes the texts as one step of the history.
+    void edit(const QString& what, const std::vector<FormGridModel::CellText>& texts);
+    QUndoStack* history_;
+    QChar decimalSeparator_ = u'.';
+    bool recording_ = true;
 
     FormGridModel* model_ = nullptr;
     QTableView* frozenColumns_;

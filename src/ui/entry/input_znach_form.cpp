@@ -101,6 +101,7 @@ TInput_Znach_Form::TInput_Znach_Form(AppState& state, Prompter& prompter, QWidge
         std::make_unique<FormEntry>(state_.dm, state_.locale, TextWidthCache(StringGrid1->font()));
     model_ = new FormGridModel(*entry_, this);
     StringGrid1->setGridModel(model_);
+    StringGrid1->setDecimalSeparator(state_.locale.decimalSeparator);
 
     const QColor maroon(128, 0, 0);
     auto* captions = new QGridLayout;
@@ -158,6 +159,9 @@ TInput_Znach_Form::TInput_Znach_Form(AppState& state, Prompter& prompter, QWidge
     ProgressBar1->setValue(0);
 
     auto* status = new QStatusBar(this);
+    // What a paste did stands in the status bar for a while.
+    connect(StringGrid1, &EntryGridView::told, status,
+            [status](const QString& text) { status->showMessage(text, 10000); });
     status->setSizeGripEnabled(true);
     const QString starts[3] = {QStringLiteral("Колонка:"), QStringLiteral("Рядок:"),
                                QStringLiteral("Шаблон:")};
@@ -254,6 +258,7 @@ void TInput_Znach_Form::showGrid() {
     updateStatus();
     statusPanels[2]->setText(entry_->templateStatus());
     CheckBox1->setChecked(entry_->controlMark());
+    StringGrid1->setDecimalSeparator(state_.locale.decimalSeparator);
     StringGrid1->gridRebuilt();
 }
 
@@ -429,7 +434,10 @@ void TInput_Znach_Form::BitBtn1Click() {
             throw;
         }
     }();
-    if (saved) model_->clearDeviations();
+    if (saved) {
+        model_->clearDeviations();
+        StringGrid1->markSaved();
+    }
     model_->textsChanged();
     StringGrid1->syncCurrent();
     updateStatus();

@@ -5,20 +5,24 @@
 #include <QScopeGuard>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSqlQuery>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QUndoStack>
 
 #include "core/app/app_state.h"
 #include "core/entry/form_entry.h"
@@ -833,4 +837,102 @@ TEST(Colours, EveryPairReadsUnderALightAndADarkScheme) {
                 << label->text().toStdString();
         }
     }
+}
+
+// The accountant's spreadsheet keys: a copied range pastes back elsewhere as the same
+// values; a block from Calc lands on the open cells only and says what it skipped; each
+// typed cell and each paste is one step back with Ctrl+Z and forth with Ctrl+Y, and
+// undoing past a save marks the form changed again.
+TEST_F(EntryWindow, CopyPasteAndTheHistoryOfEdits) {
+    open(101, QStringLiteral("2"), kGeneralFund);
+    // A 2×2 block of open cells, and another one to paste into.
+    const auto openBlock = [&](int fromRow) -> std::pair<int, int> {
+        for (int r = fromRow; r + 1 < grid().rowCount(); ++r)
+            for (int c = 1; c + 1 < grid().colCount(); ++c)
+                if (grid().isOpen(c, r) && grid().isOpen(c + 1, r) && grid().isOpen(c, r + 1) &&
+                    grid().isOpen(c + 1, r + 1))
+                    return {c, r};
+        return {-1, -1};
+    };
+    const auto [c0, r0] = openBlock(1);
+    ASSERT_GT(c0, 0);
+    const auto [c1, r1] = openBlock(r0 + 3);
+    ASSERT_GT(c1, 0);
+    QAbstractItemModel* model = view()->model();
+    const auto type = [&](int c, int r, const QString& text) {
+        model->setData(model->index(r, c), text);  // as the cell editor commits it
+    };
+    // The last cell is emptied: a step only when it held a value.
+    const int steps = grid().text(c0 + 1, r0 + 1).isEmpty() ? 3 : 4;
+    type(c0, r0, QStringLiteral("12,5"));
+    type(c0 + 1, r0, QStringLiteral("7"));
+    type(c0, r0 + 1, QStringLiteral("1000"));
+    type(c0 + 1, r0 + 1, QString());
+    EXPECT_EQ(view()->history()->count(), steps);
+
+    view()->selectionModel()->select(
+        QItemSelection(model->index(r0, c0), model->index(r0 + 1, c0 + 1)),
+        QItemSelectionModel::ClearAndSelect);
+    QTest::keyClick(view(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("12,5\t7\n1000\t\n"));
+    EXPECT_TRUE(QApplication::clipboard()->mimeData()->hasHtml());
+
+    const auto before = [&] {
+        return std::vector<QString>{grid().text(c1, r1), grid().text(c1 + 1, r1),
+                                    grid().text(c1, r1 + 1), grid().text(c1 + 1, r1 + 1)};
+    }();
+    grid().placeCurrent(c1, r1);
+    view()->syncCurrent();
+    grid().setUnsaved(false);
+    QTest::keyClick(view(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(grid().text(c1, r1), QStringLiteral("12,5"));
+    EXPECT_EQ(grid().text(c1 + 1, r1), QStringLiteral("7"));
+    EXPECT_EQ(grid().text(c1, r1 + 1), QStringLiteral("1000"));
+    EXPECT_EQ(grid().text(c1 + 1, r1 + 1), QString());
+    EXPECT_TRUE(grid().unsaved());
+    EXPECT_EQ(window->findChild<QStatusBar*>()->currentMessage(),
+              QStringLiteral("Вставлено 4 значення."));
+
+    // One step back undoes the whole paste; one forth makes it again.
+    QTest::keyClick(view(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ((std::vector<QString>{grid().text(c1, r1), grid().text(c1 + 1, r1),
+                                    grid().text(c1, r1 + 1), grid().text(c1 + 1, r1 + 1)}),
+              before);
+    QTest::keyClick(view(), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(grid().text(c1, r1), QStringLiteral("12,5"));
+    QTest::keyClick(view(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);  // nothing left
+    EXPECT_EQ(grid().text(c1, r1), QStringLiteral("12,5"));
+
+    // A block as Calc puts it: thousands set off by a space, a point, an empty cell, and a
+    // last column beyond the form.
+    const int lastCol = grid().colCount() - 1;
+    int row = -1;
+    for (int r = 1; r < grid().rowCount() && row < 0; ++r)
+        if (grid().isOpen(lastCol - 1, r) && grid().isOpen(lastCol, r)) row = r;
+    ASSERT_GT(row, 0);
+    QApplication::clipboard()->setText(QStringLiteral("1 234,56\t1234.5\t9\n"));
+    grid().placeCurrent(lastCol - 1, row);
+    view()->syncCurrent();
+    QTest::keyClick(view(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(grid().text(lastCol - 1, row), QStringLiteral("1234,56"));
+    EXPECT_EQ(grid().text(lastCol, row), QStringLiteral("1234,5"));
+    EXPECT_EQ(window->findChild<QStatusBar*>()->currentMessage(),
+              QStringLiteral("Вставлено 2 значення; пропущено 1 (поза формою)."));
+
+    // Delete clears the open cells of a selection of several, as one step.
+    view()->selectionModel()->select(
+        QItemSelection(model->index(r1, c1), model->index(r1 + 1, c1 + 1)),
+        QItemSelectionModel::ClearAndSelect);
+    QTest::keyClick(view(), Qt::Key_Delete);
+    EXPECT_EQ(grid().text(c1, r1), QString());
+    QTest::keyClick(view(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(grid().text(c1, r1), QStringLiteral("12,5"));
+
+    // Undoing past a save marks the form changed again; redoing to it, saved.
+    view()->markSaved();
+    grid().setUnsaved(false);
+    QTest::keyClick(view(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(grid().unsaved());
+    QTest::keyClick(view(), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_FALSE(grid().unsaved());
 }
