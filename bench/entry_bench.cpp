@@ -4,25 +4,33 @@
 //          texts, created and painted;
 //   save:  3,000 cells into a database holding 1,000,000 values, against raw SQLite (one
 //          transaction, one prepared insert, the same rows) and against one autocommit
-//          insert per cell built as text.
+//          insert per cell built as text;
+//   paste: 12,000 values (40 × 300) pasted from the clipboard into the open grid, as one
+//          step of its history, against setting the same texts into a grid's model one
+//          by one.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <QAbstractTableModel>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QUndoStack>
 
 #include "core/app/app_state.h"
 #include "core/base/clock_and_locale.h"
 #include "core/base/prompter.h"
 #include "core/entry/form_entry.h"
+#include "core/entry/form_grid.h"
+#include "core/entry/form_grid_model.h"
 #include "core/model/database_folder.h"
 #include "core/model/schema.h"
 #include "core/model/tdm.h"
 #include "core/platform/database.h"
+#include "ui/entry/entry_grid_view.h"
 #include "ui/entry/input_znach_form.h"
 
 using namespace zelvan;
@@ -293,6 +301,66 @@ void BM_AutocommitText(benchmark::State& state) {
     sqlite3_close(db);
 }
 
+// ---- paste ---------------------------------------------------------------------------
+
+// The block a spreadsheet puts on the clipboard: 300 rows of 40 numbers.
+QString pastedBlock() {
+    QString text;
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < kCols; ++c)
+            text += QString::number(r * 1000 + c) + QStringLiteral(",25") +
+                    (c + 1 < kCols ? u'\t' : u'\n');
+    return text;
+}
+
+void BM_Paste(benchmark::State& state) {
+    AppState app;
+    app.dm.pointAt(fixture().dir.path());
+    app.locale.decimalSeparator = u',';
+    Silent prompter;
+    TInput_Znach_Form window(app, prompter);
+    window.setContextProvider([] {
+        EntryContext c;
+        c.selection.kodForm = kForm;
+        c.selection.kodDanper = 41;
+        c.selection.kodObj = 1;
+        c.selection.kodStan = 1;
+        c.selection.kodK = 9;
+        c.selection.kodF = 2;
+        c.selection.kodZ = 3;
+        c.selection.kodG = 4;
+        return c;
+    });
+    if (!window.FormShow()) state.SkipWithError("the form did not open");
+    EntryGridView* view = window.grid();
+    QGuiApplication::clipboard()->setText(pastedBlock());
+    for (auto _ : state) {
+        window.entry().grid().placeCurrent(1, 1);
+        view->syncCurrent();
+        view->pasteAtCurrent();
+        state.PauseTiming();
+        view->history()->clear();
+        state.ResumeTiming();
+    }
+}
+
+void BM_SetIntoModel(benchmark::State& state) {
+    AppState app;
+    app.dm.pointAt(fixture().dir.path());
+    FormEntry entry(app.dm, app.locale, {});
+    entry.build({kForm, QStringLiteral("50"), QStringLiteral("Велика форма")}, kSaveKeys);
+    FormGridModel model(entry);
+    std::vector<QString> texts;
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < kCols; ++c)
+            texts.push_back(QString::number(r * 1000 + c) + QStringLiteral(",25"));
+    for (auto _ : state) {
+        size_t i = 0;
+        for (int r = 1; r <= kRows; ++r)
+            for (int c = 1; c <= kCols; ++c) model.setData(model.index(r, c), texts[i++]);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -307,6 +375,9 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("save/autocommit_text", BM_AutocommitText)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(2);
+    benchmark::RegisterBenchmark("paste/zelvan", BM_Paste)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("paste/model_setdata", BM_SetIntoModel)
+        ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

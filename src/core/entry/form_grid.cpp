@@ -1,5 +1,7 @@
 #include "core/entry/form_grid.h"
 
+#include <utility>
+
 #include <algorithm>
 #include "core/base/typed_number.h"
 
@@ -35,6 +37,11 @@ void FormGrid::setText(int col, int row, const QString& text) {
 
 void FormGrid::setText(int col, int row, QString&& text) {
     if (inside(col, row)) cells_[size_t(row) * size_t(colCount_) + size_t(col)] = std::move(text);
+}
+
+QString FormGrid::exchangeText(int col, int row, QString text) {
+    if (!inside(col, row)) return {};
+    return std::exchange(cells_[size_t(row) * size_t(colCount_) + size_t(col)], std::move(text));
 }
 
 bool FormGrid::isOpen(int col, int row) const {

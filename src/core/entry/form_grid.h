@@ -31,6 +31,8 @@ class FormGrid {
     const QString& text(int col, int row) const;
     void setText(int col, int row, const QString& text);
     void setText(int col, int row, QString&& text);
+    // Puts `text` in the cell and gives back the text it held (nothing outside the grid).
+    QString exchangeText(int col, int row, QString text);
     // Gives up every cell's text (the grid is left without cells), so that their storage
     // can be written over by another grid's texts.
     std::vector<QString> releaseTexts() {
@@ -115,6 +117,13 @@ class FormGrid {
     bool unsaved_ = false;
     QString statusColumn_ = QStringLiteral("Колонка:");
     QString statusRow_ = QStringLiteral("Рядок:");
+};
+
+// One cell's text as an edit puts it (a paste, a clear, a step of the history).
+struct CellText {
+    int col;
+    int row;
+    QString text;
 };
 
 // --- saving ---------------------------------------------------------------------------

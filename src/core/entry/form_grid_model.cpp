@@ -77,9 +77,8 @@ std::vector<FormGridModel::CellText> FormGridModel::setCellTexts(
     int firstRow = texts.front().row, lastRow = firstRow;
     for (const CellText& cell : texts) {
         if (!grid_.inside(cell.col, cell.row)) continue;
-        before.push_back({cell.col, cell.row, grid_.text(cell.col, cell.row)});
-        grid_.setText(cell.col, cell.row, cell.text);
-        marked_.remove(key(cell.col, cell.row));
+        before.push_back({cell.col, cell.row, grid_.exchangeText(cell.col, cell.row, cell.text)});
+        if (!marked_.isEmpty()) marked_.remove(key(cell.col, cell.row));
         firstCol = std::min(firstCol, cell.col);
         lastCol = std::max(lastCol, cell.col);
         firstRow = std::min(firstRow, cell.row);

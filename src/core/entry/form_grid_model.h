@@ -2,13 +2,14 @@
 
 #include <QAbstractTableModel>
 #include <QSet>
+
 #include <QString>
 #include <vector>
+#include "core/entry/form_grid.h"
 
 namespace zelvan {
 
 class FormEntry;
-class FormGrid;
 
 // The entry grid of a form being entered as a table model: every cell's text, which cells
 // are headings or protected, and which can be edited (open cells outside the fixed rows
@@ -31,12 +32,7 @@ class FormGridModel : public QAbstractTableModel {
 
     FormGrid& grid() const { return grid_; }
 
-    // One cell's text as an edit puts it.
-    struct CellText {
-        int col;
-        int row;
-        QString text;
-    };
+    using CellText = zelvan::CellText;
     // Writes the texts (a paste, a clear, an undo) as one change the views repaint; the
     // texts they replaced come back, in the same order. Marks of deviation on them go.
     std::vector<CellText> setCellTexts(const std::vector<CellText>& texts);

@@ -58,53 +58,74 @@ QString copyAsHtml(const FormGrid& grid, const CellRange& range) {
 std::vector<std::vector<QString>> readTextBlock(const QString& text) {
     std::vector<std::vector<QString>> rows;
     std::vector<QString> row;
-    QString cell;
-    bool quoted = false;
-    bool cellStarted = false;
-    const auto endCell = [&] {
-        row.push_back(std::move(cell));
-        cell.clear();
-        cellStarted = false;
-    };
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (quoted) {
-            if (c == u'"') {
-                if (i + 1 < text.size() && text.at(i + 1) == u'"') {
-                    cell += u'"';
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    bool rowOpen = false;  // a cell of the row has begun
+    while (i < size) {
+        QString cell;
+        if (text.at(i) == u'"') {
+            // A quoted cell: tabs and line feeds are its own, "" a quote.
+            ++i;
+            while (i < size) {
+                const QChar c = text.at(i);
+                if (c == u'"') {
+                    if (i + 1 < size && text.at(i + 1) == u'"') {
+                        cell += u'"';
+                        i += 2;
+                        continue;
+                    }
                     ++i;
-                } else {
-                    quoted = false;
+                    break;
                 }
-            } else {
                 cell += c;
+                ++i;
             }
+        }
+        // The rest of the cell up to its tab or the end of its line, taken whole.
+        qsizetype end = i;
+        while (end < size && text.at(end) != u'\t' && text.at(end) != u'\n' &&
+               text.at(end) != u'\r')
+            ++end;
+        if (cell.isEmpty())
+            cell = text.mid(i, end - i);
+        else
+            cell += QStringView(text).mid(i, end - i);
+        row.push_back(std::move(cell));
+        rowOpen = true;
+        i = end;
+        if (i >= size) break;
+        const QChar mark = text.at(i++);
+        if (mark == u'\t') {
+            // A tab at the very end still leaves an empty last cell.
+            if (i >= size) row.emplace_back();
             continue;
         }
-        if (c == u'"' && !cellStarted) {
-            quoted = true;
-            cellStarted = true;
-        } else if (c == u'\t') {
-            endCell();
-        } else if (c == u'\n' || c == u'\r') {
-            if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n') ++i;
-            endCell();
-            rows.push_back(std::move(row));
-            row.clear();
-        } else {
-            cell += c;
-            cellStarted = true;
-        }
+        if (mark == u'\r' && i < size && text.at(i) == u'\n') ++i;
+        rows.push_back(std::move(row));
+        row.clear();
+        rowOpen = false;
     }
     // A last row without its line feed is a row too.
-    if (cellStarted || !row.empty()) {
-        endCell();
-        rows.push_back(std::move(row));
-    }
+    if (rowOpen) rows.push_back(std::move(row));
     return rows;
 }
 
 QString pastedValue(const QString& text, QChar decimalSeparator) {
+    // Most values come as the user writes them: digits, perhaps a minus and the user's own
+    // point. They are taken as they are.
+    {
+        qsizetype at = text.startsWith(u'-') ? 1 : 0;
+        bool point = false;
+        bool plain = at < text.size();
+        for (; at < text.size() && plain; ++at) {
+            const QChar c = text.at(at);
+            if (c == decimalSeparator && !point && at > 0 && at + 1 < text.size())
+                point = true;
+            else
+                plain = c >= u'0' && c <= u'9';
+        }
+        if (plain) return text;
+    }
     const QString trimmed = text.trimmed();
     // The thousands' spaces and apostrophes go.
     QString bare;
@@ -162,7 +183,10 @@ QString pastedValue(const QString& text, QChar decimalSeparator) {
 PastePlan planPaste(const FormGrid& grid, const QString& text, int col, int row,
                     QChar decimalSeparator) {
     PastePlan plan;
-    const std::vector<std::vector<QString>> rows = readTextBlock(text);
+    std::vector<std::vector<QString>> rows = readTextBlock(text);
+    size_t values = 0;
+    for (const auto& cells : rows) values += cells.size();
+    plan.cells.reserve(values);
     for (size_t i = 0; i < rows.size(); ++i) {
         for (size_t j = 0; j < rows[i].size(); ++j) {
             const int c = col + int(j);
@@ -175,7 +199,7 @@ PastePlan planPaste(const FormGrid& grid, const QString& text, int col, int row,
                 ++plan.closed;
                 continue;
             }
-            plan.cells.push_back({c, r, pastedValue(rows[i][j], decimalSeparator)});
+            plan.cells.push_back({c, r, pastedValue(std::move(rows[i][j]), decimalSeparator)});
         }
     }
     return plan;

@@ -4,9 +4,9 @@
 #include <QString>
 #include <vector>
 
-namespace zelvan {
+#include "core/entry/form_grid.h"
 
-class FormGrid;
+namespace zelvan {
 
 // The entry grid and the spreadsheets: a block of cells copied out as text and as an
 // HTML table, and a block of text (what LibreOffice Calc, Excel and other programs put on
@@ -39,14 +39,9 @@ QString pastedValue(const QString& text, QChar decimalSeparator);
 
 // What a paste at a cell would do.
 struct PastePlan {
-    struct Cell {
-        int col;
-        int row;
-        QString text;
-    };
-    std::vector<Cell> cells;  // the open cells it writes, in reading order
-    int closed = 0;           // values that fell on protected or heading cells
-    int beyond = 0;           // values that fell outside the grid
+    std::vector<CellText> cells;  // the open cells it writes, in reading order
+    int closed = 0;               // values that fell on protected or heading cells
+    int beyond = 0;               // values that fell outside the grid
 };
 PastePlan planPaste(const FormGrid& grid, const QString& text, int col, int row,
                     QChar decimalSeparator);

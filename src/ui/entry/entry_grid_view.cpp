@@ -105,8 +105,8 @@ namespace {
 // One step of the form's history: the texts of some cells before and after.
 class CellEdit final : public QUndoCommand {
   public:
-    CellEdit(FormGridModel* model, const QString& what, std::vector<FormGridModel::CellText> after,
-             std::vector<FormGridModel::CellText> before, bool* recording)
+    CellEdit(FormGridModel* model, const QString& what, std::vector<CellText> after,
+             std::vector<CellText> before, bool* recording)
         : QUndoCommand(what),
           model_(model),
           after_(std::move(after)),
@@ -123,14 +123,14 @@ class CellEdit final : public QUndoCommand {
     void undo() override { apply(before_); }
 
   private:
-    void apply(const std::vector<FormGridModel::CellText>& texts) {
+    void apply(const std::vector<CellText>& texts) {
         *recording_ = false;
         model_->setCellTexts(texts);
         *recording_ = true;
     }
     FormGridModel* model_;
-    std::vector<FormGridModel::CellText> after_;
-    std::vector<FormGridModel::CellText> before_;
+    std::vector<CellText> after_;
+    std::vector<CellText> before_;
     bool* recording_;
     bool applied_ = true;
 };
@@ -406,12 +406,12 @@ void EntryGridView::copySelection() {
     QGuiApplication::clipboard()->setMimeData(data);
 }
 
-void EntryGridView::edit(const QString& what, const std::vector<FormGridModel::CellText>& texts) {
+void EntryGridView::edit(const QString& what, std::vector<CellText> texts) {
     if (texts.empty()) return;
     recording_ = false;
-    std::vector<FormGridModel::CellText> before = model_->setCellTexts(texts);
+    std::vector<CellText> before = model_->setCellTexts(texts);
     recording_ = true;
-    history_->push(new CellEdit(model_, what, texts, std::move(before), &recording_));
+    history_->push(new CellEdit(model_, what, std::move(texts), std::move(before), &recording_));
     grid().setUnsaved(true);
     emit typed();
 }
@@ -419,20 +419,18 @@ void EntryGridView::edit(const QString& what, const std::vector<FormGridModel::C
 void EntryGridView::pasteAtCurrent() {
     if (!model_) return;
     commitEditing();
-    const PastePlan plan = planPaste(grid(), QGuiApplication::clipboard()->text(),
-                                     grid().currentCol(), grid().currentRow(), decimalSeparator_);
-    std::vector<FormGridModel::CellText> texts;
-    texts.reserve(plan.cells.size());
-    for (const PastePlan::Cell& cell : plan.cells) texts.push_back({cell.col, cell.row, cell.text});
-    edit(QStringLiteral("Вставлення"), texts);
-    emit told(pasteSummary(plan));
+    PastePlan plan = planPaste(grid(), QGuiApplication::clipboard()->text(), grid().currentCol(),
+                               grid().currentRow(), decimalSeparator_);
+    const QString summary = pasteSummary(plan);
+    edit(QStringLiteral("Вставлення"), std::move(plan.cells));
+    emit told(summary);
 }
 
 void EntryGridView::clearSelectedCells() {
     if (!model_) return;
     commitEditing();
     const Selected s = selectedRange();
-    std::vector<FormGridModel::CellText> texts;
+    std::vector<CellText> texts;
     for (int r = s.firstRow; r <= s.lastRow; ++r)
         for (int c = s.firstCol; c <= s.lastCol; ++c)
             if (grid().isOpen(c, r) && !grid().text(c, r).isEmpty()) texts.push_back({c, r, {}});

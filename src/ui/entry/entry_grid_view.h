@@ -109,7 +109,7 @@ class EntryGridView : public QTableView {
     };
     Selected selectedRange() const;
     // Writes the texts as one step of the history.
-    void edit(const QString& what, const std::vector<FormGridModel::CellText>& texts);
+    void edit(const QString& what, std::vector<CellText> texts);
     QUndoStack* history_;
     QChar decimalSeparator_ = u'.';
     bool recording_ = true;

@@ -81,8 +81,7 @@ TEST(GridClipboard, APasteWritesOpenCellsAndCountsTheRest) {
     const PastePlan plan =
         planPaste(grid, QStringLiteral("1\t2\t3\n4\t5\t6\n7\t8\t9\n"), 2, 1, u',');
     std::vector<std::tuple<int, int, QString>> written;
-    for (const PastePlan::Cell& cell : plan.cells)
-        written.emplace_back(cell.col, cell.row, cell.text);
+    for (const CellText& cell : plan.cells) written.emplace_back(cell.col, cell.row, cell.text);
     EXPECT_EQ(written, (std::vector<std::tuple<int, int, QString>>{{2, 2, QStringLiteral("4")},
                                                                    {3, 2, QStringLiteral("5")},
                                                                    {4, 2, QStringLiteral("6")},
