@@ -127,6 +127,20 @@ Fixture& fixture() {
 
 // ---- open ---------------------------------------------------------------------------
 
+// What the main window hands the entry window for the selection of `keys`.
+EntryContext contextOf(const ValueKeys& keys) {
+    EntryContext c;
+    c.selection.kodForm = keys.kodForm;
+    c.selection.kodDanper = keys.kodDanper;
+    c.selection.kodObj = keys.kodObj;
+    c.selection.kodStan = keys.kodStan;
+    c.selection.kodK = keys.kodK;
+    c.selection.kodF = keys.kodF;
+    c.selection.kodZ = keys.kodZ;
+    c.selection.kodG = keys.kodG;
+    return c;
+}
+
 // The program makes the entry window once and shows it for every form opened; one
 // opening is the build from the database, the showing and the first paint.
 void BM_OpenForm(benchmark::State& state) {
@@ -135,18 +149,7 @@ void BM_OpenForm(benchmark::State& state) {
     Silent prompter;
     TInput_Znach_Form window(app, prompter);
     window.resize(1000, 650);
-    window.setContextProvider([] {
-        EntryContext c;
-        c.selection.kodForm = kForm;
-        c.selection.kodDanper = 41;
-        c.selection.kodObj = 1;
-        c.selection.kodStan = 1;
-        c.selection.kodK = 1;
-        c.selection.kodF = 2;
-        c.selection.kodZ = 3;
-        c.selection.kodG = 4;
-        return c;
-    });
+    window.setContextProvider([] { return contextOf(kOpenKeys); });
     for (auto _ : state) {
         if (!window.FormShow()) state.SkipWithError("the form did not open");
         window.show();
@@ -319,18 +322,7 @@ void BM_Paste(benchmark::State& state) {
     app.locale.decimalSeparator = u',';
     Silent prompter;
     TInput_Znach_Form window(app, prompter);
-    window.setContextProvider([] {
-        EntryContext c;
-        c.selection.kodForm = kForm;
-        c.selection.kodDanper = 41;
-        c.selection.kodObj = 1;
-        c.selection.kodStan = 1;
-        c.selection.kodK = 9;
-        c.selection.kodF = 2;
-        c.selection.kodZ = 3;
-        c.selection.kodG = 4;
-        return c;
-    });
+    window.setContextProvider([] { return contextOf(kSaveKeys); });
     if (!window.FormShow()) state.SkipWithError("the form did not open");
     EntryGridView* view = window.grid();
     QGuiApplication::clipboard()->setText(pastedBlock());
