@@ -326,6 +326,13 @@ void BM_Paste(benchmark::State& state) {
     if (!window.FormShow()) state.SkipWithError("the form did not open");
     EntryGridView* view = window.grid();
     QGuiApplication::clipboard()->setText(pastedBlock());
+    // The paste does its work: the block's last value lands in the grid's last cell.
+    window.entry().grid().placeCurrent(1, 1);
+    view->syncCurrent();
+    view->pasteAtCurrent();
+    if (window.entry().grid().text(kCols, kRows) != QStringLiteral("299039,25"))
+        state.SkipWithError("the paste did not reach the last cell");
+    view->history()->clear();
     for (auto _ : state) {
         window.entry().grid().placeCurrent(1, 1);
         view->syncCurrent();
