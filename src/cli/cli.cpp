@@ -190,6 +190,20 @@ QString lookupClassifiers(TDM& dm, const CliOptions& options, const QDate& perio
     return {};
 }
 
+// The keys of the form under the starting selection, with --org and --stan in place of the
+// card's codes when given; the classifier keys are looked up afterwards.
+ValueKeys formKeys(int form, const ReportSelection& selection, std::optional<int> org,
+                   std::optional<int> stan) {
+    return {form,
+            selection.kodDanper,
+            org.value_or(selection.kodObj),
+            stan.value_or(selection.kodStan),
+            0,
+            0,
+            0,
+            0};
+}
+
 // Prints the problem of a command's arguments found only once the database was read.
 int badArgument(QTextStream& err, const QString& problem) {
     err << problem << '\n';
@@ -209,14 +223,7 @@ int runControl(const QStringList& args, QTextStream& out, QTextStream& err) {
     TDM dm;
     openDatabase(dm, options.value(opt::db));
     const ReportSelection selection = CurrentSelection::startingPoint(dm, UserLocale());
-    ValueKeys keys{*form,
-                   selection.kodDanper,
-                   org.value_or(selection.kodObj),
-                   stan.value_or(selection.kodStan),
-                   0,
-                   0,
-                   0,
-                   0};
+    ValueKeys keys = formKeys(*form, selection, org, stan);
     ReportHeading heading;
     if (const QString bad = lookupClassifiers(dm, options, selection.danperStart, keys,
                                               heading.codes, heading.names);
@@ -251,14 +258,7 @@ int runFillTemplate(const QStringList& args, QTextStream& out, QTextStream& err)
     TDM dm;
     openDatabase(dm, options.value(opt::db));
     const ReportSelection selection = CurrentSelection::startingPoint(dm, UserLocale());
-    ValueKeys keys{*form,
-                   selection.kodDanper,
-                   org.value_or(selection.kodObj),
-                   stan.value_or(selection.kodStan),
-                   0,
-                   0,
-                   0,
-                   0};
+    ValueKeys keys = formKeys(*form, selection, org, stan);
     TemplateContext context;
     context.kodForm = *form;
     context.periodText = options.value(opt::date, selection.locPeriod);
