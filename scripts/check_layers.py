@@ -8,8 +8,8 @@ Usage: check_layers.py [SRC_FOLDER]   (default: the src folder beside this scrip
 2. Inside core/ a folder includes only itself and the folders listed before it (base,
    platform, config, model, dict, formula, entry, docs, exchange, app); inside ui/ the same
    with app, dict, formula, entry, exchange, main. There are no cycles between folders.
-3. Headers of third-party libraries (sqlite3, archive, curl, pugixml, crypto) appear only
-   under core/platform/.
+3. Headers of third-party libraries (sqlite3, archive, curl, pugixml, crypto, xlsxwriter) appear
+   only under core/platform/.
 4. Core never calls QApplication, qApp or processEvents.
 5. (Tests of core/ link zelvan_core alone: the build enforces that.)
 6. ui/ and cli/ hold no SQL: no statement text, no Qt SQL header, not the engine wrapper
@@ -30,7 +30,7 @@ CORE_ORDER = ["base", "platform", "config", "model", "dict", "formula", "entry",
 UI_ORDER = ["app", "dict", "formula", "entry", "exchange", "main"]
 WIDGET_MODULES = ("QtWidgets", "QtPrintSupport")
 GUI_MODULES = ("QtGui",)
-THIRD_PARTY = re.compile(r"^(sqlite3|archive|archive_entry|curl/|pugixml|pugiconfig|openssl/|crypto)")
+THIRD_PARTY = re.compile(r"^(sqlite3|archive|archive_entry|curl/|pugixml|pugiconfig|openssl/|crypto|xlsxwriter)")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 CORE_CALLS = re.compile(r"\b(QApplication|qApp|processEvents)\b")
 SQL_TEXT = re.compile(

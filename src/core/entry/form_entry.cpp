@@ -46,6 +46,7 @@ void FormEntry::build(const FormSheet& form, const ValueKeys& keys) {
     checkShowable(described, form.nomerForm, form.nameForm);
 
     kodForm_ = form.kodForm;
+    formNumber_ = form.nomerForm;
     grid_.setUnsaved(false);
     caption_ = formCaptionText(form.nomerForm, form.nameForm, row.typeZvitnost);
     if (row.typeZvitnost == 1 || row.typeZvitnost == 2) reportType_ = row.typeZvitnost;
@@ -90,6 +91,7 @@ void FormEntry::switchSheet(int index, const ValueKeys& keys) {
     checkShowable(described, sheet.nomerForm, sheet.nameForm);
     groupIndex_ = index;
     kodForm_ = sheet.kodForm;
+    formNumber_ = sheet.nomerForm;
     caption_ = formCaptionText(sheet.nomerForm, sheet.nameForm, row.typeZvitnost);
     if (row.typeZvitnost == 1 || row.typeZvitnost == 2) reportType_ = row.typeZvitnost;
     templateStatus_ = QStringLiteral("Шаблон : ") + row.fileName2;
@@ -237,18 +239,7 @@ bool FormEntry::save(const ValueKeys& k, Prompter& prompter, const SaveProgress&
     const auto resetProgress = [&] {
         if (progress.reset) progress.reset();
     };
-    SaveRules rules;
-    rules.reportType = reportType_;
-    rules.decimalSeparator = locale_.decimalSeparator;
-    {
-        const std::optional<FormRecord> form = formRecord(dm_, kodForm_);
-        rules.roundToWhole = form ? form->roundToWhole : 0;
-        for (int row : nonNegativeRows(dm_, kodForm_)) rules.nonNegativeRows.insert(row);
-        for (const CellPos& cell : dm_.quIntegerCell(kodForm_))
-            rules.integerCells.insert(SaveRules::cellKey(cell.col, cell.row));
-    }
-
-    const SaveCheck check = checkForSave(grid_, rules, progress.step);
+    const SaveCheck check = checkForSave(grid_, saveRules(), progress.step);
     if (check.failure != SaveFailure::None) {
         resetProgress();
         if (progress.stoppedAt) progress.stoppedAt();
@@ -270,6 +261,37 @@ bool FormEntry::save(const ValueKeys& k, Prompter& prompter, const SaveProgress&
     resetProgress();
     prompter.message(MessageKind::Information, QStringLiteral("Ведені дані збережені."));
     return true;
+}
+
+SaveRules FormEntry::saveRules() const {
+    SaveRules rules;
+    rules.reportType = reportType_;
+    rules.decimalSeparator = locale_.decimalSeparator;
+    const std::optional<FormRecord> form = formRecord(dm_, kodForm_);
+    rules.roundToWhole = form ? form->roundToWhole : 0;
+    for (int row : nonNegativeRows(dm_, kodForm_)) rules.nonNegativeRows.insert(row);
+    for (const CellPos& cell : dm_.quIntegerCell(kodForm_))
+        rules.integerCells.insert(SaveRules::cellKey(cell.col, cell.row));
+    return rules;
+}
+
+std::vector<FormEntry::SheetView> FormEntry::sheetViews(const ValueKeys& keys) const {
+    std::vector<SheetView> views;
+    if (group_.empty() || groupIndex_ < 0) {
+        views.push_back({formNumber_, grid_, saveRules()});
+        return views;
+    }
+    for (int i = 0; i < int(group_.size()); ++i) {
+        if (i == groupIndex_) {
+            views.push_back({formNumber_, grid_, saveRules()});
+            continue;
+        }
+        // Another sheet, read as a switch would show it, without touching the shown one.
+        FormEntry other(dm_, locale_, measure_);
+        other.build(group_[size_t(i)], keys);
+        views.push_back({other.formNumber_, other.grid_, other.saveRules()});
+    }
+    return views;
 }
 
 void FormEntry::clear(const ValueKeys& k, Prompter& prompter) {

@@ -81,9 +81,24 @@ class FormEntry {
 
     void setWatcher(GridWatcher watcher) { watcher_ = std::move(watcher); }
 
+    // The rules a save checks the form shown against.
+    SaveRules saveRules() const;
+
+    // A sheet as the user sees it: its number, its grid and its rules.
+    struct SheetView {
+        QString number;
+        FormGrid grid;
+        SaveRules rules;
+    };
+    // Every sheet of the group in its order (the form alone when it has none): the one
+    // shown as it stands, with what is typed and not saved, the others as stored.
+    std::vector<SheetView> sheetViews(const ValueKeys& keys) const;
+
     FormGrid& grid() { return grid_; }
     const FormGrid& grid() const { return grid_; }
     int kodForm() const { return kodForm_; }
+    // The number of the form (sheet) shown.
+    const QString& formNumber() const { return formNumber_; }
     int reportType() const { return reportType_; }
     const QString& formCaption() const { return caption_; }
     const QString& templateStatus() const { return templateStatus_; }
@@ -118,6 +133,7 @@ class FormEntry {
     // values: the values are written over their storage instead of allocating anew.
     std::vector<QString> spareTexts_;
     int kodForm_ = 0;
+    QString formNumber_;
     // The selection's keys with the form shown (a sheet of a group may be another form).
     ValueKeys formKeys(ValueKeys keys) const {
         keys.kodForm = kodForm_;

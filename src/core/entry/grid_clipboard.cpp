@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "core/entry/form_grid.h"
+#include "core/platform/spreadsheet_files.h"
 
 namespace zelvan {
 
@@ -56,58 +57,7 @@ QString copyAsHtml(const FormGrid& grid, const CellRange& range) {
 }
 
 std::vector<std::vector<QString>> readTextBlock(const QString& text) {
-    std::vector<std::vector<QString>> rows;
-    std::vector<QString> row;
-    const qsizetype size = text.size();
-    qsizetype i = 0;
-    bool rowOpen = false;  // a cell of the row has begun
-    while (i < size) {
-        QString cell;
-        if (text.at(i) == u'"') {
-            // A quoted cell: tabs and line feeds are its own, "" a quote.
-            ++i;
-            while (i < size) {
-                const QChar c = text.at(i);
-                if (c == u'"') {
-                    if (i + 1 < size && text.at(i + 1) == u'"') {
-                        cell += u'"';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                cell += c;
-                ++i;
-            }
-        }
-        // The rest of the cell up to its tab or the end of its line, taken whole.
-        qsizetype end = i;
-        while (end < size && text.at(end) != u'\t' && text.at(end) != u'\n' &&
-               text.at(end) != u'\r')
-            ++end;
-        if (cell.isEmpty())
-            cell = text.mid(i, end - i);
-        else
-            cell += QStringView(text).mid(i, end - i);
-        row.push_back(std::move(cell));
-        rowOpen = true;
-        i = end;
-        if (i >= size) break;
-        const QChar mark = text.at(i++);
-        if (mark == u'\t') {
-            // A tab at the very end still leaves an empty last cell.
-            if (i >= size) row.emplace_back();
-            continue;
-        }
-        if (mark == u'\r' && i < size && text.at(i) == u'\n') ++i;
-        rows.push_back(std::move(row));
-        row.clear();
-        rowOpen = false;
-    }
-    // A last row without its line feed is a row too.
-    if (rowOpen) rows.push_back(std::move(row));
-    return rows;
+    return splitDelimited(text, u'\t');
 }
 
 QString pastedValue(const QString& text, QChar decimalSeparator) {

@@ -68,6 +68,16 @@ const CryptoLibrary& cryptoLibrary() {
     return loaded;
 }
 
+const XlsxWriterLibrary& xlsxWriterLibrary() {
+    static const XlsxWriterLibrary loaded = [] {
+        XlsxWriterLibrary library{};
+        Loader loader("libxlsxwriter.so.4");
+        ZELVAN_XLSXWRITER_FUNCTIONS(ZELVAN_FIND_FUNCTION)
+        return library;
+    }();
+    return loaded;
+}
+
 #undef ZELVAN_FIND_FUNCTION
 
 }  // namespace zelvan

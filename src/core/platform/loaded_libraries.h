@@ -1,7 +1,7 @@
 #pragma once
 
-// libcurl, libarchive and libcrypto serve the exchange, the Word templates and the
-// signatures only. They are loaded
+// libcurl, libarchive, libcrypto and libxlsxwriter serve the exchange, the Word templates,
+// the signatures and the spreadsheets only. They are loaded
 // when first needed instead of at every start of the program: loading them, with the
 // TLS, Kerberos, LDAP and compression libraries they bring, took a third of the time to
 // the first window. Their headers give the types and constants; the functions are
@@ -17,6 +17,7 @@
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <xlsxwriter.h>
 
 #include <type_traits>
 
@@ -110,6 +111,28 @@ namespace zelvan {
     X(ERR_get_error)               \
     X(ERR_error_string_n)          \
     X(ERR_clear_error)
+#define ZELVAN_XLSXWRITER_FUNCTIONS(X) \
+    X(workbook_new_opt)               \
+    X(workbook_add_worksheet)         \
+    X(workbook_add_format)            \
+    X(workbook_set_properties)        \
+    X(workbook_close)                 \
+    X(worksheet_write_number)         \
+    X(worksheet_write_string)         \
+    X(worksheet_write_blank)          \
+    X(worksheet_merge_range)          \
+    X(worksheet_freeze_panes)         \
+    X(worksheet_set_column_pixels)    \
+    X(format_set_num_format)          \
+    X(format_set_bold)                \
+    X(format_set_font_color)          \
+    X(format_set_bg_color)            \
+    X(format_set_pattern)             \
+    X(format_set_border)              \
+    X(format_set_border_color)        \
+    X(format_set_align)               \
+    X(format_set_text_wrap)           \
+    X(lxw_strerror)
 // clang-format on
 
 // A function of the library by its own name: the name is a declarator, never an expression.
@@ -128,6 +151,10 @@ struct CryptoLibrary {
     ZELVAN_CRYPTO_FUNCTIONS(ZELVAN_LIBRARY_FUNCTION)
 };
 
+struct XlsxWriterLibrary {
+    ZELVAN_XLSXWRITER_FUNCTIONS(ZELVAN_LIBRARY_FUNCTION)
+};
+
 #undef ZELVAN_LIBRARY_FUNCTION
 
 // The library, loaded on the first call (once for the whole program, from any thread).
@@ -135,6 +162,7 @@ struct CryptoLibrary {
 const CurlLibrary& curlLibrary();
 const ArchiveLibrary& archiveLibrary();
 const CryptoLibrary& cryptoLibrary();
+const XlsxWriterLibrary& xlsxWriterLibrary();
 
 // curl reads an option's value as a long, a pointer or a curl_off_t, by the option; an
 // `int` or a `bool` passed through its variadic call would be read as garbage.

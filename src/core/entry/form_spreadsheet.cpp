@@ -1,0 +1,452 @@
+#include "core/entry/form_spreadsheet.h"
+
+#include <QHash>
+#include <QSet>
+#include <cmath>
+
+#include "core/base/typed_number.h"
+#include "core/entry/grid_clipboard.h"
+#include "core/formula/substitution.h"
+#include "core/platform/spreadsheet_files.h"
+#include "core/platform/xlsx_book.h"
+
+namespace zelvan {
+
+namespace {
+
+// The grid's own colours: yellow on teal for headings, grey for protected cells.
+constexpr quint32 kTeal = 0x007070;
+constexpr quint32 kYellow = 0xFFFF00;
+constexpr quint32 kGrey = 0x808080;
+
+// The number a cell's text is, read as the save reads it: with the user's separator, or
+// with the other one.
+std::optional<double> cellNumber(const QString& text, QChar separator) {
+    if (text.isEmpty()) return std::nullopt;
+    if (auto value = readTypedNumber(text, separator)) return value;
+    return readTypedNumber(text, separator == u',' ? u'.' : u',');
+}
+
+}  // namespace
+
+std::vector<CellRange> headingMerges(const FormGrid& grid) {
+    std::vector<CellRange> merges;
+    std::vector<char> covered(size_t(grid.colCount()) * size_t(grid.rowCount()), 0);
+    const auto at = [&](int c, int r) -> char& {
+        return covered[size_t(r) * size_t(grid.colCount()) + size_t(c)];
+    };
+    // An empty heading cell of a heading row that no merge has taken yet.
+    const auto free = [&](int c, int r) {
+        return grid.rowMarked(r) && grid.text(c, r).isEmpty() && !at(c, r);
+    };
+    for (int r = 1; r < grid.rowCount(); ++r) {
+        if (!grid.rowMarked(r)) continue;
+        for (int c = 1; c < grid.colCount(); ++c) {
+            if (at(c, r) || grid.text(c, r).isEmpty() || grid.text(c, r) == kProtected) continue;
+            int lastCol = c;
+            while (lastCol + 1 < grid.colCount() && free(lastCol + 1, r)) ++lastCol;
+            int lastRow = r;
+            for (bool open = true; open && lastRow + 1 < grid.rowCount();) {
+                for (int k = c; k <= lastCol && open; ++k) open = free(k, lastRow + 1);
+                if (open) ++lastRow;
+            }
+            if (lastCol == c && lastRow == r) continue;
+            for (int rr = r; rr <= lastRow; ++rr)
+                for (int cc = c; cc <= lastCol; ++cc) at(cc, rr) = 1;
+            merges.push_back({c, r, lastCol, lastRow});
+        }
+    }
+    return merges;
+}
+
+void writeFormWorkbook(const QString& path, const std::vector<FormEntry::SheetView>& sheets,
+                       const WorkbookHeading& heading) {
+    XlsxBook book(path);
+    XlsxStyle headingLook;
+    headingLook.fill = kTeal;
+    headingLook.fontColour = kYellow;
+    headingLook.border = true;
+    headingLook.topLeft = true;
+    const int headingStyle = book.addStyle(headingLook);
+    XlsxStyle greyLook;
+    greyLook.fill = kGrey;
+    greyLook.border = true;
+    const int protectedStyle = book.addStyle(greyLook);
+    // The values: whole numbers, one decimal or two, as the form's rule says.
+    XlsxStyle valueLook;
+    valueLook.border = true;
+    valueLook.numberFormat = QStringLiteral("#,##0");
+    const int wholeStyle = book.addStyle(valueLook);
+    valueLook.numberFormat = QStringLiteral("#,##0.0");
+    const int oneDecimalStyle = book.addStyle(valueLook);
+    valueLook.numberFormat = QStringLiteral("#,##0.00");
+    const int twoDecimalsStyle = book.addStyle(valueLook);
+    valueLook.numberFormat.clear();
+    const int textStyle = book.addStyle(valueLook);
+
+    for (const FormEntry::SheetView& view : sheets) {
+        const FormGrid& grid = view.grid;
+        const int sheet = book.addSheet(view.number);
+        const int valueStyle = view.rules.roundToWhole == 1   ? wholeStyle
+                               : view.rules.roundToWhole == 2 ? oneDecimalStyle
+                                                              : twoDecimalsStyle;
+        // The grid's column 0 and row 0 hold its marks and are never shown.
+        std::vector<char> merged(size_t(grid.colCount()) * size_t(grid.rowCount()), 0);
+        for (const CellRange& m : headingMerges(grid)) {
+            book.merge(sheet, m.firstRow - 1, m.firstCol - 1, m.lastRow - 1, m.lastCol - 1,
+                       grid.text(m.firstCol, m.firstRow), headingStyle);
+            for (int r = m.firstRow; r <= m.lastRow; ++r)
+                for (int c = m.firstCol; c <= m.lastCol; ++c)
+                    merged[size_t(r) * size_t(grid.colCount()) + size_t(c)] = 1;
+        }
+        for (int r = 1; r < grid.rowCount(); ++r) {
+            const bool headingRow = grid.rowMarked(r);
+            for (int c = 1; c < grid.colCount(); ++c) {
+                if (merged[size_t(r) * size_t(grid.colCount()) + size_t(c)]) continue;
+                const QString& text = grid.text(c, r);
+                if (text == kProtected) {
+                    book.blank(sheet, r - 1, c - 1, protectedStyle);
+                } else if (headingRow || grid.columnMarked(c)) {
+                    // Codes stay texts: "010" keeps its zero.
+                    if (text.isEmpty())
+                        book.blank(sheet, r - 1, c - 1, headingStyle);
+                    else
+                        book.text(sheet, r - 1, c - 1, text, headingStyle);
+                } else if (!text.isEmpty()) {
+                    if (const auto value = cellNumber(text, view.rules.decimalSeparator)) {
+                        const bool whole =
+                            view.rules.integerCells.contains(SaveRules::cellKey(c, r));
+                        book.number(sheet, r - 1, c - 1, *value, whole ? wholeStyle : valueStyle);
+                    } else {
+                        book.text(sheet, r - 1, c - 1, text, textStyle);
+                    }
+                }
+            }
+        }
+        for (int c = 1; c < grid.colCount(); ++c)
+            book.columnWidth(sheet, c - 1, grid.columnWidth(c));
+        book.freeze(sheet, std::max(0, grid.fixedRows() - 1), std::max(0, grid.fixedCols() - 1));
+    }
+    XlsxProperties properties;
+    properties.title = heading.form;
+    properties.subject = heading.period;
+    properties.author = heading.organisation;
+    properties.company = heading.organisation;
+    properties.comments = heading.codes;
+    book.setProperties(properties);
+    book.save();
+}
+
+// --- import ----------------------------------------------------------------------------
+
+namespace {
+
+// What the form offers to match a file against: its column-number heading row and its
+// row code column.
+struct Landmarks {
+    int numberRow = -1;
+    QHash<QString, int> columnByNumber;
+    int codeCol = -1;
+    QHash<QString, int> rowByCode;
+};
+
+bool allDigits(QStringView text) {
+    if (text.isEmpty()) return false;
+    for (QChar c : text)
+        if (!c.isDigit()) return false;
+    return true;
+}
+
+// A row code: short, with a digit, of digits, letters and the marks codes use.
+bool codeLike(QStringView text) {
+    if (text.isEmpty() || text.size() > 12) return false;
+    bool digit = false;
+    for (QChar c : text) {
+        if (c.isDigit())
+            digit = true;
+        else if (!c.isLetter() && c != u'.' && c != u'-' && c != u'/')
+            return false;
+    }
+    return digit;
+}
+
+Landmarks findLandmarks(const FormGrid& grid) {
+    Landmarks marks;
+    // The column numbers: the first heading row in which every data column holds a
+    // distinct whole number.
+    for (int r = 1; r < grid.rowCount() && marks.numberRow < 0; ++r) {
+        if (!grid.rowMarked(r)) continue;
+        QHash<QString, int> numbers;
+        bool all = true;
+        int dataColumns = 0;
+        for (int c = 1; c < grid.colCount() && all; ++c) {
+            const QString text = grid.text(c, r).trimmed();
+            if (!grid.columnMarked(c)) {
+                ++dataColumns;
+                all = allDigits(text) && !numbers.contains(text);
+            }
+            if (allDigits(text) && !numbers.contains(text)) numbers.insert(text, c);
+        }
+        if (all && dataColumns > 0) {
+            marks.numberRow = r;
+            marks.columnByNumber = std::move(numbers);
+        }
+    }
+    // The row codes: the heading column with the most code-like texts in the data rows,
+    // each distinct, in at least half of them.
+    int dataRows = 0;
+    for (int r = 1; r < grid.rowCount(); ++r) dataRows += grid.rowMarked(r) ? 0 : 1;
+    int best = 0;
+    for (int c = 1; c < grid.colCount(); ++c) {
+        if (!grid.columnMarked(c)) continue;
+        QHash<QString, int> codes;
+        bool distinct = true;
+        for (int r = 1; r < grid.rowCount() && distinct; ++r) {
+            if (grid.rowMarked(r)) continue;
+            const QString text = grid.text(c, r).trimmed();
+            if (!codeLike(text)) continue;
+            distinct = !codes.contains(text);
+            codes.insert(text, r);
+        }
+        if (distinct && int(codes.size()) > best && int(codes.size()) * 2 >= dataRows) {
+            best = int(codes.size());
+            marks.codeCol = c;
+            marks.rowByCode = std::move(codes);
+        }
+    }
+    return marks;
+}
+
+// A cell of the file as a label to match: a whole number without its decimals.
+QString labelOf(const SheetCell& cell) {
+    if (cell.kind == SheetCell::Kind::Text) return cell.text.trimmed();
+    if (cell.kind == SheetCell::Kind::Number && std::fabs(cell.number) < 1e15 &&
+        cell.number == std::floor(cell.number))
+        return QString::number(qint64(cell.number));
+    return {};
+}
+
+QString fileCell(int row, int col) {
+    return QStringLiteral("%1%2").arg(columnLetters(col)).arg(row + 1);
+}
+
+QString placeOf(const FormGrid& grid, const Landmarks& marks, int col, int row) {
+    const QString rowText =
+        marks.codeCol >= 0 && !grid.text(marks.codeCol, row).trimmed().isEmpty()
+            ? QStringLiteral("код %1").arg(grid.text(marks.codeCol, row).trimmed())
+            : QStringLiteral("рядок %1").arg(row);
+    const QString colText = marks.numberRow >= 0 && !grid.text(col, marks.numberRow).isEmpty()
+                                ? grid.text(col, marks.numberRow).trimmed()
+                                : QString::number(col);
+    return QStringLiteral("%1, графа %2").arg(rowText, colText);
+}
+
+}  // namespace
+
+QString cellPlace(const FormGrid& grid, int col, int row) {
+    return placeOf(grid, findLandmarks(grid), col, row);
+}
+
+std::vector<CellText> ImportPlan::after() const {
+    std::vector<CellText> cells;
+    cells.reserve(changes.size());
+    for (const ImportChange& change : changes)
+        cells.push_back({change.col, change.row, change.after});
+    return cells;
+}
+
+std::vector<CellText> ImportPlan::before() const {
+    std::vector<CellText> cells;
+    cells.reserve(changes.size());
+    for (const ImportChange& change : changes)
+        cells.push_back({change.col, change.row, change.before});
+    return cells;
+}
+
+ImportPlan planImport(const FormGrid& grid, const SheetTable& table, QChar decimalSeparator) {
+    ImportPlan plan;
+    const Landmarks marks = findLandmarks(grid);
+    const int fileRows = int(table.rows.size());
+    int fileCols = 0;
+    for (const auto& row : table.rows) fileCols = std::max(fileCols, int(row.size()));
+
+    // Columns: by the column-number row when the file has one too (the row whose cells name
+    // most of the form's numbered data columns), else by their order.
+    std::vector<int> gridColOf(size_t(fileCols), -1);
+    int fileNumberRow = -1;
+    if (marks.numberRow >= 0) {
+        int bestMatches = 0;
+        for (int r = 0; r < fileRows && r < 1000; ++r) {
+            int matches = 0;
+            for (const SheetCell& cell : table.rows[size_t(r)]) {
+                const int c = marks.columnByNumber.value(labelOf(cell), -1);
+                if (c >= 0 && !grid.columnMarked(c)) ++matches;
+            }
+            if (matches > bestMatches) {
+                bestMatches = matches;
+                fileNumberRow = r;
+            }
+        }
+        int dataColumns = 0;
+        for (int c = 1; c < grid.colCount(); ++c) dataColumns += grid.columnMarked(c) ? 0 : 1;
+        if (bestMatches < std::min(2, dataColumns)) fileNumberRow = -1;
+    }
+    if (fileNumberRow >= 0) {
+        QSet<int> taken;
+        for (int fc = 0; fc < fileCols; ++fc) {
+            const int c = marks.columnByNumber.value(
+                labelOf(table.cell(size_t(fileNumberRow), size_t(fc))), -1);
+            if (c >= 0 && !taken.contains(c)) {
+                gridColOf[size_t(fc)] = c;
+                taken.insert(c);
+            }
+        }
+        plan.columnsMatched =
+            QStringLiteral("графи за рядком номерів граф (рядок %1 файлу)").arg(fileNumberRow + 1);
+    } else {
+        for (int fc = 0; fc < fileCols && fc + 1 < grid.colCount(); ++fc)
+            gridColOf[size_t(fc)] = fc + 1;
+        plan.columnsMatched = QStringLiteral("графи за порядком");
+    }
+    const auto holdsNumber = [&](int fr) {
+        for (int fc = 0; fc < fileCols; ++fc) {
+            const int c = gridColOf[size_t(fc)];
+            if (c < 0 || grid.columnMarked(c)) continue;
+            const SheetCell& cell = table.cell(size_t(fr), size_t(fc));
+            if (cell.kind == SheetCell::Kind::Number ||
+                (cell.kind == SheetCell::Kind::Text &&
+                 readTypedNumber(pastedValue(cell.text.trimmed(), decimalSeparator),
+                                 decimalSeparator)))
+                return true;
+        }
+        return false;
+    };
+
+    // Rows: by the row codes when a column of the file holds them, else by their order.
+    std::vector<int> gridRowOf(size_t(fileRows), -1);
+    int codeFileCol = -1;
+    if (marks.codeCol >= 0) {
+        int bestMatches = 0;
+        for (int fc = 0; fc < fileCols; ++fc) {
+            int matches = 0;
+            for (int fr = 0; fr < fileRows; ++fr)
+                matches +=
+                    marks.rowByCode.contains(labelOf(table.cell(size_t(fr), size_t(fc)))) ? 1 : 0;
+            if (matches > bestMatches) {
+                bestMatches = matches;
+                codeFileCol = fc;
+            }
+        }
+    }
+    if (codeFileCol >= 0) {
+        plan.rowsMatched = QStringLiteral("рядки за кодом рядка (стовпець %1 файлу)")
+                               .arg(columnLetters(codeFileCol));
+        QHash<int, int> fileRowOf;  // the grid rows already taken, by the file row that took them
+        for (int fr = 0; fr < fileRows; ++fr) {
+            if (fr == fileNumberRow) continue;
+            const QString code = labelOf(table.cell(size_t(fr), size_t(codeFileCol)));
+            const int r = marks.rowByCode.value(code, -1);
+            if (r >= 0 && fileRowOf.contains(r)) {
+                plan.skipped << QStringLiteral(
+                                    "Рядок %1 файлу: код рядка %2 уже був у рядку %3 файлу.")
+                                    .arg(fr + 1)
+                                    .arg(code)
+                                    .arg(fileRowOf.value(r) + 1);
+            } else if (r >= 0) {
+                gridRowOf[size_t(fr)] = r;
+                fileRowOf.insert(r, fr);
+            } else if (holdsNumber(fr)) {
+                plan.skipped
+                    << (code.isEmpty()
+                            ? QStringLiteral("Рядок %1 файлу: немає коду рядка.").arg(fr + 1)
+                            : QStringLiteral("Рядок %1 файлу: коду рядка %2 у формі немає.")
+                                  .arg(fr + 1)
+                                  .arg(code));
+            }
+        }
+    } else {
+        // The file's rows in the form's order: from the column-number rows when both have
+        // one, else from the top.
+        const int offset = fileNumberRow >= 0 ? marks.numberRow - fileNumberRow : 1;
+        plan.rowsMatched = QStringLiteral("рядки за порядком");
+        for (int fr = fileNumberRow + 1; fr < fileRows; ++fr) {
+            const int r = fr + offset;
+            if (r >= 1 && r < grid.rowCount())
+                gridRowOf[size_t(fr)] = r;
+            else if (holdsNumber(fr))
+                plan.skipped
+                    << QStringLiteral("Рядок %1 файлу: у формі немає такого рядка.").arg(fr + 1);
+        }
+    }
+
+    // Columns of the file the form lacks, told once each when a matched row holds anything there.
+    for (int fc = 0; fc < fileCols; ++fc) {
+        if (gridColOf[size_t(fc)] >= 0 || fc == codeFileCol) continue;
+        for (int fr = 0; fr < fileRows; ++fr) {
+            if (gridRowOf[size_t(fr)] < 0 || grid.rowMarked(gridRowOf[size_t(fr)])) continue;
+            const SheetCell& cell = table.cell(size_t(fr), size_t(fc));
+            if (cell.kind == SheetCell::Kind::Number ||
+                (cell.kind == SheetCell::Kind::Text && holdsNumber(fr) &&
+                 readTypedNumber(pastedValue(cell.text.trimmed(), decimalSeparator),
+                                 decimalSeparator))) {
+                plan.skipped << QStringLiteral("Стовпець %1 файлу: у формі немає такої графи.")
+                                    .arg(columnLetters(fc));
+                break;
+            }
+        }
+    }
+
+    for (int fr = 0; fr < fileRows; ++fr) {
+        const int r = gridRowOf[size_t(fr)];
+        if (r < 0 || grid.rowMarked(r)) continue;
+        for (int fc = 0; fc < fileCols; ++fc) {
+            const int c = gridColOf[size_t(fc)];
+            if (c < 0 || grid.columnMarked(c)) continue;
+            const SheetCell& cell = table.cell(size_t(fr), size_t(fc));
+            const auto skip = [&](const QString& why) {
+                plan.skipped << QStringLiteral("Клітинка %1 файлу (%2): %3.")
+                                    .arg(fileCell(fr, fc), placeOf(grid, marks, c, r), why);
+            };
+            QString text;
+            switch (cell.kind) {
+                case SheetCell::Kind::Empty:
+                    break;
+                case SheetCell::Kind::Number:
+                    text = valueText(cell.number, decimalSeparator);
+                    break;
+                case SheetCell::Kind::Text:
+                    text = cell.text.trimmed();
+                    text = text == kProtected ? QString() : pastedValue(text, decimalSeparator);
+                    break;
+                case SheetCell::Kind::Date:
+                    skip(QStringLiteral("дата, а не сума"));
+                    continue;
+                case SheetCell::Kind::Other:
+                    skip(cell.text);
+                    continue;
+            }
+            if (!grid.isOpen(c, r)) {
+                if (!text.isEmpty()) skip(QStringLiteral("закрита клітинка форми"));
+                continue;
+            }
+            const QString& before = grid.text(c, r);
+            const auto old = cellNumber(before, decimalSeparator);
+            const auto now = cellNumber(text, decimalSeparator);
+            if (text == before || (old && now && *old == *now)) {
+                ++plan.unchanged;
+                continue;
+            }
+            plan.changes.push_back({c, r, before, text, placeOf(grid, marks, c, r)});
+        }
+    }
+    return plan;
+}
+
+QString importSummary(const ImportPlan& plan) {
+    return QStringLiteral("Буде змінено клітинок: %1; без змін: %2; пропущено: %3.")
+        .arg(plan.changes.size())
+        .arg(plan.unchanged)
+        .arg(plan.skipped.size());
+}
+
+}  // namespace zelvan
