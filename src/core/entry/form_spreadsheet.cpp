@@ -193,25 +193,31 @@ Landmarks findLandmarks(const FormGrid& grid) {
         }
     }
     // The row codes: the heading column with the most code-like texts in the data rows,
-    // each distinct, in at least half of them.
+    // each distinct, in at least half of them. Its other texts that stand once (the "X" of
+    // a total row) name their rows too.
     int dataRows = 0;
     for (int r = 1; r < grid.rowCount(); ++r) dataRows += grid.rowMarked(r) ? 0 : 1;
     int best = 0;
     for (int c = 1; c < grid.colCount(); ++c) {
         if (!grid.columnMarked(c)) continue;
-        QHash<QString, int> codes;
-        bool distinct = true;
-        for (int r = 1; r < grid.rowCount() && distinct; ++r) {
+        QHash<QString, int> texts;
+        QSet<QString> repeated;
+        int codes = 0;
+        for (int r = 1; r < grid.rowCount(); ++r) {
             if (grid.rowMarked(r)) continue;
             const QString text = grid.text(c, r).trimmed();
-            if (!codeLike(text)) continue;
-            distinct = !codes.contains(text);
-            codes.insert(text, r);
+            if (text.isEmpty()) continue;
+            if (texts.contains(text)) repeated.insert(text);
+            texts.insert(text, r);
+            codes += codeLike(text) ? 1 : 0;
         }
-        if (distinct && int(codes.size()) > best && int(codes.size()) * 2 >= dataRows) {
-            best = int(codes.size());
+        bool distinct = true;
+        for (const QString& text : repeated) distinct = distinct && !codeLike(text);
+        if (distinct && codes > best && codes * 2 >= dataRows) {
+            best = codes;
             marks.codeCol = c;
-            marks.rowByCode = std::move(codes);
+            for (const QString& text : repeated) texts.remove(text);
+            marks.rowByCode = std::move(texts);
         }
     }
     return marks;

@@ -406,7 +406,7 @@ void EntryGridView::copySelection() {
     QGuiApplication::clipboard()->setMimeData(data);
 }
 
-void EntryGridView::edit(const QString& what, std::vector<CellText> texts) {
+void EntryGridView::editCells(const QString& what, std::vector<CellText> texts) {
     if (texts.empty()) return;
     recording_ = false;
     std::vector<CellText> before = model_->setCellTexts(texts);
@@ -422,7 +422,7 @@ void EntryGridView::pasteAtCurrent() {
     PastePlan plan = planPaste(grid(), QGuiApplication::clipboard()->text(), grid().currentCol(),
                                grid().currentRow(), decimalSeparator_);
     const QString summary = pasteSummary(plan);
-    edit(QStringLiteral("Вставлення"), std::move(plan.cells));
+    editCells(QStringLiteral("Вставлення"), std::move(plan.cells));
     emit told(summary);
 }
 
@@ -434,7 +434,7 @@ void EntryGridView::clearSelectedCells() {
     for (int r = s.firstRow; r <= s.lastRow; ++r)
         for (int c = s.firstCol; c <= s.lastCol; ++c)
             if (grid().isOpen(c, r) && !grid().text(c, r).isEmpty()) texts.push_back({c, r, {}});
-    edit(QStringLiteral("Очищення"), texts);
+    editCells(QStringLiteral("Очищення"), texts);
 }
 
 void EntryGridView::markSaved() {

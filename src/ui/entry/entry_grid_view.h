@@ -65,6 +65,9 @@ class EntryGridView : public QTableView {
     void copySelection();
     void pasteAtCurrent();
     void clearSelectedCells();
+    // Writes the texts as one step of the history, called `what` (an import); the form is
+    // changed, like typing.
+    void editCells(const QString& what, std::vector<CellText> texts);
     // The history of the form's edits since it was opened: typed cells, pastes, clears.
     QUndoStack* history() const { return history_; }
     // The form was saved: undoing past this point marks it changed again.
@@ -108,8 +111,6 @@ class EntryGridView : public QTableView {
         int firstCol, firstRow, lastCol, lastRow;
     };
     Selected selectedRange() const;
-    // Writes the texts as one step of the history.
-    void edit(const QString& what, std::vector<CellText> texts);
     QUndoStack* history_;
     QChar decimalSeparator_ = u'.';
     bool recording_ = true;

@@ -1,5 +1,8 @@
 #include "ui/entry/input_znach_form.h"
 
+#include <QFileDialog>
+#include <QScopeGuard>
+
 #include <QKeyEvent>
 #include <QScreen>
 
@@ -30,14 +33,17 @@
 #include "core/docs/template_fill.h"
 #include "core/entry/form_entry.h"
 #include "core/entry/form_grid_model.h"
+#include "core/entry/form_spreadsheet.h"
 #include "core/formula/controls.h"
 #include "core/formula/report_data.h"
 #include "core/model/reporting_queries.h"
 #include "core/platform/files.h"
+#include "core/platform/spreadsheet_files.h"
 #include "ui/app/colours.h"
 #include "ui/app/instruction.h"
 #include "ui/app/off_ui_thread.h"
 #include "ui/entry/entry_grid_view.h"
+#include "ui/entry/import_preview.h"
 #include "ui/formula/progress_form.h"
 #include "ui/formula/report_preview.h"
 
@@ -144,12 +150,19 @@ TInput_Znach_Form::TInput_Znach_Form(AppState& state, Prompter& prompter, QWidge
     BitBtn4->hide();
     BitBtn1 = button(QStringLiteral("BitBtn1"), QStringLiteral("Зберегти"), this);
     BitBtn2 = button(QStringLiteral("BitBtn2"), QStringLiteral("Закрити"), this);
+    btnToExcel = button(QStringLiteral("btnToExcel"), QStringLiteral("В Excel"), this);
+    btnToExcel->setToolTip(QStringLiteral("Записати форму у файл Excel (.xlsx)"));
+    btnFromExcel = button(QStringLiteral("btnFromExcel"), QStringLiteral("З Excel"), this);
+    btnFromExcel->setToolTip(
+        QStringLiteral("Внести у форму значення з файлу Excel (.xlsx) або CSV, спершу показавши, "
+                       "що зміниться"));
     CheckBox1 = new QCheckBox(QStringLiteral("Контроль даних"), this);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     CheckBox1->setEnabled(false);
     CheckBox1->hide();
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {BitBtn3, BitBtn6, BitBtn7, BitBtn1, BitBtn2}) buttons->addWidget(b);
+    for (QPushButton* b : {BitBtn3, BitBtn6, BitBtn7, btnToExcel, btnFromExcel, BitBtn1, BitBtn2})
+        buttons->addWidget(b);
     buttons->addStretch();
 
     ProgressBar1 = new QProgressBar(this);
@@ -158,7 +171,7 @@ TInput_Znach_Form::TInput_Znach_Form(AppState& state, Prompter& prompter, QWidge
     ProgressBar1->setTextVisible(false);
     ProgressBar1->setValue(0);
 
-    auto* status = new QStatusBar(this);
+    auto* status = statusBar_ = new QStatusBar(this);
     // What a paste did stands in the status bar for a while.
     connect(StringGrid1, &EntryGridView::told, status,
             [status](const QString& text) { status->showMessage(text, 10000); });
@@ -209,12 +222,89 @@ TInput_Znach_Form::TInput_Znach_Form(AppState& state, Prompter& prompter, QWidge
     connect(lvDeviations, &QTreeWidget::itemActivated, this, &TInput_Znach_Form::deviationChosen);
     connect(lvDeviations, &QTreeWidget::itemClicked, this, &TInput_Znach_Form::deviationChosen);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnToExcel, &QPushButton::clicked, this, &TInput_Znach_Form::exportToSpreadsheet);
+    connect(btnFromExcel, &QPushButton::clicked, this, &TInput_Znach_Form::importFromSpreadsheet);
+    lastFolder_ = QDir::homePath();
+    chooseFile = [this](bool saving, const QString& suggested) {
+        if (!saving)
+            return QFileDialog::getOpenFileName(
+                this, QStringLiteral("Внести значення з файлу"), suggested,
+                QStringLiteral("Таблиці (*.xlsx *.csv *.txt);;Книги Excel (*.xlsx);;CSV (*.csv "
+                               "*.txt);;Усі файли (*)"));
+        QString path =
+            QFileDialog::getSaveFileName(this, QStringLiteral("Записати форму в Excel"), suggested,
+                                         QStringLiteral("Книги Excel (*.xlsx)"));
+        if (!path.isEmpty() && !path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
+            path += QStringLiteral(".xlsx");
+        return path;
+    };
     connect(dblForm, qOverload<int>(&QComboBox::activated), this,
             &TInput_Znach_Form::dblFormChange);
     connect(StringGrid1, &EntryGridView::statusChanged, this, &TInput_Znach_Form::updateStatus);
 }
 
 TInput_Znach_Form::~TInput_Znach_Form() = default;
+
+void TInput_Znach_Form::exportToSpreadsheet() {
+    StringGrid1->commitEditing();
+    QString name = entry_->formNumber();
+    for (QChar& c : name)
+        if (c == u'/' || c == u'\\') c = u'_';
+    const QString path =
+        chooseFile(true, QDir(lastFolder_).filePath(QStringLiteral("Форма %1.xlsx").arg(name)));
+    if (path.isEmpty()) return;
+    lastFolder_ = QFileInfo(path).absolutePath();
+    WorkbookHeading heading;
+    heading.organisation = laOrganisation->text();
+    heading.period = context_.selection.locPeriod;
+    heading.form = entry_->formCaption();
+    QStringList codes;
+    for (const QString& code : context_.codes) codes << code;
+    heading.codes = codes.join(u' ').trimmed();
+    try {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+        writeFormWorkbook(path, entry_->sheetViews(keys()), heading);
+    } catch (const ZelvanError& error) {
+        prompter_.message(MessageKind::Error, error.message());
+        return;
+    }
+    statusBar_->showMessage(
+        QStringLiteral("Форму записано у файл %1.").arg(QDir::toNativeSeparators(path)), 10000);
+}
+
+void TInput_Znach_Form::importFromSpreadsheet() {
+    StringGrid1->commitEditing();
+    const QString path = chooseFile(false, lastFolder_);
+    if (path.isEmpty()) return;
+    lastFolder_ = QFileInfo(path).absolutePath();
+    ImportPlan plan;
+    try {
+        const SheetTable table = readSpreadsheetFile(path, entry_->formNumber());
+        plan = planImport(entry_->grid(), table, state_.locale.decimalSeparator);
+    } catch (const ZelvanError& error) {
+        prompter_.message(MessageKind::Error, error.message());
+        return;
+    }
+    if (plan.changes.empty() && plan.skipped.isEmpty()) {
+        const QString file = QFileInfo(path).fileName();
+        prompter_.message(
+            MessageKind::Information,
+            plan.unchanged > 0
+                ? QStringLiteral("Значення у файлі %1 такі самі, як у формі: змінювати нічого.")
+                      .arg(file)
+                : QStringLiteral("У файлі %1 не знайдено значень для цієї форми.").arg(file));
+        return;
+    }
+    ImportPreview preview(plan, path, this);
+    if (preview.exec() != QDialog::Accepted) return;
+    const int changed = int(plan.changes.size());
+    StringGrid1->editCells(QStringLiteral("Імпорт"), plan.after());
+    statusBar_->showMessage(
+        QStringLiteral("Внесено з файлу значень: %1. Їх ще не збережено: натисніть «Зберегти».")
+            .arg(changed),
+        15000);
+}
 
 ValueKeys TInput_Znach_Form::keys() const {
     const ReportSelection& s = context_.selection;

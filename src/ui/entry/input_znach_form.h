@@ -11,6 +11,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QProgressBar;
+class QStatusBar;
 class QPushButton;
 class QTreeWidget;
 
@@ -57,6 +58,15 @@ class TInput_Znach_Form : public QDialog {
     void BitBtn4Click();
     // A line of the deviations list chosen: its cell becomes current.
     void deviationChosen();
+    // "В Excel": the form, every sheet of its group, written to an .xlsx workbook.
+    void exportToSpreadsheet();
+    // "З Excel": a workbook or a CSV file read into the form, once the user has seen what
+    // it changes; one step of the history, saved only by "Зберегти".
+    void importFromSpreadsheet();
+
+    // Asks for the file to write (`saving`) or to read, starting at `suggested`; empty
+    // when the user gave none. A file dialog; tests put their own answer here.
+    std::function<QString(bool saving, const QString& suggested)> chooseFile;
 
     FormEntry& entry() const { return *entry_; }
     EntryGridView* grid() const { return StringGrid1; }
@@ -74,6 +84,8 @@ class TInput_Znach_Form : public QDialog {
     QPushButton* BitBtn4;  // hidden twin of Контроль
     QPushButton* BitBtn1;  // Зберегти
     QPushButton* BitBtn2;  // Закрити
+    QPushButton* btnToExcel;
+    QPushButton* btnFromExcel;
     QCheckBox* CheckBox1;
     QProgressBar* ProgressBar1;
     QLabel* statusPanels[3];
@@ -105,6 +117,8 @@ class TInput_Znach_Form : public QDialog {
     EntryContext context_;
     std::unique_ptr<FormEntry> entry_;
     FormGridModel* model_;
+    QStatusBar* statusBar_;
+    QString lastFolder_;  // where the last spreadsheet was written or read
 };
 
 }  // namespace zelvan

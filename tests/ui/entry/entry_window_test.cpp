@@ -12,12 +12,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSqlQuery>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -935,4 +937,78 @@ TEST_F(EntryWindow, CopyPasteAndTheHistoryOfEdits) {
     EXPECT_TRUE(grid().unsaved());
     QTest::keyClick(view(), Qt::Key_Y, Qt::ControlModifier);
     EXPECT_FALSE(grid().unsaved());
+}
+
+// "В Excel" writes the form as shown; "З Excel" shows what the file changes and puts it into
+// the grid as one step of the history, unsaved; "Скасувати" changes nothing.
+TEST_F(EntryWindow, TheFormGoesToASpreadsheetAndComesBackAfterAPreview) {
+    open(101, QStringLiteral("2"), kGeneralFund);
+    int col = -1;
+    int row = -1;
+    for (int r = 1; r < grid().rowCount() && row < 0; ++r)
+        for (int c = 1; c < grid().colCount() && row < 0; ++c)
+            if (grid().isOpen(c, r)) {
+                col = c;
+                row = r;
+            }
+    ASSERT_GT(row, 0);
+    QAbstractItemModel* model = view()->model();
+    model->setData(model->index(row, col), QStringLiteral("1234,56"));
+    const QString file = dir.filePath(QStringLiteral("форма.xlsx"));
+    QString suggested;
+    window->chooseFile = [&](bool saving, const QString& start) {
+        if (saving) suggested = start;
+        return file;
+    };
+    window->btnToExcel->click();
+    EXPECT_TRUE(suggested.endsWith(QStringLiteral("Форма 2.xlsx"))) << suggested.toStdString();
+    ASSERT_TRUE(QFileInfo::exists(file));
+    EXPECT_TRUE(window->findChild<QStatusBar*>()->currentMessage().startsWith(
+        QStringLiteral("Форму записано у файл")));
+
+    // Another value typed over it; the file brings the first one back.
+    model->setData(model->index(row, col), QStringLiteral("5"));
+    const int steps = view()->history()->count();
+    const auto preview = [&](bool apply) {
+        test::onNextModal(window.get(), [apply](QWidget* modal) {
+            // The window closes whatever is found, so that a failure never hangs the test.
+            const auto close = qScopeGuard([&] { modal->close(); });
+            auto* changes = modal->findChild<QTableWidget*>(QStringLiteral("twChanges"));
+            ASSERT_NE(changes, nullptr);
+            ASSERT_EQ(changes->rowCount(), 1)
+                << modal->findChild<QLabel*>(QStringLiteral("laSummary"))->text().toStdString()
+                << modal->findChild<QPlainTextEdit*>(QStringLiteral("meSkipped"))
+                       ->toPlainText()
+                       .toStdString();
+            EXPECT_EQ(changes->item(0, 1)->text(), QStringLiteral("5"));
+            EXPECT_EQ(changes->item(0, 2)->text(), QStringLiteral("1234,56"));
+            modal
+                ->findChild<QPushButton*>(apply ? QStringLiteral("btnApply")
+                                                : QStringLiteral("btnCancel"))
+                ->click();
+        });
+        window->btnFromExcel->click();
+    };
+    preview(false);
+    EXPECT_EQ(grid().text(col, row), QStringLiteral("5"));
+    EXPECT_EQ(view()->history()->count(), steps);
+    grid().setUnsaved(false);
+    preview(true);
+    EXPECT_EQ(grid().text(col, row), QStringLiteral("1234,56"));
+    EXPECT_EQ(view()->history()->count(), steps + 1);
+    EXPECT_TRUE(grid().unsaved());
+    QTest::keyClick(view(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(grid().text(col, row), QStringLiteral("5"));
+
+    // A file that is no workbook is named in a message, and nothing changes.
+    test::write(dir.filePath(QStringLiteral("погана.xlsx")), "not a workbook");
+    window->chooseFile = [&](bool, const QString&) {
+        return dir.filePath(QStringLiteral("погана.xlsx"));
+    };
+    const size_t shown = prompter.shown().size();
+    window->btnFromExcel->click();
+    ASSERT_EQ(prompter.shown().size(), shown + 1);
+    EXPECT_EQ(prompter.shown().back().kind, MessageKind::Error);
+    EXPECT_TRUE(prompter.shown().back().text.contains(QStringLiteral("погана.xlsx")));
+    EXPECT_EQ(grid().text(col, row), QStringLiteral("5"));
 }
