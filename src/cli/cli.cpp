@@ -25,15 +25,18 @@
 #include "core/dict/classifier.h"
 #include "core/docs/template_fill.h"
 #include "core/entry/form_entry.h"
+#include "core/entry/form_spreadsheet.h"
 #include "core/exchange/data_exchange.h"
 #include "core/formula/controls.h"
 #include "core/formula/infix.h"
 #include "core/formula/report_data.h"
 #include "core/model/database_folder.h"
+#include "core/model/organisation_card.h"
 #include "core/model/reporting_queries.h"
 #include "core/model/schema.h"
 #include "core/model/tdm.h"
 #include "core/platform/files.h"
+#include "core/platform/spreadsheet_files.h"
 #include "paint/report_pdf.h"
 
 namespace zelvan {
@@ -287,6 +290,77 @@ int runFillTemplate(const QStringList& args, QTextStream& out, QTextStream& err)
     return cli_exit::Ok;
 }
 
+// export-xlsx, import-xlsx and import-csv: the form of --form under the selection, as the
+// entry window shows it, written to a workbook or given the values of a file.
+int runSpreadsheet(const QString& command, const QStringList& args, QTextStream& out,
+                   QTextStream& err) {
+    const CliOptions options = parseCommand(cliCommand(command), args.mid(1));
+    QString problem = options.problem;
+    const auto form = intOption(options, opt::form, problem);
+    const auto org = intOption(options, opt::org, problem);
+    const auto stan = intOption(options, opt::stan, problem);
+    // Values are written with the user's decimal separator unless told another.
+    const QString separator = options.has(opt::decimalSep)
+                                  ? decimalSeparatorOption(options, problem)
+                                  : QString(UserLocale::system().decimalSeparator);
+    if (!problem.isEmpty()) return usage(err, problem);
+
+    TDM dm;
+    openDatabase(dm, options.value(opt::db));
+    const ReportSelection selection = CurrentSelection::startingPoint(dm, UserLocale());
+    ValueKeys keys = formKeys(*form, selection, org, stan);
+    QString codes[4];
+    QString names[4];
+    if (const QString bad =
+            lookupClassifiers(dm, options, selection.danperStart, keys, codes, names);
+        !bad.isEmpty())
+        return badArgument(err, bad);
+    const std::optional<FormTitle> title = formTitle(dm, *form);
+    if (!title) {
+        err << QStringLiteral("Форми з кодом %1 немає в базі даних.").arg(*form) << '\n';
+        return cli_exit::Failure;
+    }
+    UserLocale locale;
+    locale.decimalSeparator = separator.front();
+    FormEntry entry(dm, locale, [](const QString& text) { return int(text.size()) * 7; });
+    entry.build({*form, title->number, title->name}, keys);
+
+    if (command == QStringLiteral("export-xlsx")) {
+        const QString path = options.value(opt::out);
+        WorkbookHeading heading;
+        heading.organisation = organisationName(dm);
+        heading.period = selection.locPeriod;
+        heading.form = entry.formCaption();
+        heading.codes = QStringList(std::begin(codes), std::end(codes)).join(u' ');
+        writeFormWorkbook(path, entry.sheetViews(keys), heading);
+        out << workbookWritten(path) << '\n';
+        return cli_exit::Ok;
+    }
+
+    const QString path = options.value(opt::in);
+    const SheetTable table = readSpreadsheetFile(
+        path, entry.formNumber(),
+        command == QStringLiteral("import-xlsx") ? SheetFormat::Xlsx : SheetFormat::Csv);
+    const ImportPlan plan = planImport(entry.grid(), table, locale.decimalSeparator);
+    out << importHeading(plan, path) << '\n';
+    for (const ImportChange& change : plan.changes) out << changeLine(change) << '\n';
+    for (const QString& line : plan.skipped) out << line << '\n';
+    if (plan.changes.empty()) return cli_exit::Ok;
+    if (!options.has(opt::yes)) {
+        out << QStringLiteral(
+                   "Щоб внести ці значення і зберегти форму, повторіть команду з "
+                   "--yes; нічого не змінено.")
+            << '\n';
+        return cli_exit::Ok;
+    }
+    for (const ImportChange& change : plan.changes)
+        entry.grid().setText(change.col, change.row, change.after);
+    entry.grid().setUnsaved(true);
+    // The same save as the entry window's: every cell checked first, then one transaction.
+    CliPrompter prompter(out, err, true);
+    return entry.save(keys, prompter) ? cli_exit::Ok : cli_exit::Failure;
+}
+
 int runExchange(const QString& command, const QStringList& args, const CliContext& context,
                 QTextStream& out, QTextStream& err) {
     const CliOptions options = parseCommand(cliCommand(command), args.mid(1));
@@ -433,6 +507,10 @@ int runCli(const QStringList& args, QTextStream& out, QTextStream& err, const Cl
             code = runExchange(command, args, context, out, err);
         } else if (command == QStringLiteral("ftp")) {
             code = runFtpCommand(args, context, out, err);
+        } else if (command == QStringLiteral("export-xlsx") ||
+                   command == QStringLiteral("import-xlsx") ||
+                   command == QStringLiteral("import-csv")) {
+            code = runSpreadsheet(command, args, out, err);
         } else if (command == QStringLiteral("fill-template")) {
             code = runFillTemplate(args, out, err);
         } else if (command == QStringLiteral("cross-control")) {

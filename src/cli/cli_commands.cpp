@@ -48,6 +48,7 @@ const std::vector<CliOption>& cliOptions() {
         {opt::key, u("КЛЮЧ.key"), u("KEY.key")},
         {opt::pub, u("КЛЮЧ.pub"), u("KEY.pub")},
         {opt::period, u("ДД.ММ.РРРР"), u("DD.MM.YYYY")},
+        {opt::in, u("ФАЙЛ"), u("FILE")},
     };
     return options;
 }
@@ -113,6 +114,34 @@ const std::vector<CliCommand>& cliCommands() {
          u("заповнити шаблон Word форми збереженими значеннями (--out ФАЙЛ.docx)"),
          u("Fill the form's Word template with the stored values into the .docx file of "
            "--out.")},
+        {u("export-xlsx"),
+         {},
+         {},
+         {opt::db, opt::form, opt::out},
+         QStringList{opt::org, opt::stan} + kClassifiers,
+         u("записати форму з її збереженими значеннями у книгу Excel (--out ФАЙЛ.xlsx;\n"
+           "форма з кількох аркушів дає аркуш на кожен)"),
+         u("Write the form with its stored values to the Excel workbook of --out: headings, "
+           "values as numbers, protected cells grey, frozen headings; a form of several sheets "
+           "gives a worksheet for each.")},
+        {u("import-xlsx"),
+         {},
+         {},
+         {opt::db, opt::form, opt::in},
+         QStringList{opt::org, opt::stan} + kClassifiers + QStringList{opt::decimalSep, opt::yes},
+         u("показати, що змінить у формі аркуш книги Excel (--in ФАЙЛ.xlsx);\n"
+           "з --yes внести значення і зберегти форму з її перевірками"),
+         u("Show what the sheet of the Excel workbook of --in would change in the form: each "
+           "cell with its old and new value, and what is skipped and why; with --yes put the "
+           "values in and save the form through the same checks as the entry window.")},
+        {u("import-csv"),
+         {},
+         {},
+         {opt::db, opt::form, opt::in},
+         QStringList{opt::org, opt::stan} + kClassifiers + QStringList{opt::decimalSep, opt::yes},
+         u("те саме для файлу CSV (UTF-8 або Windows-1251; роздільник ; , або табуляція)"),
+         u("The same for a CSV file (UTF-8 or Windows-1251, with \";\", \",\" or a tab between "
+           "the cells).")},
         {u("export"),
          {},
          {},

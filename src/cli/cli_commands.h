@@ -92,6 +92,7 @@ inline const QString block = QStringLiteral("--block");
 inline const QString key = QStringLiteral("--key");
 inline const QString pub = QStringLiteral("--pub");
 inline const QString period = QStringLiteral("--period");
+inline const QString in = QStringLiteral("--in");
 }  // namespace opt
 
 }  // namespace zelvan

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -17,10 +18,12 @@
 #include "core/config/config_file.h"
 #include "core/model/tdm.h"
 #include "core/platform/database.h"
+#include "core/platform/text_codec.h"
 #include "core/platform/word_document.h"
 #include "core/platform/zip_archive.h"
 #include "support/numeric_locale.h"
 #include "support/printers.h"
+#include "support/spreadsheet_fixture.h"
 #include "support/test_files.h"
 
 using namespace zelvan;
@@ -964,4 +967,82 @@ TEST(CliTable, HelpManualAndParserFollowTheTable) {
                            {opt::db, QStringLiteral("d"), opt::medium, QStringLiteral("m")})
                   .problem,
               QStringLiteral("Команда змінює дані без запитань: підтвердіть її параметром --yes."));
+}
+
+// The form to a workbook and a file into the form, from the command line: the import shows
+// what it changes, changes nothing without --yes, and with it saves through the entry
+// window's checks.
+TEST(CliSpreadsheet, ExportImportPreviewAndSave) {
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("db"));
+    ASSERT_EQ(runHere({QStringLiteral("demo"), db}, {}).code, 0);
+    const QStringList selection{QStringLiteral("--db"),         db,
+                                QStringLiteral("--form"),       QStringLiteral("101"),
+                                QStringLiteral("--fund"),       QStringLiteral("1"),
+                                QStringLiteral("--funds-kind"), QStringLiteral("2")};
+    // The numbers of a sheet as openpyxl reads them, by cell.
+    const auto numbers = [](const QString& file) {
+        QMap<QString, double> found;
+        const QJsonObject book = test::readWithOpenpyxl(file);
+        const QJsonObject cells = book.value(QStringLiteral("sheets"))
+                                      .toArray()
+                                      .at(0)
+                                      .toObject()
+                                      .value(QStringLiteral("cells"))
+                                      .toObject();
+        for (auto it = cells.begin(); it != cells.end(); ++it)
+            if (it.value().toArray().at(0).toString() == QStringLiteral("n"))
+                found.insert(it.key(), it.value().toArray().at(1).toDouble());
+        return found;
+    };
+    // Under either locale the numbers are numbers.
+    for (const char* locale : {"C.UTF-8", "uk_UA.UTF-8"}) {
+        const QString out =
+            dir.filePath(QStringLiteral("%1.xlsx").arg(QString::fromLatin1(locale)));
+        const CliRun r = runProgram(QStringList{QStringLiteral("export-xlsx")} + selection +
+                                        QStringList{QStringLiteral("--out"), out},
+                                    locale);
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out, QStringLiteral("Форму записано у файл %1.\n").arg(out));
+        EXPECT_TRUE(numbers(out).values().contains(1032456.78)) << locale;
+    }
+
+    const QString csv = dir.filePath(QStringLiteral("з бухгалтерії.csv"));
+    test::write(csv, *encodeCp1251(QStringLiteral("КЕКВ;3\n2111;\"1 500,25\"\n9999;1\n")));
+    const QStringList import = QStringList{QStringLiteral("import-csv")} + selection +
+                               QStringList{QStringLiteral("--in"), csv};
+    const CliRun preview = runProgram(import, "uk_UA.UTF-8");
+    ASSERT_EQ(preview.code, 0) << preview.err.toStdString();
+    EXPECT_TRUE(preview.out.contains(QStringLiteral("→ 1500,25\n"))) << preview.out.toStdString();
+    EXPECT_TRUE(
+        preview.out.contains(QStringLiteral("Рядок 3 файлу: коду рядка 9999 у формі немає.")));
+    EXPECT_TRUE(preview.out.contains(QStringLiteral("нічого не змінено")));
+    const QString check = dir.filePath(QStringLiteral("check.xlsx"));
+    const QStringList exportCheck = QStringList{QStringLiteral("export-xlsx")} + selection +
+                                    QStringList{QStringLiteral("--out"), check};
+    ASSERT_EQ(runProgram(exportCheck).code, 0);
+    EXPECT_FALSE(numbers(check).values().contains(1500.25));
+
+    const CliRun applied = runProgram(import + QStringList{QStringLiteral("--yes")}, "uk_UA.UTF-8");
+    ASSERT_EQ(applied.code, 0) << applied.err.toStdString();
+    EXPECT_TRUE(applied.out.endsWith(QStringLiteral("Ведені дані збережені.\n")));
+    ASSERT_EQ(runProgram(exportCheck).code, 0);
+    EXPECT_TRUE(numbers(check).values().contains(1500.25));
+
+    // A value the save refuses stops the save: nothing is stored, the exit code says so.
+    test::write(csv, QStringLiteral("КЕКВ;3\n2111;сто\n").toUtf8());
+    const CliRun refused = runProgram(import + QStringList{QStringLiteral("--yes")}, "uk_UA.UTF-8");
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_FALSE(refused.err.isEmpty());
+    ASSERT_EQ(runProgram(exportCheck).code, 0);
+    EXPECT_TRUE(numbers(check).values().contains(1500.25));
+
+    // A file that is no workbook is refused with its name.
+    test::write(csv, "PK\x03\x04 broken");
+    const CliRun broken =
+        runProgram(QStringList{QStringLiteral("import-xlsx")} + selection +
+                   QStringList{QStringLiteral("--in"), csv, QStringLiteral("--yes")});
+    EXPECT_EQ(broken.code, 1);
+    EXPECT_TRUE(broken.err.contains(QStringLiteral("не вдалося прочитати як книгу Excel")))
+        << broken.err.toStdString();
 }

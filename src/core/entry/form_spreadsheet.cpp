@@ -1,5 +1,7 @@
 #include "core/entry/form_spreadsheet.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <cmath>
@@ -281,21 +283,26 @@ ImportPlan planImport(const FormGrid& grid, const SheetTable& table, QChar decim
     std::vector<int> gridColOf(size_t(fileCols), -1);
     int fileNumberRow = -1;
     if (marks.numberRow >= 0) {
+        // A row of column numbers holds no other number: a data row whose values happen to
+        // equal some column numbers is not taken for one.
         int bestMatches = 0;
         for (int r = 0; r < fileRows && r < 1000; ++r) {
             int matches = 0;
+            QSet<QString> seen;
+            bool numbersOnly = true;
             for (const SheetCell& cell : table.rows[size_t(r)]) {
-                const int c = marks.columnByNumber.value(labelOf(cell), -1);
+                const QString label = labelOf(cell);
+                const int c = marks.columnByNumber.value(label, -1);
                 if (c >= 0 && !grid.columnMarked(c)) ++matches;
+                if (cell.kind == SheetCell::Kind::Number || allDigits(label))
+                    numbersOnly = numbersOnly && c >= 0 && !seen.contains(label);
+                seen.insert(label);
             }
-            if (matches > bestMatches) {
+            if (numbersOnly && matches > bestMatches) {
                 bestMatches = matches;
                 fileNumberRow = r;
             }
         }
-        int dataColumns = 0;
-        for (int c = 1; c < grid.colCount(); ++c) dataColumns += grid.columnMarked(c) ? 0 : 1;
-        if (bestMatches < std::min(2, dataColumns)) fileNumberRow = -1;
     }
     if (fileNumberRow >= 0) {
         QSet<int> taken;
@@ -446,6 +453,24 @@ ImportPlan planImport(const FormGrid& grid, const SheetTable& table, QChar decim
         }
     }
     return plan;
+}
+
+QString importHeading(const ImportPlan& plan, const QString& path) {
+    return QStringLiteral("Файл: %1\nЗіставлено: %2; %3.\n%4")
+        .arg(QFileInfo(path).fileName(), plan.rowsMatched, plan.columnsMatched,
+             importSummary(plan));
+}
+
+QString changeLine(const ImportChange& change) {
+    const auto shown = [](const QString& text) {
+        return text.isEmpty() ? QStringLiteral("(порожньо)") : text;
+    };
+    return QStringLiteral("%1: %2 → %3")
+        .arg(change.place, shown(change.before), shown(change.after));
+}
+
+QString workbookWritten(const QString& path) {
+    return QStringLiteral("Форму записано у файл %1.").arg(QDir::toNativeSeparators(path));
 }
 
 QString importSummary(const ImportPlan& plan) {

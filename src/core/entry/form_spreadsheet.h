@@ -73,7 +73,14 @@ ImportPlan planImport(const FormGrid& grid, const SheetTable& table, QChar decim
 // Where a cell stands, for the user: "код 2111, графа 3" or "рядок 14, графа 3".
 QString cellPlace(const FormGrid& grid, int col, int row);
 
-// "Буде змінено 12 клітинок; без змін 30; пропущено 3."
+// "Буде змінено клітинок: 12; без змін: 30; пропущено: 3."
 QString importSummary(const ImportPlan& plan);
+// The file's name, how it was matched, and the summary, a line each.
+QString importHeading(const ImportPlan& plan, const QString& path);
+// "код 2111, графа 3: 5 → 1234,56", an empty value as "(порожньо)".
+QString changeLine(const ImportChange& change);
+
+// "Форму записано у файл …"
+QString workbookWritten(const QString& path);
 
 }  // namespace zelvan

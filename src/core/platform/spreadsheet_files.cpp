@@ -381,10 +381,13 @@ SheetTable readCsvTable(const QByteArray& bytes, const QString& shownName) {
     return table;
 }
 
-SheetTable readSpreadsheetFile(const QString& path, const QString& wantedSheet) {
+SheetTable readSpreadsheetFile(const QString& path, const QString& wantedSheet,
+                               SheetFormat format) {
     // A file the user chose by name may be a link to it.
     const QByteArray bytes = readRegularFile(path, kMaxSpreadsheetBytes, Links::Followed);
-    if (path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
+    if (format == SheetFormat::Xlsx ||
+        (format == SheetFormat::ByName &&
+         path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)))
         return readXlsxSheet(bytes, path, wantedSheet);
     return readCsvTable(bytes, path);
 }

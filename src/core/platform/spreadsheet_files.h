@@ -71,9 +71,12 @@ SheetTable readCsvTable(const QByteArray& bytes, const QString& shownName);
 // is no row of its own. What the clipboard of a spreadsheet holds (with tabs), and CSV.
 std::vector<std::vector<QString>> splitDelimited(const QString& text, QChar separator);
 
-// Reads the file at `path` (at most kMaxSpreadsheetBytes, a regular file) as a workbook
-// when its name ends in ".xlsx" and as CSV otherwise.
-SheetTable readSpreadsheetFile(const QString& path, const QString& wantedSheet = {});
+// How a file is read: by its name (".xlsx" a workbook, anything else CSV), or as told.
+enum class SheetFormat { ByName, Xlsx, Csv };
+
+// Reads the file at `path` (at most kMaxSpreadsheetBytes, a regular file).
+SheetTable readSpreadsheetFile(const QString& path, const QString& wantedSheet = {},
+                               SheetFormat format = SheetFormat::ByName);
 
 // The column's letters as a spreadsheet names it: 0 is "A", 26 "AA".
 QString columnLetters(int col);

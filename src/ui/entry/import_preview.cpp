@@ -1,7 +1,6 @@
 #include "ui/entry/import_preview.h"
 
 #include <QDialogButtonBox>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -19,10 +18,7 @@ ImportPreview::ImportPreview(const ImportPlan& plan, const QString& fileName, QW
     setWindowTitle(QStringLiteral("Імпорт з файлу"));
     resize(640, 520);
 
-    auto* heading = new QLabel(QStringLiteral("Файл: %1\nЗіставлено: %2; %3.\n%4")
-                                   .arg(QFileInfo(fileName).fileName(), plan.rowsMatched,
-                                        plan.columnsMatched, importSummary(plan)),
-                               this);
+    auto* heading = new QLabel(importHeading(plan, fileName), this);
     heading->setObjectName(QStringLiteral("laSummary"));
     heading->setWordWrap(true);
     heading->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -269,8 +269,7 @@ void TInput_Znach_Form::exportToSpreadsheet() {
         prompter_.message(MessageKind::Error, error.message());
         return;
     }
-    statusBar_->showMessage(
-        QStringLiteral("Форму записано у файл %1.").arg(QDir::toNativeSeparators(path)), 10000);
+    statusBar_->showMessage(workbookWritten(path), 10000);
 }
 
 void TInput_Znach_Form::importFromSpreadsheet() {
