@@ -30,6 +30,7 @@
 #include "core/model/schema.h"
 #include "core/model/tdm.h"
 #include "core/platform/database.h"
+#include "large_form.h"
 #include "ui/entry/entry_grid_view.h"
 #include "ui/entry/input_znach_form.h"
 
@@ -37,8 +38,8 @@ using namespace zelvan;
 
 namespace {
 
-constexpr int kCols = 40;
-constexpr int kRows = 300;
+constexpr int kCols = bench::kLargeCols;
+constexpr int kRows = bench::kLargeRows;
 constexpr int kForm = 500;
 
 // Keys of the selection that is opened (10,000 values) and of the one that is saved (3,000).
@@ -63,37 +64,7 @@ struct Fixture {
         dbPath = createDatabaseFolder(dir.path(), false);
         Database db(dbPath, Database::Mode::OpenExisting);
         db.transaction([&] {
-            db.exec(
-                QStringLiteral(
-                    "insert into S_FORM (KOD_FORM, NOMER_FORM, NAME_FORM, KOD_DANPER, "
-                    "KOD_TYPE_ZVITNOST, "
-                    "KOD_TYPE_FORM, ROUNDTOWHOLE) values (:f, 50, 'Велика форма', 41, 1, 1, 0)"),
-                {{QStringLiteral(":f"), kForm}});
-            QSqlQuery col = db.prepare(QStringLiteral("insert into S_COLUMN values (?, ?, ?, ?)"));
-            for (int c = 1; c <= kCols; ++c) {
-                for (const QVariant& v :
-                     {QVariant(kForm), QVariant(c), QVariant(c), QVariant(c <= 2 ? 1 : 0)})
-                    col.addBindValue(v);
-                Database::run(col);
-            }
-            QSqlQuery row = db.prepare(QStringLiteral("insert into S_ROW values (?, ?, ?, ?, 0)"));
-            QSqlQuery cell = db.prepare(
-                QStringLiteral("insert into DISABLE_CELL (KOD_FORM, NOMER_COL, NOMER_ROW, "
-                               "NAME_CELL, KOD_PRIZN) values (?, ?, ?, ?, 1)"));
-            for (int r = 1; r <= kRows; ++r) {
-                for (const QVariant& v :
-                     {QVariant(kForm), QVariant(r), QVariant(r), QVariant(r <= 2 ? 1 : 0)})
-                    row.addBindValue(v);
-                Database::run(row);
-                for (const QVariant& v : {QVariant(kForm), QVariant(1), QVariant(r),
-                                          QVariant(QStringLiteral("Показник рядка %1").arg(r))})
-                    cell.addBindValue(v);
-                Database::run(cell);
-                for (const QVariant& v : {QVariant(kForm), QVariant(2), QVariant(r),
-                                          QVariant(QString::number(1000 + r))})
-                    cell.addBindValue(v);
-                Database::run(cell);
-            }
+            bench::describeLargeForm(db, kForm);
             QSqlQuery value = db.prepare(QStringLiteral(
                 "insert into ZNACHENIE (KOD_FORM, KOD_OBJ, KOD_STAN, KOD_DANPER, KOD_K, KOD_F, "
                 "KOD_Z, KOD_G, NOMER_COL, "

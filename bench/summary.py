@@ -44,6 +44,7 @@ exchange = medians("exchange")
 startup = medians("startup")
 ftp = medians("ftp")
 report = medians("report")
+spreadsheet = medians("spreadsheet")
 
 # (key, what, ratio, goal, True when the ratio must be at most the goal)
 rows = [
@@ -56,6 +57,10 @@ rows = [
      control["one_form/zelvan"] / control["one_form/evaluator"], 20, True),
     ("open_form_vs_tableview", "open a 40x300 form vs reused table view", entry["open/zelvan"] / entry["open/bare_tableview"], 1.5, True),
     ("paste_vs_model", "paste 12,000 values vs setting them into the model", entry["paste/zelvan"] / entry["paste/model_setdata"], 2.0, True),
+    ("xlsx_export_vs_plain_libxlsxwriter", "export a 40x300 form to xlsx vs plain libxlsxwriter",
+     spreadsheet["export/zelvan"] / spreadsheet["export/plain_libxlsxwriter"], 1.5, True),
+    ("xlsx_import_vs_openpyxl", "import a 40x300 xlsx (process) vs openpyxl read (process)",
+     spreadsheet["import/zelvan_cli"] / spreadsheet["import/openpyxl"], 1.0, True),
     ("startup_vs_bare_qt", "start-up vs stand-alone Qt Widgets window", startup["startup/zelvan"] / startup["startup/bare"], 1.5, True),
     ("export_vs_copy_sync", "export of 1M values vs copy + fdatasync", exchange["export/zelvan"] / exchange["export/copy_fdatasync"], 1.5, True),
     ("template_fill_vs_repack", "fill a 300-row template vs re-pack unchanged", template["template/fill"] / template["template/unchanged"], 2.0, True),
