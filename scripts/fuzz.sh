@@ -16,10 +16,10 @@ fi
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
       -DZELVAN_BUILD_FUZZ=ON > /dev/null
-cmake --build build-fuzz --parallel --target fuzz_evaluate fuzz_substitute
+cmake --build build-fuzz --parallel --target fuzz_evaluate fuzz_substitute fuzz_spreadsheet
 
 export ASAN_OPTIONS=detect_leaks=1
-for target in fuzz_evaluate fuzz_substitute; do
+for target in fuzz_evaluate fuzz_substitute fuzz_spreadsheet; do
     corpus="build-fuzz/corpus/$target"
     mkdir -p "$corpus"
     cp fuzz/seeds/* "$corpus"/ 2>/dev/null || true

@@ -340,7 +340,7 @@ SheetTable readCsvTable(const QByteArray& bytes, const QString& shownName) {
     // The separator the lines agree on: ";" first (the Ukrainian spreadsheets' own, where
     // "," is the decimal point), then a tab, then ",". A separator is taken when most of
     // the first lines split into the same number of cells, more than one.
-    const QString sample = text.left(64 * 1024);
+    const QString sample = text.left(qsizetype(64) * 1024);
     QChar chosen = u';';
     for (const QChar candidate : {QChar(u';'), QChar(u'\t'), QChar(u',')}) {
         const std::vector<std::vector<QString>> lines = splitDelimited(sample, candidate);
