@@ -7,6 +7,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <future>
+#include <map>
 #include <vector>
 
 #include "core/config/app_settings.h"
@@ -62,11 +63,14 @@ bool copyOver(const QString& source, const QString& target, QStringList& failure
 void copyDocuments(const QString& from, const QString& to, QStringList& failures,
                    const std::function<void()>& tick, const AtomicWrite& how = {}) {
     const QDir source(from);
+    // The target folder is listed once, not once for every document.
+    FolderNames targets(to);
     // A link on a medium could point at any file of this machine: only real files go.
     for (const QString& name : source.entryList(
              QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::Name)) {
         if (!isDocument(name)) continue;
-        copyOver(source.filePath(name), findFileIgnoringCase(to, name), failures, how);
+        const QString target = targets.pathOf(name);
+        if (copyOver(source.filePath(name), target, failures, how)) targets.add(target);
         if (tick) tick();
     }
 }
@@ -719,7 +723,9 @@ ExchangeOutcome applyUpdateArchive(TDM& dm, const ExchangePlaces& places,
     dm.probe();
 
     // The other files of the archive into the database folder, with their inner paths,
-    // each replacing the file of that name whatever its letter case.
+    // each replacing the file of that name whatever its letter case; each folder is
+    // listed once.
+    std::map<QString, FolderNames> folders;
     for (const QString& file : files) {
         if (file == databases.first()) continue;
         const QString folder = QDir(places.dbDir).filePath(QFileInfo(file).path());
@@ -728,8 +734,9 @@ ExchangeOutcome applyUpdateArchive(TDM& dm, const ExchangePlaces& places,
                 << QStringLiteral("%1: не вдалося створити папку \"%2\"").arg(file, shown(folder));
             continue;
         }
-        copyOver(unpacked.filePath(file), findFileIgnoringCase(folder, QFileInfo(file).fileName()),
-                 outcome.failedFiles);
+        FolderNames& names = folders.try_emplace(folder, folder).first->second;
+        const QString target = names.pathOf(QFileInfo(file).fileName());
+        if (copyOver(unpacked.filePath(file), target, outcome.failedFiles)) names.add(target);
     }
     // The archive itself is kept beside the database, as the department expects (the
     // bytes whose signature was checked, when one was).

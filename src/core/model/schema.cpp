@@ -72,13 +72,15 @@ std::vector<TableDef> makeTables() {
 }
 
 // Indexes for the lookups that run on every cell, formula and reference.
-// The cell index serves the flag sums of the control across forms, the selection index
-// serves loading (it holds every column the grid reads, so the rows
-// need not be visited), saving and clearing one form's values.
+// The cell index serves the lookups and flag sums of the control across forms, which bind
+// the organisation, the period, the form and the cell; it starts with the organisation
+// and the period, so that one selection's entries stand together and a save into a large
+// database changes a few pages of it, not one page per cell. The selection index serves
+// loading (it holds every column the grid reads, so the rows need not be visited), saving
+// and clearing one form's values.
 const char16_t* const kIndexes[] = {
-    u"create index if not exists ZNACHENIE_CELL on ZNACHENIE (KOD_FORM, NOMER_COL, NOMER_ROW, "
-    u"KOD_DANPER, KOD_OBJ, "
-    u"CHECK_KONTROL, ZNACHENIE)",
+    u"create index if not exists ZNACHENIE_ORG_CELL on ZNACHENIE (KOD_OBJ, KOD_DANPER, KOD_FORM, "
+    u"NOMER_COL, NOMER_ROW, CHECK_KONTROL, ZNACHENIE)",
     u"create index if not exists ZNACHENIE_VALUES on ZNACHENIE (KOD_FORM, KOD_OBJ, KOD_DANPER, "
     u"KOD_K, KOD_F, KOD_Z, "
     u"KOD_G, KOD_STAN, NOMER_COL, NOMER_ROW, ZNACHENIE, CHECK_KONTROL)",
@@ -144,10 +146,11 @@ void ensureIndexes(const Database& db) {
     QSqlQuery existing =
         db.exec(QStringLiteral("select name from sqlite_master where type = 'index'"));
     while (existing.next()) present << existing.value(0).toString();
-    // Indexes of earlier versions that a wider one replaced.
+    // Indexes of earlier versions that a wider or better ordered one replaced.
     for (const QString& narrow :
          {QStringLiteral("FORMULA_NEW_FORM"), QStringLiteral("FORMULA_NEW_CELL"),
-          QStringLiteral("S_COLUMN_NUMBER"), QStringLiteral("S_ROW_NUMBER")})
+          QStringLiteral("S_COLUMN_NUMBER"), QStringLiteral("S_ROW_NUMBER"),
+          QStringLiteral("ZNACHENIE_CELL")})
         if (present.contains(narrow)) db.exec(QStringLiteral("drop index %1").arg(narrow));
     for (qsizetype i = 0; i < wanted.size(); ++i)
         if (!present.contains(wanted.at(i))) db.exec(QString::fromUtf16(kIndexes[i]));

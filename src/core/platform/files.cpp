@@ -105,6 +105,32 @@ bool fileExistsIgnoringCase(const QString& folder, const QString& name) {
     return !findExisting(folder, name).isEmpty();
 }
 
+FolderNames::FolderNames(const QString& folder) : folder_(folder) {
+    const QStringList entries = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    byFolded_.reserve(entries.size());
+    exact_.reserve(entries.size());
+    for (const QString& entry : entries) {
+        // The first of two names that differ in letter case only is the one found, as a
+        // listing compared name by name would find it.
+        const QString folded = entry.toCaseFolded();
+        if (!byFolded_.contains(folded)) byFolded_.insert(folded, entry);
+        exact_.insert(entry);
+    }
+}
+
+QString FolderNames::pathOf(const QString& name) const {
+    const QDir dir(folder_);
+    if (exact_.contains(name)) return dir.filePath(name);
+    const auto found = byFolded_.constFind(name.toCaseFolded());
+    return dir.filePath(found == byFolded_.cend() ? name : *found);
+}
+
+void FolderNames::add(const QString& path) {
+    const QString name = QFileInfo(path).fileName();
+    exact_.insert(name);
+    if (!byFolded_.contains(name.toCaseFolded())) byFolded_.insert(name.toCaseFolded(), name);
+}
+
 QString systemErrorText(int errorNumber) {
     switch (errorNumber) {
         case ENOSPC:

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QFileDevice>
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <future>
@@ -15,6 +17,24 @@ QString findFileIgnoringCase(const QString& folder, const QString& name);
 
 // True when `folder` holds a file called `name` in any letter case.
 bool fileExistsIgnoringCase(const QString& folder, const QString& name);
+
+// The files of a folder by their names without regard to letter case, listed once: many
+// files copied into one folder each find their target without the folder being listed
+// again for every one of them.
+class FolderNames {
+  public:
+    explicit FolderNames(const QString& folder);
+    // The path of the file called `name` in any letter case (the name as it stands when it
+    // is there so), or the path made of the name as given when there is none.
+    QString pathOf(const QString& name) const;
+    // A file was written by that path: later names find it.
+    void add(const QString& path);
+
+  private:
+    QString folder_;
+    QHash<QString, QString> byFolded_;  // case-folded name → the name on the disk
+    QSet<QString> exact_;
+};
 
 // The reason of a failed system call, in Ukrainian, for the messages that name a file:
 // a full disk, missing rights, a medium taken out are told apart.

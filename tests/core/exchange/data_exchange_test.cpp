@@ -698,9 +698,9 @@ TEST_F(Exchange, AReturnedDatabaseBringsItsRowsIntoOurSchemaOnly) {
          }},
         {"a unique index under our index's name",
          [](const Database& m) {
-             m.exec(QStringLiteral("drop index ZNACHENIE_CELL"));
+             m.exec(QStringLiteral("drop index ZNACHENIE_ORG_CELL"));
              m.exec(
-                 QStringLiteral("create unique index ZNACHENIE_CELL on ZNACHENIE (KOD_FORM, "
+                 QStringLiteral("create unique index ZNACHENIE_ORG_CELL on ZNACHENIE (KOD_FORM, "
                                 "KOD_OBJ, KOD_DANPER, NOMER_COL, "
                                 "NOMER_ROW, KOD_K, KOD_F, KOD_Z, KOD_G, KOD_STAN, ZNACHENIE)"));
          }},

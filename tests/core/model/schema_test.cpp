@@ -17,8 +17,7 @@ using namespace zelvan;
 namespace {
 
 // The engine's plan for a statement, one step a line.
-QString planOf(const Database& db, const QString& sql,
-               std::initializer_list<Binding> bindings = {}) {
+QString planOf(const Database& db, const QString& sql, const std::vector<Binding>& bindings = {}) {
     QSqlQuery plan = db.exec(QStringLiteral("explain query plan ") + sql, bindings);
     QString steps;
     while (plan.next()) steps += plan.value(3).toString() + u'\n';
@@ -93,13 +92,69 @@ TEST(Schema, EveryTableWithExactlyItsColumns) {
     EXPECT_EQ(schemaProblems(db), QString());
 }
 
-TEST(Schema, ValuesAreFoundThroughTheCellIndex) {
+// Every statement over the values finds them through an index that holds what it reads:
+// the lookups and flag sums of the control across forms through the cell index, which
+// starts with the organisation and the period; a selection's values through the selection
+// index.
+TEST(Schema, ValuesAreFoundThroughTheirIndexes) {
     QTemporaryDir dir;
     Database db(createDatabaseFolder(dir.path(), false), Database::Mode::OpenExisting);
-    const QString detail = planOf(
-        db, QStringLiteral("select ZNACHENIE from ZNACHENIE where KOD_FORM=1 and NOMER_COL=2 and "
-                           "NOMER_ROW=3 and KOD_DANPER=4 and KOD_OBJ=5"));
-    EXPECT_TRUE(detail.contains(QStringLiteral("ZNACHENIE_CELL"))) << detail.toStdString();
+    const std::vector<Binding> cell{{QStringLiteral(":Kod_Form"), 1},
+                                    {QStringLiteral(":Nomer_Col"), 2},
+                                    {QStringLiteral(":Nomer_Row"), 3},
+                                    {QStringLiteral(":KOD_DANPER"), 4},
+                                    {QStringLiteral(":KOD_OBJ"), 5}};
+    const std::vector<Binding> selection{
+        {QStringLiteral(":Kod_Form"), 1}, {QStringLiteral(":KOD_DANPER"), 4},
+        {QStringLiteral(":KOD_OBJ"), 5},  {QStringLiteral(":KOD_K"), 6},
+        {QStringLiteral(":KOD_F"), 7},    {QStringLiteral(":KOD_Z"), 8},
+        {QStringLiteral(":KOD_G"), 9},    {QStringLiteral(":KOD_STAN"), 1}};
+    const struct {
+        const char* what;
+        QString sql;
+        std::vector<Binding> bindings;
+        QString index;
+    } cases[] = {
+        {"a cross-form lookup",
+         QStringLiteral("select ZNACHENIE from ZNACHENIE where KOD_FORM=:Kod_Form and "
+                        "NOMER_COL=:Nomer_Col and NOMER_ROW=:Nomer_Row and KOD_DANPER=:KOD_DANPER "
+                        "and KOD_OBJ=:KOD_OBJ"),
+         cell, QStringLiteral("COVERING INDEX ZNACHENIE_ORG_CELL")},
+        {"a flag sum", TDM::quRazrah_FlagSql, cell,
+         QStringLiteral("COVERING INDEX ZNACHENIE_ORG_CELL")},
+        {"a form's values of an organisation",
+         TDM::quFormExist_FlagSql,
+         {{QStringLiteral(":Kod_Form"), 1},
+          {QStringLiteral(":KOD_DANPER"), 4},
+          {QStringLiteral(":KOD_OBJ"), 5}},
+         QStringLiteral("COVERING INDEX ZNACHENIE_")},
+        {"a selection's values",
+         QStringLiteral("select NOMER_COL, NOMER_ROW, ZNACHENIE ") + TDM::quZnKontrFromSql,
+         selection, QStringLiteral("COVERING INDEX ZNACHENIE_VALUES")},
+        {"a selection's delete", QStringLiteral("delete ") + TDM::quZnKontrFromSql, selection,
+         QStringLiteral("INDEX ZNACHENIE_VALUES")},
+    };
+    for (const auto& c : cases) {
+        const QString detail = planOf(db, c.sql, c.bindings);
+        EXPECT_TRUE(detail.contains(c.index)) << c.what << ": " << detail.toStdString();
+    }
+}
+
+// A database of an earlier version has the cell index in its old order: it is dropped on
+// open and the new one made.
+TEST(Schema, TheCellIndexInItsOldOrderIsReplaced) {
+    QTemporaryDir dir;
+    Database db(createDatabaseFolder(dir.path(), false), Database::Mode::OpenExisting);
+    db.exec(QStringLiteral("drop index ZNACHENIE_ORG_CELL"));
+    db.exec(
+        QStringLiteral("create index ZNACHENIE_CELL on ZNACHENIE (KOD_FORM, NOMER_COL, "
+                       "NOMER_ROW, KOD_DANPER, KOD_OBJ, CHECK_KONTROL, ZNACHENIE)"));
+    ensureIndexes(db);
+    QSqlQuery q = db.exec(QStringLiteral("select name from sqlite_master where type = 'index'"));
+    QStringList names;
+    while (q.next()) names << q.value(0).toString();
+    EXPECT_TRUE(names.contains(QStringLiteral("ZNACHENIE_ORG_CELL")));
+    EXPECT_FALSE(names.contains(QStringLiteral("ZNACHENIE_CELL")));
 }
 
 TEST(Schema, MissingIndexesAreMadeAndTheNarrowIndexesOfEarlierVersionsReplaced) {

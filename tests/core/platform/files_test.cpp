@@ -40,6 +40,24 @@ TEST(Files, FindsAFileWhateverTheLetterCase) {
               dir.filePath(QStringLiteral("SaveExtAll.frf")));
 }
 
+// A folder listed once answers as a listing per name would: whatever the letter case, the
+// name as it stands first, a new name made of the name as given, and a file added later.
+TEST(Files, AFolderListedOnceFindsEveryNameAsAListingPerNameWould) {
+    QTemporaryDir dir;
+    touch(dir.filePath(QStringLiteral("saveint.FRF")));
+    touch(dir.filePath(QStringLiteral("Шаблон_2Д.docx")));
+    touch(dir.filePath(QStringLiteral("Two.txt")));
+    touch(dir.filePath(QStringLiteral("two.TXT")));
+    FolderNames names(dir.path());
+    for (const char* name : {"SaveInt.frf", "шаблон_2д.DOCX", "two.TXT", "TWO.txt", "new.docx"})
+        EXPECT_EQ(names.pathOf(QString::fromUtf8(name)),
+                  findFileIgnoringCase(dir.path(), QString::fromUtf8(name)))
+            << name;
+    touch(dir.filePath(QStringLiteral("New.DOCX")));
+    names.add(dir.filePath(QStringLiteral("New.DOCX")));
+    EXPECT_EQ(names.pathOf(QStringLiteral("new.docx")), dir.filePath(QStringLiteral("New.DOCX")));
+}
+
 TEST(Files, AtomicWriteReplacesWholeOrReportsWhy) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("a.ini"));
