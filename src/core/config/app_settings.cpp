@@ -48,6 +48,7 @@ const std::array<KeyField, 15>& editedKeys() {
 AppSettings AppSettings::fromConfig(const ConfigFile& file) {
     AppSettings s;
     s.dir = file.value(key::Dir);
+    s.backupKeep = file.value(key::Backup_Keep);
     for (const KeyField& k : editedKeys()) s.*(k.field) = file.value(k.key);
     return s;
 }

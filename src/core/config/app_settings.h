@@ -38,6 +38,9 @@ inline const QString Sign_Key = QStringLiteral("Sign_Key");
 inline const QString Update_Created = QStringLiteral("Update_Created");
 // The folder where the user last saved a control report as PDF.
 inline const QString Report_PDF_Dir = QStringLiteral("Report_PDF_Dir");
+// Which backups of the database stay: "COUNT,DAYS", the COUNT newest of those written in
+// the last DAYS days (DAYS 0: at any time); "20,30" when missing.
+inline const QString Backup_Keep = QStringLiteral("Backup_Keep");
 }  // namespace key
 
 struct AppSettings;
@@ -72,6 +75,7 @@ struct SettingsFields {
 // window reads it from the file each time.
 struct AppSettings : SettingsFields {
     QString dir;
+    QString backupKeep;  // as the file holds it
 
     static AppSettings fromConfig(const ConfigFile& file);
 

@@ -431,7 +431,7 @@ ExchangeOutcome returnDataSet(TDM& dm, const ExchangePlaces& places, const QStri
 
     ExchangeOutcome outcome;
     const Database& db = dm.db();
-    outcome.backupPath = writeBackup(db, places.dbDir, now);
+    outcome.backupPath = writeBackup(db, places.dbDir, now, places.backupKeep);
     // The rows of the returned data set go into our own tables, as an update's do: no
     // schema, index, constraint or table of the medium's database comes in.
     std::vector<const TableDef*> tables;
@@ -470,8 +470,13 @@ ExchangeOutcome returnDataSet(TDM& dm, const ExchangePlaces& places, const QStri
 
 ExchangePlaces placesFor(const QString& dbDir, const AppSettings& settings,
                          const QString& configPath) {
-    return {dbDir,      settings.ftpDirectory, settings.dir,
-            configPath, settings.updatePubKey, settings.signKey};
+    return {dbDir,
+            settings.ftpDirectory,
+            settings.dir,
+            configPath,
+            settings.updatePubKey,
+            settings.signKey,
+            BackupKeep::of(settings.backupKeep)};
 }
 
 std::optional<QString> findUpdateArchive(const QString& folder) {
@@ -708,7 +713,7 @@ ExchangeOutcome applyUpdateArchive(TDM& dm, const ExchangePlaces& places,
         throw refused(error.message());
     }
 
-    outcome.backupPath = writeBackup(db, places.dbDir, now);
+    outcome.backupPath = writeBackup(db, places.dbDir, now, places.backupKeep);
     // The user's card stays when it is kept.
     if (outcome.cardKept)
         std::erase_if(tables,

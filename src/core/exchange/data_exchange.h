@@ -10,6 +10,7 @@
 #include "core/base/error.h"
 #include "core/exchange/exchange_error.h"
 #include "core/exchange/update_manifest.h"
+#include "core/model/backup.h"
 
 namespace zelvan {
 
@@ -23,12 +24,13 @@ QString mediumFolder(const QString& root, MediumUse use);
 
 // Where the exchange commands find and put things.
 struct ExchangePlaces {
-    QString dbDir;         // the database folder
-    QString ftpDirectory;  // the folder of the configuration copy that travels with a data set
-    QString programDir;    // "Dir": where the instruction document is installed
-    QString configPath;    // the configuration file the update writes its four keys into
-    QString updatePubKey;  // the department's public key: updates are applied only signed by it
-    QString signKey;       // the organisation's private key: what is handed over is signed with it
+    QString dbDir;          // the database folder
+    QString ftpDirectory;   // the folder of the configuration copy that travels with a data set
+    QString programDir;     // "Dir": where the instruction document is installed
+    QString configPath;     // the configuration file the update writes its four keys into
+    QString updatePubKey;   // the department's public key: updates are applied only signed by it
+    QString signKey;        // the organisation's private key: what is handed over is signed with it
+    BackupKeep backupKeep;  // which backups stay after a new one
 };
 
 // The places and keys of the settings in use, with the database folder open now.

@@ -19,11 +19,13 @@ QString backupFolder(const QString& dbDir) {
 
 namespace {
 
-// Removes the oldest of the program's backups in the folder beyond the newest `kept`
-// (its own names only, in the order of their time and then their suffix). A backup that
+// Removes the program's backups in the folder that the rule does not keep (its own names
+// only, in the order of their time and then their suffix): those beyond the newest
+// `keep.count`, and those written more than `keep.days` days before `now`. A backup that
 // cannot be removed is left; the next backup tries again. The one just written stays,
 // whatever its time says (a clock set back).
-void removeOldBackups(const QString& folder, int kept, const QString& newest) {
+void removeOldBackups(const QString& folder, const BackupKeep& keep, const QString& newest,
+                      const QDateTime& now) {
     static const QRegularExpression name(QStringLiteral(
         "^zelvan-(\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d)(?:-(\\d{1,6}))?\\.sqlite$"));
     struct Backup {
@@ -41,14 +43,38 @@ void removeOldBackups(const QString& folder, int kept, const QString& newest) {
     std::sort(backups.begin(), backups.end(), [](const Backup& a, const Backup& b) {
         return a.time != b.time ? a.time < b.time : a.suffix < b.suffix;
     });
-    for (size_t i = 0; i + size_t(kept) < backups.size(); ++i)
-        if (backups[i].file != QFileInfo(newest).fileName())
+    // The oldest time kept, in the names' own form, which sorts as the times do.
+    const QString since =
+        keep.days > 0 ? now.addDays(-keep.days).toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"))
+                      : QString();
+    for (size_t i = 0; i < backups.size(); ++i) {
+        const bool beyondCount = i + size_t(keep.count) < backups.size();
+        const bool tooOld = !since.isEmpty() && backups[i].time < since;
+        if ((beyondCount || tooOld) && backups[i].file != QFileInfo(newest).fileName())
             QFile::remove(QDir(folder).filePath(backups[i].file));
+    }
 }
 
 }  // namespace
 
-QString writeBackup(const Database& db, const QString& dbDir, const QDateTime& now) {
+std::optional<BackupKeep> BackupKeep::parse(const QString& text) {
+    if (text.trimmed().isEmpty()) return BackupKeep{};
+    const QStringList parts = text.split(u',');
+    if (parts.size() > 2) return std::nullopt;
+    bool countOk = false;
+    BackupKeep keep;
+    keep.count = parts[0].trimmed().toInt(&countOk);
+    if (!countOk || keep.count < 1) return std::nullopt;
+    if (parts.size() == 2) {
+        bool daysOk = false;
+        keep.days = parts[1].trimmed().toInt(&daysOk);
+        if (!daysOk || keep.days < 0) return std::nullopt;
+    }
+    return keep;
+}
+
+QString writeBackup(const Database& db, const QString& dbDir, const QDateTime& now,
+                    const BackupKeep& keep) {
     const QString folder = backupFolder(dbDir);
     if (!makePrivateFolder(folder)) {
         throw ZelvanError(
@@ -76,7 +102,7 @@ QString writeBackup(const Database& db, const QString& dbDir, const QDateTime& n
                     .arg(QDir::toNativeSeparators(path), error.message()));
         }
     }
-    removeOldBackups(folder, kBackupsKept, path);
+    removeOldBackups(folder, keep, path, now);
     return path;
 }
 

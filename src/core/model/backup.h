@@ -2,20 +2,33 @@
 
 #include <QDateTime>
 #include <QString>
+#include <optional>
 
 namespace zelvan {
 
 class Database;
 
+// Which backups stay once a new one is written: the `count` newest, and of them only
+// those written in the last `days` days (0: at any time). The newest always stays.
+struct BackupKeep {
+    int count = 20;
+    int days = 30;
+
+    // The setting's text: "COUNT" or "COUNT,DAYS" (blanks allowed); the default for an
+    // empty text. Nothing for a text that is neither, or a count below 1.
+    static std::optional<BackupKeep> parse(const QString& text);
+    // The rule of a setting, the default when the setting is not one.
+    static BackupKeep of(const QString& text) { return parse(text).value_or(BackupKeep{}); }
+    bool operator==(const BackupKeep&) const = default;
+};
+
 // Before an operation replaces or deletes many values, a copy of the whole database
 // goes into the folder "backup" of the database folder, named by the date and time.
 // Returns the copy's path; throws ZelvanError when it cannot be written, so that the
-// operation does not go on without it. Of the backups the folder then holds, the
-// kBackupsKept newest stay and older ones are removed, oldest first; nothing else in the
-// folder is touched.
-QString writeBackup(const Database& db, const QString& dbDir, const QDateTime& now);
-
-inline constexpr int kBackupsKept = 20;
+// operation does not go on without it. Once the copy is complete, the backups the folder
+// holds beyond the rule are removed, oldest first; nothing else in the folder is touched.
+QString writeBackup(const Database& db, const QString& dbDir, const QDateTime& now,
+                    const BackupKeep& keep = {});
 
 // The folder of the backups in a database folder.
 QString backupFolder(const QString& dbDir);

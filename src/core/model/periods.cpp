@@ -62,7 +62,7 @@ void changeLocalPeriod(TDM& dm, const QString& configPath, const QString& period
     // The backup first, then the values, then the configuration, which is written last
     // inside the values' transaction: a failure at any step leaves all three as they were,
     // so that the old period's values never appear under the new one.
-    writeBackup(dm.db(), dm.dbDir(), now);
+    writeBackup(dm.db(), dm.dbDir(), now, BackupKeep::of(file.value(key::Backup_Keep)));
     bool written = false;
     try {
         dm.db().transaction([&] {

@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include "core/config/app_settings.h"
 #include "core/config/config_file.h"
 #include "core/exchange/data_exchange.h"
 #include "core/model/backup.h"
@@ -550,6 +551,46 @@ TEST(ExchangeOfADamagedDatabase, IsRefusedAndLeavesNothingOnTheMedium) {
     EXPECT_FALSE(it.hasNext()) << it.next().toStdString();
 }
 
+// The rule of the setting: backups older than its days go once a new one is complete,
+// and so do those beyond its count, oldest first; the newest always stays.
+TEST_F(Exchange, BackupsAreKeptByTheRuleOfTheSetting) {
+    const auto kept = [&] {
+        return QDir(backupFolder(places.dbDir))
+            .entryList({QStringLiteral("zelvan-*.sqlite")}, QDir::Files, QDir::Name);
+    };
+    const auto name = [](const QDateTime& at) {
+        return at.toString(QStringLiteral("'zelvan-'yyyy-MM-dd_HH-mm-ss'.sqlite'"));
+    };
+    for (int days : {40, 35, 10}) writeBackup(db(), places.dbDir, now.addDays(-days));
+    writeBackup(db(), places.dbDir, now, {20, 30});
+    EXPECT_EQ(kept(), (QStringList{name(now.addDays(-10)), name(now)}));
+
+    // Two at the most, at any age.
+    for (int minutes : {1, 2}) writeBackup(db(), places.dbDir, now.addSecs(60 * minutes), {2, 0});
+    EXPECT_EQ(kept(), (QStringList{name(now.addSecs(60)), name(now.addSecs(120))}));
+
+    // A backup written under a clock far behind is older than the rule allows, and stays;
+    // so does the newest by its time.
+    const QDateTime behind = now.addDays(-400);
+    writeBackup(db(), places.dbDir, behind, {1, 1});
+    EXPECT_EQ(kept(), (QStringList{name(behind), name(now.addSecs(120))}));
+
+    // The setting's text, and the places of the settings in use.
+    const struct {
+        const char* text;
+        std::optional<BackupKeep> rule;
+    } texts[] = {{"", BackupKeep{20, 30}}, {"5", BackupKeep{5, 30}}, {" 7 , 0 ", BackupKeep{7, 0}},
+                 {"0", std::nullopt},      {"багато", std::nullopt}, {"1,2,3", std::nullopt},
+                 {"3,-1", std::nullopt}};
+    for (const auto& t : texts)
+        EXPECT_EQ(BackupKeep::parse(QString::fromUtf8(t.text)), t.rule) << t.text;
+    AppSettings settings;
+    settings.backupKeep = QStringLiteral("2,0");
+    EXPECT_EQ(placesFor(places.dbDir, settings, {}).backupKeep, (BackupKeep{2, 0}));
+    settings.backupKeep = QStringLiteral("ніколи");
+    EXPECT_EQ(placesFor(places.dbDir, settings, {}).backupKeep, BackupKeep{});
+}
+
 TEST_F(Exchange, BackupsAreNeverOverwrittenReadableByTheOwnerOnlyAndNeverLeftHalfWritten) {
     const QString first = writeBackup(db(), places.dbDir, now);
     const QString second = writeBackup(db(), places.dbDir, now);  // the same second
@@ -568,11 +609,12 @@ TEST_F(Exchange, BackupsAreNeverOverwrittenReadableByTheOwnerOnlyAndNeverLeftHal
     // a backup just written under a clock set back.
     write(QDir(backupFolder(places.dbDir)).filePath(QStringLiteral("notes.txt")), "mine");
     QStringList written{first, second};
-    for (int i = 1; i <= kBackupsKept; ++i)
+    const int kept20 = BackupKeep{}.count;
+    for (int i = 1; i <= kept20; ++i)
         written << writeBackup(db(), places.dbDir, now.addSecs(i * 60));
     QStringList kept = QDir(backupFolder(places.dbDir))
                            .entryList({QStringLiteral("zelvan-*.sqlite")}, QDir::Files);
-    EXPECT_EQ(kept.size(), kBackupsKept);
+    EXPECT_EQ(kept.size(), kept20);
     EXPECT_FALSE(kept.contains(QFileInfo(first).fileName()));
     EXPECT_FALSE(kept.contains(QFileInfo(second).fileName()));
     EXPECT_TRUE(kept.contains(QFileInfo(written.last()).fileName()));
