@@ -89,6 +89,7 @@ void TDM::pointAt(const QString& dbDir) {
     formExistFlag_.reset();
     integerCell_.reset();
     db_.reset();
+    schemaChecked_ = false;
     dbDir_ = dbDir;
     openError_.clear();
 
@@ -128,21 +129,21 @@ void TDM::pointAt(const QString& dbDir) {
                          .arg(QDir::toNativeSeparators(path));
         return;
     }
+    // The file is checked before anything is written to it: a database of another
+    // program (or no database at all) is left exactly as it was, journal mode and size
+    // included. The one connection that checked it is the program's from then on.
+    QString problems;
     try {
-        // The file is first only read and checked: a database of another program (or
-        // no database at all) is left exactly as it was, journal mode and size included.
-        {
-            const Database check(path, Database::Mode::ReadOnly);
-            const QString problems = schemaProblems(check);
-            if (!problems.isEmpty()) {
-                openError_ = QStringLiteral("База даних \"%1\" не відповідає програмі: %2.")
-                                 .arg(QDir::toNativeSeparators(path), problems);
-                return;
-            }
-        }
-        db_ = std::make_unique<Database>(path, Database::Mode::OpenExisting);
+        db_ = std::make_unique<Database>(path, [&](const Database& opened) {
+            problems = schemaProblems(opened);
+            if (!problems.isEmpty()) throw DatabaseError(problems);
+        });
+        schemaChecked_ = true;
     } catch (const ZelvanError& error) {
-        openError_ = error.message();
+        openError_ = problems.isEmpty()
+                         ? error.message()
+                         : QStringLiteral("База даних \"%1\" не відповідає програмі: %2.")
+                               .arg(QDir::toNativeSeparators(path), problems);
     }
 }
 
@@ -161,9 +162,14 @@ void TDM::probe() {
     const Database& database = db();
     QSqlQuery query = database.exec(QStringLiteral("Select * From Sorg"));
     query.finish();
-    const QString problems = schemaProblems(database);
-    if (!problems.isEmpty())
-        throw DatabaseError(QStringLiteral("База даних не відповідає програмі: %1.").arg(problems));
+    // A database just opened was checked then; one opened earlier is checked again, since
+    // its file may have changed under it.
+    if (!std::exchange(schemaChecked_, false)) {
+        const QString problems = schemaProblems(database);
+        if (!problems.isEmpty())
+            throw DatabaseError(
+                QStringLiteral("База даних не відповідає програмі: %1.").arg(problems));
+    }
     ensureIndexes(database);
 }
 

@@ -103,6 +103,7 @@ class TDM {
 
     QString dbDir_;
     QString openError_;
+    bool schemaChecked_ = false;  // the schema was checked as the database was opened
     std::unique_ptr<Database> db_;
     std::unique_ptr<QSqlQuery> znKontr_;
     std::unique_ptr<FastStatement> razrahFlag_;

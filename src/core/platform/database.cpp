@@ -116,7 +116,13 @@ void checkSharedEngine(const QSqlDriver* driver) {
 
 }  // namespace
 
-Database::Database(const QString& filePath, Mode mode)
+Database::Database(const QString& filePath, Mode mode) : Database(filePath, mode, {}) {}
+
+Database::Database(const QString& filePath, const std::function<void(const Database&)>& check)
+    : Database(filePath, Mode::OpenExisting, check) {}
+
+Database::Database(const QString& filePath, Mode mode,
+                   const std::function<void(const Database&)>& check)
     : connectionName_(nextConnectionName()), filePath_(filePath) {
     const bool exists = QFileInfo::exists(filePath);
     const bool creates = mode == Mode::Create || mode == Mode::Scratch;
@@ -177,6 +183,11 @@ Database::Database(const QString& filePath, Mode mode)
         // Databases from outside are attached to this connection to be copied from:
         // functions named in their schema are never run.
         exec(QStringLiteral("PRAGMA trusted_schema=OFF"));
+        if (check) {
+            // Reading the schema also tells whether the file is a database at all.
+            exec(QStringLiteral("select count(*) from sqlite_master"));
+            check(*this);
+        }
         if (mode == Mode::Scratch) {
             exec(QStringLiteral("PRAGMA journal_mode=OFF"));
             exec(QStringLiteral("PRAGMA synchronous=OFF"));

@@ -40,6 +40,11 @@ class Database {
     };
 
     Database(const QString& filePath, Mode mode);
+    // Opens an existing file for reading and writing, but first runs `check` on it while
+    // nothing has been written to it or beside it (the journal mode is set only after):
+    // a file `check` refuses by throwing is left exactly as it was, and the error goes
+    // on. One connection does what a read-only check and a second opening would.
+    Database(const QString& filePath, const std::function<void(const Database&)>& check);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -79,6 +84,7 @@ class Database {
     bool hasTable(const QString& name) const;
 
   private:
+    Database(const QString& filePath, Mode mode, const std::function<void(const Database&)>& check);
     friend void forEachScannedRow(const Database&, const QString&, const QString&,
                                   const std::vector<Binding>&,
                                   const std::function<void(const ScannedRow&)>&);
