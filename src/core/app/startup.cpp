@@ -31,6 +31,10 @@ void Startup::readSettings(AppSettings& settings) {
     }
 }
 
+TDM::IndexMaker Startup::indexMaker() {
+    return [this](const std::function<void()>& work) { host_.makeIndexes(work); };
+}
+
 bool Startup::offerNewDatabase(TDM& dm, const QString& folder) {
     if (!firstStart_ || folder.isEmpty()) return false;
     const QDir dir(folder);
@@ -50,7 +54,7 @@ bool Startup::offerNewDatabase(TDM& dm, const QString& folder) {
     }
     dm.pointAt(folder);
     try {
-        dm.probe();
+        dm.probe(indexMaker());
         return true;
     } catch (const ZelvanError& error) {
         prompter_.message(MessageKind::Error, error.message());
@@ -61,7 +65,7 @@ bool Startup::offerNewDatabase(TDM& dm, const QString& folder) {
 bool Startup::openDataModule(TDM& dm, AppSettings& settings) {
     dm.pointAt(settings.dbDir);
     try {
-        dm.probe();
+        dm.probe(indexMaker());
         return true;
     } catch (const ZelvanError&) {
     }
@@ -79,7 +83,7 @@ bool Startup::openDataModule(TDM& dm, AppSettings& settings) {
     dm.pointAt(settings.dbDir);
     if (offerNewDatabase(dm, settings.dbDir)) return true;
     try {
-        dm.probe();
+        dm.probe(indexMaker());
         return true;
     } catch (const ZelvanError&) {
         return false;

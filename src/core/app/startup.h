@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 #include <optional>
 
 #include "core/config/app_settings.h"
@@ -20,6 +21,9 @@ class StartupHost {
   public:
     virtual ~StartupHost() = default;
     virtual void showSettingsDialog() = 0;
+    // Makes the indexes a database lacks through `work` (which opens its own connection):
+    // on a large database a while, which the windows show. By default it runs at once.
+    virtual void makeIndexes(const std::function<void()>& work) { work(); }
 };
 
 // The start-up steps that decide what the program works with, without any window
@@ -49,6 +53,8 @@ class Startup {
     // At the first start (no configuration yet), a database folder chosen empty is
     // offered a new database; true when one was made and opened.
     bool offerNewDatabase(TDM& dm, const QString& folder);
+    // The indexes a database lacks, made as the host shows it.
+    std::function<void(const std::function<void()>&)> indexMaker();
 
     Prompter& prompter_;
     StartupHost& host_;

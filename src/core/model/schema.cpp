@@ -134,18 +134,40 @@ void createSchema(const Database& db) {
     ensureIndexes(db);
 }
 
-void ensureIndexes(const Database& db) {
-    // The names of the indexes the program wants, from their statements.
+namespace {
+
+// The names of the indexes the program wants, from their statements.
+QStringList wantedIndexes() {
     QStringList wanted;
     for (const char16_t* index : kIndexes) {
         const QString statement = QString::fromUtf16(index);
         const qsizetype start = statement.indexOf(QStringLiteral("exists ")) + 7;
         wanted << statement.mid(start, statement.indexOf(u' ', start) - start);
     }
+    return wanted;
+}
+
+QStringList presentIndexes(const Database& db) {
     QStringList present;
     QSqlQuery existing =
         db.exec(QStringLiteral("select name from sqlite_master where type = 'index'"));
     while (existing.next()) present << existing.value(0).toString();
+    return present;
+}
+
+}  // namespace
+
+QStringList missingIndexes(const Database& db) {
+    const QStringList present = presentIndexes(db);
+    QStringList missing;
+    for (const QString& name : wantedIndexes())
+        if (!present.contains(name)) missing << name;
+    return missing;
+}
+
+void ensureIndexes(const Database& db) {
+    const QStringList wanted = wantedIndexes();
+    const QStringList present = presentIndexes(db);
     // Indexes of earlier versions that a wider or better ordered one replaced.
     for (const QString& narrow :
          {QStringLiteral("FORMULA_NEW_FORM"), QStringLiteral("FORMULA_NEW_CELL"),

@@ -36,6 +36,8 @@ void createSchema(const Database& db);
 // Creates the indexes the program's lookups rely on where a database lacks them (a
 // database folder that came from elsewhere).
 void ensureIndexes(const Database& db);
+// The names of the indexes the program wants that the database lacks.
+QStringList missingIndexes(const Database& db);
 
 // Empty when the database holds every table with every column; otherwise a text that
 // names what is missing.

@@ -158,7 +158,7 @@ const Database& TDM::db() const {
     return *db_;
 }
 
-void TDM::probe() {
+void TDM::probe(const IndexMaker& makeIndexes) {
     const Database& database = db();
     QSqlQuery query = database.exec(QStringLiteral("Select * From Sorg"));
     query.finish();
@@ -169,6 +169,13 @@ void TDM::probe() {
         if (!problems.isEmpty())
             throw DatabaseError(
                 QStringLiteral("База даних не відповідає програмі: %1.").arg(problems));
+    }
+    if (makeIndexes && !missingIndexes(database).isEmpty()) {
+        const QString path = database.filePath();
+        makeIndexes([path] {
+            const Database own(path, Database::Mode::OpenExisting);
+            ensureIndexes(own);
+        });
     }
     ensureIndexes(database);
 }

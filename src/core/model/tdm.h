@@ -3,6 +3,7 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -64,9 +65,15 @@ class TDM {
     const QString& dbDir() const { return dbDir_; }
     bool isOpen() const { return db_ != nullptr; }
 
+    // Who makes the indexes a database lacks: runs `work` (which opens a connection of its
+    // own, so that it may run on another thread) and returns when it is done.
+    using IndexMaker = std::function<void(const std::function<void()>& work)>;
+
     // Checks that the folder holds a reporting database: runs "Select * From Sorg" and
-    // checks every table and column. Throws DatabaseError with the reason.
-    void probe();
+    // checks every table and column. Throws DatabaseError with the reason. Then makes the
+    // indexes the program wants and the database lacks: through `makeIndexes` when given
+    // (on a large database that takes a while, and the windows show it), else at once.
+    void probe(const IndexMaker& makeIndexes = {});
 
     // The open database; throws DatabaseError when the folder gave none.
     const Database& db() const;

@@ -1,6 +1,9 @@
 #include "ui/main/window_registry.h"
 
+#include <QProgressDialog>
+
 #include "core/app/app_state.h"
+#include "ui/app/off_ui_thread.h"
 
 #include "ui/app/nastory_form.h"
 #include "ui/app/zastavka_form.h"
@@ -52,6 +55,20 @@ TFTP_Main_Form& WindowRegistry::ftpMainForm() {
 
 void WindowRegistry::showSettingsDialog() {
     nastoryForm().exec();
+}
+
+void WindowRegistry::makeIndexes(const std::function<void()>& work) {
+    QProgressDialog window(
+        QStringLiteral("Програма готує базу даних до роботи: будує покажчики для швидкого пошуку "
+                       "значень. На великій базі це може тривати кілька хвилин і буває лише "
+                       "один раз. Не закривайте програму."),
+        QString(), 0, 0);
+    window.setObjectName(QStringLiteral("IndexProgress"));
+    window.setWindowTitle(QStringLiteral("Підготовка бази даних"));
+    window.setWindowModality(Qt::ApplicationModal);
+    window.setMinimumDuration(0);
+    window.show();
+    runOffUiThread(work);
 }
 
 }  // namespace zelvan

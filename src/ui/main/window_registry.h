@@ -32,6 +32,9 @@ class WindowRegistry final : public StartupHost, public FtpWindowHost {
 
     // Shows the settings dialog modally.
     void showSettingsDialog() override;
+    // A progress window that says what goes on while the indexes are made off the windows'
+    // thread.
+    void makeIndexes(const std::function<void()>& work) override;
 
   private:
     AppState& state_;

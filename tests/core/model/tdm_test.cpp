@@ -8,10 +8,12 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <functional>
+#include <thread>
 
 #include "core/base/error.h"
 #include "core/model/database_folder.h"
 #include "core/model/reporting_queries.h"
+#include "core/model/schema.h"
 #include "core/model/tdm.h"
 #include "core/platform/database.h"
 #include "support/printers.h"
@@ -395,4 +397,31 @@ TEST_F(PeriodChange, AFailedStepLeavesTheValuesAndTheConfigurationAsTheyWere) {
     EXPECT_EQ(
         test::modeOf(QDir(backup).filePath(QStringLiteral("zelvan-2026-12-11_15-30-00.sqlite"))),
         0600);
+}
+
+// Indexes a database lacks are made by whoever the probe is given, through a connection
+// of the work's own on another thread; a database that has them all asks no one.
+TEST(TdmProbe, MissingIndexesAreMadeThroughTheMakerOnAThreadOfItsOwn) {
+    QTemporaryDir dir;
+    const QString path = createDatabaseFolder(dir.path(), false);
+    {
+        Database db(path, Database::Mode::OpenExisting);
+        db.exec(QStringLiteral("drop index ZNACHENIE_ORG_CELL"));
+        db.exec(QStringLiteral("drop index ZNACHENIE_VALUES"));
+        EXPECT_EQ(missingIndexes(db), (QStringList{QStringLiteral("ZNACHENIE_ORG_CELL"),
+                                                   QStringLiteral("ZNACHENIE_VALUES")}));
+    }
+    TDM dm;
+    dm.pointAt(dir.path());
+    int asked = 0;
+    const TDM::IndexMaker maker = [&](const std::function<void()>& work) {
+        ++asked;
+        std::thread worker(work);
+        worker.join();
+    };
+    dm.probe(maker);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(missingIndexes(dm.db()), QStringList());
+    dm.probe(maker);
+    EXPECT_EQ(asked, 1);
 }

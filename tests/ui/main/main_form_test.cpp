@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 
 #include "core/app/app_state.h"
+#include "core/app/startup.h"
 #include "core/model/database_folder.h"
+#include "core/model/schema.h"
+#include "core/platform/database.h"
 #include "support/printers.h"
 #include "support/scripted_prompter.h"
 #include "ui/main/main_form.h"
@@ -47,4 +54,42 @@ TEST(MainWindowShell, OpensOverTheDemoDatabaseWithItsButtons) {
     }
     form.BitBtn1->click();
     EXPECT_FALSE(form.isVisible());
+}
+
+// Start-up over a database without the program's indexes: they are made behind a window
+// that says so, off the windows' thread, and the database opens with them.
+TEST(MainWindowShell, MissingIndexesAreMadeBehindAWindowThatSaysSo) {
+    QTemporaryDir dir;
+    const QString path = createDatabaseFolder(dir.path(), true);
+    {
+        Database db(path, Database::Mode::OpenExisting);
+        db.exec(QStringLiteral("drop index ZNACHENIE_VALUES"));
+    }
+    AppState state;
+    state.settings.dbDir = dir.path();
+    test::ScriptedPrompter prompter;
+    WindowRegistry windows(state, prompter);
+    // What the windows show while the work runs, looked at from their own thread.
+    QString shown;
+    bool workOnOtherThread = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QStringLiteral("IndexProgress") && w->isVisible())
+                shown = static_cast<QProgressDialog*>(w)->labelText();
+    });
+    look.start(10);
+    const QThread* uiThread = QThread::currentThread();
+    windows.makeIndexes([&] {
+        workOnOtherThread = QThread::currentThread() != uiThread;
+        QThread::msleep(300);
+    });
+    look.stop();
+    EXPECT_TRUE(workOnOtherThread);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Програма готує базу даних до роботи")))
+        << shown.toStdString();
+
+    Startup startup(prompter, windows, dir.filePath(QStringLiteral("none.ini")));
+    ASSERT_TRUE(startup.openDataModule(state.dm, state.settings));
+    EXPECT_EQ(missingIndexes(state.dm.db()), QStringList());
 }
