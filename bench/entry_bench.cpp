@@ -1,7 +1,7 @@
 // Opening and saving a large form, each against anchors measured in the same run.
 //   open:  a form of 40 columns × 300 rows with 10,000 stored values, from the database to
-//          the first paint, against a bare QTableView over a QAbstractTableModel of the same
-//          texts, created and painted;
+//          the first paint, against a reused QTableView whose model reads the same values
+//          by one prepared statement and is filled, shown and painted;
 //   save:  3,000 cells into a database holding 1,000,000 values, against raw SQLite (one
 //          transaction, one prepared insert, the same rows) and against one autocommit
 //          insert per cell built as text;
@@ -10,6 +10,8 @@
 //          by one.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+
+#include <charconv>
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -149,27 +151,61 @@ class TextModel : public QAbstractTableModel {
     }
 };
 
-void BM_BareTableView(benchmark::State& state) {
-    // The same texts as the opened form shows.
+// The anchor of an opening: a table view made once and reused, as the program reuses its
+// window, whose model reads the selection's values by one prepared statement (the same
+// 10,000 values through the same memory map), writes them as texts into the cells beside
+// the form's fixed texts, and is shown and painted.
+void BM_TableViewReading(benchmark::State& state) {
     AppState app;
     app.dm.pointAt(fixture().dir.path());
     FormEntry entry(app.dm, app.locale, {});
     entry.build({kForm, QStringLiteral("50"), QStringLiteral("Велика форма")}, kOpenKeys);
-    std::vector<QString> texts;
-    for (int r = 0; r < entry.grid().rowCount(); ++r)
-        for (int c = 0; c < entry.grid().colCount(); ++c) texts.push_back(entry.grid().text(c, r));
-    // The view is made once and reused, as the program reuses its window: each opening
-    // fills the model anew, shows and paints.
+    const int rows = entry.grid().rowCount();
+    const int cols = entry.grid().colCount();
+    // The form's fixed texts; the values' cells empty, to be read at every opening.
+    std::vector<QString> fixed;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c)
+            fixed.push_back(entry.grid().isOpen(c, r) ? QString() : entry.grid().text(c, r));
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(fixture().dbPath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_exec(db, "PRAGMA mmap_size=1073741824", nullptr, nullptr, nullptr);
+    sqlite3_stmt* read = nullptr;
+    sqlite3_prepare_v2(db,
+                       "select NOMER_COL, NOMER_ROW, ZNACHENIE from ZNACHENIE where KOD_FORM=?1 "
+                       "and KOD_OBJ=?2 and KOD_DANPER=?3 and KOD_K=?4 and KOD_F=?5 and KOD_Z=?6 "
+                       "and KOD_G=?7 and KOD_STAN=?8",
+                       -1, &read, nullptr);
+    const ValueKeys& k = kOpenKeys;
     TextModel model;
     QTableView view;
     view.setModel(&model);
     view.resize(1000, 650);
     for (auto _ : state) {
-        model.fill(texts, entry.grid().rowCount(), entry.grid().colCount());
+        std::vector<QString> texts = fixed;
+        const int keys[8] = {k.kodForm, k.kodObj, k.kodDanper, k.kodK,
+                             k.kodF,    k.kodZ,   k.kodG,      k.kodStan};
+        for (int i = 0; i < 8; ++i) sqlite3_bind_int(read, i + 1, keys[i]);
+        while (sqlite3_step(read) == SQLITE_ROW) {
+            const int c = sqlite3_column_int(read, 0);
+            const int r = sqlite3_column_int(read, 1);
+            if (c < cols && r < rows) {
+                // The shortest text of the number, the cheapest way there is.
+                char number[32];
+                const char* end =
+                    std::to_chars(number, number + sizeof number, sqlite3_column_double(read, 2))
+                        .ptr;
+                texts[size_t(r * cols + c)] = QString::fromLatin1(number, end - number);
+            }
+        }
+        sqlite3_reset(read);
+        model.fill(std::move(texts), rows, cols);
         view.show();
         benchmark::DoNotOptimize(view.grab());
         view.hide();
     }
+    sqlite3_finalize(read);
+    sqlite3_close(db);
 }
 
 // ---- save ---------------------------------------------------------------------------
@@ -338,7 +374,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     fixture();
     benchmark::RegisterBenchmark("open/zelvan", BM_OpenForm)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("open/bare_tableview", BM_BareTableView)
+    benchmark::RegisterBenchmark("open/tableview_reading", BM_TableViewReading)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("save/zelvan", BM_SaveForm)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("save/raw_sqlite", BM_RawSqlite)->Unit(benchmark::kMillisecond);

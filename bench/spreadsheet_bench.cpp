@@ -6,16 +6,12 @@
 //           form, every value changed and saved), as a whole process, against python3
 //           reading the same file with openpyxl, as a whole process.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <xlsxwriter.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -26,8 +22,7 @@
 #include "core/model/tdm.h"
 #include "core/platform/database.h"
 #include "large_form.h"
-
-extern char** environ;
+#include "process_run.h"
 
 using namespace zelvan;
 
@@ -109,33 +104,6 @@ void BM_ExportPlain(benchmark::State& state) {
     }
 }
 
-// One whole process, from its start to its end.
-bool runProcess(benchmark::State& state, const std::vector<std::string>& arguments) {
-    std::vector<char*> args;
-    for (const std::string& a : arguments) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        state.SkipWithError("cannot start the process");
-        return false;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const auto end = std::chrono::steady_clock::now();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        state.SkipWithError("the process failed");
-        return false;
-    }
-    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-    return true;
-}
-
 void BM_ImportZelvan(benchmark::State& state) {
     Fixture& f = fixture();
     const std::string db = QFile::encodeName(f.dir.path()).toStdString();
@@ -144,8 +112,8 @@ void BM_ImportZelvan(benchmark::State& state) {
         // Each run brings the other file's values: all of them change and are saved.
         const std::string file = QFile::encodeName(a ? f.fileA : f.fileB).toStdString();
         a = !a;
-        if (!runProcess(state, {ZELVAN_CLI_PATH, "import-xlsx", "--db", db, "--form",
-                                std::to_string(kForm), "--in", file, "--yes"}))
+        if (!bench::runProcess(state, {ZELVAN_CLI_PATH, "import-xlsx", "--db", db, "--form",
+                                       std::to_string(kForm), "--in", file, "--yes"}))
             return;
     }
 }
@@ -154,7 +122,8 @@ void BM_ImportOpenpyxl(benchmark::State& state) {
     Fixture& f = fixture();
     const std::string file = QFile::encodeName(f.fileA).toStdString();
     for (auto _ : state)
-        if (!runProcess(state, {"/usr/bin/python3", "-c",
+        if (!bench::runProcess(state,
+                               {"/usr/bin/python3", "-c",
                                 "import sys, openpyxl; openpyxl.load_workbook(sys.argv[1])", file}))
             return;
 }

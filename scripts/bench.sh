@@ -7,12 +7,15 @@ cd "$(dirname "$0")/.."
 export LANG="${LANG:-C.UTF-8}"
 export QT_QPA_PLATFORM=offscreen
 bash scripts/setup.sh
-dpkg-query -W -f='${Status}' libmuparser-dev 2>/dev/null | grep -q "install ok installed" || {
-    sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends libmuparser-dev
-}
+# The anchors' own programs and libraries: muparser, and the sqlite3 program.
+for p in libmuparser-dev sqlite3; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || {
+        sudo=""
+        [ "$(id -u)" -eq 0 ] || sudo="sudo"
+        $sudo apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "$p"
+    }
+done
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZELVAN_BUILD_TESTS=OFF -DZELVAN_BUILD_BENCH=ON > /dev/null
 cmake --build build-bench --parallel
 out=build-bench
