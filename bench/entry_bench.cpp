@@ -33,6 +33,7 @@
 #include "core/model/tdm.h"
 #include "core/platform/database.h"
 #include "large_form.h"
+#include "silent_prompter.h"
 #include "ui/entry/entry_grid_view.h"
 #include "ui/entry/input_znach_form.h"
 
@@ -48,16 +49,7 @@ constexpr int kForm = 500;
 const ValueKeys kOpenKeys{kForm, 41, 1, 1, 1, 2, 3, 4};
 const ValueKeys kSaveKeys{kForm, 41, 1, 1, 9, 2, 3, 4};
 
-class Silent final : public Prompter {
-  public:
-    void message(MessageKind, const QString&) override {}
-    void errorWithYesButton(const QString&) override {}
-    bool question(MessageKind, const QString&, const QString&) override { return true; }
-    SaveChoice askToSave(const QString&) override { return SaveChoice::Save; }
-    int styledMessage(const QString&, TMsgDlgType, TMsgDlgButtons, const TMsgDlgStyle&) override {
-        return mr::Yes;
-    }
-};
+using Silent = bench::SilentPrompter;
 
 struct Fixture {
     QTemporaryDir dir;

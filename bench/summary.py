@@ -45,6 +45,7 @@ startup = medians("startup")
 ftp = medians("ftp")
 report = medians("report")
 spreadsheet = medians("spreadsheet")
+scale = medians("scale")
 
 # (key, what, ratio, goal, True when the ratio must be at most the goal)
 rows = [
@@ -52,6 +53,7 @@ rows = [
     ("evaluator_worst_shape_vs_minimal", "evaluator vs minimal, worst shape", worst, 2.0, True),
     ("muparser_vs_evaluator", "muparser time / evaluator time", muparser, 30, False),
     ("save_vs_raw", "save 3,000 cells among 1M vs raw SQLite", entry["save/zelvan"] / entry["save/raw_sqlite"], 1.5, True),
+    ("save_5m_vs_100k", "save 10,000 cells into 5M values / into 100k", scale["save/5m"] / scale["save/100k"], 1.5, True),
     ("cross_lookup_vs_raw", "cross-form lookup vs raw prepared lookup", control["cross/zelvan"] / control["cross/raw_sqlite"], 1.3, True),
     ("control_per_formula_vs_eval", "one-form control per formula vs evaluator per text",
      control["one_form/zelvan"] / control["one_form/evaluator"], 20, True),

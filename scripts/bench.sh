@@ -33,7 +33,7 @@ printf 'DB_Dir=%s\r\n' "$(realpath "$demo/db")" > "$demo/Local_Zelvan.ini"
     --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
     --benchmark_out_format=json --benchmark_out="$out/startup.json" > /dev/null 2>&1
 
-for b in entry control template exchange ftp report spreadsheet; do
+for b in entry control template exchange ftp report spreadsheet scale; do
     "$out/bench/${b}_bench" "${repeat[@]}" --benchmark_out="$out/$b.json" > /dev/null 2>&1
 done
 
