@@ -3,13 +3,20 @@
 //             database of 1,000,000 stored values, against the same 12,000 sums made with
 //             raw SQLite (the same query prepared once, one read transaction, same keys);
 //   one form: the control of a form with 1,000 formulas of five references each, against
-//             evaluating the same 1,000 substituted texts with the evaluator alone.
+//             the same work done minimally: raw SQLite through the same memory map, one
+//             read transaction, two prepared statements (the selection's values, the
+//             form's formulas), each reference replaced by its value's text, the minimal
+//             evaluator, the comparison and a line of text per deviation.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <QTemporaryDir>
+#include <charconv>
+#include <cmath>
 #include <random>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/formula/controls.h"
@@ -17,6 +24,7 @@
 #include "core/formula/substitution.h"
 #include "core/model/database_folder.h"
 #include "core/model/tdm.h"
+#include "minimal_evaluator.h"
 
 using namespace zelvan;
 
@@ -73,7 +81,6 @@ struct Fixture {
     QTemporaryDir dir;
     QString dbPath;
     std::vector<Reference> crossReferences;  // every reference of every pair, in order
-    std::vector<std::string> oneFormTexts;   // the substituted texts of the form's formulas
 
     Fixture() {
         dbPath = createDatabaseFolder(dir.path(), false);
@@ -156,20 +163,16 @@ struct Fixture {
         // of row i, stored in the form's own selection.
         for (int i = 1; i <= kFormulas; ++i) {
             std::string name;
-            std::string substituted;
             double sum = 0;
             for (int c = 4; c <= 8; ++c) {
                 if (!name.empty()) name += "+";
                 name += referenceText({kOneForm, c, i});
                 const double v = double(i * 10 + c) + 0.25;
                 put(kOneForm, kObj, 1, c, i, v);
-                if (!substituted.empty()) substituted += "+";
-                substituted += "(" + valueText(v, u'.').toStdString() + ")";
                 sum += v;
             }
             put(kOneForm, kObj, 1, 3, i, i % 10 == 0 ? sum + 1 : sum);
             addFormula(kOneForm, 3, i, name, "=");
-            oneFormTexts.push_back(substituted);
         }
         sqlite3_finalize(formula);
         sqlite3_finalize(value);
@@ -244,12 +247,81 @@ void BM_OneFormControl(benchmark::State& state) {
     state.counters["deviations"] = double(lines);
 }
 
-void BM_EvaluatorAlone(benchmark::State& state) {
-    double total = 0;
-    for (auto _ : state)
-        for (const std::string& text : fixture().oneFormTexts)
-            total += EvaluateExpression(text).value;
-    benchmark::DoNotOptimize(total);
+std::string shortest(double value) {
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+void BM_RawMinimalControl(benchmark::State& state) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(fixture().dbPath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    exec(db, "PRAGMA mmap_size=1073741824");
+    sqlite3_stmt* values =
+        prepare(db,
+                "select NOMER_COL, NOMER_ROW, ZNACHENIE from ZNACHENIE where KOD_FORM=?1 and "
+                "KOD_OBJ=?2 and KOD_DANPER=?3 and KOD_K=1 and KOD_F=2 and KOD_Z=3 and KOD_G=4 "
+                "and KOD_STAN=1");
+    sqlite3_stmt* formulas =
+        prepare(db,
+                "select NOMER_COL, NOMER_ROW, NAME from FORMULA_NEW where KOD_FORM=?1 and "
+                "KOD_DANPER=?2");
+    size_t deviations = 0;
+    for (auto _ : state) {
+        exec(db, "begin");
+        std::unordered_map<long long, double> cells;
+        const auto key = [](long long col, long long row) { return col << 32 | row; };
+        sqlite3_bind_int(values, 1, kOneForm);
+        sqlite3_bind_int(values, 2, kObj);
+        sqlite3_bind_int(values, 3, kDanper);
+        while (sqlite3_step(values) == SQLITE_ROW)
+            cells[key(sqlite3_column_int(values, 0), sqlite3_column_int(values, 1))] =
+                sqlite3_column_double(values, 2);
+        sqlite3_reset(values);
+        std::vector<std::string> lines;
+        sqlite3_bind_int(formulas, 1, kOneForm);
+        sqlite3_bind_int(formulas, 2, kDanper);
+        while (sqlite3_step(formulas) == SQLITE_ROW) {
+            const int col = sqlite3_column_int(formulas, 0);
+            const int row = sqlite3_column_int(formulas, 1);
+            const std::string_view name(
+                reinterpret_cast<const char*>(sqlite3_column_text(formulas, 2)),
+                size_t(sqlite3_column_bytes(formulas, 2)));
+            // "form,col,row," references, each followed by one joining character.
+            std::string text;
+            size_t at = 0;
+            while (at < name.size()) {
+                int field[3] = {0, 0, 0};
+                for (int& f : field) {
+                    const auto read =
+                        std::from_chars(name.data() + at, name.data() + name.size(), f);
+                    at = size_t(read.ptr - name.data()) + 1;  // past the comma
+                }
+                const auto found = cells.find(key(field[1], field[2]));
+                text += '(';
+                text += shortest(found == cells.end() ? 0.0 : found->second);
+                text += ')';
+                if (at < name.size()) text += name[at++];
+            }
+            const double computed = bench::Minimal(text).run();
+            const auto own = cells.find(key(col, row));
+            const double entered = own == cells.end() ? 0.0 : own->second;
+            if (std::fabs(computed - entered) > 0.005) {
+                std::string line = std::to_string(row);
+                for (const std::string& part : {shortest(entered), shortest(computed), text}) {
+                    line += '\t';
+                    line += part;
+                }
+                lines.push_back(std::move(line));
+            }
+        }
+        sqlite3_reset(formulas);
+        exec(db, "commit");
+        deviations = lines.size();
+    }
+    state.counters["deviations"] = double(deviations);
+    sqlite3_finalize(values);
+    sqlite3_finalize(formulas);
+    sqlite3_close(db);
 }
 
 }  // namespace
@@ -257,7 +329,7 @@ void BM_EvaluatorAlone(benchmark::State& state) {
 BENCHMARK(BM_CrossControl)->Name("cross/zelvan")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawSqliteSums)->Name("cross/raw_sqlite")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneFormControl)->Name("one_form/zelvan")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EvaluatorAlone)->Name("one_form/evaluator")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawMinimalControl)->Name("one_form/raw_minimal")->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
