@@ -53,7 +53,10 @@ std::optional<int> wholeNumber(const QString& text) {
 }  // namespace
 
 CardReading readCard(TDM& dm) {
-    const OrganisationCard card = OrganisationCard::read(dm);
+    return readCard(OrganisationCard::read(dm));
+}
+
+CardReading readCard(const OrganisationCard& card) {
     CardReading reading;
     if (card.empty()) return reading;
     // One cursor walks the card: a caption not found leaves it where it was.
@@ -77,7 +80,10 @@ CardReading readCard(TDM& dm) {
 }
 
 CardCodes cardCodes(const Database& db) {
-    const OrganisationCard card = OrganisationCard::read(db);
+    return cardCodes(OrganisationCard::read(db));
+}
+
+CardCodes cardCodes(const OrganisationCard& card) {
     const CardRow* obj = card.bySysName(QStringLiteral("Kod_Obj"));
     const CardRow* stan = card.bySysName(QStringLiteral("Kod_Stan"));
     return {obj ? obj->softName : QString(), stan ? stan->softName : QString()};
@@ -100,7 +106,10 @@ OrganisationCardModel::OrganisationCardModel(TDM& dm, QObject* parent)
 
 void OrganisationCardModel::reload() {
     // Read first: a card that cannot be read leaves the rows shown as they were.
-    const OrganisationCard read = OrganisationCard::read(dm_);
+    reload(OrganisationCard::read(dm_));
+}
+
+void OrganisationCardModel::reload(const OrganisationCard& read) {
     std::vector<Row> rows;
     // Every row but the two codes, which the main window shows elsewhere.
     for (const CardRow& card : read.rows()) {

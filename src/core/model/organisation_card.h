@@ -51,6 +51,8 @@ struct CardReading {
 };
 // Throws ZelvanError when the organisation code is a number but the state code is not.
 CardReading readCard(TDM& dm);
+// The same from a card read already.
+CardReading readCard(const OrganisationCard& card);
 
 // The texts of the card's organisation and state codes, read straight from a database
 // (also one that is not the program's own yet, such as an update's): the first rows
@@ -60,6 +62,7 @@ struct CardCodes {
     QString stan;
 };
 CardCodes cardCodes(const Database& db);
+CardCodes cardCodes(const OrganisationCard& card);
 
 // The organisation's name from the card row "Назва організації" (the first row's value
 // when there is none).
@@ -82,6 +85,8 @@ class OrganisationCardModel : public QAbstractTableModel {
 
     // Reads the card again; pending edits are dropped.
     void reload();
+    // Shows a card read already (the main window reads it once for all it shows).
+    void reload(const OrganisationCard& card);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

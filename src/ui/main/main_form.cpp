@@ -543,13 +543,15 @@ void TMain_Form::FormShow() {
         ComboBox2->setEditText(QString());
     }
 
-    card_->reload();
+    // The card is read once for the grid and the codes.
+    const OrganisationCard cardRows = OrganisationCard::read(state_.dm);
+    card_->reload(cardRows);
     fitCardColumns();
-    const CardReading card = readCard(state_.dm);  // a state code that is no number ends here
+    const CardReading card = readCard(cardRows);  // a state code that is no number ends here
     if (!card.kodObj) {
         // Without the organisation's code no form can be listed: the card says which value
         // is wrong, or that the database has no card yet.
-        const QString code = cardCodes(state_.dm.db()).obj.trimmed();
+        const QString code = cardCodes(cardRows).obj.trimmed();
         if (code.isEmpty())
             prompter_.message(
                 MessageKind::Information,
