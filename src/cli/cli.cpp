@@ -207,6 +207,19 @@ ValueKeys formKeys(int form, const ReportSelection& selection, std::optional<int
             0};
 }
 
+// The title of the form of --form; when the database has no such form, says so on `err`.
+std::optional<FormTitle> formTitleOrSay(TDM& dm, int form, QTextStream& err) {
+    std::optional<FormTitle> title = formTitle(dm, form);
+    if (!title) err << QStringLiteral("Форми з кодом %1 немає в базі даних.").arg(form) << '\n';
+    return title;
+}
+
+// Column widths of a grid built without a screen: the workbook's and the template's
+// columns need some width, and no font is at hand.
+int cliTextWidth(const QString& text) {
+    return int(text.size()) * 7;
+}
+
 // Prints the problem of a command's arguments found only once the database was read.
 int badArgument(QTextStream& err, const QString& problem) {
     err << problem << '\n';
@@ -269,16 +282,13 @@ int runFillTemplate(const QStringList& args, QTextStream& out, QTextStream& err)
                                               context.codes, context.names);
         !bad.isEmpty())
         return badArgument(err, bad);
-    const std::optional<FormTitle> title = formTitle(dm, *form);
-    if (!title) {
-        err << QStringLiteral("Форми з кодом %1 немає в базі даних.").arg(*form) << '\n';
-        return cli_exit::Failure;
-    }
+    const std::optional<FormTitle> title = formTitleOrSay(dm, *form, err);
+    if (!title) return cli_exit::Failure;
     // The numbers as the entry window would write them, with the user's decimal
     // separator; the dates in the day.month.year of --date.
     UserLocale locale;
     locale.decimalSeparator = UserLocale::system().decimalSeparator;
-    FormEntry entry(dm, locale, [](const QString& text) { return int(text.size()) * 7; });
+    FormEntry entry(dm, locale, cliTextWidth);
     entry.build({*form, title->number, title->name}, keys);
     TemplateFiller filler(dm, locale);
     const QString cache = QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
@@ -315,14 +325,11 @@ int runSpreadsheet(const QString& command, const QStringList& args, QTextStream&
             lookupClassifiers(dm, options, selection.danperStart, keys, codes, names);
         !bad.isEmpty())
         return badArgument(err, bad);
-    const std::optional<FormTitle> title = formTitle(dm, *form);
-    if (!title) {
-        err << QStringLiteral("Форми з кодом %1 немає в базі даних.").arg(*form) << '\n';
-        return cli_exit::Failure;
-    }
+    const std::optional<FormTitle> title = formTitleOrSay(dm, *form, err);
+    if (!title) return cli_exit::Failure;
     UserLocale locale;
     locale.decimalSeparator = separator.front();
-    FormEntry entry(dm, locale, [](const QString& text) { return int(text.size()) * 7; });
+    FormEntry entry(dm, locale, cliTextWidth);
     entry.build({*form, title->number, title->name}, keys);
 
     if (command == QStringLiteral("export-xlsx")) {
