@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QHash>
 #include <QStringDecoder>
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <pugixml.hpp>
 
 #include "core/platform/archive_extract.h"
@@ -26,20 +28,35 @@ QString shown(const QString& name) {
 
 [[noreturn]] void tooLarge(const QString& shownName) {
     throw SpreadsheetError(
-        QStringLiteral("Файл %1 завеликий: програма читає не більше %2 рядків і %3 колонок "
-                       "аркуша. Нічого не змінено.")
+        QStringLiteral("Файл %1 завеликий: програма читає не більше %2 рядків, %3 колонок і %4 "
+                       "клітинок аркуша. Нічого не змінено.")
             .arg(shown(shownName))
             .arg(kMaxSheetRows)
-            .arg(kMaxSheetColumns));
+            .arg(kMaxSheetColumns)
+            .arg(kMaxSheetCells));
 }
 
-// Puts a cell into the table, growing it; refuses a place beyond the limits.
-void place(SheetTable& table, int row, int col, SheetCell&& cell, const QString& shownName) {
+// Puts a cell into the table, growing it; refuses a place beyond the limits. `held` counts
+// the cells the table's rows hold, gaps included.
+void place(SheetTable& table, int row, int col, SheetCell&& cell, qint64& held,
+           const QString& shownName) {
     if (row >= kMaxSheetRows || col >= kMaxSheetColumns) tooLarge(shownName);
     if (size_t(row) >= table.rows.size()) table.rows.resize(size_t(row) + 1);
     std::vector<SheetCell>& cells = table.rows[size_t(row)];
-    if (size_t(col) >= cells.size()) cells.resize(size_t(col) + 1);
+    if (size_t(col) >= cells.size()) {
+        held += qint64(col) + 1 - qint64(cells.size());
+        if (held > kMaxSheetCells) tooLarge(shownName);
+        cells.resize(size_t(col) + 1);
+    }
     cells[size_t(col)] = std::move(cell);
+}
+
+// A workbook's parts are XML of a few megabytes; each is held whole and parsed.
+ExtractLimits workbookLimits() {
+    ExtractLimits limits;
+    limits.maxEntryBytes = qint64(64) << 20;
+    limits.maxTotalBytes = qint64(256) << 20;
+    return limits;
 }
 
 // A cell reference ("B12") as a row and a column counted from 0; false when it is none.
@@ -126,12 +143,14 @@ SheetTable readXlsxSheet(const QByteArray& bytes, const QString& shownName, cons
     // Only the workbook's own parts are kept; pictures and the like are passed by.
     QHash<QString, QByteArray> parts;
     try {
-        readArchiveFiles(bytes, shownName, {}, [&](const QString& name, QByteArray&& data) {
-            const QString lower = name.toLower();
-            if (lower.startsWith(QStringLiteral("xl/")) &&
-                (lower.endsWith(QStringLiteral(".xml")) || lower.endsWith(QStringLiteral(".rels"))))
-                parts.insert(lower, std::move(data));
-        });
+        readArchiveFiles(bytes, shownName, workbookLimits(),
+                         [&](const QString& name, QByteArray&& data) {
+                             const QString lower = name.toLower();
+                             if (lower.startsWith(QStringLiteral("xl/")) &&
+                                 (lower.endsWith(QStringLiteral(".xml")) ||
+                                  lower.endsWith(QStringLiteral(".rels"))))
+                                 parts.insert(lower, std::move(data));
+                         });
     } catch (const ArchiveRefusedError& e) {
         throw SpreadsheetError(e.message() + QStringLiteral(" Нічого не змінено."));
     } catch (const ArchiveError&) {
@@ -200,11 +219,14 @@ SheetTable readXlsxSheet(const QByteArray& bytes, const QString& shownName, cons
 
     SheetTable table;
     table.name = chosen->name;
+    qint64 held = 0;
     int nextRow = 0;
     for (const pugi::xml_node rowNode :
          sheetXml.child("worksheet").child("sheetData").children("row")) {
         int row = rowNode.attribute("r") ? rowNode.attribute("r").as_int() - 1 : nextRow;
         if (row < 0) row = nextRow;
+        // A row beyond the limit holds no cell the program reads (one that does is refused).
+        row = std::min(row, kMaxSheetRows);
         nextRow = row + 1;
         int nextCol = 0;
         for (const pugi::xml_node c : rowNode.children("c")) {
@@ -260,7 +282,7 @@ SheetTable readXlsxSheet(const QByteArray& bytes, const QString& shownName, cons
             }
             if (cell.kind == SheetCell::Kind::Text && cell.text.isEmpty()) continue;
             if (cell.kind != SheetCell::Kind::Empty)
-                place(table, cellRow, col, std::move(cell), shownName);
+                place(table, cellRow, col, std::move(cell), held, shownName);
         }
     }
     return table;
@@ -364,6 +386,11 @@ SheetTable readCsvTable(const QByteArray& bytes, const QString& shownName) {
         }
     }
     table.separator = chosen;
+    // Every separator and line end may start a cell: a text with more of them than a sheet
+    // may hold cells is refused before its cells are made.
+    qint64 marks = 0;
+    for (const QChar c : std::as_const(text)) marks += (c == chosen || c == u'\n') ? 1 : 0;
+    if (marks > kMaxSheetCells) tooLarge(shownName);
     std::vector<std::vector<QString>> rows = splitDelimited(text, chosen);
     if (rows.size() > size_t(kMaxSheetRows)) tooLarge(shownName);
     table.rows.resize(rows.size());

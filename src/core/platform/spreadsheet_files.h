@@ -20,6 +20,9 @@ class SpreadsheetError : public ZelvanError {
 // file can make the program hold.
 inline constexpr int kMaxSheetRows = 100000;
 inline constexpr int kMaxSheetColumns = 1000;
+// And at most as many cells as the largest form has: a sheet whose cells lie far apart
+// (one per row in its last column) would otherwise make the program hold every gap.
+inline constexpr qint64 kMaxSheetCells = 2000000;
 // The largest spreadsheet file opened.
 inline constexpr qint64 kMaxSpreadsheetBytes = qint64(100) << 20;
 
@@ -55,8 +58,9 @@ struct SheetTable {
 
 // Reads a sheet of an .xlsx workbook held in memory: the one named `wanted` (letter case
 // aside) when there is one, else the first. Throws SpreadsheetError naming `shownName`
-// when the bytes are not a workbook, are beyond the archive limits, or the sheet has more
-// than kMaxSheetRows rows or kMaxSheetColumns columns.
+// when the bytes are not a workbook, are beyond the archive limits (a workbook's parts are
+// read up to 64 MB each), or the sheet has more than kMaxSheetRows rows, kMaxSheetColumns
+// columns or kMaxSheetCells cells.
 SheetTable readXlsxSheet(const QByteArray& bytes, const QString& shownName,
                          const QString& wanted = {});
 

@@ -340,6 +340,10 @@ TEST_F(FormSpreadsheetTest, AFormWithoutCodesIsMatchedByOrder) {
 TEST_F(FormSpreadsheetTest, FilesBeyondTheLimitsOrNotWorkbooksAreRefused) {
     QString wide;
     for (int i = 0; i <= kMaxSheetColumns; ++i) wide += QStringLiteral("1;");
+    // One cell a row in the last column, in rows enough for the gaps to pass the limit.
+    QString sparse;
+    for (int r = 1; r <= int(kMaxSheetCells / kMaxSheetColumns) + 1; ++r)
+        sparse += QStringLiteral("<row r=\"%1\"><c r=\"ALL%1\"><v>1</v></c></row>").arg(r);
     const struct {
         const char* name;
         QString file;
@@ -352,6 +356,8 @@ TEST_F(FormSpreadsheetTest, FilesBeyondTheLimitsOrNotWorkbooksAreRefused) {
          QStringLiteral("завеликий")},
         {"a column beyond the limit", QStringLiteral("wide.xlsx"),
          test::handMadeXlsx(QStringLiteral("<row r=\"1\"><c r=\"ALM1\"><v>1</v></c></row>")),
+         QStringLiteral("завеликий")},
+        {"cells far apart", QStringLiteral("sparse.xlsx"), test::handMadeXlsx(sparse),
          QStringLiteral("завеликий")},
         {"a csv too wide", QStringLiteral("wide.csv"), wide.toUtf8(), QStringLiteral("завеликий")},
         {"not a workbook", QStringLiteral("bad.xlsx"), QByteArray("not a zip at all"),
