@@ -15,6 +15,12 @@ namespace zelvan {
 // The protected-cell text.
 inline const QString kProtected = QStringLiteral("*****");
 
+// The grid's own colours (0xRRGGBB), in the window and in a workbook made of it alike:
+// heading cells yellow on teal, protected cells grey.
+inline constexpr quint32 kHeadingFill = 0x007070;
+inline constexpr quint32 kHeadingInk = 0xFFFF00;
+inline constexpr quint32 kProtectedFill = 0x808080;
+
 // The entry grid of one form, without any widget: texts in ColCount × RowCount cells,
 // column 0 holding the row marks and row 0 the column marks ("1" marks a heading row
 // or column), the fixed rows and columns, the current cell, the column widths and the

@@ -16,11 +16,6 @@ namespace zelvan {
 
 namespace {
 
-// The grid's own colours: yellow on teal for headings, grey for protected cells.
-constexpr quint32 kTeal = 0x007070;
-constexpr quint32 kYellow = 0xFFFF00;
-constexpr quint32 kGrey = 0x808080;
-
 // The number a cell's text is, read as the save reads it: with the user's separator, or
 // with the other one.
 std::optional<double> cellNumber(const QString& text, QChar separator) {
@@ -65,13 +60,13 @@ void writeFormWorkbook(const QString& path, const std::vector<FormEntry::SheetVi
                        const WorkbookHeading& heading) {
     XlsxBook book(path);
     XlsxStyle headingLook;
-    headingLook.fill = kTeal;
-    headingLook.fontColour = kYellow;
+    headingLook.fill = kHeadingFill;
+    headingLook.fontColour = kHeadingInk;
     headingLook.border = true;
     headingLook.topLeft = true;
     const int headingStyle = book.addStyle(headingLook);
     XlsxStyle greyLook;
-    greyLook.fill = kGrey;
+    greyLook.fill = kProtectedFill;
     greyLook.border = true;
     const int protectedStyle = book.addStyle(greyLook);
     // The values: whole numbers, one decimal or two, as the form's rule says.
@@ -321,19 +316,23 @@ ImportPlan planImport(const FormGrid& grid, const SheetTable& table, QChar decim
             gridColOf[size_t(fc)] = fc + 1;
         plan.columnsMatched = QStringLiteral("графи за порядком");
     }
-    const auto holdsNumber = [&](int fr) {
-        for (int fc = 0; fc < fileCols; ++fc) {
-            const int c = gridColOf[size_t(fc)];
-            if (c < 0 || grid.columnMarked(c)) continue;
-            const SheetCell& cell = table.cell(size_t(fr), size_t(fc));
-            if (cell.kind == SheetCell::Kind::Number ||
-                (cell.kind == SheetCell::Kind::Text &&
-                 readTypedNumber(pastedValue(cell.text.trimmed(), decimalSeparator),
-                                 decimalSeparator)))
-                return true;
-        }
-        return false;
+    const auto isNumber = [&](const SheetCell& cell) {
+        return cell.kind == SheetCell::Kind::Number ||
+               (cell.kind == SheetCell::Kind::Text &&
+                readTypedNumber(pastedValue(cell.text.trimmed(), decimalSeparator),
+                                decimalSeparator));
     };
+    // Whether each row of the file holds a number in a column of the form's data: looked at
+    // once per row, not once for every column that asks.
+    std::vector<char> rowHoldsNumber(size_t(fileRows), 0);
+    for (int fr = 0; fr < fileRows; ++fr)
+        for (int fc = 0; fc < int(table.rows[size_t(fr)].size()) && !rowHoldsNumber[size_t(fr)];
+             ++fc) {
+            const int c = gridColOf[size_t(fc)];
+            if (c >= 0 && !grid.columnMarked(c) && isNumber(table.cell(size_t(fr), size_t(fc))))
+                rowHoldsNumber[size_t(fr)] = 1;
+        }
+    const auto holdsNumber = [&](int fr) { return rowHoldsNumber[size_t(fr)] != 0; };
 
     // Rows: by the row codes when a column of the file holds them, else by their order.
     std::vector<int> gridRowOf(size_t(fileRows), -1);
@@ -399,9 +398,7 @@ ImportPlan planImport(const FormGrid& grid, const SheetTable& table, QChar decim
             if (gridRowOf[size_t(fr)] < 0 || grid.rowMarked(gridRowOf[size_t(fr)])) continue;
             const SheetCell& cell = table.cell(size_t(fr), size_t(fc));
             if (cell.kind == SheetCell::Kind::Number ||
-                (cell.kind == SheetCell::Kind::Text && holdsNumber(fr) &&
-                 readTypedNumber(pastedValue(cell.text.trimmed(), decimalSeparator),
-                                 decimalSeparator))) {
+                (cell.kind == SheetCell::Kind::Text && holdsNumber(fr) && isNumber(cell))) {
                 plan.skipped << QStringLiteral("Стовпець %1 файлу: у формі немає такої графи.")
                                     .arg(columnLetters(fc));
                 break;

@@ -117,6 +117,7 @@ namespace zelvan {
     X(workbook_add_format)            \
     X(workbook_set_properties)        \
     X(workbook_close)                 \
+    X(lxw_workbook_free)              \
     X(worksheet_write_number)         \
     X(worksheet_write_string)         \
     X(worksheet_write_blank)          \
@@ -124,14 +125,12 @@ namespace zelvan {
     X(worksheet_freeze_panes)         \
     X(worksheet_set_column_pixels)    \
     X(format_set_num_format)          \
-    X(format_set_bold)                \
     X(format_set_font_color)          \
     X(format_set_bg_color)            \
     X(format_set_pattern)             \
     X(format_set_border)              \
     X(format_set_border_color)        \
     X(format_set_align)               \
-    X(format_set_text_wrap)           \
     X(lxw_strerror)
 // clang-format on
 

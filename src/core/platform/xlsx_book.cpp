@@ -86,9 +86,9 @@ XlsxBook::XlsxBook(const QString& path) : book_(std::make_unique<Book>()) {
 }
 
 XlsxBook::~XlsxBook() {
-    // A workbook never saved is still written by its library when it is freed (nothing
-    // else frees it); the pending file it went to is removed with `pending`.
-    if (book_ && book_->workbook) closeWorkbook(book_->lib, book_->workbook);
+    // A workbook given up (a write failed) is freed without being written; the pending
+    // file made for it is removed with `pending`.
+    if (book_ && book_->workbook) book_->lib.lxw_workbook_free(book_->workbook);
 }
 
 void XlsxBook::fail(int error) const {
@@ -115,12 +115,10 @@ int XlsxBook::addStyle(const XlsxStyle& style) {
         lib.format_set_bg_color(format, colour(*style.fill));
     }
     if (style.fontColour) lib.format_set_font_color(format, colour(*style.fontColour));
-    if (style.bold) lib.format_set_bold(format);
     if (style.border) {
         lib.format_set_border(format, LXW_BORDER_THIN);
         lib.format_set_border_color(format, 0x808080);
     }
-    if (style.wrap) lib.format_set_text_wrap(format);
     if (style.topLeft) {
         lib.format_set_align(format, LXW_ALIGN_LEFT);
         lib.format_set_align(format, LXW_ALIGN_VERTICAL_TOP);

@@ -14,11 +14,9 @@ namespace zelvan {
 struct XlsxStyle {
     std::optional<quint32> fill;        // a solid background, 0xRRGGBB
     std::optional<quint32> fontColour;  // black when none
-    bool bold = false;
-    bool border = false;   // a thin grey frame
-    bool wrap = false;     // a long text wraps inside its cell
-    bool topLeft = false;  // aligned at the top left (headings)
-    QString numberFormat;  // "0.00", "#,##0"; the general format when empty
+    bool border = false;                // a thin grey frame
+    bool topLeft = false;               // aligned at the top left (headings)
+    QString numberFormat;               // "0.00", "#,##0"; the general format when empty
 };
 
 // The document's properties a spreadsheet program shows.

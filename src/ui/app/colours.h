@@ -2,6 +2,8 @@
 
 #include <QColor>
 
+#include "core/entry/form_grid.h"
+
 class QWidget;
 
 namespace zelvan {
@@ -20,8 +22,8 @@ QColor readableOn(const QColor& preferred, const QColor& background);
 void setReadableText(QWidget* widget, const QColor& preferred);
 
 // The fixed colours of the program's own: heading cells (yellow on teal) and the card.
-inline const QColor kHeadingBackground(0, 112, 112);
-inline const QColor kHeadingText(255, 255, 0);
+inline const QColor kHeadingBackground = QColor::fromRgb(kHeadingFill);
+inline const QColor kHeadingText = QColor::fromRgb(kHeadingInk);
 inline const QColor kCardBackground(153, 204, 204);
 inline const QColor kCardText(0, 0, 0);
 inline const QColor kCardCaption(0, 0, 255);

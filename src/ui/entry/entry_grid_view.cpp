@@ -22,7 +22,7 @@ namespace zelvan {
 
 namespace {
 
-const QColor kGrey(128, 128, 128);
+const QColor kGrey = QColor::fromRgb(kProtectedFill);
 
 }  // namespace
 

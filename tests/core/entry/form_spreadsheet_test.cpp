@@ -14,6 +14,7 @@
 #include "core/platform/database.h"
 #include "core/platform/spreadsheet_files.h"
 #include "core/platform/text_codec.h"
+#include "core/platform/xlsx_book.h"
 #include "support/printers.h"
 #include "support/scripted_prompter.h"
 #include "support/spreadsheet_fixture.h"
@@ -176,6 +177,14 @@ TEST_F(FormSpreadsheetTest, AnExportThatCannotBeWrittenSaysSoAndLeavesNothing) {
             << e.message().toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(out));
+
+    // A workbook given up half-way (a failure after it was begun) leaves nothing either.
+    const QString dropped = path(QStringLiteral("кинута.xlsx"));
+    {
+        XlsxBook book(dropped);
+        book.number(book.addSheet(QStringLiteral("1")), 0, 0, 1.5);
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("кинута*")}, QDir::Files), QStringList());
 }
 
 namespace {
