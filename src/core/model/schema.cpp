@@ -155,7 +155,25 @@ QStringList presentIndexes(const Database& db) {
     return present;
 }
 
+// Indexes of earlier versions that a wider or better ordered one replaced.
+const QStringList& replacedIndexes() {
+    static const QStringList names{
+        QStringLiteral("FORMULA_NEW_FORM"), QStringLiteral("FORMULA_NEW_CELL"),
+        QStringLiteral("S_COLUMN_NUMBER"), QStringLiteral("S_ROW_NUMBER"),
+        QStringLiteral("ZNACHENIE_CELL")};
+    return names;
+}
+
 }  // namespace
+
+bool indexesComplete(const Database& db) {
+    const QStringList present = presentIndexes(db);
+    for (const QString& name : wantedIndexes())
+        if (!present.contains(name)) return false;
+    for (const QString& name : replacedIndexes())
+        if (present.contains(name)) return false;
+    return true;
+}
 
 QStringList missingIndexes(const Database& db) {
     const QStringList present = presentIndexes(db);
@@ -168,11 +186,7 @@ QStringList missingIndexes(const Database& db) {
 void ensureIndexes(const Database& db) {
     const QStringList wanted = wantedIndexes();
     const QStringList present = presentIndexes(db);
-    // Indexes of earlier versions that a wider or better ordered one replaced.
-    for (const QString& narrow :
-         {QStringLiteral("FORMULA_NEW_FORM"), QStringLiteral("FORMULA_NEW_CELL"),
-          QStringLiteral("S_COLUMN_NUMBER"), QStringLiteral("S_ROW_NUMBER"),
-          QStringLiteral("ZNACHENIE_CELL")})
+    for (const QString& narrow : replacedIndexes())
         if (present.contains(narrow)) db.exec(QStringLiteral("drop index %1").arg(narrow));
     for (qsizetype i = 0; i < wanted.size(); ++i)
         if (!present.contains(wanted.at(i))) db.exec(QString::fromUtf16(kIndexes[i]));

@@ -36,6 +36,9 @@ void createSchema(const Database& db);
 // Creates the indexes the program's lookups rely on where a database lacks them (a
 // database folder that came from elsewhere).
 void ensureIndexes(const Database& db);
+// Whether the database has every index the program wants and none that one of them
+// replaced: ensureIndexes has nothing to do (one look at the schema).
+bool indexesComplete(const Database& db);
 // The names of the indexes the program wants that the database lacks.
 QStringList missingIndexes(const Database& db);
 

@@ -170,12 +170,15 @@ void TDM::probe(const IndexMaker& makeIndexes) {
             throw DatabaseError(
                 QStringLiteral("База даних не відповідає програмі: %1.").arg(problems));
     }
+    // One look at the schema in the usual case: everything is there.
+    if (indexesComplete(database)) return;
     if (makeIndexes && !missingIndexes(database).isEmpty()) {
         const QString path = database.filePath();
         makeIndexes([path] {
             const Database own(path, Database::Mode::OpenExisting);
             ensureIndexes(own);
         });
+        return;
     }
     ensureIndexes(database);
 }
