@@ -264,7 +264,10 @@ void TInput_Znach_Form::exportToSpreadsheet() {
     try {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-        writeFormWorkbook(path, entry_->sheetViews(keys()), heading);
+        // The sheets are read here, on the database's own thread; the file is written on a
+        // thread of its own, so that a slow medium never freezes the windows.
+        const std::vector<FormEntry::SheetView> sheets = entry_->sheetViews(keys());
+        runOffUiThread([&] { writeFormWorkbook(path, sheets, heading); });
     } catch (const ZelvanError& error) {
         prompter_.message(MessageKind::Error, error.message());
         return;
@@ -279,7 +282,8 @@ void TInput_Znach_Form::importFromSpreadsheet() {
     lastFolder_ = QFileInfo(path).absolutePath();
     ImportPlan plan;
     try {
-        const SheetTable table = readSpreadsheetFile(path, entry_->formNumber());
+        const QString sheet = entry_->formNumber();
+        const SheetTable table = offUiThread([&] { return readSpreadsheetFile(path, sheet); });
         plan = planImport(entry_->grid(), table, state_.locale.decimalSeparator);
     } catch (const ZelvanError& error) {
         prompter_.message(MessageKind::Error, error.message());
