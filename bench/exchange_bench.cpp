@@ -8,9 +8,6 @@
 //   copy:   an export of a small database with 4,000 documents against one with 1,000:
 //           linear is 4.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <sqlite3.h>
-#include <unistd.h>
 
 #include <QDateTime>
 #include <QDir>
@@ -24,6 +21,7 @@
 #include "core/model/schema.h"
 #include "core/model/tdm.h"
 #include "process_run.h"
+#include "value_fill.h"
 
 using namespace zelvan;
 
@@ -40,29 +38,7 @@ struct Fixture {
         QDir().mkpath(places.ftpDirectory);
         QFile ini(QDir(places.ftpDirectory).filePath(QStringLiteral("Local_Zelvan.ini")));
         if (ini.open(QIODevice::WriteOnly)) ini.write("DB_Dir=x\r\n");
-        sqlite3* db = nullptr;
-        sqlite3_open(dbPath.toUtf8().constData(), &db);
-        sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
-        sqlite3_stmt* insert = nullptr;
-        sqlite3_prepare_v2(db,
-                           "insert into ZNACHENIE (KOD_FORM, KOD_OBJ, KOD_STAN, KOD_DANPER, KOD_K, "
-                           "KOD_F, KOD_Z, KOD_G, "
-                           "NOMER_COL, NOMER_ROW, ZNACHENIE, CHECK_KONTROL) values (?1, ?2, 1, 41, "
-                           "1, 2, 3, 4, ?3, ?4, ?5, 1)",
-                           -1, &insert, nullptr);
-        for (int i = 0; i < 1000000; ++i) {
-            sqlite3_bind_int(insert, 1, 500 + i % 50);
-            sqlite3_bind_int(insert, 2, 1000 + i / 20000);
-            sqlite3_bind_int(insert, 3, 3 + i % 20);
-            sqlite3_bind_int(insert, 4, 3 + (i / 20) % 1000);
-            sqlite3_bind_double(insert, 5, i * 1.25);
-            sqlite3_step(insert);
-            sqlite3_reset(insert);
-        }
-        sqlite3_finalize(insert);
-        sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
-        sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
-        sqlite3_close(db);
+        bench::fillOtherValues(dbPath, 1000000);
     }
 };
 

@@ -2,7 +2,6 @@
 // 5,000,000 values and into one of 100,000, by the program itself. A flat save keeps the
 // ratio near 1.
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -17,6 +16,7 @@
 #include "core/platform/database.h"
 #include "large_form.h"
 #include "silent_prompter.h"
+#include "value_fill.h"
 
 using namespace zelvan;
 
@@ -41,33 +41,7 @@ struct Scale {
             Database db(path, Database::Mode::OpenExisting);
             db.transaction([&] { bench::describeLargeForm(db, kForm); });
         }
-        sqlite3* db = nullptr;
-        sqlite3_open(path.toUtf8().constData(), &db);
-        // The values go in without the indexes, which are then made whole: far quicker
-        // than keeping them up row by row.
-        for (const QString& name :
-             {QStringLiteral("ZNACHENIE_ORG_CELL"), QStringLiteral("ZNACHENIE_VALUES")})
-            sqlite3_exec(db, ("drop index " + name.toStdString()).c_str(), nullptr, nullptr,
-                         nullptr);
-        sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
-        sqlite3_stmt* insert = nullptr;
-        sqlite3_prepare_v2(db,
-                           "insert into ZNACHENIE (KOD_FORM, KOD_OBJ, KOD_STAN, KOD_DANPER, KOD_K, "
-                           "KOD_F, KOD_Z, KOD_G, NOMER_COL, NOMER_ROW, ZNACHENIE, CHECK_KONTROL) "
-                           "values (?1, ?2, 1, 41, 1, 2, 3, 4, ?3, ?4, ?5, 1)",
-                           -1, &insert, nullptr);
-        for (int i = 0; i < values; ++i) {
-            sqlite3_bind_int(insert, 1, 500 + i % 40);
-            sqlite3_bind_int(insert, 2, 1000 + i / 10000);
-            sqlite3_bind_int(insert, 3, 3 + (i / 40) % 38);
-            sqlite3_bind_int(insert, 4, 3 + (i / 1520) % 298);
-            sqlite3_bind_double(insert, 5, i * 1.25);
-            sqlite3_step(insert);
-            sqlite3_reset(insert);
-        }
-        sqlite3_finalize(insert);
-        sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
-        sqlite3_close(db);
+        bench::fillOtherValues(path, values);
         dm.pointAt(dir.path());
         dm.probe();
         entry = std::make_unique<FormEntry>(dm, locale,
