@@ -16,7 +16,9 @@ Usage: check_layers.py [SRC_FOLDER]   (default: the src folder beside this scrip
    (core/platform/database.h); they ask core/model.
 7. No message text of the program is typed both in ui/ and in cli/: a text both tell
    lives in core, with the command that tells it.
-8. Every statement of the program lives in core/model (the engine wrapper in
+8. The print module (print/) stands alone: it includes nothing of the program's other
+   folders, and only ui/ includes its header (the windows load it at the first print).
+9. Every statement of the program lives in core/model (the engine wrapper in
    core/platform runs them): elsewhere no statement text, no QSqlQuery, no row reading of
    the engine (forEachRow, forEachScannedRow, FastStatement).
 
@@ -135,6 +137,10 @@ def check(src):
                         problems.append(f"{where}: <{header}> belongs under core/platform only")
                     continue
                 target_layer, target_folder = place(header)
+                if target_layer == "print" and layer not in ("ui", "print"):
+                    problems.append(f'{where}: {layer} includes "{header}"; only the windows load the print module')
+                if layer == "print" and target_layer in ("core", "paint", "ui", "cli"):
+                    problems.append(f'{where}: the print module includes "{header}"; it stands alone')
                 if target_layer not in ("core", "paint", "ui", "cli"):
                     continue
                 if layer == "core" and target_layer != "core":

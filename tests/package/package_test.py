@@ -67,6 +67,8 @@ class Package(unittest.TestCase):
             "usr/share/zelvan/templates/SaveInt.frf", "usr/share/zelvan/templates/SaveExtAll.frf",
             "usr/share/zelvan/demo/S_FORM.tsv", "usr/share/zelvan/demo/templates/F1.docx",
             "usr/share/zelvan/screenshots/main-window.png",
+            # The print dialog's module, where the program looks for it: ../lib/zelvan from usr/bin.
+            "usr/lib/zelvan/libzelvan-print.so",
         }
         self.assertEqual(expected - files, set())
         # Nothing outside /usr, and no configuration or database shipped.
@@ -80,7 +82,7 @@ class Package(unittest.TestCase):
     def test_dependencies(self):
         depends = run(["dpkg-deb", "-f", self.deb, "Depends"]).stdout
         for package in ("libcurl4", "libarchive13", "libssl3", "libqt6sql6-sqlite", "qt6-qpa-plugins", "libqt6svg6", "fonts-dejavu-core",
-                        "qt6-translations-l10n", "libqt6widgets6", "libsqlite3-0"):
+                        "qt6-translations-l10n", "libqt6widgets6", "libsqlite3-0", "libqt6printsupport6"):
             self.assertRegex(depends, r"(^|, )" + re.escape(package) + r"\b")
         self.assertIn("libreoffice", run(["dpkg-deb", "-f", self.deb, "Suggests"]).stdout)
 

@@ -29,6 +29,8 @@ GOOD = {
     "ui/app/dialog.cpp": '#include <QDialog>\n#include "core/model/tdm.h"\n',
     "ui/main/main_form.cpp": '#include "ui/app/dialog.h"\n',
     "cli/cli.cpp": '#include "paint/report_pdf.h"\n',
+    "print/print_module.cpp": '#include <QPrintDialog>\n#include "print/print_module.h"\n',
+    "ui/app/print_pages.cpp": '#include "print/print_module.h"\n',
 }
 
 
@@ -50,6 +52,8 @@ class CheckLayers(unittest.TestCase):
             ("paint/pdf.cpp", "#include <QPushButton>\n", "paint includes the widget header <QPushButton>"),
             ("cli/main.cpp", '#include "ui/main/main_form.h"\n', 'cli includes "ui/main/main_form.h"'),
             ("ui/app/prompter.cpp", '#include "ui/main/main_form.h"\n', "ui/app includes"),
+            ("cli/print.cpp", '#include "print/print_module.h"\n', "only the windows load the print module"),
+            ("print/print_module.cpp", '#include "core/base/error.h"\n', "the print module includes"),
             ("ui/main/list.cpp", 'auto q = db.exec(QStringLiteral("select NAME from S_FORM"));\n',
              "ui/main/list.cpp:1: ui holds SQL"),
             ("cli/cli.cpp", '#include "paint/report_pdf.h"\nrun(" DELETE from SORG");\n', "cli/cli.cpp:2: cli holds SQL"),

@@ -11,6 +11,7 @@
 #include "core/platform/volumes.h"
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace zelvan {
@@ -24,6 +25,10 @@ struct AppState {
     QString configPath;
     AppSettings settings;
     QString workstationId;
+    // The period the configuration file named when the program read it at start: the main
+    // window's first showing takes it from here, later ones read the file (an exchange
+    // may have changed it).
+    std::optional<QString> locPeriodAtStart;
     TDM dm;
     // What the user has chosen to work on.
     CurrentSelection selection;

@@ -21,9 +21,11 @@ QString workstationIdText(std::optional<quint32> id, Prompter& prompter) {
 Startup::Startup(Prompter& prompter, StartupHost& host, QString configPath)
     : prompter_(prompter), host_(host), configPath_(std::move(configPath)) {}
 
-void Startup::readSettings(AppSettings& settings) {
+void Startup::readSettings(AppSettings& settings, std::optional<QString>* locPeriod) {
     try {
-        settings = AppSettings::fromConfig(ConfigFile::load(configPath_));
+        const ConfigFile file = ConfigFile::load(configPath_);
+        settings = AppSettings::fromConfig(file);
+        if (locPeriod) *locPeriod = file.value(key::LocPeriod);
     } catch (const ConfigError&) {
         // The dialog writes a new file and replaces the settings when the user saves.
         firstStart_ = true;

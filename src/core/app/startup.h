@@ -33,8 +33,10 @@ class Startup {
     Startup(Prompter& prompter, StartupHost& host, QString configPath);
 
     // The main window's creation: reads the configuration file into the settings; a
-    // file that cannot be read opens the settings dialog, with no message.
-    void readSettings(AppSettings& settings);
+    // file that cannot be read opens the settings dialog, with no message. The period the
+    // file names (`LocPeriod`) goes to `locPeriod` when asked for, so that the first
+    // showing of the main window need not read the file again.
+    void readSettings(AppSettings& settings, std::optional<QString>* locPeriod = nullptr);
 
     // The data module's creation: points it at the database folder and probes it.
     // A failing probe shows "Вкажіть папку, де лежать файли БД.", opens the settings

@@ -9,8 +9,6 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QPainter>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -30,6 +28,7 @@
 #include "core/platform/files.h"
 #include "paint/report_layout.h"
 #include "paint/report_pdf.h"
+#include "ui/app/print_pages.h"
 
 namespace zelvan {
 
@@ -222,24 +221,24 @@ void ReportPreview::updateControls() {
 }
 
 void ReportPreview::print() {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setFullPage(true);
-    printer.setPageLayout(layout_->pageLayout());
-    printer.setDocName(report_->title);
-    QPrintDialog ask(&printer, this);
-    if (ask.exec() != QDialog::Accepted) return;
     // The pages of the preview, unless another paper or orientation was chosen for print.
-    const QPageLayout chosen = printer.pageLayout();
-    const QPageLayout& shown = layout_->pageLayout();
-    if (chosen.pageSize().isEquivalentTo(shown.pageSize()) &&
-        chosen.orientation() == shown.orientation()) {
-        layout_->paintAll(printer);
-    } else {
+    const auto paint = [this](QPagedPaintDevice& printer, const QPageLayout& chosen) {
+        const QPageLayout& shown = layout_->pageLayout();
+        if (chosen.pageSize().isEquivalentTo(shown.pageSize()) &&
+            chosen.orientation() == shown.orientation()) {
+            layout_->paintAll(printer);
+            return;
+        }
         ReportLayout other(
             report_,
             QPageLayout(chosen.pageSize(), chosen.orientation(), shown.margins(), shown.units()),
             QDate::currentDate());
         other.paintAll(printer);
+    };
+    try {
+        printPages(this, layout_->pageLayout(), report_->title, paint);
+    } catch (const ZelvanError& error) {
+        prompter_.message(MessageKind::Error, error.message());
     }
 }
 

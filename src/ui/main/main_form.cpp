@@ -527,10 +527,14 @@ void TMain_Form::FormShow() {
         for (const QDate& date : localPeriodDates(state_.dm))
             ComboBox1->addItem(state_.locale.formatDate(date));
         QString locPeriod;
-        try {
-            locPeriod = ConfigFile::load(state_.configPath).value(key::LocPeriod);
-        } catch (const ConfigError&) {
-            // Without a readable file the structure period's start stands in.
+        if (std::optional<QString> read = std::exchange(state_.locPeriodAtStart, std::nullopt)) {
+            locPeriod = *read;
+        } else {
+            try {
+                locPeriod = ConfigFile::load(state_.configPath).value(key::LocPeriod);
+            } catch (const ConfigError&) {
+                // Without a readable file the structure period's start stands in.
+            }
         }
         periodInForce_ = locPeriod.isEmpty() ? Label7->text() : locPeriod;
         ComboBox1->setEditText(periodInForce_);

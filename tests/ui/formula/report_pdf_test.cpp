@@ -3,7 +3,10 @@
 // report, Cyrillic text intact, the fonts embedded, and the pages the preview shows.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -11,7 +14,10 @@
 
 #include "paint/report_layout.h"
 #include "paint/report_pdf.h"
+#include "support/modal.h"
 #include "support/report_fixture.h"
+#include "support/scripted_prompter.h"
+#include "ui/formula/report_preview.h"
 
 using namespace zelvan;
 using namespace zelvan::test;
@@ -133,4 +139,34 @@ TEST(ReportPdf, ThePrinterGetsThePreviewsPages) {
     for (int page = 1; page <= 3; ++page)
         EXPECT_TRUE(pageText(printer.outputFileName(), page)
                         .contains(QStringLiteral("Аркуш %1 з 3").arg(page)));
+}
+
+// The preview's print command loads the print dialog at its first use, hands it the
+// preview's page, and prints the preview's pages where the dialog says (a PDF file here:
+// the test machine has no printer).
+TEST(ReportPdf, ThePrintCommandPrintsThePreviewsPagesThroughTheDialog) {
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    QTemporaryDir dir;
+    const QString config = dir.filePath(QStringLiteral("Local_Zelvan.ini"));
+    ScriptedPrompter prompter;
+    ReportPreview preview(threePages([](int n) { return oneFormReport(n); }), config, prompter);
+    const QString printed = dir.filePath(QStringLiteral("надруковано.pdf"));
+    bool asked = false;
+    onNextModal(&preview, [&](QWidget* modal) {
+        auto* dialog = qobject_cast<QPrintDialog*>(modal);
+        ASSERT_NE(dialog, nullptr) << modal->metaObject()->className();
+        asked = true;
+        EXPECT_TRUE(dialog->printer()->pageLayout().isEquivalentTo(preview.layout().pageLayout()));
+        auto* file = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+        ASSERT_NE(file, nullptr);
+        file->setText(printed);
+        dialog->accept();
+    });
+    preview.printButton->click();
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(prompter.shown().empty()) << prompter.texts().join(u'\n').toStdString();
+    ASSERT_EQ(pdfPages(printed), 3);
+    for (int page = 1; page <= 3; ++page)
+        EXPECT_TRUE(pageText(printed, page).contains(QStringLiteral("Аркуш %1 з 3").arg(page)));
 }
