@@ -1,6 +1,7 @@
 // From process start to the main window filled over the demo database and first
-// painted (offscreen), against a stand-alone program that links Qt Widgets alone and
-// shows and paints an empty QMainWindow, both started as processes in the same run.
+// painted (offscreen), against two stand-alone programs started as processes in the same
+// run: one that links Qt Widgets alone and shows and paints an empty QMainWindow, and one
+// that does the program's start-up work once each, minimally (startup_same_work.cpp).
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
@@ -17,6 +18,7 @@ namespace {
 
 std::string probe;
 std::string bare;
+std::string sameWork;
 std::string configPath;
 
 void runProbe(benchmark::State& state, const std::string& program, const std::string& argument) {
@@ -43,6 +45,9 @@ void runProbe(benchmark::State& state, const std::string& program, const std::st
 void BM_Bare(benchmark::State& state) {
     runProbe(state, bare, "bare");
 }
+void BM_SameWork(benchmark::State& state) {
+    runProbe(state, sameWork, configPath);
+}
 void BM_MainWindow(benchmark::State& state) {
     runProbe(state, probe, configPath);
 }
@@ -50,21 +55,25 @@ void BM_MainWindow(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // startup_bench PROBE BARE_WINDOW CONFIG [benchmark options]
-    if (argc < 4) return 2;
+    // startup_bench PROBE BARE_WINDOW SAME_WORK CONFIG [benchmark options]
+    if (argc < 5) return 2;
     probe = argv[1];
     bare = argv[2];
-    configPath = argv[3];
+    sameWork = argv[3];
+    configPath = argv[4];
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     benchmark::RegisterBenchmark("startup/bare", BM_Bare)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("startup/same_work", BM_SameWork)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("startup/zelvan", BM_MainWindow)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
-    int rest = argc - 3;
-    argv[3] = argv[0];
-    benchmark::Initialize(&rest, argv + 3);
+    int rest = argc - 4;
+    argv[4] = argv[0];
+    benchmark::Initialize(&rest, argv + 4);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -64,6 +64,8 @@ rows = [
      spreadsheet["export/zelvan"] / spreadsheet["export/plain_libxlsxwriter"], 1.5, True),
     ("xlsx_import_vs_openpyxl", "import a 40x300 xlsx (process) vs openpyxl read (process)",
      spreadsheet["import/zelvan_cli"] / spreadsheet["import/openpyxl"], 1.0, True),
+    ("startup_vs_same_work", "start-up vs Qt program doing the same work once",
+     startup["startup/zelvan"] / startup["startup/same_work"], 1.05, True),
     ("startup_vs_bare_qt", "start-up vs stand-alone Qt Widgets window", startup["startup/zelvan"] / startup["startup/bare"], 1.6, True),
     ("export_vs_vacuum_into", "export of 1M values vs sqlite3 VACUUM INTO + sync",
      exchange["export/zelvan"] / exchange["export/sqlite3_vacuum_into"], 1.3, True),

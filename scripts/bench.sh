@@ -29,7 +29,8 @@ demo="$out/startup-demo"
 rm -rf "$demo"
 "$out/zelvan-cli" demo "$demo/db" > /dev/null
 printf 'DB_Dir=%s\r\n' "$(realpath "$demo/db")" > "$demo/Local_Zelvan.ini"
-"$out/bench/startup_bench" "$out/bench/startup_probe" "$out/bench/bare_window" "$demo/Local_Zelvan.ini" \
+"$out/bench/startup_bench" "$out/bench/startup_probe" "$out/bench/bare_window" "$out/bench/startup_same_work" \
+    "$demo/Local_Zelvan.ini" \
     --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
     --benchmark_out_format=json --benchmark_out="$out/startup.json" > /dev/null 2>&1
 

@@ -39,10 +39,15 @@ std::optional<ClassifierEntry> lookupName(TDM& dm, ClassifierGroup group, const 
     return dictionaryEntryByName(dm, static_cast<int>(group), name);
 }
 
-std::vector<ClassifierEntry> pickList(TDM& dm, ClassifierGroup group, const QDate& periodStart) {
-    std::vector<ClassifierEntry> entries = dictionaryEntries(
+std::vector<ClassifierEntry> groupEntries(TDM& dm, ClassifierGroup group,
+                                          const QDate& periodStart) {
+    return dictionaryEntries(
         dm, static_cast<int>(group),
         group == ClassifierGroup::Expense ? std::optional(periodStart) : std::nullopt);
+}
+
+std::vector<ClassifierEntry> pickList(TDM& dm, ClassifierGroup group, const QDate& periodStart) {
+    std::vector<ClassifierEntry> entries = groupEntries(dm, group, periodStart);
     // The database orders text by its code points, which puts І, Ї, Є and Ґ after Я;
     // the list is sorted the way Ukrainian users read it.
     QCollator collator{QLocale(QLocale::Ukrainian, QLocale::Ukraine)};

@@ -26,6 +26,11 @@ std::optional<ClassifierEntry> lookupCode(TDM& dm, ClassifierGroup group, const 
 // Name lookup: the first row of the group with exactly this name (no validity date).
 std::optional<ClassifierEntry> lookupName(TDM& dm, ClassifierGroup group, const QString& name);
 
+// The entries of a group in the database's order, as the pick list holds them (expense
+// codes only those valid on the structure period's first day): for what needs them all
+// but not in order, such as the widest name.
+std::vector<ClassifierEntry> groupEntries(TDM& dm, ClassifierGroup group, const QDate& periodStart);
+
 // The pick list of a group in name order (Ukrainian alphabetical order); expense codes
 // only those valid on the structure period's first day.
 std::vector<ClassifierEntry> pickList(TDM& dm, ClassifierGroup group, const QDate& periodStart);

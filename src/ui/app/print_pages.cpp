@@ -13,9 +13,8 @@ QString printModulePath() {
     const QDir programDir(QCoreApplication::applicationDirPath());
     // Beside the program in a build tree; in the package's library folder when installed.
     const QString beside = programDir.filePath(QLatin1String(kPrintModuleFile));
-    const QString installed = QDir::cleanPath(
-        programDir.filePath(QStringLiteral(ZELVAN_PRINT_MODULE_DIR "/") +
-                            QLatin1String(kPrintModuleFile)));
+    const QString installed = QDir::cleanPath(programDir.filePath(
+        QStringLiteral(ZELVAN_PRINT_MODULE_DIR "/") + QLatin1String(kPrintModuleFile)));
     return QFileInfo::exists(beside) ? beside : installed;
 }
 

@@ -784,7 +784,8 @@ void TMain_Form::fitClassifierNames() {
     const int most = shown ? shown->availableGeometry().width() / 3 : 480;
     for (Classifier& c : classifiers_) {
         int longest = 0;
-        for (const ClassifierEntry& entry : pickList(state_.dm, c.group, danperStart_))
+        // The widest name needs no alphabetical order (nor the collator that gives it).
+        for (const ClassifierEntry& entry : groupEntries(state_.dm, c.group, danperStart_))
             longest = std::max(longest, c.name->fontMetrics().horizontalAdvance(entry.name));
         // The frame and the text margins of a line edit around its text.
         QStyleOptionFrame frame;
