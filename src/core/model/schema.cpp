@@ -175,6 +175,18 @@ bool indexesComplete(const Database& db) {
     return true;
 }
 
+QString firstIndexColumns(const QString& table) {
+    const QString on = QStringLiteral(" on %1 (").arg(table);
+    for (const char16_t* index : kIndexes) {
+        const QString statement = QString::fromUtf16(index);
+        const qsizetype start = statement.indexOf(on, 0, Qt::CaseInsensitive);
+        if (start < 0) continue;
+        const qsizetype first = start + on.size();
+        return statement.mid(first, statement.lastIndexOf(u')') - first);
+    }
+    return {};
+}
+
 QStringList missingIndexes(const Database& db) {
     const QStringList present = presentIndexes(db);
     QStringList missing;

@@ -41,6 +41,10 @@ void ensureIndexes(const Database& db);
 bool indexesComplete(const Database& db);
 // The names of the indexes the program wants that the database lacks.
 QStringList missingIndexes(const Database& db);
+// The columns of the program's first index on the table, joined by ", ", or empty when the
+// program makes none: rows copied in this order go into that index at its end, page after
+// page, where rows in any other order would land all over it.
+QString firstIndexColumns(const QString& table);
 
 // Empty when the database holds every table with every column; otherwise a text that
 // names what is missing.

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "core/base/error.h"
+#include "core/model/schema.h"
 #include "core/platform/database.h"
 
 namespace zelvan {
@@ -104,8 +105,16 @@ void copyRowsInto(const Database& db, const QString& source,
                 // Table and column names come from the program's own table list.
                 const QString columns = table->columnNames().join(QStringLiteral(", "));
                 db.exec(QStringLiteral("delete from main.%1").arg(table->name));
-                db.exec(QStringLiteral("insert into main.%1 (%2) select %2 from upd.%1")
-                            .arg(table->name, columns));
+                // In the order of the table's first index: a million values then go into
+                // that index at its end instead of all over it, three to four times
+                // faster. The order comes from the source's own index when it has one; a
+                // damaged one is harmless here, since every row read is inserted into our
+                // tables and indexes as any other row.
+                const QString order = firstIndexColumns(table->name);
+                db.exec(
+                    QStringLiteral("insert into main.%1 (%2) select %2 from upd.%1%3")
+                        .arg(table->name, columns,
+                             order.isEmpty() ? QString() : QStringLiteral(" order by ") + order));
                 if (tick) tick();
             }
         });

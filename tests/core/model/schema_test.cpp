@@ -8,6 +8,7 @@
 #include "core/model/database_folder.h"
 #include "core/model/form_descriptions.h"
 #include "core/model/schema.h"
+#include "core/model/table_copy.h"
 #include "core/model/tdm.h"
 #include "core/platform/database.h"
 #include "support/printers.h"
@@ -245,4 +246,54 @@ TEST(TableText, LoadsBoundValuesAndRefusesUnknownColumns) {
     EXPECT_THROW(loadTableText(db, QStringLiteral("NOPE"), "A\n1\n"), ZelvanError);
     EXPECT_THROW(loadTableText(db, QStringLiteral("SORG"), "SYS_NAME\tSOFT_NAME\nonly-one\n"),
                  ZelvanError);
+}
+
+// Rows are copied in the order of the table's first index, which the source's own index
+// gives when it has one and a sort when it has none: either way every row arrives once and
+// our indexes agree with our table.
+TEST(TableCopy, RowsArriveWholeInTheOrderOfTheFirstIndex) {
+    EXPECT_EQ(firstIndexColumns(QStringLiteral("ZNACHENIE")),
+              QStringLiteral("KOD_OBJ, KOD_DANPER, KOD_FORM, NOMER_COL, NOMER_ROW, CHECK_KONTROL, "
+                             "ZNACHENIE"));
+    EXPECT_EQ(firstIndexColumns(QStringLiteral("SORG")), QString());
+    const TableDef* values = findTable(QStringLiteral("ZNACHENIE"));
+    ASSERT_NE(values, nullptr);
+    for (const bool sourceIndexed : {true, false}) {
+        QTemporaryDir dir;
+        QDir(dir.path()).mkpath(QStringLiteral("live"));
+        QDir(dir.path()).mkpath(QStringLiteral("source"));
+        const Database live(createDatabaseFolder(dir.filePath(QStringLiteral("live")), false),
+                            Database::Mode::OpenExisting);
+        const QString sourcePath =
+            createDatabaseFolder(dir.filePath(QStringLiteral("source")), false);
+        {
+            const Database source(sourcePath, Database::Mode::OpenExisting);
+            if (!sourceIndexed) source.exec(QStringLiteral("drop index ZNACHENIE_ORG_CELL"));
+            // Rows in an order unlike the index's: forms and columns descending.
+            source.transaction([&] {
+                for (int i = 0; i < 3000; ++i)
+                    source.exec(QStringLiteral("insert into ZNACHENIE (KOD_FORM, KOD_OBJ, "
+                                               "KOD_STAN, KOD_DANPER, KOD_K, KOD_F, KOD_Z, KOD_G, "
+                                               "NOMER_ROW, NOMER_COL, ZNACHENIE, CHECK_KONTROL) "
+                                               "values (:f, 7, 1, 41, 0, 0, 0, 0, :r, :c, :v, 0)"),
+                                {{QStringLiteral(":f"), 30 - i % 30},
+                                 {QStringLiteral(":r"), i},
+                                 {QStringLiteral(":c"), 99 - i % 7},
+                                 {QStringLiteral(":v"), QString::number(i * 0.25)}});
+            });
+        }
+        live.exec(
+            QStringLiteral("insert into ZNACHENIE (KOD_FORM, KOD_OBJ, KOD_DANPER, "
+                           "NOMER_ROW, NOMER_COL, ZNACHENIE) values (1, 7, 41, 1, 1, '5')"));
+        copyRowsInto(live, sourcePath, {values}, 60, {});
+        QSqlQuery counted = live.exec(QStringLiteral(
+            "select count(*), count(distinct NOMER_ROW), sum(ZNACHENIE) from ZNACHENIE"));
+        ASSERT_TRUE(counted.next());
+        EXPECT_EQ(counted.value(0).toInt(), 3000) << sourceIndexed;
+        EXPECT_EQ(counted.value(1).toInt(), 3000);
+        EXPECT_DOUBLE_EQ(counted.value(2).toDouble(), 0.25 * 2999 * 3000 / 2);
+        QSqlQuery check = live.exec(QStringLiteral("PRAGMA integrity_check"));
+        ASSERT_TRUE(check.next());
+        EXPECT_EQ(check.value(0).toString(), QStringLiteral("ok"));
+    }
 }
