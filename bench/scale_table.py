@@ -11,6 +11,7 @@ organisation with its values, and the given number of values of other organisati
 """
 import os
 import shutil
+import sqlite3
 import statistics
 import subprocess
 import sys
@@ -89,9 +90,15 @@ for size in sizes:
     common = ["--db", db, "--config", config]
     subprocess.run([cli, "import-xlsx", "--db", db, "--form", "500", "--in", xlsx[0], "--yes"],
                    check=True, stdout=subprocess.DEVNULL)
-    # The department's update: a fresh demo database's structures, in an archive on a medium.
+    # The department's update: a fresh demo database's structures (without values, which
+    # an update would put in place of the user's), in an archive on a medium.
     fresh = os.path.join(place, "fresh")
     subprocess.run([cli, "demo", fresh], check=True, stdout=subprocess.DEVNULL)
+    structures = sqlite3.connect(os.path.join(fresh, "zelvan.sqlite"))
+    structures.execute("drop table ZNACHENIE")
+    structures.commit()
+    structures.execute("vacuum")
+    structures.close()
     os.makedirs(os.path.join(upd, "LZelvan_Data", "Out_Zelvan_Files"))
     with zipfile.ZipFile(os.path.join(upd, "LZelvan_Data", "Out_Zelvan_Files", "update.zip"), "w",
                          zipfile.ZIP_DEFLATED) as archive:
@@ -120,6 +127,9 @@ for size in sizes:
                             prepare=lambda: remove_backups(db)),
     }
     remove_backups(db)
+    exported = os.path.join(medium, "LZelvan_Data", "In_Zelvan_Files", "AllDataFiles", "zelvan.sqlite")
+    print(f"{size:>10,} values: the exported database is {os.path.getsize(exported) / 2**20:.0f} MiB",
+          file=sys.stderr)
     rows.append((size, figures))
 
 names = list(rows[0][1])

@@ -34,8 +34,10 @@ const QString kUpdateStaging = QStringLiteral(".update-");
 const QString kReturnStaging = QStringLiteral(".return-");
 // How long copying an archive's tables into ours may take at the most.
 constexpr int kCopySeconds = 600;
-// The largest database a returned data set may bring: what an update may unpack in all.
-constexpr qint64 kMediumDatabaseLimit = qint64(1) << 30;
+// The largest database a returned data set may bring: eight times the export of ten
+// million values (1.1 GB), far beyond what one organisation's figures come to, yet a bound
+// on what a broken or hostile medium may have copied into the database folder.
+constexpr qint64 kMediumDatabaseLimit = qint64(8) << 30;
 
 // The templates and documents that travel with the database.
 bool isDocument(const QString& name) {
