@@ -9,7 +9,7 @@ packages=(
     libarchive-dev libpugixml-dev libxlsxwriter-dev python3-openpyxl libcurl4-openssl-dev libssl-dev python3-pyftpdlib openssl curl
     googletest libgtest-dev libbenchmark-dev
     fonts-dejavu-core qt6-translations-l10n
-    librsvg2-bin dpkg-dev file lintian desktop-file-utils appstream man-db poppler-utils
+    librsvg2-bin dpkg-dev file lintian desktop-file-utils appstream man-db poppler-utils time
     locales
 )
 

@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <functional>
+#include <iostream>
 
 #include "cli/cli.h"
 #include "cli/cli_commands.h"
@@ -1045,4 +1046,119 @@ TEST(CliSpreadsheet, ExportImportPreviewAndSave) {
     EXPECT_EQ(broken.code, 1);
     EXPECT_TRUE(broken.err.contains(QStringLiteral("не вдалося прочитати як книгу Excel")))
         << broken.err.toStdString();
+}
+
+namespace {
+
+// A part of a workbook made of `item(i)` for i from 0 until it holds `bytes` (or, given
+// `items`, that many), between its opening and closing texts.
+QByteArray repeatedPart(const QByteArray& open, const std::function<QByteArray(int)>& item,
+                        const QByteArray& close, qsizetype bytes, int items = -1) {
+    QByteArray part = open;
+    for (int i = 0; items < 0 ? part.size() < bytes : i < items; ++i) part += item(i);
+    return part + close;
+}
+
+QByteArray workbookOf(const QByteArray& sheetData, const QByteArray& strings,
+                      const QByteArray& styles) {
+    std::vector<ZipEntry> parts;
+    parts.emplace_back(QStringLiteral("xl/workbook.xml"),
+                       QByteArray("<workbook xmlns:r=\"r\"><sheets><sheet name=\"1\" "
+                                  "r:id=\"rId1\"/></sheets></workbook>"));
+    parts.emplace_back(QStringLiteral("xl/_rels/workbook.xml.rels"),
+                       QByteArray("<Relationships><Relationship Id=\"rId1\" "
+                                  "Target=\"worksheets/sheet1.xml\"/></Relationships>"));
+    parts.emplace_back(QStringLiteral("xl/styles.xml"), styles);
+    parts.emplace_back(QStringLiteral("xl/sharedStrings.xml"), strings);
+    parts.emplace_back(QStringLiteral("xl/worksheets/sheet1.xml"), sheetData);
+    return writeZip(parts);
+}
+
+}  // namespace
+
+// A small workbook that unpacks into parts of 63 MB, or one at the very limits of a sheet,
+// is read within a bounded memory: refused as too large, or read and matched, never
+// holding gigabytes, never told with a wrong reason.
+TEST(CliSpreadsheet, AnAmplifyingWorkbookIsReadInBoundedMemory) {
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("db"));
+    ASSERT_EQ(runHere({QStringLiteral("demo"), db}, {}).code, 0);
+    constexpr qsizetype part = qsizetype(63) << 20;
+    // Parts of 63 MB each that pack into a few megabytes: the sheet, the shared strings and
+    // the styles, or the one named with the others small.
+    const auto amplifying = [](const char* only) {
+        const auto big = [&](const char* which) { return !only || qstrcmp(only, which) == 0; };
+        return workbookOf(
+            repeatedPart(
+                "<worksheet><sheetData>",
+                [](int i) {
+                    return QByteArray("<row r=\"") + QByteArray::number(i + 1) + "\"><c r=\"C" +
+                           QByteArray::number(i + 1) + "\"><v>" + QByteArray::number(i % 1000) +
+                           "</v></c></row>";
+                },
+                "</sheetData></worksheet>", big("sheet") ? part : 0),
+            repeatedPart(
+                "<sst>",
+                [](int i) { return "<si><t>" + QByteArray::number(i % 1000) + "</t></si>"; },
+                "</sst>", big("strings") ? part : 0),
+            repeatedPart(
+                "<styleSheet><cellXfs>",
+                [](int i) { return "<xf numFmtId=\"" + QByteArray::number(i % 200) + "\"/>"; },
+                "</cellXfs></styleSheet>", big("styles") ? part : 0));
+    };
+    // A sheet of nearly as many cells as may be read, 20 numbers a row, and shared strings
+    // within their bound: read whole, then matched.
+    const auto atTheLimits = [] {
+        return workbookOf(
+            repeatedPart(
+                "<worksheet><sheetData>",
+                [](int i) {
+                    QByteArray row = "<row r=\"" + QByteArray::number(i + 1) + "\">";
+                    for (int c = 0; c < 20; ++c)
+                        row += "<c><v>" + QByteArray::number(i * 20 + c) + "</v></c>";
+                    return row + "</row>";
+                },
+                "</sheetData></worksheet>", 0, 99000),
+            repeatedPart(
+                "<sst>",
+                [](int i) { return "<si><t>рядок тексту " + QByteArray::number(i) + "</t></si>"; },
+                "</sst>", qsizetype(20) << 20),
+            "<styleSheet/>");
+    };
+    const struct {
+        const char* name;
+        std::function<QByteArray()> make;
+        QString says;
+    } cases[] = {
+        {"three parts of 63 MB", [&] { return amplifying(nullptr); }, QStringLiteral("завеликий")},
+        {"shared strings of 63 MB", [&] { return amplifying("strings"); },
+         QStringLiteral("завеликий")},
+        {"a sheet of 63 MB", [&] { return amplifying("sheet"); }, QStringLiteral("завеликий")},
+        {"a sheet at the limits", atTheLimits,
+         QStringLiteral("У файлі немає стовпця з кодами рядків цієї форми")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.filePath(QStringLiteral("big.xlsx"));
+        test::write(file, c.make());
+        // The program's own peak, as time(1) measures it for a child of its own.
+        QProcess p;
+        p.start(QStringLiteral("/usr/bin/time"),
+                {QStringLiteral("-f"), QStringLiteral("peak %M"), QStringLiteral(ZELVAN_CLI_PATH),
+                 QStringLiteral("import-xlsx"), QStringLiteral("--db"), db,
+                 QStringLiteral("--form"), QStringLiteral("101"), QStringLiteral("--fund"),
+                 QStringLiteral("1"), QStringLiteral("--funds-kind"), QStringLiteral("2"),
+                 QStringLiteral("--in"), file, QStringLiteral("--yes")});
+        ASSERT_TRUE(p.waitForFinished(120000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
+        EXPECT_TRUE(err.contains(c.says)) << err.toStdString();
+        const qsizetype at = err.lastIndexOf(QStringLiteral("peak "));
+        ASSERT_GE(at, 0) << err.toStdString();
+        const long peakKb = err.mid(at + 5).trimmed().toLong();
+        EXPECT_GT(peakKb, 0);
+        EXPECT_LE(peakKb, 256 * 1024) << "peak RSS in kB";
+        std::cout << c.name << ": " << QFileInfo(file).size() / 1024 << " kB packed, peak RSS "
+                  << peakKb / 1024 << " MB" << std::endl;
+    }
 }

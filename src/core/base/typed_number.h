@@ -14,4 +14,11 @@ std::optional<double> readTypedNumber(const QString& text, QChar decimalSeparato
 // counted); the precision rules are decided on it rather than on a rounded double.
 int typedDecimals(const QString& text, QChar decimalSeparator);
 
+// A number as a person writes it, typed, pasted or read from a file, as the grid keeps it:
+// with the user's decimal separator, its thousands set off by spaces, no-break or narrow
+// no-break spaces or apostrophes in groups of three (or by the other separator), and "."
+// or "," as the decimal point when the text leaves no doubt. Anything else is given back
+// as it stands, for the save's check to refuse.
+QString personNumberText(const QString& text, QChar decimalSeparator);
+
 }  // namespace zelvan

@@ -167,6 +167,10 @@ SaveCheck checkForSave(FormGrid& grid, const SaveRules& rules,
                 if (!number) {
                     text.replace(u',', rules.decimalSeparator)
                         .replace(u'.', rules.decimalSeparator);
+                    // A number as a person writes it, "1 234,56", is read as a paste or an
+                    // import reads it.
+                    if (!readTypedNumber(text, rules.decimalSeparator))
+                        text = personNumberText(text, rules.decimalSeparator);
                     grid.setText(c, r, text);
                     number = readTypedNumber(text, rules.decimalSeparator);
                 }

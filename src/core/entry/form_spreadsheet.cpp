@@ -266,47 +266,159 @@ std::vector<CellText> ImportPlan::before() const {
     return cells;
 }
 
+namespace {
+
+// A code as a spreadsheet may have turned it into a number: "010" read back as 10.
+QString withoutLeadingZeros(const QString& code) {
+    qsizetype zeros = 0;
+    while (zeros + 1 < code.size() && code.at(zeros) == u'0') ++zeros;
+    return code.mid(zeros);
+}
+
+// The form's row for a code of the file: the same code, or, for a code of digits that a
+// spreadsheet stored as a number and so lost its leading zeros, the one form code of
+// digits it then equals.
+class RowCodes {
+  public:
+    explicit RowCodes(const Landmarks& marks) : marks_(marks) {
+        QSet<QString> twice;
+        for (auto it = marks.rowByCode.cbegin(); it != marks.rowByCode.cend(); ++it) {
+            if (!allDigits(it.key())) continue;
+            const QString bare = withoutLeadingZeros(it.key());
+            if (byNumber_.contains(bare)) twice.insert(bare);
+            byNumber_.insert(bare, it.value());
+        }
+        for (const QString& bare : twice) byNumber_.remove(bare);
+    }
+
+    int rowOf(const SheetCell& cell) const {
+        const QString label = labelOf(cell);
+        if (label.isEmpty()) return -1;
+        if (const auto it = marks_.rowByCode.constFind(label); it != marks_.rowByCode.cend())
+            return it.value();
+        if (allDigits(label)) return byNumber_.value(withoutLeadingZeros(label), -1);
+        return -1;
+    }
+
+  private:
+    const Landmarks& marks_;
+    QHash<QString, int> byNumber_;
+};
+
+// The file's row of column numbers: a row above the coded rows whose numbers are whole,
+// mostly the numbers of the form's data columns. A column number the form lacks, or one
+// that stands twice, does not stop the row being the one: its column is skipped, and every
+// other column still lands in its own графа. Returns -1 when the file has no such row.
+int findNumberRow(const FormGrid& grid, const Landmarks& marks, const SheetTable& table,
+                  int lastRow) {
+    int best = -1;
+    int bestMatches = 0;
+    for (int r = 0; r < lastRow && r < 1000; ++r) {
+        int matches = 0;
+        int others = 0;
+        bool numbersOnly = true;
+        QSet<QString> seen;
+        for (const SheetCell& cell : table.rows[size_t(r)]) {
+            const QString label = labelOf(cell);
+            if (cell.kind != SheetCell::Kind::Number && !allDigits(label)) continue;
+            const int c = marks.columnByNumber.value(label, -1);
+            // A code with its leading zero ("010") or an amount is no column number.
+            if (c < 0 && (label.isEmpty() || label.startsWith(u'0'))) {
+                numbersOnly = false;
+                break;
+            }
+            if (seen.contains(label) || c < 0)
+                ++others;
+            else if (!grid.columnMarked(c))
+                ++matches;
+            seen.insert(label);
+        }
+        if (numbersOnly && matches > others && matches > bestMatches) {
+            bestMatches = matches;
+            best = r;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
 ImportPlan planImport(const FormGrid& grid, const SheetTable& table, QChar decimalSeparator) {
     ImportPlan plan;
     const Landmarks marks = findLandmarks(grid);
+    const RowCodes codes(marks);
     const int fileRows = int(table.rows.size());
     int fileCols = 0;
     for (const auto& row : table.rows) fileCols = std::max(fileCols, int(row.size()));
 
-    // Columns: by the column-number row when the file has one too (the row whose cells name
-    // most of the form's numbered data columns), else by their order.
-    std::vector<int> gridColOf(size_t(fileCols), -1);
-    int fileNumberRow = -1;
-    if (marks.numberRow >= 0) {
-        // A row of column numbers holds no other number: a data row whose values happen to
-        // equal some column numbers is not taken for one.
+    // The file's column of row codes: the one in which most cells are codes of the form.
+    int codeFileCol = -1;
+    int firstCodedRow = fileRows;
+    if (marks.codeCol >= 0) {
         int bestMatches = 0;
-        for (int r = 0; r < fileRows && r < 1000; ++r) {
+        for (int fc = 0; fc < fileCols; ++fc) {
             int matches = 0;
-            QSet<QString> seen;
-            bool numbersOnly = true;
-            for (const SheetCell& cell : table.rows[size_t(r)]) {
-                const QString label = labelOf(cell);
-                const int c = marks.columnByNumber.value(label, -1);
-                if (c >= 0 && !grid.columnMarked(c)) ++matches;
-                if (cell.kind == SheetCell::Kind::Number || allDigits(label))
-                    numbersOnly = numbersOnly && c >= 0 && !seen.contains(label);
-                seen.insert(label);
+            int filled = 0;
+            int first = fileRows;
+            for (int fr = 0; fr < fileRows; ++fr) {
+                const SheetCell& cell = table.cell(size_t(fr), size_t(fc));
+                filled += cell.kind == SheetCell::Kind::Empty ? 0 : 1;
+                if (codes.rowOf(cell) >= 0) {
+                    ++matches;
+                    first = std::min(first, fr);
+                }
             }
-            if (numbersOnly && matches > bestMatches) {
+            // A column of amounts some of which happen to equal codes is no code column: a
+            // good part of what a code column holds (beside its heading and codes the form
+            // lacks) are the form's codes.
+            if (matches * 4 >= filled && matches > bestMatches) {
                 bestMatches = matches;
-                fileNumberRow = r;
+                codeFileCol = fc;
+                firstCodedRow = first;
             }
         }
+        // A form with row codes is matched by them only: a file none of whose codes the
+        // form has (another form's, or text read in the wrong encoding) would otherwise go
+        // into rows it was never meant for.
+        if (codeFileCol < 0) {
+            QString example;
+            for (int r = 1; r < grid.rowCount() && example.isEmpty(); ++r)
+                if (!grid.rowMarked(r) &&
+                    marks.rowByCode.contains(grid.text(marks.codeCol, r).trimmed()))
+                    example = grid.text(marks.codeCol, r).trimmed();
+            throw SpreadsheetError(
+                QStringLiteral(
+                    "У файлі немає стовпця з кодами рядків цієї форми (такими, як «%1»). "
+                    "Рядки форми з кодами зіставляються тільки за кодами рядків, "
+                    "тому файл не прочитано. Нічого не змінено.")
+                    .arg(example));
+        }
     }
+
+    // Columns: by the column-number row when the file has one too, else by their order.
+    std::vector<int> gridColOf(size_t(fileCols), -1);
+    std::vector<char> columnTold(size_t(fileCols), 0);  // a column already listed as skipped
+    const int fileNumberRow =
+        marks.numberRow >= 0 ? findNumberRow(grid, marks, table, firstCodedRow) : -1;
     if (fileNumberRow >= 0) {
-        QSet<int> taken;
+        QHash<int, int> fileColOf;  // the form's columns already taken, by the file's column
         for (int fc = 0; fc < fileCols; ++fc) {
-            const int c = marks.columnByNumber.value(
-                labelOf(table.cell(size_t(fileNumberRow), size_t(fc))), -1);
-            if (c >= 0 && !taken.contains(c)) {
+            const SheetCell& cell = table.cell(size_t(fileNumberRow), size_t(fc));
+            const QString label = labelOf(cell);
+            if (cell.kind != SheetCell::Kind::Number && !allDigits(label)) continue;
+            const int c = marks.columnByNumber.value(label, -1);
+            if (c < 0) {
+                plan.skipped << QStringLiteral("Стовпець %1 файлу: графи %2 у формі немає.")
+                                    .arg(columnLetters(fc), label);
+                columnTold[size_t(fc)] = 1;
+            } else if (fileColOf.contains(c)) {
+                columnTold[size_t(fc)] = 1;
+                plan.skipped << QStringLiteral("Стовпець %1 файлу: графа %2 уже була у стовпці %3.")
+                                    .arg(columnLetters(fc), label,
+                                         columnLetters(fileColOf.value(c)));
+            } else {
                 gridColOf[size_t(fc)] = c;
-                taken.insert(c);
+                fileColOf.insert(c, fc);
             }
         }
         plan.columnsMatched =
@@ -319,7 +431,7 @@ ImportPlan planImport(const FormGrid& grid, const SheetTable& table, QChar decim
     const auto isNumber = [&](const SheetCell& cell) {
         return cell.kind == SheetCell::Kind::Number ||
                (cell.kind == SheetCell::Kind::Text &&
-                readTypedNumber(pastedValue(cell.text.trimmed(), decimalSeparator),
+                readTypedNumber(personNumberText(cell.text.trimmed(), decimalSeparator),
                                 decimalSeparator));
     };
     // Whether each row of the file holds a number in a column of the form's data: looked at
@@ -334,30 +446,17 @@ ImportPlan planImport(const FormGrid& grid, const SheetTable& table, QChar decim
         }
     const auto holdsNumber = [&](int fr) { return rowHoldsNumber[size_t(fr)] != 0; };
 
-    // Rows: by the row codes when a column of the file holds them, else by their order.
+    // Rows: by the row codes when the form has them, else by their order.
     std::vector<int> gridRowOf(size_t(fileRows), -1);
-    int codeFileCol = -1;
-    if (marks.codeCol >= 0) {
-        int bestMatches = 0;
-        for (int fc = 0; fc < fileCols; ++fc) {
-            int matches = 0;
-            for (int fr = 0; fr < fileRows; ++fr)
-                matches +=
-                    marks.rowByCode.contains(labelOf(table.cell(size_t(fr), size_t(fc)))) ? 1 : 0;
-            if (matches > bestMatches) {
-                bestMatches = matches;
-                codeFileCol = fc;
-            }
-        }
-    }
     if (codeFileCol >= 0) {
         plan.rowsMatched = QStringLiteral("рядки за кодом рядка (стовпець %1 файлу)")
                                .arg(columnLetters(codeFileCol));
         QHash<int, int> fileRowOf;  // the grid rows already taken, by the file row that took them
         for (int fr = 0; fr < fileRows; ++fr) {
             if (fr == fileNumberRow) continue;
-            const QString code = labelOf(table.cell(size_t(fr), size_t(codeFileCol)));
-            const int r = marks.rowByCode.value(code, -1);
+            const SheetCell& codeCell = table.cell(size_t(fr), size_t(codeFileCol));
+            const QString code = labelOf(codeCell);
+            const int r = codes.rowOf(codeCell);
             if (r >= 0 && fileRowOf.contains(r)) {
                 plan.skipped << QStringLiteral(
                                     "Рядок %1 файлу: код рядка %2 уже був у рядку %3 файлу.")
@@ -393,7 +492,7 @@ ImportPlan planImport(const FormGrid& grid, const SheetTable& table, QChar decim
 
     // Columns of the file the form lacks, told once each when a matched row holds anything there.
     for (int fc = 0; fc < fileCols; ++fc) {
-        if (gridColOf[size_t(fc)] >= 0 || fc == codeFileCol) continue;
+        if (gridColOf[size_t(fc)] >= 0 || fc == codeFileCol || columnTold[size_t(fc)]) continue;
         for (int fr = 0; fr < fileRows; ++fr) {
             if (gridRowOf[size_t(fr)] < 0 || grid.rowMarked(gridRowOf[size_t(fr)])) continue;
             const SheetCell& cell = table.cell(size_t(fr), size_t(fc));
@@ -426,7 +525,8 @@ ImportPlan planImport(const FormGrid& grid, const SheetTable& table, QChar decim
                     break;
                 case SheetCell::Kind::Text:
                     text = cell.text.trimmed();
-                    text = text == kProtected ? QString() : pastedValue(text, decimalSeparator);
+                    text =
+                        text == kProtected ? QString() : personNumberText(text, decimalSeparator);
                     break;
                 case SheetCell::Kind::Date:
                     skip(QStringLiteral("дата, а не сума"));

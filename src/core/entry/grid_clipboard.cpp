@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "core/base/typed_number.h"
 #include "core/entry/form_grid.h"
 #include "core/platform/spreadsheet_files.h"
 
@@ -21,13 +22,6 @@ QString valuesWord(int n) {
     const int last = n % 10;
     if (lastTwo >= 11 && lastTwo <= 14) return QStringLiteral("значень");
     return last >= 1 && last <= 4 ? QStringLiteral("значення") : QStringLiteral("значень");
-}
-
-bool allDigits(QStringView text) {
-    if (text.isEmpty()) return false;
-    for (QChar c : text)
-        if (c < u'0' || c > u'9') return false;
-    return true;
 }
 
 }  // namespace
@@ -60,76 +54,6 @@ std::vector<std::vector<QString>> readTextBlock(const QString& text) {
     return splitDelimited(text, u'\t');
 }
 
-QString pastedValue(const QString& text, QChar decimalSeparator) {
-    // Most values come as the user writes them: digits, perhaps a minus and the user's own
-    // point. They are taken as they are.
-    {
-        qsizetype at = text.startsWith(u'-') ? 1 : 0;
-        bool point = false;
-        bool plain = at < text.size();
-        for (; at < text.size() && plain; ++at) {
-            const QChar c = text.at(at);
-            if (c == decimalSeparator && !point && at > 0 && at + 1 < text.size())
-                point = true;
-            else
-                plain = c >= u'0' && c <= u'9';
-        }
-        if (plain) return text;
-    }
-    const QString trimmed = text.trimmed();
-    // The thousands' spaces and apostrophes go.
-    QString bare;
-    bare.reserve(trimmed.size());
-    for (QChar c : trimmed) {
-        if (c == u' ' || c == QChar(0x00A0) || c == QChar(0x202F) || c == u'\'' ||
-            c == QChar(0x2019))
-            continue;
-        bare += c;
-    }
-    QStringView body(bare);
-    const bool negative = body.startsWith(u'-');
-    if (negative || body.startsWith(u'+')) body = body.mid(1);
-    const qsizetype dots = body.count(u'.');
-    const qsizetype commas = body.count(u',');
-    QString digits;
-    QString fraction;
-    if (dots == 0 && commas == 0) {
-        digits = body.toString();
-    } else {
-        // The last mark is the decimal point when both kinds stand, or when the one mark
-        // stands once and is not followed by exactly three digits (which could be
-        // thousands either way), or is the user's own; a mark that repeats sets off
-        // thousands.
-        const QChar last = body.lastIndexOf(u'.') > body.lastIndexOf(u',') ? u'.' : u',';
-        const QChar other = last == u'.' ? u',' : u'.';
-        const qsizetype lastCount = last == u'.' ? dots : commas;
-        const qsizetype at = body.lastIndexOf(last);
-        const QStringView after = body.mid(at + 1);
-        bool decimal = false;
-        if (dots > 0 && commas > 0)
-            decimal = lastCount == 1;
-        else if (lastCount == 1)
-            decimal = last == decimalSeparator || after.size() != 3;
-        if (lastCount == 1 && !decimal)
-            return trimmed;  // "1,234" with "." the user's point: it could be either
-        // The marks before the decimal point set off thousands: groups of three digits
-        // after a first group of one to three.
-        const QChar thousands = decimal ? other : last;
-        const QStringView whole = body.left(decimal ? at : body.size());
-        const QList<QStringView> groups = whole.split(thousands);
-        for (qsizetype g = 0; g < groups.size() && groups.size() > 1; ++g) {
-            const qsizetype size = groups.at(g).size();
-            if (g == 0 ? (size < 1 || size > 3) : size != 3) return trimmed;
-        }
-        for (QStringView group : groups) digits += group;
-        if (decimal) fraction = after.toString();
-    }
-    if (!allDigits(digits) || (!fraction.isEmpty() && !allDigits(fraction))) return trimmed;
-    QString value = negative ? QStringLiteral("-") + digits : digits;
-    if (!fraction.isEmpty()) value += decimalSeparator + fraction;
-    return value;
-}
-
 PastePlan planPaste(const FormGrid& grid, const QString& text, int col, int row,
                     QChar decimalSeparator) {
     PastePlan plan;
@@ -149,7 +73,7 @@ PastePlan planPaste(const FormGrid& grid, const QString& text, int col, int row,
                 ++plan.closed;
                 continue;
             }
-            plan.cells.push_back({c, r, pastedValue(std::move(rows[i][j]), decimalSeparator)});
+            plan.cells.push_back({c, r, personNumberText(std::move(rows[i][j]), decimalSeparator)});
         }
     }
     return plan;

@@ -31,12 +31,6 @@ QString copyAsHtml(const FormGrid& grid, const CellRange& range);
 // last row is no row of its own.
 std::vector<std::vector<QString>> readTextBlock(const QString& text);
 
-// A pasted value as the grid takes it: a number with the user's decimal separator (its
-// thousands set off by spaces, no-break spaces or apostrophes, or by the other separator,
-// and "." or "," as the decimal point when the text leaves no doubt); anything else as it
-// stands, for the save's check to find.
-QString pastedValue(const QString& text, QChar decimalSeparator);
-
 // What a paste at a cell would do.
 struct PastePlan {
     std::vector<CellText> cells;  // the open cells it writes, in reading order

@@ -130,11 +130,16 @@ class Walk {
                                   .arg(relative));
             files_.insert(folded);
 
+            const std::unique_ptr<EntrySink> sink = open(relative);
+            // A file nobody wants is passed by unread: its size counts for nothing.
+            if (!sink) {
+                if (lib.archive_read_data_skip(reader_) != ARCHIVE_OK) throw damaged();
+                continue;
+            }
             const qint64 declared =
                 lib.archive_entry_size_is_set(entry) ? lib.archive_entry_size(entry) : -1;
             if (declared > limits_.maxEntryBytes) throw entryTooLarge(relative);
             if (declared > 0 && total_ + declared > limits_.maxTotalBytes) throw totalTooLarge();
-            const std::unique_ptr<EntrySink> sink = open(relative);
             qint64 size = 0;
             char buffer[1 << 16];
             la_ssize_t got;
@@ -223,6 +228,19 @@ class FileSink : public EntrySink {
     int fd_ = -1;
 };
 
+// Hands the bytes on as they come, without holding them.
+class StreamSink : public EntrySink {
+  public:
+    explicit StreamSink(ArchiveFileReader reader) : reader_(std::move(reader)) {}
+    void write(const char* data, qint64 length) override { reader_.bytes(data, length); }
+    void finish() override {
+        if (reader_.end) reader_.end();
+    }
+
+  private:
+    ArchiveFileReader reader_;
+};
+
 class MemorySink : public EntrySink {
   public:
     explicit MemorySink(std::function<void(QByteArray&&)> done) : done_(std::move(done)) {}
@@ -273,9 +291,12 @@ QStringList extractArchive(const QString& archivePath, const QString& folder,
     return written;
 }
 
-void readArchiveFiles(const QByteArray& bytes, const QString& shownName,
-                      const ExtractLimits& limits,
-                      const std::function<void(const QString& name, QByteArray&& data)>& file) {
+namespace {
+
+// Walks an archive held in memory, handing each file to the sink `open` gives.
+void walkMemoryArchive(
+    const QByteArray& bytes, const QString& shownName, const ExtractLimits& limits,
+    const std::function<std::unique_ptr<EntrySink>(const QString& relative)>& open) {
     const ArchiveLibrary& lib = archiveLibrary();
     const QString shown = QDir::toNativeSeparators(shownName);
     Reader reader = newReader();
@@ -305,12 +326,29 @@ void readArchiveFiles(const QByteArray& bytes, const QString& shownName,
             QStringLiteral("Файл \"%1\" не є архівом: %2")
                 .arg(shown, QString::fromUtf8(lib.archive_error_string(reader.get()))));
     Walk walk(reader.get(), shown, limits);
-    walk.run([](const QString&) {},
-             [&](const QString& relative) {
-                 return std::make_unique<MemorySink>(
-                     [&file, relative](QByteArray&& data) { file(relative, std::move(data)); });
-             },
-             {});
+    walk.run([](const QString&) {}, open, {});
+}
+
+}  // namespace
+
+void readArchiveFiles(const QByteArray& bytes, const QString& shownName,
+                      const ExtractLimits& limits,
+                      const std::function<void(const QString& name, QByteArray&& data)>& file) {
+    walkMemoryArchive(bytes, shownName, limits, [&](const QString& relative) {
+        return std::make_unique<MemorySink>(
+            [&file, relative](QByteArray&& data) { file(relative, std::move(data)); });
+    });
+}
+
+void streamArchiveFiles(const QByteArray& bytes, const QString& shownName,
+                        const ExtractLimits& limits,
+                        const std::function<ArchiveFileReader(const QString& name)>& open) {
+    walkMemoryArchive(bytes, shownName, limits,
+                      [&](const QString& relative) -> std::unique_ptr<EntrySink> {
+                          ArchiveFileReader reader = open(relative);
+                          if (!reader.bytes) return nullptr;
+                          return std::make_unique<StreamSink>(std::move(reader));
+                      });
 }
 
 }  // namespace zelvan

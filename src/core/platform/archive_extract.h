@@ -53,4 +53,19 @@ void readArchiveFiles(const QByteArray& bytes, const QString& shownName,
                       const ExtractLimits& limits,
                       const std::function<void(const QString& name, QByteArray&& data)>& file);
 
+// What takes one file of an archive as it is unpacked: its bytes block by block, then the
+// end of the file.
+struct ArchiveFileReader {
+    std::function<void(const char* data, qint64 length)> bytes;
+    std::function<void()> end;
+};
+
+// The same checks for an archive held in memory read without holding any file whole:
+// `open` is called with the name of every file, in archive order, and gives the reader of
+// its bytes, or a reader without `bytes` to pass the file by unread (its size then counts
+// for none of the limits).
+void streamArchiveFiles(const QByteArray& bytes, const QString& shownName,
+                        const ExtractLimits& limits,
+                        const std::function<ArchiveFileReader(const QString& name)>& open);
+
 }  // namespace zelvan

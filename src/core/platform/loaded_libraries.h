@@ -56,6 +56,7 @@ namespace zelvan {
     X(archive_read_open1)                    \
     X(archive_read_next_header)              \
     X(archive_read_data)                     \
+    X(archive_read_data_skip)                \
     X(archive_write_new)                     \
     X(archive_write_free)                    \
     X(archive_write_set_format_zip)          \

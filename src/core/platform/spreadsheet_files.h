@@ -57,10 +57,14 @@ struct SheetTable {
 };
 
 // Reads a sheet of an .xlsx workbook held in memory: the one named `wanted` (letter case
-// aside) when there is one, else the first. Throws SpreadsheetError naming `shownName`
-// when the bytes are not a workbook, are beyond the archive limits (a workbook's parts are
-// read up to 64 MB each), or the sheet has more than kMaxSheetRows rows, kMaxSheetColumns
-// columns or kMaxSheetCells cells.
+// aside) when there is one, else the first. Each part is parsed as it is unpacked, one at a
+// time, never held whole. Throws SpreadsheetError naming `shownName` when the bytes are not
+// a workbook, are beyond the archive limits (a part up to 64 MB unpacked, 160 MB in all),
+// the sheet has more than kMaxSheetRows rows, kMaxSheetColumns columns or kMaxSheetCells
+// cells, or its texts and shared strings more than a form's worth of text; memory running
+// out is told as the file being too large. A number that is not finite ("inf", "nan"), a
+// formula without its computed value, a text with a control character are cells of kind
+// Other that say so.
 SheetTable readXlsxSheet(const QByteArray& bytes, const QString& shownName,
                          const QString& wanted = {});
 
@@ -81,6 +85,11 @@ enum class SheetFormat { ByName, Xlsx, Csv };
 // Reads the file at `path` (at most kMaxSpreadsheetBytes, a regular file).
 SheetTable readSpreadsheetFile(const QString& path, const QString& wantedSheet = {},
                                SheetFormat format = SheetFormat::ByName);
+
+// Whether a text holds a control character that has no place in a cell: C0 other than tab,
+// line feed and carriage return, DEL and C1. A cell of a file that holds one is read as
+// `SheetCell::Kind::Other`, never cut short or taken as it stands.
+bool hasControlCharacter(QStringView text);
 
 // The column's letters as a spreadsheet names it: 0 is "A", 26 "AA".
 QString columnLetters(int col);

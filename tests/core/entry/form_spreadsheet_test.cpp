@@ -275,7 +275,7 @@ std::vector<ImportCase> importCases() {
          {QStringLiteral("код 010, графа 3=1234,56"), QStringLiteral("код 010, графа 5=7"),
           QStringLiteral("код 020, графа 4=5")},
          {QStringLiteral("Клітинка C3 файлу (код 020, графа 3): дата, а не сума."),
-          QStringLiteral("Стовпець F файлу: у формі немає такої графи."),
+          QStringLiteral("Стовпець F файлу: графи 6 у формі немає."),
           QStringLiteral("Рядок 4 файлу: коду рядка 999 у формі немає.")}},
         {"xlsx by hand: rich shared strings, inline strings, formulas",
          [](const QString& f) {
@@ -406,4 +406,213 @@ TEST_F(FormSpreadsheetTest, AnImportThenASaveEqualsTyping) {
     ASSERT_TRUE(imported.save(keys(1), prompter));
     EXPECT_EQ(stored(1), byTyping);
     EXPECT_EQ(stored(5).size(), 1);  // other forms untouched
+}
+
+namespace {
+
+// Row 4 of the test form (code 020) as a hand-made sheet's row, its code in column B and
+// the given cells after it.
+QString sheetRow4(const QString& cells) {
+    return QStringLiteral(
+               "<row r=\"4\"><c r=\"B4\" t=\"inlineStr\"><is><t>020</t></is></c>%1</row>")
+        .arg(cells);
+}
+
+QByteArray utf16(const QString& text, bool withMark) {
+    QByteArray bytes = withMark ? QByteArray("\xFF\xFE") : QByteArray();
+    bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    return bytes;
+}
+
+}  // namespace
+
+// A value lands in its own row and графа or nowhere: a file whose codes the form lacks is
+// refused whole, a column number the form lacks or that stands twice is skipped without
+// moving the columns after it, a code a spreadsheet turned into a number still finds its row.
+TEST_F(FormSpreadsheetTest, NoValueLandsInAnotherRowOrColumn) {
+    const QString refusedWhole = QStringLiteral("У файлі немає стовпця з кодами рядків цієї форми");
+    const struct {
+        const char* name;
+        QString file;
+        QByteArray bytes;
+        QStringList changes;  // "place=after"; empty with `refused`
+        QStringList skipped;
+        bool refused = false;
+    } cases[] = {
+        {"codes the form lacks",
+         QStringLiteral("codes.csv"),
+         QByteArray("1;2;3;4;5\n;9999;5;6;7\n"),
+         {},
+         {},
+         true},
+        {"utf-16 without its mark",
+         QStringLiteral("u16.csv"),
+         utf16(kSemicolonCsv, false),
+         {},
+         {},
+         true},
+        {"utf-16 with its mark",
+         QStringLiteral("u16mark.csv"),
+         utf16(kSemicolonCsv, true),
+         {QStringLiteral("код 010, графа 3=1234,56"), QStringLiteral("код 010, графа 5=7"),
+          QStringLiteral("код 020, графа 3=1234,56"), QStringLiteral("код 020, графа 4=5")},
+         {QStringLiteral("Рядок 4 файлу: коду рядка 999 у формі немає.")}},
+        {"a column number the form lacks",
+         QStringLiteral("extra.csv"),
+         QStringLiteral("Назва;Код;3;6;4;5\nВидатки;020;1;66;4;5\n").toUtf8(),
+         {QStringLiteral("код 020, графа 3=1"), QStringLiteral("код 020, графа 4=4"),
+          QStringLiteral("код 020, графа 5=5")},
+         {QStringLiteral("Стовпець D файлу: графи 6 у формі немає.")}},
+        {"columns in another order, one number twice",
+         QStringLiteral("twice.csv"),
+         QStringLiteral("Назва;Код;5;4;4;3\nВидатки;020;1;2;3;4\n").toUtf8(),
+         {QStringLiteral("код 020, графа 5=1"), QStringLiteral("код 020, графа 4=2"),
+          QStringLiteral("код 020, графа 3=4")},
+         {QStringLiteral("Стовпець E файлу: графа 4 уже була у стовпці D.")}},
+        {"amounts of which two equal codes",
+         QStringLiteral("amounts.csv"),
+         QStringLiteral("1;10\n2;20\n3;21\n4;22\n5;23\n6;24\n7;25\n8;26\n9;27\n").toUtf8(),
+         {},
+         {},
+         true},
+        {"codes a spreadsheet saved without their zero",
+         QStringLiteral("zeros.csv"),
+         QStringLiteral("Назва;Код;3\nВидатки;20;8\n").toUtf8(),
+         {QStringLiteral("код 020, графа 3=8")},
+         {}},
+        {"codes that lost their leading zero",
+         QStringLiteral("zeros.xlsx"),
+         test::handMadeXlsx(QStringLiteral("<row r=\"4\"><c r=\"B4\"><v>20</v></c>"
+                                           "<c r=\"C4\"><v>8</v></c></row>")),
+         {QStringLiteral("код 020, графа 3=8")},
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FormEntry& form = open(1, QStringLiteral("1"));
+        const QString file = QDir(dir.path()).filePath(c.file);
+        test::write(file, c.bytes);
+        const SheetTable table = readSpreadsheetFile(file, form.formNumber());
+        if (c.refused) {
+            try {
+                planImport(form.grid(), table, u',');
+                ADD_FAILURE() << "planned";
+            } catch (const SpreadsheetError& e) {
+                EXPECT_TRUE(e.message().startsWith(refusedWhole)) << e.message().toStdString();
+                EXPECT_TRUE(e.message().contains(QStringLiteral("«010»")));
+                EXPECT_TRUE(e.message().endsWith(QStringLiteral("Нічого не змінено.")));
+            }
+            continue;
+        }
+        const ImportPlan plan = planImport(form.grid(), table, u',');
+        EXPECT_EQ(changesOf(plan), c.changes);
+        EXPECT_EQ(plan.skipped, c.skipped);
+    }
+}
+
+// What a cell of a file holds is read whole or refused by its address: a number that is no
+// finite number, a text with a control character (even one written as "&#0;"), a formula
+// saved without its computed value.
+TEST_F(FormSpreadsheetTest, CellsThatAreNoAmountsAreToldByTheirAddress) {
+    const QString inC4 = QStringLiteral("Клітинка C4 файлу (код 020, графа 3): %1.");
+    const struct {
+        const char* name;
+        QByteArray bytes;  // a workbook, or a CSV file when it starts with "Назва"
+        QString why;
+    } cases[] = {
+        {"inf", test::handMadeXlsx(sheetRow4(QStringLiteral("<c r=\"C4\"><v>inf</v></c>"))),
+         QStringLiteral("нечитне число «inf»")},
+        {"-inf", test::handMadeXlsx(sheetRow4(QStringLiteral("<c r=\"C4\"><v>-inf</v></c>"))),
+         QStringLiteral("нечитне число «-inf»")},
+        {"nan", test::handMadeXlsx(sheetRow4(QStringLiteral("<c r=\"C4\"><v>nan</v></c>"))),
+         QStringLiteral("нечитне число «nan»")},
+        {"NaN", test::handMadeXlsx(sheetRow4(QStringLiteral("<c r=\"C4\"><v>NaN</v></c>"))),
+         QStringLiteral("нечитне число «NaN»")},
+        {"infinity",
+         test::handMadeXlsx(sheetRow4(QStringLiteral("<c r=\"C4\"><v>infinity</v></c>"))),
+         QStringLiteral("нечитне число «infinity»")},
+        {"beyond a double",
+         test::handMadeXlsx(sheetRow4(QStringLiteral("<c r=\"C4\"><v>1e999</v></c>"))),
+         QStringLiteral("нечитне число «1e999»")},
+        {"a NUL in an inline text",
+         test::handMadeXlsx(
+             sheetRow4(QStringLiteral("<c r=\"C4\" t=\"inlineStr\"><is><t>12&#0;34</t></is></c>"))),
+         QStringLiteral("у тексті є керуючий символ")},
+        {"a control character in a shared string",
+         test::handMadeXlsx(sheetRow4(QStringLiteral("<c r=\"C4\" t=\"s\"><v>0</v></c>")),
+                            QStringLiteral("<si><t>12&#x1B;34</t></si>")),
+         QStringLiteral("у тексті є керуючий символ")},
+        {"a raw control byte",
+         test::handMadeXlsx(sheetRow4(QStringLiteral("<c r=\"C4\" t=\"inlineStr\"><is><t>12\x01"
+                                                     "34</t></is></c>"))),
+         QStringLiteral("у тексті є керуючий символ")},
+        {"a formula with an empty value",
+         test::handMadeXlsx(sheetRow4(QStringLiteral("<c r=\"C4\"><f>C3*2</f><v></v></c>"))),
+         QStringLiteral("формула без обчисленого значення")},
+        {"a formula with an empty value element",
+         test::handMadeXlsx(sheetRow4(QStringLiteral("<c r=\"C4\"><f>C3*2</f><v/></c>"))),
+         QStringLiteral("формула без обчисленого значення")},
+        {"a NUL in a CSV cell",
+         QByteArray("Назва;Код;3\n;;\n;;\nВидатки;020;12") + '\0' + QByteArray("34\n"),
+         QStringLiteral("у тексті є керуючий символ")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FormEntry& form = open(1, QStringLiteral("1"));
+        const bool csv = c.bytes.startsWith("Назва");
+        const SheetTable table = csv ? readCsvTable(c.bytes, QStringLiteral("f.csv"))
+                                     : readXlsxSheet(c.bytes, QStringLiteral("f.xlsx"));
+        const ImportPlan plan = planImport(form.grid(), table, u',');
+        EXPECT_EQ(changesOf(plan), QStringList{});
+        EXPECT_EQ(plan.skipped, QStringList{inC4.arg(c.why)});
+    }
+
+    // Character references that are no control characters are read as they stand, and a
+    // text keeps every character after them.
+    const SheetTable table = readXlsxSheet(
+        test::handMadeXlsx(sheetRow4(QStringLiteral(
+            "<c r=\"C4\" t=\"inlineStr\"><is><t>1&#x32;3&#52;&amp;5\n6</t></is></c>"))),
+        QStringLiteral("f.xlsx"));
+    EXPECT_EQ(table.cell(3, 2).text, QStringLiteral("1234&5\n6"));
+}
+
+// A number as a person writes it is one number whether it is typed into a cell, pasted or
+// read from a file: the same table of texts through all three, each then saved.
+TEST_F(FormSpreadsheetTest, APersonsNumberIsReadAlikeTypedPastedOrImported) {
+    const struct {
+        const char* text;
+        std::optional<double> stored;  // none: the save refuses it
+    } cases[] = {
+        {"1 234,56", 1234.56},     {"2 500,75", 2500.75},    {"1\u00A0234,5", 1234.5},
+        {"1\u202F234", 1234},      {"-1 000", -1000},        {"1 234 567", 1234567},
+        {"12 34,5", std::nullopt}, {"1 2345", std::nullopt},
+    };
+    const std::function<void(FormEntry&, const QString&)> paths[] = {
+        [](FormEntry& form, const QString& text) { form.grid().setText(3, 4, text); },
+        [](FormEntry& form, const QString& text) {
+            for (const CellText& cell : planPaste(form.grid(), text, 3, 4, u',').cells)
+                form.grid().setText(cell.col, cell.row, cell.text);
+        },
+        [](FormEntry& form, const QString& text) {
+            const QString csv = QStringLiteral("Назва;Код;3\nВидатки;020;\"%1\"\n").arg(text);
+            const ImportPlan plan =
+                planImport(form.grid(), readCsvTable(csv.toUtf8(), QStringLiteral("f.csv")), u',');
+            for (const CellText& cell : plan.after())
+                form.grid().setText(cell.col, cell.row, cell.text);
+        },
+    };
+    const char* pathNames[] = {"typed", "pasted", "imported"};
+    for (const auto& c : cases) {
+        for (size_t p = 0; p < std::size(paths); ++p) {
+            SCOPED_TRACE(std::string(c.text) + ", " + pathNames[p]);
+            FormEntry& form = open(1, QStringLiteral("1"));
+            paths[p](form, QString::fromUtf8(c.text));
+            ScriptedPrompter prompter;
+            const bool saved = form.save(keys(1), prompter);
+            EXPECT_EQ(saved, c.stored.has_value());
+            if (c.stored) {
+                EXPECT_EQ(stored(1).value({3, 4}), *c.stored);
+            }
+        }
+    }
 }

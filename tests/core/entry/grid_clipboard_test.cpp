@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/base/typed_number.h"
 #include "core/entry/form_grid.h"
 #include "core/entry/grid_clipboard.h"
 #include "support/printers.h"
@@ -40,6 +41,13 @@ TEST(GridClipboard, PastedValuesAreReadWhereTheyLeaveNoDoubt) {
         {"1.234,56", u',', "1234,56"},
         {"1,234,567", u',', "1234567"},
         {"-2 500,75", u',', "-2500,75"},
+        {"1\u202F234,5", u',', "1234,5"},
+        {"2 500,75", u'.', "2500.75"},
+        {"12 34,5", u',', "12 34,5"},    // no thousands groups
+        {"1 2345", u',', "1 2345"},      // the same
+        {"1234 567", u',', "1234 567"},  // the same
+        {"1  234", u',', "1  234"},      // the same
+        {"1 234 ", u',', "1234"},
         {"1,234", u',', "1,234"},  // the user's own point
         {"1,234", u'.', "1,234"},  // thousands or a point: left for the check
         {"1.234", u',', "1.234"},  // the same the other way
@@ -52,7 +60,7 @@ TEST(GridClipboard, PastedValuesAreReadWhereTheyLeaveNoDoubt) {
         {"", u',', ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(pastedValue(QString::fromUtf8(c.text), c.separator),
+        EXPECT_EQ(personNumberText(QString::fromUtf8(c.text), c.separator),
                   QString::fromUtf8(c.expected))
             << c.text;
 }
