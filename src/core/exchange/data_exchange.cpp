@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <future>
@@ -161,10 +162,16 @@ std::optional<QString> configCopyFolder(const ExchangePlaces& places, QString& w
 
 // Folders of updates and returns that a stopped program left behind.
 void removeStaleStaging(const QString& dbDir) {
-    const QDir dir(dbDir);
+    // Only names of the program's own making: the prefix and the six letters or digits a
+    // temporary folder gets. Whatever stands there is removed within the database folder,
+    // a link as a link, never what it points to.
+    static const QRegularExpression ours(QStringLiteral("^(%1|%2)[A-Za-z0-9]{6}$")
+                                             .arg(QRegularExpression::escape(kUpdateStaging),
+                                                  QRegularExpression::escape(kReturnStaging)));
     for (const QString& name :
-         dir.entryList({kUpdateStaging + u'*', kReturnStaging + u'*'}, QDir::Dirs | QDir::Hidden))
-        QDir(dir.filePath(name)).removeRecursively();
+         QDir(dbDir).entryList({kUpdateStaging + u'*', kReturnStaging + u'*'},
+                               QDir::AllEntries | QDir::Hidden | QDir::System))
+        if (ours.match(name).hasMatch()) removeInsideFolder(dbDir, name);
 }
 
 // The database folder, locked for one run's update, return, export or applied answer: a
@@ -433,13 +440,18 @@ ExchangeOutcome returnDataSet(TDM& dm, const ExchangePlaces& places, const QStri
 
     ExchangeOutcome outcome;
     const Database& db = dm.db();
-    outcome.backupPath = writeBackup(db, places.dbDir, now, places.backupKeep);
     // The rows of the returned data set go into our own tables, as an update's do: no
-    // schema, index, constraint or table of the medium's database comes in.
+    // schema, index, constraint or table of the medium's database comes in. The backup is
+    // written inside the same transaction, under its write lock: a save of another window or
+    // program is in the backup or comes after the return, never lost between the two.
     std::vector<const TableDef*> tables;
     for (const TableDef& table : reportingTables()) tables.push_back(&table);
     try {
-        copyRowsInto(db, copy, tables, kCopySeconds, tick);
+        copyRowsInto(db, copy, tables, kCopySeconds, tick, [&] {
+            outcome.backupPath = writeBackup(db, places.dbDir, now, places.backupKeep);
+        });
+    } catch (const BackupError&) {
+        throw;
     } catch (const ZelvanError& error) {
         throw ExchangeError(QStringLiteral("Базу даних не вдалося замінити (%1); дані не змінено.")
                                 .arg(error.message()));
@@ -715,13 +727,17 @@ ExchangeOutcome applyUpdateArchive(TDM& dm, const ExchangePlaces& places,
         throw refused(error.message());
     }
 
-    outcome.backupPath = writeBackup(db, places.dbDir, now, places.backupKeep);
     // The user's card stays when it is kept.
     if (outcome.cardKept)
         std::erase_if(tables,
                       [](const TableDef* table) { return table->name == QStringLiteral("SORG"); });
+    // The backup inside the copy's transaction, as a return's.
     try {
-        copyRowsInto(db, staged, tables, kCopySeconds, tick);
+        copyRowsInto(db, staged, tables, kCopySeconds, tick, [&] {
+            outcome.backupPath = writeBackup(db, places.dbDir, now, places.backupKeep);
+        });
+    } catch (const BackupError&) {
+        throw;
     } catch (const ZelvanError& error) {
         throw ExchangeError(
             QStringLiteral("Таблиці з архіву \"%1\" не вдалося записати (%2); дані не змінено.")

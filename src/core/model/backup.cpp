@@ -77,7 +77,7 @@ QString writeBackup(const Database& db, const QString& dbDir, const QDateTime& n
                     const BackupKeep& keep) {
     const QString folder = backupFolder(dbDir);
     if (!makePrivateFolder(folder)) {
-        throw ZelvanError(
+        throw BackupError(
             QStringLiteral("Не вдалося створити папку резервних копій \"%1\"; дані не змінено.")
                 .arg(QDir::toNativeSeparators(folder)));
     }
@@ -96,7 +96,7 @@ QString writeBackup(const Database& db, const QString& dbDir, const QDateTime& n
             break;
         } catch (const ZelvanError& error) {
             if (QFileInfo::exists(path) && n < 1000) continue;
-            throw ZelvanError(
+            throw BackupError(
                 QStringLiteral(
                     "Не вдалося записати резервну копію бази даних \"%1\"; дані не змінено.\n%2")
                     .arg(QDir::toNativeSeparators(path), error.message()));

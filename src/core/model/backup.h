@@ -4,9 +4,17 @@
 #include <QString>
 #include <optional>
 
+#include "core/base/error.h"
+
 namespace zelvan {
 
 class Database;
+
+// A backup that could not be written; the message names it and says nothing was changed.
+class BackupError : public ZelvanError {
+  public:
+    using ZelvanError::ZelvanError;
+};
 
 // Which backups stay once a new one is written: the `count` newest, and of them only
 // those written in the last `days` days (0: at any time). The newest always stays.
@@ -24,9 +32,11 @@ struct BackupKeep {
 
 // Before an operation replaces or deletes many values, a copy of the whole database
 // goes into the folder "backup" of the database folder, named by the date and time.
-// Returns the copy's path; throws ZelvanError when it cannot be written, so that the
-// operation does not go on without it. Once the copy is complete, the backups the folder
-// holds beyond the rule are removed, oldest first; nothing else in the folder is touched.
+// Returns the copy's path; throws BackupError when it cannot be written, so that the
+// operation does not go on without it. Written inside an immediate transaction that has
+// written nothing yet, it holds the state that transaction began from. Once the copy is complete,
+// the backups the folder holds beyond the rule are removed, oldest first; nothing else in the
+// folder is touched.
 QString writeBackup(const Database& db, const QString& dbDir, const QDateTime& now,
                     const BackupKeep& keep = {});
 

@@ -61,15 +61,20 @@ void changeLocalPeriod(TDM& dm, const QString& configPath, const QString& period
 
     // The backup first, then the values, then the configuration, which is written last
     // inside the values' transaction: a failure at any step leaves all three as they were,
-    // so that the old period's values never appear under the new one.
-    writeBackup(dm.db(), dm.dbDir(), now, BackupKeep::of(file.value(key::Backup_Keep)));
+    // so that the old period's values never appear under the new one. The backup is written
+    // under the transaction's write lock: a save elsewhere is in it or comes after.
     bool written = false;
     try {
-        dm.db().transaction([&] {
-            dm.db().exec(QStringLiteral("Delete from Znachenie"));
-            file.save(configPath);
-            written = true;
-        });
+        dm.db().transaction(
+            [&] {
+                writeBackup(dm.db(), dm.dbDir(), now, BackupKeep::of(file.value(key::Backup_Keep)));
+                dm.db().exec(QStringLiteral("Delete from Znachenie"));
+                file.save(configPath);
+                written = true;
+            },
+            Database::Begin::Immediate);
+    } catch (const BackupError&) {
+        throw;
     } catch (const ZelvanError& error) {
         // The commit itself failed after the configuration took the new period.
         if (written) {

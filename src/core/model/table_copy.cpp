@@ -78,7 +78,7 @@ QStringList tableColumns(const Database& db, const QString& table) {
 
 void copyRowsInto(const Database& db, const QString& source,
                   const std::vector<const TableDef*>& tables, int seconds,
-                  const std::function<void()>& tick) {
+                  const std::function<void()>& tick, const std::function<void()>& first) {
     db.exec(QStringLiteral("attach database :file as upd"), {{QStringLiteral(":file"), source}});
     QSqlQuery sizes =
         db.exec(QStringLiteral("select page_size, page_count, max_page_count "
@@ -100,24 +100,27 @@ void copyRowsInto(const Database& db, const QString& source,
         }
     });
     db.withTimeLimit(seconds, [&] {
-        db.transaction([&] {
-            for (const TableDef* table : tables) {
-                // Table and column names come from the program's own table list.
-                const QString columns = table->columnNames().join(QStringLiteral(", "));
-                db.exec(QStringLiteral("delete from main.%1").arg(table->name));
-                // In the order of the table's first index: a million values then go into
-                // that index at its end instead of all over it, three to four times
-                // faster. The order comes from the source's own index when it has one; a
-                // damaged one is harmless here, since every row read is inserted into our
-                // tables and indexes as any other row.
-                const QString order = firstIndexColumns(table->name);
-                db.exec(
-                    QStringLiteral("insert into main.%1 (%2) select %2 from upd.%1%3")
-                        .arg(table->name, columns,
-                             order.isEmpty() ? QString() : QStringLiteral(" order by ") + order));
-                if (tick) tick();
-            }
-        });
+        db.transaction(
+            [&] {
+                if (first) first();
+                for (const TableDef* table : tables) {
+                    // Table and column names come from the program's own table list.
+                    const QString columns = table->columnNames().join(QStringLiteral(", "));
+                    db.exec(QStringLiteral("delete from main.%1").arg(table->name));
+                    // In the order of the table's first index: a million values then go into
+                    // that index at its end instead of all over it, three to four times
+                    // faster. The order comes from the source's own index when it has one; a
+                    // damaged one is harmless here, since every row read is inserted into our
+                    // tables and indexes as any other row.
+                    const QString order = firstIndexColumns(table->name);
+                    db.exec(QStringLiteral("insert into main.%1 (%2) select %2 from upd.%1%3")
+                                .arg(table->name, columns,
+                                     order.isEmpty() ? QString()
+                                                     : QStringLiteral(" order by ") + order));
+                    if (tick) tick();
+                }
+            },
+            Database::Begin::Immediate);
     });
 }
 

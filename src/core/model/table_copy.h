@@ -35,9 +35,11 @@ QStringList tableColumns(const Database& db, const QString& table);
 // database file `source`, column by column of ours, in one transaction: nothing else of
 // that database (its schema, its indexes, constraints or collations, its other tables, its
 // settings) is taken over. The copy may take `seconds` at most and grow the database only
-// by a few times the source's size. Throws ZelvanError with the old rows in place.
+// by a few times the source's size. Throws ZelvanError with the old rows in place. The
+// transaction takes the write lock at once; `first` runs in it before anything is written
+// (the backup of the rows it replaces), so that no other connection's save comes in between.
 void copyRowsInto(const Database& db, const QString& source,
                   const std::vector<const TableDef*>& tables, int seconds,
-                  const std::function<void()>& tick);
+                  const std::function<void()>& tick = {}, const std::function<void()>& first = {});
 
 }  // namespace zelvan

@@ -88,7 +88,8 @@ class Walk {
 
     void run(const std::function<void(const QString& relative)>& directory,
              const std::function<std::unique_ptr<EntrySink>(const QString& relative)>& open,
-             const std::function<void()>& tick) {
+             const std::function<void()>& tick,
+             const std::function<bool(const QString& relative)>& wanted = {}) {
         archive_entry* entry = nullptr;
         int rc;
         while ((rc = lib.archive_read_next_header(reader_, &entry)) == ARCHIVE_OK ||
@@ -130,9 +131,8 @@ class Walk {
                                   .arg(relative));
             files_.insert(folded);
 
-            const std::unique_ptr<EntrySink> sink = open(relative);
             // A file nobody wants is passed by unread: its size counts for nothing.
-            if (!sink) {
+            if (wanted && !wanted(relative)) {
                 if (lib.archive_read_data_skip(reader_) != ARCHIVE_OK) throw damaged();
                 continue;
             }
@@ -140,6 +140,7 @@ class Walk {
                 lib.archive_entry_size_is_set(entry) ? lib.archive_entry_size(entry) : -1;
             if (declared > limits_.maxEntryBytes) throw entryTooLarge(relative);
             if (declared > 0 && total_ + declared > limits_.maxTotalBytes) throw totalTooLarge();
+            const std::unique_ptr<EntrySink> sink = open(relative);
             qint64 size = 0;
             char buffer[1 << 16];
             la_ssize_t got;
@@ -296,7 +297,8 @@ namespace {
 // Walks an archive held in memory, handing each file to the sink `open` gives.
 void walkMemoryArchive(
     const QByteArray& bytes, const QString& shownName, const ExtractLimits& limits,
-    const std::function<std::unique_ptr<EntrySink>(const QString& relative)>& open) {
+    const std::function<std::unique_ptr<EntrySink>(const QString& relative)>& open,
+    const std::function<bool(const QString& relative)>& wanted = {}) {
     const ArchiveLibrary& lib = archiveLibrary();
     const QString shown = QDir::toNativeSeparators(shownName);
     Reader reader = newReader();
@@ -326,7 +328,7 @@ void walkMemoryArchive(
             QStringLiteral("Файл \"%1\" не є архівом: %2")
                 .arg(shown, QString::fromUtf8(lib.archive_error_string(reader.get()))));
     Walk walk(reader.get(), shown, limits);
-    walk.run([](const QString&) {}, open, {});
+    walk.run([](const QString&) {}, open, {}, wanted);
 }
 
 }  // namespace
@@ -342,13 +344,12 @@ void readArchiveFiles(const QByteArray& bytes, const QString& shownName,
 
 void streamArchiveFiles(const QByteArray& bytes, const QString& shownName,
                         const ExtractLimits& limits,
+                        const std::function<bool(const QString& name)>& wanted,
                         const std::function<ArchiveFileReader(const QString& name)>& open) {
-    walkMemoryArchive(bytes, shownName, limits,
-                      [&](const QString& relative) -> std::unique_ptr<EntrySink> {
-                          ArchiveFileReader reader = open(relative);
-                          if (!reader.bytes) return nullptr;
-                          return std::make_unique<StreamSink>(std::move(reader));
-                      });
+    walkMemoryArchive(
+        bytes, shownName, limits,
+        [&](const QString& relative) { return std::make_unique<StreamSink>(open(relative)); },
+        wanted);
 }
 
 }  // namespace zelvan

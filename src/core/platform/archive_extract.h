@@ -60,12 +60,12 @@ struct ArchiveFileReader {
     std::function<void()> end;
 };
 
-// The same checks for an archive held in memory read without holding any file whole:
-// `open` is called with the name of every file, in archive order, and gives the reader of
-// its bytes, or a reader without `bytes` to pass the file by unread (its size then counts
-// for none of the limits).
+// The same checks for an archive held in memory read without holding any file whole: the
+// files `wanted` takes, in archive order, go to the reader `open` gives for each; the others
+// are passed by unread (their sizes count for none of the limits).
 void streamArchiveFiles(const QByteArray& bytes, const QString& shownName,
                         const ExtractLimits& limits,
+                        const std::function<bool(const QString& name)>& wanted,
                         const std::function<ArchiveFileReader(const QString& name)>& open);
 
 }  // namespace zelvan

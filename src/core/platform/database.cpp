@@ -282,7 +282,24 @@ QSqlQuery Database::exec(const QString& sql, const std::vector<Binding>& binding
     return query;
 }
 
-void Database::transaction(const std::function<void()>& work) const {
+void Database::transaction(const std::function<void()>& work, Begin begin) const {
+    if (begin == Begin::Immediate) {
+        // The write lock is taken at once and held to the end: no other connection's
+        // write comes in between this transaction's reads and its writes.
+        exec(QStringLiteral("begin immediate"));
+        try {
+            work();
+            exec(QStringLiteral("commit"));
+        } catch (...) {
+            try {
+                exec(QStringLiteral("rollback"));
+            } catch (const DatabaseError&) {
+                // A failed commit may have rolled back already.
+            }
+            throw;
+        }
+        return;
+    }
     QSqlDatabase db = handle();
     if (!db.transaction()) fail(errorText(db.lastError()));
     try {
@@ -296,10 +313,6 @@ void Database::transaction(const std::function<void()>& work) const {
         db.rollback();
         fail(text);
     }
-}
-
-void Database::copyTo(const QString& path) const {
-    exec(QStringLiteral("vacuum into :file"), {{QStringLiteral(":file"), path}});
 }
 
 namespace {
@@ -340,6 +353,30 @@ void makeStandAlone(const QString& path) {
 }
 
 }  // namespace
+
+void Database::copyTo(const QString& path) const {
+    sqlite3* connection = engineConnection(*this);
+    if (sqlite3_get_autocommit(connection)) {
+        exec(QStringLiteral("vacuum into :file"), {{QStringLiteral(":file"), path}});
+        return;
+    }
+    // Inside a transaction of this connection the engine cannot vacuum. A second connection
+    // of the engine reads what was last committed, which, while this one holds the write
+    // lock and has written nothing yet, is the very state this transaction began from.
+    Connection reader;
+    if (sqlite3_open_v2(filePath_.toUtf8().constData(), &reader.handle,
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+        fail(QString::fromUtf8(sqlite3_errmsg(reader.handle)));
+    sqlite3_busy_timeout(reader.handle, 5000);
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(reader.handle, "vacuum into ?1", -1, &statement, nullptr) != SQLITE_OK)
+        fail(QString::fromUtf8(sqlite3_errmsg(reader.handle)));
+    const QByteArray target = path.toUtf8();
+    sqlite3_bind_text(statement, 1, target.constData(), int(target.size()), SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(statement);
+    sqlite3_finalize(statement);
+    if (rc != SQLITE_DONE) fail(withReason(rc, QString::fromUtf8(sqlite3_errmsg(reader.handle))));
+}
 
 void Database::snapshotInto(const QString& newFile, const std::function<void()>& tick) const {
     sqlite3* connection = engineConnection(*this);

@@ -62,10 +62,14 @@ class Database {
     QSqlQuery exec(const QString& sql, std::initializer_list<Binding> bindings = {}) const;
     QSqlQuery exec(const QString& sql, const std::vector<Binding>& bindings) const;
 
-    // Runs `work` inside one transaction: all its writes take effect or none.
-    void transaction(const std::function<void()>& work) const;
+    // How a transaction begins: taking the write lock at its first write, or at once.
+    enum class Begin { Deferred, Immediate };
 
-    // Writes a consistent copy of the whole database into a new file.
+    // Runs `work` inside one transaction: all its writes take effect or none.
+    void transaction(const std::function<void()>& work, Begin begin = Begin::Deferred) const;
+
+    // Writes a consistent copy of the whole database into a new file. Inside an immediate
+    // transaction that has written nothing yet, the copy is the state it began from.
     void copyTo(const QString& path) const;
 
     // Writes a consistent copy of the whole database into a new file (one that does not

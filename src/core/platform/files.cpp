@@ -1,5 +1,6 @@
 #include "core/platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -454,6 +455,44 @@ void copyFileAtomically(const QString& source, const QString& target, const Atom
     ::close(openRegularFile(source, -1));
     writeAtomically(
         target, [&](const QString& partial) { copyIntoNewFile(source, partial); }, how);
+}
+
+namespace {
+
+// Removes the entry `name` of the folder open as `folderFd`: a file or a link by unlinking
+// it (a link is never followed), a folder with all it holds, each level opened anew below
+// the one before without following a link. A folder swapped for a link meanwhile is left.
+bool removeEntryAt(int folderFd, const char* name, int depth) {
+    struct stat status {};
+    if (::fstatat(folderFd, name, &status, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+    if (!S_ISDIR(status.st_mode)) return ::unlinkat(folderFd, name, 0) == 0 || errno == ENOENT;
+    if (depth > 64) return false;
+    const int fd = ::openat(folderFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    DIR* listing = ::fdopendir(fd);
+    if (!listing) {
+        ::close(fd);
+        return false;
+    }
+    bool all = true;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+        all = removeEntryAt(::dirfd(listing), entry->d_name, depth + 1) && all;
+    }
+    ::closedir(listing);
+    return all && ::unlinkat(folderFd, name, AT_REMOVEDIR) == 0;
+}
+
+}  // namespace
+
+bool removeInsideFolder(const QString& folder, const QString& name) {
+    if (name.isEmpty() || name.contains(u'/') || name == u"." || name == u"..") return false;
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool removed = removeEntryAt(fd, QFile::encodeName(name).constData(), 0);
+    ::close(fd);
+    return removed;
 }
 
 }  // namespace zelvan

@@ -107,6 +107,11 @@ class FolderLock {
 // by the folder's own name.
 QString shownFilePath(const QString& path);
 
+// Removes the entry `name` (a plain name, no path) of `folder` without ever leaving the
+// folder: a file or a link is unlinked, a link never followed; a folder is removed with all
+// it holds, each level opened without following a link. Whether it is gone.
+bool removeInsideFolder(const QString& folder, const QString& name);
+
 // Makes the folder and every missing parent, each new one readable by its owner alone
 // (0700); folders that exist keep their mode. Whether the folder is there now.
 bool makePrivateFolder(const QString& path);

@@ -438,15 +438,16 @@ WorkbookParts readWorkbookParts(const QByteArray& bytes, const QString& shownNam
         return {};
     };
 
-    streamArchiveFiles(bytes, shownName, workbookLimits(), [&](const QString& name) {
-        const QString part = name.toLower();
-        PartParser::Handler handler = handlerFor(part);
-        if (!handler) return ArchiveFileReader{};
-        parser = std::make_unique<PartParser>(part, std::move(handler));
-        return ArchiveFileReader{
-            [&](const char* data, qint64 length) { parser->write(data, length); },
-            [&] { parser->finish(); }};
-    });
+    streamArchiveFiles(
+        bytes, shownName, workbookLimits(),
+        [&](const QString& name) { return bool(handlerFor(name.toLower())); },
+        [&](const QString& name) {
+            const QString part = name.toLower();
+            parser = std::make_unique<PartParser>(part, handlerFor(part));
+            return ArchiveFileReader{
+                [&](const char* data, qint64 length) { parser->write(data, length); },
+                [&] { parser->finish(); }};
+        });
     for (const int id : styleFormats)
         parts.dateStyles.push_back(dateFormat(id, formatCodes.value(id)));
     return parts;
@@ -589,14 +590,16 @@ void readSheetPart(const QByteArray& bytes, const QString& shownName, const QStr
 
     bool found = false;
     std::unique_ptr<PartParser> parser;
-    streamArchiveFiles(bytes, shownName, workbookLimits(), [&](const QString& name) {
-        if (found || name.toLower() != target) return ArchiveFileReader{};
-        found = true;
-        parser = std::make_unique<PartParser>(name, handler);
-        return ArchiveFileReader{
-            [&](const char* data, qint64 length) { parser->write(data, length); },
-            [&] { parser->finish(); }};
-    });
+    streamArchiveFiles(
+        bytes, shownName, workbookLimits(),
+        [&](const QString& name) { return !found && name.toLower() == target; },
+        [&](const QString& name) {
+            found = true;
+            parser = std::make_unique<PartParser>(name, handler);
+            return ArchiveFileReader{
+                [&](const char* data, qint64 length) { parser->write(data, length); },
+                [&] { parser->finish(); }};
+        });
     if (!found) notWorkbook(shownName, QStringLiteral("аркуша «%1» у ньому немає").arg(table.name));
 }
 

@@ -10,6 +10,7 @@
 #include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "core/config/app_settings.h"
 #include "core/config/config_file.h"
@@ -700,6 +701,102 @@ TEST_F(Exchange, AReturnWithoutAGoodDataSetChangesNothing) {
         EXPECT_EQ(values(), before);
     }
     EXPECT_FALSE(QDir(QDir(places.dbDir).filePath(QStringLiteral("backup"))).exists());
+}
+
+// What a stopped run left is cleared within the database folder only: a link named like a
+// staging folder is removed as a link and the folder it points to is never emptied, a link
+// inside a stale folder is not followed either, and a name not of the program's making stays.
+TEST_F(Exchange, TheCleanUpOfAStoppedRunNeverLeavesTheDatabaseFolder) {
+    ASSERT_EQ(exportDataSet(dm, places, dataFolder()).failedFiles, QStringList());
+    QTemporaryDir outside;
+    write(QDir(outside.path()).filePath(QStringLiteral("accounts.xlsx")), "precious");
+    const QDir db(places.dbDir);
+    ASSERT_EQ(
+        ::symlink(QFile::encodeName(outside.path()).constData(),
+                  QFile::encodeName(db.filePath(QStringLiteral(".update-ab12CD"))).constData()),
+        0);
+    ASSERT_EQ(
+        ::symlink(QFile::encodeName(outside.path()).constData(),
+                  QFile::encodeName(db.filePath(QStringLiteral(".return-zz9999"))).constData()),
+        0);
+    ASSERT_TRUE(db.mkpath(QStringLiteral(".return-stale1/inner")));
+    write(db.filePath(QStringLiteral(".return-stale1/inner/part.sqlite")), "half");
+    ASSERT_EQ(
+        ::symlink(
+            QFile::encodeName(outside.path()).constData(),
+            QFile::encodeName(db.filePath(QStringLiteral(".return-stale1/inner/out"))).constData()),
+        0);
+    ASSERT_TRUE(db.mkpath(QStringLiteral(".update-not-ours")));
+    write(db.filePath(QStringLiteral(".update-not-ours/note.txt")), "mine");
+
+    returnDataSet(dm, places, dataFolder(), now);
+
+    EXPECT_EQ(read(QDir(outside.path()).filePath(QStringLiteral("accounts.xlsx"))), "precious");
+    EXPECT_EQ(db.entryList({QStringLiteral(".update-*"), QStringLiteral(".return-*")},
+                           QDir::AllEntries | QDir::Hidden | QDir::System),
+              QStringList{QStringLiteral(".update-not-ours")});
+    EXPECT_EQ(read(db.filePath(QStringLiteral(".update-not-ours/note.txt"))), "mine");
+}
+
+// A save that runs beside a return is never lost: every save the other program reported
+// as done is in the returned database (it came after) or in the return's backup (it came
+// before). The race is run a bounded number of times, the save started a little later
+// each time.
+TEST_F(Exchange, ASaveBesideAReturnIsInTheResultOrInTheBackup) {
+    // Values of another form enough for the backup to take a while: the time a save could
+    // once slip in between the backup and the return's copy.
+    db().transaction([&] {
+        QSqlQuery insert = db().prepare(QStringLiteral(
+            "insert into ZNACHENIE (KOD_FORM, KOD_OBJ, KOD_STAN, KOD_DANPER, KOD_K, KOD_F, "
+            "KOD_Z, KOD_G, NOMER_ROW, NOMER_COL, ZNACHENIE, CHECK_KONTROL) "
+            "values (999, 1, 1, 1, 1, 1, 1, 1, :r, :c, :v, 0)"));
+        for (int i = 0; i < 100000; ++i)
+            Database::run(insert, {{QStringLiteral(":r"), i / 50},
+                                   {QStringLiteral(":c"), i % 50},
+                                   {QStringLiteral(":v"), i}});
+    });
+    ASSERT_EQ(exportDataSet(dm, places, dataFolder()).failedFiles, QStringList());
+    const QString csv = dir.filePath(QStringLiteral("value.csv"));
+    const auto holds = [](const Database& database, double value) {
+        return scalar(database,
+                      QStringLiteral("select count(*) from ZNACHENIE where ZNACHENIE = :v"),
+                      {{QStringLiteral(":v"), value}})
+                   .toInt() > 0;
+    };
+    int reported = 0;
+    for (int run = 0; run < 24; ++run) {
+        SCOPED_TRACE(run);
+        const double value = 700000 + run + 0.25;
+        write(csv, QStringLiteral("КЕКВ;3\n2111;%1\n").arg(value, 0, 'f', 2).toUtf8());
+        // The save starts a little later each run, the return at once.
+        QProcess save;
+        save.start(
+            QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"),
+             QStringLiteral("sleep %1; exec \"$0\" \"$@\"").arg(double(run % 12) * 0.006),
+             QStringLiteral(ZELVAN_CLI_PATH), QStringLiteral("import-csv"), QStringLiteral("--db"),
+             places.dbDir, QStringLiteral("--form"), QStringLiteral("101"),
+             QStringLiteral("--fund"), QStringLiteral("1"), QStringLiteral("--funds-kind"),
+             QStringLiteral("2"), QStringLiteral("--in"), csv, QStringLiteral("--decimal-sep"),
+             QStringLiteral("."), QStringLiteral("--yes")});
+        ASSERT_TRUE(save.waitForStarted());
+        QString backup;
+        try {
+            backup = returnDataSet(dm, places, dataFolder(), now.addSecs(run)).backupPath;
+        } catch (const ExchangeError& e) {
+            ADD_FAILURE() << e.message().toStdString();
+        }
+        ASSERT_TRUE(save.waitForFinished(60000));
+        const QString out = QString::fromUtf8(save.readAllStandardOutput());
+        if (save.exitCode() != 0 || !out.contains(QStringLiteral("Ведені дані збережені.")))
+            continue;  // a save that failed says so; it promised nothing
+        ++reported;
+        const bool inResult = holds(db(), value);
+        const bool inBackup =
+            !backup.isEmpty() && holds(Database(backup, Database::Mode::ReadOnly), value);
+        EXPECT_TRUE(inResult || inBackup) << out.toStdString();
+    }
+    EXPECT_GT(reported, 0);
 }
 
 // A returned database brings the rows of our tables into our own schema, like an update:
