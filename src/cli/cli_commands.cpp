@@ -1,5 +1,8 @@
 #include "cli/cli_commands.h"
 
+#include <QDir>
+#include <QSet>
+
 #include <QCommandLineParser>
 #include <stdexcept>
 
@@ -357,12 +360,20 @@ CliOptions parseCommand(const CliCommand& command, const QStringList& afterWords
         options.problem = QStringLiteral("Невідомий або неповний параметр: %1").arg(wrong);
         return options;
     }
+    // The options that name a file or a folder: made absolute here, once, so that no later
+    // step takes a relative path against another folder than the one the user stood in.
+    static const QSet<QString> paths{opt::db,     opt::pdf, opt::out, opt::medium, opt::config,
+                                     opt::caFile, opt::key, opt::pub, opt::in};
     for (const QString& name : std::as_const(taken)) {
         if (!parser.isSet(name.mid(2))) continue;
-        if (option(name).value.isEmpty())
+        if (option(name).value.isEmpty()) {
             options.flags.insert(name);
-        else
-            options.values.insert(name, parser.value(name.mid(2)));
+            continue;
+        }
+        QString value = parser.value(name.mid(2));
+        if (paths.contains(name) && !value.isEmpty())
+            value = QDir::cleanPath(QDir::current().absoluteFilePath(value));
+        options.values.insert(name, value);
     }
     options.arguments = parser.positionalArguments();
     const qsizetype own = command.arguments.isEmpty() ? 0 : 1;

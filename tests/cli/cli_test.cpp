@@ -567,6 +567,33 @@ QString configureDepartmentKey(const QTemporaryDir& dir, const QString& config) 
 
 }  // namespace
 
+// Paths given relative to the folder the command runs in are taken there, once: the
+// medium's tree lands where the user named it, and the next command finds it there.
+TEST(CliExchange, RelativePathsAreTakenFromTheCurrentFolder) {
+    QTemporaryDir dir;
+    QString config;
+    demoWithConfiguration(dir, config);
+    QDir().mkpath(dir.filePath(QStringLiteral("m")));
+    const auto run = [&](const QString& command) {
+        QProcess p;
+        p.setWorkingDirectory(dir.path());
+        p.start(QStringLiteral(ZELVAN_CLI_PATH),
+                {command, QStringLiteral("--db"), QStringLiteral("db"), QStringLiteral("--medium"),
+                 QStringLiteral("m"), QStringLiteral("--config"),
+                 QDir(dir.path()).relativeFilePath(config), QStringLiteral("--yes")});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return CliRun{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                      QString::fromUtf8(p.readAllStandardError())};
+    };
+    const CliRun exported = run(QStringLiteral("export"));
+    ASSERT_EQ(exported.code, 0) << exported.err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(
+        dir.filePath(QStringLiteral("m/LZelvan_Data/In_Zelvan_Files/Znachenie.DB"))));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("m/m"))));
+    const CliRun returned = run(QStringLiteral("return"));
+    EXPECT_EQ(returned.code, 0) << returned.err.toStdString();
+}
+
 TEST(CliExchange, ExportReturnAndUpdateWithoutQuestions) {
     QTemporaryDir dir;
     QString config;
@@ -958,7 +985,7 @@ TEST(CliTable, HelpManualAndParserFollowTheTable) {
         const CliOptions parsed = parseCommand(control, c.args);
         EXPECT_EQ(parsed.problem, c.problem) << c.args.join(u' ').toStdString();
         if (c.problem.isEmpty()) {
-            EXPECT_EQ(parsed.value(opt::db), QStringLiteral("d"));
+            EXPECT_EQ(parsed.value(opt::db), QDir::current().absoluteFilePath(QStringLiteral("d")));
             EXPECT_TRUE(parsed.has(opt::form));
         }
     }

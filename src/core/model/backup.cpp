@@ -43,10 +43,14 @@ void removeOldBackups(const QString& folder, const BackupKeep& keep, const QStri
     std::sort(backups.begin(), backups.end(), [](const Backup& a, const Backup& b) {
         return a.time != b.time ? a.time < b.time : a.suffix < b.suffix;
     });
-    // The oldest time kept, in the names' own form, which sorts as the times do.
-    const QString since =
-        keep.days > 0 ? now.addDays(-keep.days).toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"))
-                      : QString();
+    // The oldest time kept, in the names' own form, which sorts as the times do; none when
+    // the rule reaches back before any date the names can hold.
+    const QDateTime cut = keep.days > 0 && keep.days <= BackupKeep::kMaxDays
+                              ? now.addDays(-qint64(keep.days))
+                              : QDateTime();
+    const QString since = cut.isValid() && cut.date().year() >= 1000
+                              ? cut.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"))
+                              : QString();
     for (size_t i = 0; i < backups.size(); ++i) {
         const bool beyondCount = i + size_t(keep.count) < backups.size();
         const bool tooOld = !since.isEmpty() && backups[i].time < since;
@@ -68,7 +72,7 @@ std::optional<BackupKeep> BackupKeep::parse(const QString& text) {
     if (parts.size() == 2) {
         bool daysOk = false;
         keep.days = parts[1].trimmed().toInt(&daysOk);
-        if (!daysOk || keep.days < 0) return std::nullopt;
+        if (!daysOk || keep.days < 0 || keep.days > BackupKeep::kMaxDays) return std::nullopt;
     }
     return keep;
 }

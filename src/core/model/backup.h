@@ -19,11 +19,15 @@ class BackupError : public ZelvanError {
 // Which backups stay once a new one is written: the `count` newest, and of them only
 // those written in the last `days` days (0: at any time). The newest always stays.
 struct BackupKeep {
+    // The most days a rule may name: a hundred years.
+    static constexpr int kMaxDays = 36500;
+
     int count = 20;
     int days = 30;
 
     // The setting's text: "COUNT" or "COUNT,DAYS" (blanks allowed); the default for an
-    // empty text. Nothing for a text that is neither, or a count below 1.
+    // empty text. Nothing for a text that is neither, a count below 1, or days beyond
+    // kMaxDays.
     static std::optional<BackupKeep> parse(const QString& text);
     // The rule of a setting, the default when the setting is not one.
     static BackupKeep of(const QString& text) { return parse(text).value_or(BackupKeep{}); }

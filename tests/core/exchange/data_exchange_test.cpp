@@ -580,12 +580,28 @@ TEST_F(Exchange, BackupsAreKeptByTheRuleOfTheSetting) {
     const struct {
         const char* text;
         std::optional<BackupKeep> rule;
-    } texts[] = {{"", BackupKeep{20, 30}}, {"5", BackupKeep{5, 30}}, {" 7 , 0 ", BackupKeep{7, 0}},
-                 {"0", std::nullopt},      {"багато", std::nullopt}, {"1,2,3", std::nullopt},
-                 {"3,-1", std::nullopt}};
+    } texts[] = {{"", BackupKeep{20, 30}},
+                 {"5", BackupKeep{5, 30}},
+                 {" 7 , 0 ", BackupKeep{7, 0}},
+                 {"0", std::nullopt},
+                 {"багато", std::nullopt},
+                 {"1,2,3", std::nullopt},
+                 {"3,-1", std::nullopt},
+                 {"100,36500", BackupKeep{100, 36500}},
+                 {"100,36501", std::nullopt},
+                 {"100,1500000000", std::nullopt},
+                 {"100,2000000000", std::nullopt},
+                 {"100,2146000000", std::nullopt},
+                 {"2147483647,2147483647", std::nullopt},
+                 {"100,99999999999", std::nullopt}};
     for (const auto& t : texts)
         EXPECT_EQ(BackupKeep::parse(QString::fromUtf8(t.text)), t.rule) << t.text;
+    // The longest rule keeps a backup of long ago; one beyond it is no rule: the default's.
+    writeBackup(db(), places.dbDir, now.addSecs(180), {100, BackupKeep::kMaxDays});
+    EXPECT_TRUE(kept().contains(name(behind)));
     AppSettings settings;
+    settings.backupKeep = QStringLiteral("100,1500000000");
+    EXPECT_EQ(placesFor(places.dbDir, settings, {}).backupKeep, BackupKeep{});
     settings.backupKeep = QStringLiteral("2,0");
     EXPECT_EQ(placesFor(places.dbDir, settings, {}).backupKeep, (BackupKeep{2, 0}));
     settings.backupKeep = QStringLiteral("ніколи");
