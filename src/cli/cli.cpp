@@ -227,7 +227,8 @@ int badArgument(QTextStream& err, const QString& problem) {
     return cli_exit::Usage;
 }
 
-int runControl(const QStringList& args, QTextStream& out, QTextStream& err) {
+int runControl(const QStringList& args, const CliContext& context, QTextStream& out,
+               QTextStream& err) {
     const CliOptions options = parseCommand(cliCommand(QStringLiteral("control")), args.mid(1));
     QString problem = options.problem;
     const auto form = intOption(options, opt::form, problem);
@@ -238,7 +239,8 @@ int runControl(const QStringList& args, QTextStream& out, QTextStream& err) {
 
     TDM dm;
     openDatabase(dm, options.value(opt::db));
-    const ReportSelection selection = CurrentSelection::startingPoint(dm, UserLocale());
+    const ReportSelection selection = CurrentSelection::startingPoint(
+        dm, UserLocale(), options.value(opt::config, context.configPath));
     ValueKeys keys = formKeys(*form, selection, org, stan);
     ReportHeading heading;
     if (const QString bad = lookupClassifiers(dm, options, selection.danperStart, keys,
@@ -261,7 +263,8 @@ int runControl(const QStringList& args, QTextStream& out, QTextStream& err) {
     return controlEnded(run, lines, options, dm, out, err);
 }
 
-int runFillTemplate(const QStringList& args, QTextStream& out, QTextStream& err) {
+int runFillTemplate(const QStringList& args, const CliContext& cli, QTextStream& out,
+                    QTextStream& err) {
     const CliOptions options =
         parseCommand(cliCommand(QStringLiteral("fill-template")), args.mid(1));
     QString problem = options.problem;
@@ -273,7 +276,8 @@ int runFillTemplate(const QStringList& args, QTextStream& out, QTextStream& err)
 
     TDM dm;
     openDatabase(dm, options.value(opt::db));
-    const ReportSelection selection = CurrentSelection::startingPoint(dm, UserLocale());
+    const ReportSelection selection = CurrentSelection::startingPoint(
+        dm, UserLocale(), options.value(opt::config, cli.configPath));
     ValueKeys keys = formKeys(*form, selection, org, stan);
     TemplateContext context;
     context.kodForm = *form;
@@ -302,8 +306,8 @@ int runFillTemplate(const QStringList& args, QTextStream& out, QTextStream& err)
 
 // export-xlsx, import-xlsx and import-csv: the form of --form under the selection, as the
 // entry window shows it, written to a workbook or given the values of a file.
-int runSpreadsheet(const QString& command, const QStringList& args, QTextStream& out,
-                   QTextStream& err) {
+int runSpreadsheet(const QString& command, const QStringList& args, const CliContext& context,
+                   QTextStream& out, QTextStream& err) {
     const CliOptions options = parseCommand(cliCommand(command), args.mid(1));
     QString problem = options.problem;
     const auto form = intOption(options, opt::form, problem);
@@ -317,7 +321,8 @@ int runSpreadsheet(const QString& command, const QStringList& args, QTextStream&
 
     TDM dm;
     openDatabase(dm, options.value(opt::db));
-    const ReportSelection selection = CurrentSelection::startingPoint(dm, UserLocale());
+    const ReportSelection selection = CurrentSelection::startingPoint(
+        dm, UserLocale(), options.value(opt::config, context.configPath));
     ValueKeys keys = formKeys(*form, selection, org, stan);
     QString codes[4];
     QString names[4];
@@ -392,7 +397,8 @@ int runExchange(const QString& command, const QStringList& args, const CliContex
                                                                   : cli_exit::Failure;
 }
 
-int runCrossControlCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
+int runCrossControlCommand(const QStringList& args, const CliContext& context, QTextStream& out,
+                           QTextStream& err) {
     const CliOptions options =
         parseCommand(cliCommand(QStringLiteral("cross-control")), args.mid(1));
     QString problem = options.problem;
@@ -403,7 +409,8 @@ int runCrossControlCommand(const QStringList& args, QTextStream& out, QTextStrea
 
     TDM dm;
     openDatabase(dm, options.value(opt::db));
-    const ReportSelection selection = CurrentSelection::startingPoint(dm, UserLocale());
+    const ReportSelection selection = CurrentSelection::startingPoint(
+        dm, UserLocale(), options.value(opt::config, context.configPath));
     ReportHeading heading;
     heading.periodText = selection.locPeriod;
     heading.typeBoxCode = *type;
@@ -508,7 +515,7 @@ int runCli(const QStringList& args, QTextStream& out, QTextStream& err, const Cl
                     << '\n';
             }
         } else if (command == QStringLiteral("control")) {
-            code = runControl(args, out, err);
+            code = runControl(args, context, out, err);
         } else if (command == QStringLiteral("export") || command == QStringLiteral("return") ||
                    command == QStringLiteral("update")) {
             code = runExchange(command, args, context, out, err);
@@ -517,11 +524,11 @@ int runCli(const QStringList& args, QTextStream& out, QTextStream& err, const Cl
         } else if (command == QStringLiteral("export-xlsx") ||
                    command == QStringLiteral("import-xlsx") ||
                    command == QStringLiteral("import-csv")) {
-            code = runSpreadsheet(command, args, out, err);
+            code = runSpreadsheet(command, args, context, out, err);
         } else if (command == QStringLiteral("fill-template")) {
-            code = runFillTemplate(args, out, err);
+            code = runFillTemplate(args, context, out, err);
         } else if (command == QStringLiteral("cross-control")) {
-            code = runCrossControlCommand(args, out, err);
+            code = runCrossControlCommand(args, context, out, err);
         } else if (command == QStringLiteral("keys") || command == QStringLiteral("sign") ||
                    command == QStringLiteral("verify")) {
             code = runKeysCommand(args, out, err);

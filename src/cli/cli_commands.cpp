@@ -97,7 +97,7 @@ const std::vector<CliCommand>& cliCommands() {
          {},
          {opt::db, opt::form},
          QStringList{opt::org, opt::stan} + kClassifiers +
-             QStringList{opt::decimalSep, opt::json, opt::pdf},
+             QStringList{opt::decimalSep, opt::json, opt::pdf, opt::config},
          u("контроль однієї форми за збереженими значеннями;\n"
            "--pdf записує протокол контролю у PDF, коли є відхилення"),
          u("Run the controls of one form over its stored values and print the deviations; "
@@ -106,14 +106,14 @@ const std::vector<CliCommand>& cliCommands() {
          {},
          {},
          {opt::db, opt::type},
-         {opt::org, opt::decimalSep, opt::json, opt::pdf},
+         {opt::org, opt::decimalSep, opt::json, opt::pdf, opt::config},
          u("міжформовий контроль"),
          u("Run the controls across the forms of a report type and print the deviations.")},
         {u("fill-template"),
          {},
          {},
          {opt::db, opt::form, opt::out},
-         QStringList{opt::org, opt::stan} + kClassifiers + QStringList{opt::date},
+         QStringList{opt::org, opt::stan} + kClassifiers + QStringList{opt::date, opt::config},
          u("заповнити шаблон Word форми збереженими значеннями (--out ФАЙЛ.docx)"),
          u("Fill the form's Word template with the stored values into the .docx file of "
            "--out.")},
@@ -121,7 +121,7 @@ const std::vector<CliCommand>& cliCommands() {
          {},
          {},
          {opt::db, opt::form, opt::out},
-         QStringList{opt::org, opt::stan} + kClassifiers,
+         QStringList{opt::org, opt::stan} + kClassifiers + QStringList{opt::config},
          u("записати форму з її збереженими значеннями у книгу Excel (--out ФАЙЛ.xlsx;\n"
            "форма з кількох аркушів дає аркуш на кожен)"),
          u("Write the form with its stored values to the Excel workbook of --out: headings, "
@@ -131,7 +131,8 @@ const std::vector<CliCommand>& cliCommands() {
          {},
          {},
          {opt::db, opt::form, opt::in},
-         QStringList{opt::org, opt::stan} + kClassifiers + QStringList{opt::decimalSep, opt::yes},
+         QStringList{opt::org, opt::stan} + kClassifiers +
+             QStringList{opt::decimalSep, opt::yes, opt::config},
          u("показати, що змінить у формі аркуш книги Excel (--in ФАЙЛ.xlsx);\n"
            "з --yes внести значення і зберегти форму з її перевірками"),
          u("Show what the sheet of the Excel workbook of --in would change in the form: each "
@@ -141,7 +142,8 @@ const std::vector<CliCommand>& cliCommands() {
          {},
          {},
          {opt::db, opt::form, opt::in},
-         QStringList{opt::org, opt::stan} + kClassifiers + QStringList{opt::decimalSep, opt::yes},
+         QStringList{opt::org, opt::stan} + kClassifiers +
+             QStringList{opt::decimalSep, opt::yes, opt::config},
          u("те саме для файлу CSV (UTF-8 або Windows-1251; роздільник ; , або табуляція)"),
          u("The same for a CSV file (UTF-8 or Windows-1251, with \";\", \",\" or a tab between "
            "the cells).")},

@@ -1,6 +1,11 @@
 #include "core/app/current_selection.h"
 
+#include <QFileInfo>
+
 #include "core/base/clock_and_locale.h"
+#include "core/base/error.h"
+#include "core/config/app_settings.h"
+#include "core/config/config_file.h"
 #include "core/model/organisation_card.h"
 #include "core/model/periods.h"
 
@@ -24,12 +29,24 @@ void CurrentSelection::set(const ReportSelection& selection) {
     emit changed();
 }
 
-ReportSelection CurrentSelection::startingPoint(TDM& dm, const UserLocale& locale) {
+QString localPeriodInForce(const QString& configPath, const QString& otherwise) {
+    QString period;
+    try {
+        if (!configPath.isEmpty() && QFileInfo::exists(configPath))
+            period = ConfigFile::load(configPath).value(key::LocPeriod);
+    } catch (const ConfigError&) {
+        // Without a readable file the structure period's start stands in.
+    }
+    return period.isEmpty() ? otherwise : period;
+}
+
+ReportSelection CurrentSelection::startingPoint(TDM& dm, const UserLocale& locale,
+                                                const QString& configPath) {
     ReportSelection s;
     const StructurePeriod period = readStructurePeriod(dm);
     s.kodDanper = period.kodDanper;
     s.danperStart = period.start;
-    s.locPeriod = locale.formatDate(period.start);
+    s.locPeriod = localPeriodInForce(configPath, locale.formatDate(period.start));
     const CardReading card = readCard(dm);
     s.kodObj = card.kodObj.value_or(0);
     s.kodStan = card.kodStan;

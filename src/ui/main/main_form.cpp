@@ -526,17 +526,11 @@ void TMain_Form::FormShow() {
         ComboBox1->clear();
         for (const QDate& date : localPeriodDates(state_.dm))
             ComboBox1->addItem(state_.locale.formatDate(date));
-        QString locPeriod;
-        if (std::optional<QString> read = std::exchange(state_.locPeriodAtStart, std::nullopt)) {
-            locPeriod = *read;
-        } else {
-            try {
-                locPeriod = ConfigFile::load(state_.configPath).value(key::LocPeriod);
-            } catch (const ConfigError&) {
-                // Without a readable file the structure period's start stands in.
-            }
-        }
-        periodInForce_ = locPeriod.isEmpty() ? Label7->text() : locPeriod;
+        // The period read at start is taken once, without reading the file again.
+        if (std::optional<QString> read = std::exchange(state_.locPeriodAtStart, std::nullopt))
+            periodInForce_ = read->isEmpty() ? Label7->text() : *read;
+        else
+            periodInForce_ = localPeriodInForce(state_.configPath, Label7->text());
         ComboBox1->setEditText(periodInForce_);
     }
 

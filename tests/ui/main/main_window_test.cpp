@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSqlQuery>
@@ -32,6 +33,7 @@
 #include "support/modal.h"
 #include "support/printers.h"
 #include "support/scripted_prompter.h"
+#include "support/spreadsheet_fixture.h"
 #include "support/test_files.h"
 #include "ui/app/about_dialog.h"
 #include "ui/app/colours.h"
@@ -253,6 +255,29 @@ TEST_F(MainWindow, ChoosingAFormInTypeModeResetsTheCodes) {
     EXPECT_EQ(form->selection().kodForm, 102);
 }
 
+// The command line starts from the local period the window shows for the same database
+// and configuration: the workbook it writes is headed by the same period.
+TEST_F(MainWindow, TheCommandLineStartsFromThePeriodTheWindowShows) {
+    ConfigFile config = ConfigFile::load(state.configPath);
+    config.setValue(QStringLiteral("LocPeriod"), QStringLiteral("01.10.2026"));
+    config.save(state.configPath);
+    show();
+    EXPECT_EQ(form->ComboBox1->currentText(), QStringLiteral("01.10.2026"));
+    EXPECT_EQ(state.selection.get().locPeriod, QStringLiteral("01.10.2026"));
+    QTemporaryDir out;
+    const QString book = QDir(out.path()).filePath(QStringLiteral("101.xlsx"));
+    QProcess cli;
+    cli.start(QStringLiteral(ZELVAN_CLI_PATH),
+              {QStringLiteral("export-xlsx"), QStringLiteral("--db"), dbDir,
+               QStringLiteral("--form"), QStringLiteral("101"), QStringLiteral("--fund"),
+               QStringLiteral("1"), QStringLiteral("--funds-kind"), QStringLiteral("2"),
+               QStringLiteral("--config"), state.configPath, QStringLiteral("--out"), book});
+    ASSERT_TRUE(cli.waitForFinished(60000));
+    ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    EXPECT_EQ(test::readWithOpenpyxl(book).value(QStringLiteral("subject")).toString(),
+              state.selection.get().locPeriod);
+}
+
 // The main window keeps the program's current selection: whoever listens hears each change
 // once, and reads what the controls show; the command line starts from the same point.
 TEST_F(MainWindow, TheCurrentSelectionFollowsTheControlsAndTellsItsObservers) {
@@ -260,10 +285,12 @@ TEST_F(MainWindow, TheCurrentSelectionFollowsTheControlsAndTellsItsObservers) {
     QObject::connect(&state.selection, &CurrentSelection::changed, [&] { ++heard; });
     show();
     EXPECT_GE(heard, 1);
-    const ReportSelection start = CurrentSelection::startingPoint(state.dm, state.locale);
+    const ReportSelection start =
+        CurrentSelection::startingPoint(state.dm, state.locale, state.configPath);
     EXPECT_EQ(state.selection.get().kodDanper, start.kodDanper);
     EXPECT_EQ(state.selection.get().kodObj, start.kodObj);
     EXPECT_EQ(state.selection.get().danperStart, start.danperStart);
+    EXPECT_EQ(state.selection.get().locPeriod, start.locPeriod);
     const int before = heard;
     selectForm(QStringLiteral("102"));
     EXPECT_GT(heard, before);
