@@ -1,5 +1,8 @@
 #include "core/exchange/update_manifest.h"
 
+#include <QRegularExpression>
+#include <optional>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QTimeZone>
@@ -33,11 +36,34 @@ QString shownTime(const QDateTime& time) {
     return time.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
 }
 
+// Codes are texts: "031245" names another organisation than "31245" unless the card's
+// code is written so too.
 bool sameCode(const QString& a, const QString& b) {
-    bool okA = false, okB = false;
-    const qlonglong x = a.trimmed().toLongLong(&okA);
-    const qlonglong y = b.trimmed().toLongLong(&okB);
-    return okA && okB ? x == y : a.trimmed() == b.trimmed();
+    return a.trimmed() == b.trimmed();
+}
+
+// Exactly "YYYY-MM-DD" in ASCII digits, a real date.
+std::optional<QDate> strictDate(const QString& text) {
+    static const QRegularExpression form(QStringLiteral("^([0-9]{4})-([0-9]{2})-([0-9]{2})$"));
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch()) return std::nullopt;
+    const QDate date(match.capturedView(1).toInt(), match.capturedView(2).toInt(),
+                     match.capturedView(3).toInt());
+    if (!date.isValid()) return std::nullopt;
+    return date;
+}
+
+// Exactly "YYYY-MM-DDTHH:MM:SSZ" in ASCII digits, a real time in UTC.
+std::optional<QDateTime> strictUtcTime(const QString& text) {
+    static const QRegularExpression form(
+        QStringLiteral("^([0-9]{4}-[0-9]{2}-[0-9]{2})T([0-9]{2}):([0-9]{2}):([0-9]{2})Z$"));
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch()) return std::nullopt;
+    const std::optional<QDate> date = strictDate(match.captured(1));
+    const QTime time(match.capturedView(2).toInt(), match.capturedView(3).toInt(),
+                     match.capturedView(4).toInt());
+    if (!date || !time.isValid()) return std::nullopt;
+    return QDateTime(*date, time, Qt::UTC);
 }
 
 }  // namespace
@@ -83,7 +109,7 @@ std::optional<UpdateManifest> parseManifest(const QByteArray& text, QString& why
             manifest.organisation = value;
         } else if (key == kPeriodKey) {
             if (!once(period)) return std::nullopt;
-            manifest.periodStart = QDate::fromString(value, Qt::ISODate);
+            manifest.periodStart = strictDate(value).value_or(QDate());
             if (!manifest.periodStart.isValid()) {
                 why = QStringLiteral("%1 має бути датою РРРР-ММ-ДД, а не \"%2\"")
                           .arg(key, value.left(40));
@@ -91,8 +117,8 @@ std::optional<UpdateManifest> parseManifest(const QByteArray& text, QString& why
             }
         } else if (key == kCreatedKey) {
             if (!once(created)) return std::nullopt;
-            manifest.created = QDateTime::fromString(value, Qt::ISODate);
-            if (!manifest.created.isValid() || !value.endsWith(u'Z')) {
+            manifest.created = strictUtcTime(value).value_or(QDateTime());
+            if (!manifest.created.isValid()) {
                 why = QStringLiteral("%1 має бути часом РРРР-ММ-ДДTГГ:ХХ:ССZ, а не \"%2\"")
                           .arg(key, value.left(40));
                 return std::nullopt;
