@@ -77,7 +77,7 @@ std::pair<QString, QString> writeNextRequest(const QString& local, const QByteAr
         ++n;
     const QString number = requestNumberText(n);
     const QString file = QDir(local).filePath(number + QStringLiteral(".ftp"));
-    writeFileAtomically(file, bytes);
+    writeFileAtomically(file, bytes, {.permissions = kPrivateFile});
     return {number, file};
 }
 
@@ -132,10 +132,12 @@ QString packValues(TDM& dm, const AppSettings& settings) {
     std::optional<PrivateKey> key;
     if (!settings.signKey.isEmpty()) key = PrivateKey::load(settings.signKey);
     const QString signature = archive + kSignatureSuffix;
-    writeFileAtomically(archive, writeZip({{QStringLiteral("Znachenie.DB"), file.readAll()}}));
+    // The values of the organisation, and their signature: readable by their owner alone.
+    writeFileAtomically(archive, writeZip({{QStringLiteral("Znachenie.DB"), file.readAll()}}),
+                        {.permissions = kPrivateFile});
     // A signature of an earlier archive must not travel with this one.
     QFile::remove(signature);
-    if (key) signFile(archive, *key);
+    if (key) signFile(archive, *key, {.permissions = kPrivateFile});
     return archive;
 }
 

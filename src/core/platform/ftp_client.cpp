@@ -422,7 +422,8 @@ void FtpClient::download(const QString& remotePath, const QString& localPath, qi
     // The file takes its name only when it has arrived whole.
     const auto receive = [&](const QString& partial) {
         QFile file(partial);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        // Answers hold the organisation's data: readable by their owner alone.
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kPrivateFile))
             throw FtpError(FtpError::Kind::Transfer,
                            QStringLiteral("Файл \"%1\" не вдалося записати: %2")
                                .arg(QDir::toNativeSeparators(localPath), systemErrorText(errno)));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -24,6 +26,18 @@ using namespace zelvan::test;
 
 // The exchange tests share the workstation of the fixture.
 using FtpExchange = FtpExchangeFixture;
+
+namespace {
+
+// The permission bits of a file: the request, the values and the answers are the
+// organisation's, readable by their owner alone.
+unsigned fileMode(const QString& path) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0) return 0;
+    return status.st_mode & 0777;
+}
+
+}  // namespace
 
 TEST(FtpNames, NumbersFoldersAndTheCodesCheck) {
     EXPECT_EQ(requestNumberText(1), QStringLiteral("001"));
@@ -50,6 +64,7 @@ TEST_F(FtpExchange, DataRequestsAreNumberedWrittenAndUploaded) {
               QStringLiteral("003"));
     const QByteArray expected = "Kod_Obj=31245\r\nKod_Stan=1\r\nKod_Danper=41\r\n";
     EXPECT_EQ(read(settings.ftpDirectory + QStringLiteral("/Otpravka/003.ftp")), expected);
+    EXPECT_EQ(fileMode(settings.ftpDirectory + QStringLiteral("/Otpravka/003.ftp")), 0600u);
     EXPECT_EQ(read(server.path(QStringLiteral("Otpravka/IN/") + ws + QStringLiteral("/003.ftp"))),
               expected);
     // The whole size once the server has the file under its name, never before.
@@ -73,6 +88,7 @@ TEST_F(FtpExchange, TheValuesGoAsAZipOfTheValuesTable) {
     const QByteArray sent =
         read(server.path(QStringLiteral("Priyom/") + ws + QStringLiteral("/31245_1_41.zip")));
     EXPECT_EQ(sent, read(archive));
+    EXPECT_EQ(fileMode(archive), 0600u);
     const std::vector<ZipEntry> entries = readZip(sent, QStringLiteral("sent"));
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].name, QStringLiteral("Znachenie.DB"));
@@ -119,6 +135,7 @@ TEST_F(FtpExchange, AnswersAreDownloadedOnceAndApplyLikeAnUpdate) {
     EXPECT_EQ(first[0].number,
               QStringLiteral("007.zip"));  // only the first ".rar" goes, in any letter case
     EXPECT_EQ(first[0].localPath, settings.ftpDirectory + QStringLiteral("/Otpravka/007.RAR.zip"));
+    EXPECT_EQ(fileMode(first[0].localPath), 0600u);
     EXPECT_TRUE(fetchNewAnswers(client, settings, ws).empty());  // never twice
 
     const ExchangePlaces places =

@@ -4,6 +4,8 @@
 // the values sent are signed with the organisation's key.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QSqlQuery>
@@ -310,6 +312,12 @@ TEST_F(SignedAnswers, TheValuesSentAreSignedWithTheOrganisationsKey) {
     EXPECT_NO_THROW(verifyFileSignature(remote, remote + kSignatureSuffix,
                                         PublicKey::load(organisation.publicPath),
                                         QStringLiteral("zip")));
+    // The archive and its signature are the organisation's: readable by their owner alone.
+    for (const QString& file : {archive, archive + kSignatureSuffix}) {
+        struct stat status {};
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0600u) << file.toStdString();
+    }
 
     // Without the key the next archive goes unsigned, and no earlier signature with it.
     settings.signKey.clear();

@@ -67,7 +67,8 @@ TEST(UpdateManifest, ItsTextIsReadBackAndEveryFlawIsNamed) {
          QStringLiteral("датою РРРР-ММ-ДД")},
         {"Organisation=any\nPeriod=2026-7-01\nCreated=2026-12-01T09:00:00Z\n",
          QStringLiteral("датою РРРР-ММ-ДД")},
-        {"Organisation=any\nPeriod=\xD9\xA2" "026-07-01\nCreated=2026-12-01T09:00:00Z\n",
+        {"Organisation=any\nPeriod=\xD9\xA2"
+         "026-07-01\nCreated=2026-12-01T09:00:00Z\n",
          QStringLiteral("датою РРРР-ММ-ДД")},
         {"Organisation=any\nPeriod=2026-07-01\nCreated=2026-12-01T09:00Z\n",
          QStringLiteral("часом")},
