@@ -2,6 +2,8 @@
 // from outside may come: as CSV, or as the sheet and shared strings of a workbook.
 #include <QByteArray>
 #include <QString>
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -50,20 +52,35 @@ QByteArray workbook(const QByteArray& sheetData, const QByteArray& strings) {
 
 }  // namespace
 
+// The first byte says how the rest is read: bit 0 as CSV (else as a workbook's sheet and
+// shared strings), bit 1 the decimal comma, bit 2 amplified: the rest repeated 2^(high
+// four bits) times, up to 8 MB, as a small file that unpacks into large parts.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    const QByteArray body(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+    QByteArray body(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+    if ((data[0] & 4) && !body.isEmpty()) {
+        const qsizetype times =
+            std::min<qsizetype>(qsizetype(1) << (data[0] >> 4), (qsizetype(8) << 20) / body.size());
+        body = body.repeated(std::max<qsizetype>(times, 1));
+    }
     try {
         SheetTable table;
         if (data[0] & 1) {
             table = readCsvTable(body, QStringLiteral("f.csv"));
         } else {
-            // The sheet's cells before the first NUL, its shared strings after.
+            // The sheet's cells before the first NUL, its shared strings after (where a NUL
+            // is a character of a text).
             const qsizetype nul = body.indexOf('\0');
             table = readXlsxSheet(workbook(nul < 0 ? body : body.left(nul),
                                            nul < 0 ? QByteArray() : body.mid(nul + 1)),
                                   QStringLiteral("f.xlsx"));
         }
+        // No cell holds a number that is not finite, nor a text with a control character.
+        for (const auto& row : table.rows)
+            for (const SheetCell& cell : row)
+                if ((cell.kind == SheetCell::Kind::Number && !std::isfinite(cell.number)) ||
+                    (cell.kind == SheetCell::Kind::Text && hasControlCharacter(cell.text)))
+                    __builtin_trap();
         const ImportPlan plan = planImport(grid(), table, (data[0] & 2) ? u',' : u'.');
         for (const ImportChange& change : plan.changes)
             if (!grid().isOpen(change.col, change.row)) __builtin_trap();  // never a closed cell

@@ -25,7 +25,9 @@ for target in fuzz_evaluate fuzz_substitute fuzz_spreadsheet; do
     cp fuzz/seeds/* "$corpus"/ 2>/dev/null || true
     echo "== $target for ${seconds}s"
     log="build-fuzz/$target.log"
+    # The readers are held to a bound on memory as a hostile file would test it.
     if ! QT_QPA_PLATFORM=offscreen "build-fuzz/fuzz/$target" -max_total_time="$seconds" -max_len=512 \
+            -rss_limit_mb=1024 -malloc_limit_mb=512 \
             -print_final_stats=1 -artifact_prefix="build-fuzz/$target-" "$corpus" > "$log" 2>&1; then
         grep -E 'ERROR|SUMMARY|#[0-9]+ 0x' "$log" | head -40
         echo "$target failed; the input is in build-fuzz/$target-*"
