@@ -131,7 +131,7 @@ ReportPreview::ReportPreview(std::shared_ptr<const RenderedReport> report, QStri
         layout_->layOutAll();
         showPage(layout_->pagesLaidOut() - 1);
     });
-    connect(zoomBox, &QComboBox::currentIndexChanged, this, [this] { updateControls(); });
+    connect(zoomBox, &QComboBox::currentIndexChanged, this, [this] { fitPage(); });
     connect(printButton, &QPushButton::clicked, this, &ReportPreview::print);
     connect(pdfButton, &QPushButton::clicked, this, &ReportPreview::askPdf);
     connect(closeButton, &QPushButton::clicked, this, &QDialog::accept);
@@ -141,6 +141,9 @@ ReportPreview::ReportPreview(std::shared_ptr<const RenderedReport> report, QStri
     scroll_->setWidget(view_);
     scroll_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     scroll_->setBackgroundRole(QPalette::Dark);
+    // The page fits the view whenever the view has its size: when the window first shows
+    // and each time it is resized, whatever the number of pages.
+    scroll_->viewport()->installEventFilter(this);
 
     auto* bar = new QHBoxLayout;
     for (QWidget* w : std::initializer_list<QWidget*>{firstButton, previousButton, pageLabel,
@@ -169,6 +172,20 @@ ReportPreview::ReportPreview(std::shared_ptr<const RenderedReport> report, QStri
     connect(layingOut_, &QTimer::timeout, this, &ReportPreview::layOutSome);
     if (!layout_->complete()) layingOut_->start();
     updateControls();
+    fitPage();
+}
+
+bool ReportPreview::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == scroll_->viewport() && event->type() == QEvent::Resize) fitPage();
+    return QDialog::eventFilter(watched, event);
+}
+
+QWidget* ReportPreview::pageView() const {
+    return view_;
+}
+
+QWidget* ReportPreview::pageArea() const {
+    return scroll_->viewport();
 }
 
 ReportPreview::~ReportPreview() = default;
@@ -201,14 +218,21 @@ void ReportPreview::updateControls() {
     previousButton->setEnabled(current_ > 0);
     nextButton->setEnabled(current_ + 1 < laidOut || !complete);
     lastButton->setEnabled(current_ + 1 < laidOut || !complete);
+}
 
+void ReportPreview::fitPage() {
     const QSizeF page = pageUnits(*layout_);
-    const QSize room = scroll_->viewport()->size() - QSize(24, 24);
+    // The room the page has: the view without its scroll bars, less a margin; a page fitted
+    // to the width leaves room for the vertical bar, so that the bar coming or going never
+    // changes the fit.
+    const QSize whole = scroll_->maximumViewportSize();
+    const int bar = scroll_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_);
+    const QSize room = whole - QSize(24, 24);
     const double screenScale = logicalDpiX() / (72.0 * ReportLayout::kUnitsPerPoint);
     double scale = screenScale;
     switch (zoomBox->currentIndex()) {
         case 0:
-            scale = room.width() / page.width();
+            scale = (room.width() - bar) / page.width();
             break;
         case 1:
             scale = std::min(room.width() / page.width(), room.height() / page.height());

@@ -45,6 +45,9 @@ class ReportPreview : public QDialog {
     void savePdf(const QString& path);
     // The folder the PDF dialog opens in.
     QString pdfFolder() const;
+    // The page as painted, and the view it is painted in.
+    QWidget* pageView() const;
+    QWidget* pageArea() const;
 
     QLabel* pageLabel;
     QToolButton* firstButton;
@@ -58,8 +61,11 @@ class ReportPreview : public QDialog {
 
   private:
     class PageView;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void layOutSome();
     void updateControls();
+    // The page's scale for the zoom chosen and the view's size.
+    void fitPage();
     void print();
     void askPdf();
 

@@ -97,3 +97,31 @@ TEST(ReportPreview, ThePdfFolderIsRememberedAndAFailureTold) {
         << prompter.texts().last().toStdString();
     EXPECT_EQ(preview.pdfFolder(), folder);
 }
+
+// A report of one page opens fitted to the view's width as the zoom box says, not as a
+// thumbnail, and the page follows every resize of the window; "Аркуш цілком" shows it whole.
+TEST(ReportPreview, ThePageFitsTheViewWheneverItsSizeChanges) {
+    for (const int records : {1, 300}) {
+        SCOPED_TRACE(records);
+        PreviewPlace place;
+        ReportPreview preview(oneFormReport(records), place.config, place.prompter);
+        preview.resize(1200, 800);
+        preview.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+        EXPECT_EQ(preview.zoomBox->currentText(), QStringLiteral("По ширині"));
+        const auto fitsTheWidth = [&] {
+            const int room = preview.pageArea()->width();
+            return preview.pageView()->width() >= room * 85 / 100 &&
+                   preview.pageView()->width() <= room;
+        };
+        QTRY_VERIFY(fitsTheWidth());
+        for (const QSize size : {QSize(700, 500), QSize(1400, 900)}) {
+            preview.resize(size);
+            QTRY_VERIFY(fitsTheWidth());
+        }
+        preview.zoomBox->setCurrentIndex(1);
+        QTRY_VERIFY(preview.pageView()->width() <= preview.pageArea()->width() &&
+                    preview.pageView()->height() <= preview.pageArea()->height());
+        EXPECT_GT(preview.pageView()->height(), preview.pageArea()->height() * 80 / 100);
+    }
+}
