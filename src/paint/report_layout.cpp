@@ -36,8 +36,10 @@ QFont fontOf(double points, bool bold) {
 }
 
 // Where a text may be broken: after the spaces that follow a word, and after an operator
-// between two terms ("=", "+", "*", "/", a minus after a term, ",", ";"), never inside a
-// word or a number.
+// between two terms ("=", "+", "*", "/" or "," and ";" that are not inside a number, a
+// minus after a bracketed term), never inside a number with its separators, sign and
+// brackets ("(118905,3)" under a decimal comma), nor inside a word joined by a hyphen
+// ("4-2д") or a slash ("2/1").
 std::vector<QStringView> breakUnits(QStringView text) {
     std::vector<QStringView> units;
     qsizetype start = 0;
@@ -45,14 +47,17 @@ std::vector<QStringView> breakUnits(QStringView text) {
         const QChar c = text[i];
         const QChar next = i + 1 < text.size() ? text[i + 1] : QChar();
         bool breakAfter = false;
+        const QChar previous = i > 0 ? text[i - 1] : QChar();
         if (c.isSpace()) {
             breakAfter = !next.isSpace();
         } else if (!next.isSpace() && !next.isNull()) {
-            if (c == u'+' || c == u'*' || c == u'/' || c == u'=' || c == u',' || c == u';') {
-                breakAfter = true;
-            } else if (c == u'-' && i > 0) {
-                const QChar previous = text[i - 1];
-                breakAfter = previous.isLetterOrNumber() || previous == u')';
+            if (c == u',' || c == u';') {
+                // A decimal comma stands between digits.
+                breakAfter = !(previous.isDigit() && next.isDigit());
+            } else if (c == u'+' || c == u'*' || c == u'/' || c == u'=') {
+                breakAfter = !(previous.isLetterOrNumber() && next.isLetterOrNumber());
+            } else if (c == u'-') {
+                breakAfter = previous == u')';
             }
         }
         if (breakAfter || i + 1 == text.size()) {

@@ -229,3 +229,36 @@ TEST(ReportLayout, TheOrientationIsTheTemplatesOrWhatTheColumnsNeed) {
                        "type=\"header\"><memo>x</memo></band></report>"),
               QPageLayout::Portrait);
 }
+
+// A line never breaks inside a number, whichever the decimal separator, nor inside a word
+// joined by a hyphen or a slash: every such piece of a narrow cell's text stands whole on
+// one line.
+TEST(ReportLayout, LinesNeverBreakInsideANumberOrAJoinedWord) {
+    const QString pieces[] = {QStringLiteral("(118905,3)"),   QStringLiteral("(118905.3)"),
+                              QStringLiteral("(-2500,75)"),   QStringLiteral("4-2д"),
+                              QStringLiteral("к-сть"),        QStringLiteral("2/1"),
+                              QStringLiteral("(1032456,08)"), QStringLiteral("(7.5E-6)")};
+    const auto textOfRecord = [&](int i) {
+        QString text = QStringLiteral("(1777620,54)=");
+        for (int t = 0; t < 12; ++t)
+            text += QStringLiteral("(ф. %1)+").arg(pieces[(i + t) % std::size(pieces)]);
+        return text + QStringLiteral("(1)-(2)");
+    };
+    const auto layout = laidOut(oneFormReport(int(std::size(pieces)), textOfRecord));
+    int records = 0;
+    for (int p = 0; p < layout->pagesLaidOut(); ++p)
+        for (const auto& block : layout->page(p).blocks) {
+            if (block.kind != Kind::Record) continue;
+            ++records;
+            const ReportLayout::Cell& cell = block.cells[3];
+            ASSERT_GT(cell.lines.size(), 1u);
+            const QString joined = textOf(cell);
+            // Only the blank a line ends at is left out.
+            EXPECT_EQ(QString(joined).remove(u'\n').remove(u' '),
+                      QString(textOfRecord(block.record)).remove(u' '));
+            for (const QString& piece : pieces)
+                EXPECT_TRUE(joined.contains(piece) || !textOfRecord(block.record).contains(piece))
+                    << piece.toStdString() << " in " << joined.toStdString();
+        }
+    EXPECT_EQ(records, int(std::size(pieces)));
+}
