@@ -2,7 +2,9 @@
 
 #include "ui/app/colours.h"
 
+#include <QApplication>
 #include <QKeyEvent>
+#include <QTimer>
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -78,8 +80,7 @@ TZastavka_Form::TZastavka_Form(QWidget* parent)
     centreOnScreen(this);
 }
 
-TWaitForm::TWaitForm(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+TWaitForm::TWaitForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("WaitForm"));
     setAutoFillBackground(true);
     QPalette palette = this->palette();
@@ -95,9 +96,53 @@ TWaitForm::TWaitForm(QWidget* parent)
     centreOnScreen(this);
 }
 
+void TWaitForm::setVisible(bool visible) {
+    if (!stepping_) {
+        wanted_ = visible;
+        // Modal windows are watched only while the window is wanted.
+        if (visible)
+            qApp->installEventFilter(this);
+        else
+            qApp->removeEventFilter(this);
+        // Shown while a question is open, it waits for the question to close.
+        if (visible && QApplication::activeModalWidget()) return;
+    }
+    QWidget::setVisible(visible);
+}
+
+void TWaitForm::stepAside(bool aside) {
+    stepping_ = true;
+    QWidget::setVisible(!aside);
+    if (!aside) raise();
+    stepping_ = false;
+}
+
+bool TWaitForm::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::Show || type == QEvent::Hide) && wanted_ && watched != this) {
+        const auto* window = qobject_cast<QWidget*>(watched);
+        if (window && window->isWindow() && window->isModal()) {
+            if (type == QEvent::Show) {
+                if (isVisible()) stepAside(true);
+            } else {
+                // Back once the question has closed and no other is open.
+                QTimer::singleShot(0, this, [this] {
+                    if (wanted_ && !isVisible() && !QApplication::activeModalWidget())
+                        stepAside(false);
+                });
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void TWaitForm::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    emit closed();
+    if (!stepping_) {
+        wanted_ = false;
+        qApp->removeEventFilter(this);
+        emit closed();
+    }
 }
 
 void TWaitForm::keyPressEvent(QKeyEvent* event) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QTest>
+#include <functional>
+
 #include <sys/stat.h>
 #include <QApplication>
 #include <QComboBox>
@@ -23,6 +26,7 @@
 #include "support/fixed_clock.h"
 #include "support/main_window_fixture.h"
 #include "support/manifest_fixture.h"
+#include "support/modal.h"
 #include "support/printers.h"
 #include "support/scripted_prompter.h"
 #include "support/test_files.h"
@@ -42,10 +46,12 @@ namespace {
 // Presses a button of the medium dialog as soon as it shows.
 class DialogAnswer : public QObject {
   public:
-    DialogAnswer(TDrive_Form& dialog, bool ok, int choose = 0) {
-        connect(&timer_, &QTimer::timeout, this, [&dialog, ok, choose, this] {
+    DialogAnswer(TDrive_Form& dialog, bool ok, int choose = 0,
+                 std::function<void()> meanwhile = {}) {
+        connect(&timer_, &QTimer::timeout, this, [&dialog, ok, choose, meanwhile, this] {
             if (!dialog.isVisible()) return;
             timer_.stop();
+            if (meanwhile) meanwhile();
             dialog.dcbOut->setCurrentIndex(choose);
             (ok ? dialog.Button1 : dialog.Button2)->click();
         });
@@ -190,6 +196,42 @@ TEST_F(MediaCommands, ExportThenReturnWithTheirQuestionsAndMessages) {
             QStringLiteral("Копіювання даних завершилося.")}));
     EXPECT_EQ(values(), exported);
     EXPECT_EQ(QDir(dbDir + QStringLiteral("/backup")).entryList(QDir::Files).size(), 1);
+}
+
+// The wait window never stands over the medium dialog or a question: it steps aside while
+// one is open, and it is not kept above the other windows.
+TEST_F(MediaCommands, TheWaitWindowNeverCoversADialog) {
+    TWaitForm& wait = windows->waitForm();
+    EXPECT_FALSE(wait.windowFlags() & Qt::WindowStaysOnTopHint);
+    bool waitShownOverTheDialog = true;
+    bool waitWanted = false;
+    {
+        DialogAnswer ok(windows->driveForm(), true, 0, [&] {
+            waitShownOverTheDialog = wait.isVisible();
+            waitWanted = true;
+        });
+        prompter.answer({true, true});
+        form->bbBackDataClick();  // no data set on the stick: told, nothing changes
+    }
+    EXPECT_TRUE(waitWanted);
+    EXPECT_FALSE(waitShownOverTheDialog);
+    EXPECT_FALSE(wait.isVisible());
+
+    // Shown while no question is open, it steps aside for one and comes back after it.
+    wait.show();
+    EXPECT_TRUE(wait.isVisible());
+    bool hiddenForTheQuestion = false;
+    test::onNextModal(form.get(), [&](QWidget* modal) {
+        hiddenForTheQuestion = !wait.isVisible();
+        modal->close();
+    });
+    QDialog question(form.get());
+    question.exec();
+    EXPECT_TRUE(hiddenForTheQuestion);
+    QTRY_VERIFY(wait.isVisible());
+    wait.hide();
+    QTest::qWait(20);
+    EXPECT_FALSE(wait.isVisible());
 }
 
 TEST_F(MediaCommands, CancelNoAnswersAndMissingFilesStopTheCommands) {
