@@ -233,10 +233,10 @@ void FtpClient::uploadFile(const QString& localPath, const QString& remotePath,
         qint64 total = 0;
         const std::function<void(qint64, qint64)>* progress;
         bool failed = false;
-        // The bytes handed to the library are not yet the server's: the last one is
-        // reported only once the server has them all.
+        // The bytes handed to the library are not yet the server's: once all are handed
+        // over, the server's word is awaited before the whole size is reported.
         void report() const {
-            if (*progress) (*progress)(sent < total ? sent : total - 1, total);
+            if (*progress) (*progress)(sent < total ? sent : kUploadAwaitingServer, total);
         }
     } source{&file, 0, file.size(), &progress};
     // The file is written under a name of its own in the same folder and takes its name

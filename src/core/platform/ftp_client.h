@@ -44,6 +44,10 @@ struct FtpAccount {
 inline constexpr qint64 kListingByteLimit = qint64(10) << 20;
 inline constexpr int kListingNameLimit = 100000;
 
+// What an upload's progress says once every byte is handed over but the server has not
+// yet said that it holds them: bytes handed to the network are not yet the server's.
+inline constexpr qint64 kUploadAwaitingServer = -1;
+
 // An FTP connection over libcurl: binary transfers, one connection reused for every
 // command. Server paths use "/" between folders and are relative to the folder the
 // account starts in (its home), whatever folder an earlier command left the connection
@@ -72,8 +76,11 @@ class FtpClient {
     // Creates the folder and every missing parent.
     void makeFolder(const QString& folder);
 
-    // Uploads a local file, read in blocks of 1024 bytes; `progress` gets the bytes sent
-    // and the file size, the whole size only once the file is the server's. The file is
+    // Uploads a local file, read in blocks of 1024 bytes; `progress` gets the bytes handed
+    // over and the file size while they go (never the whole size), then
+    // kUploadAwaitingServer once every byte is handed over and the server's word on them is
+    // awaited, and the whole size only once the server holds every byte under the file's
+    // name. The file is
     // sent under its name with ".part" added and renamed (RNFR, RNTO) only when the size
     // the server reports equals the local size; a failed upload removes that file when the
     // server still answers. The folder must exist. Throws FtpError (Refused when the

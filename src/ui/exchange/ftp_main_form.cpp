@@ -21,6 +21,7 @@
 #include "ui/app/off_ui_thread.h"
 #include "ui/app/zastavka_form.h"
 #include "ui/exchange/ftp_zapros_form.h"
+#include "ui/exchange/upload_bar.h"
 
 namespace zelvan {
 
@@ -51,7 +52,7 @@ TFTP_Main_Form::TFTP_Main_Form(AppState& state, Prompter& prompter, FtpWindowHos
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setRange(0, 100);
-    ProgressBar1->setValue(0);
+    resetUploadBar(*ProgressBar1);
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(3000);
@@ -162,8 +163,7 @@ bool TFTP_Main_Form::codesFilled() {
 }
 
 void TFTP_Main_Form::showProgress(qint64 sent, qint64 total) {
-    // The bar counts in per cent of the file: sizes beyond the range of an int fit too.
-    ProgressBar1->setValue(total > 0 ? int(sent * 100 / total) : 100);
+    showUploadProgress(*ProgressBar1, sent, total);
 }
 
 void TFTP_Main_Form::BitBtn5Click() {
@@ -179,7 +179,7 @@ void TFTP_Main_Form::BitBtn5Click() {
         [this, number, answersBefore](std::exception_ptr error) {
             BitBtn5->setEnabled(true);
             if (error) {
-                ProgressBar1->setValue(0);
+                resetUploadBar(*ProgressBar1);
                 FtpWindowProgress progress(windows_.waitForm());
                 tellFtpFailure(prompter_, progress, error);
                 return;
@@ -189,7 +189,7 @@ void TFTP_Main_Form::BitBtn5Click() {
                                   *number + QStringLiteral(". Чекайте відповіді."));
             // An answer that came while the request was sent needs no waiting.
             if (answersReceived_ != answersBefore) {
-                ProgressBar1->setValue(0);
+                resetUploadBar(*ProgressBar1);
                 return;
             }
             // The wait window stays until an answer arrives (or the user closes it with
@@ -200,7 +200,7 @@ void TFTP_Main_Form::BitBtn5Click() {
                 &wait, &TWaitForm::closed, this,
                 [this, &wait] {
                     wait.setWindowModality(Qt::NonModal);
-                    ProgressBar1->setValue(0);
+                    resetUploadBar(*ProgressBar1);
                 },
                 Qt::SingleShotConnection);
             wait.show();
@@ -222,12 +222,13 @@ void TFTP_Main_Form::BitBtn7Click() {
                [this](std::exception_ptr error) {
                    BitBtn7->setEnabled(true);
                    if (error) {
+                       resetUploadBar(*ProgressBar1);
                        FtpWindowProgress progress(windows_.waitForm());
                        tellFtpFailure(prompter_, progress, error);
                        return;
                    }
                    tellValuesSent(prompter_);
-                   ProgressBar1->setValue(0);
+                   resetUploadBar(*ProgressBar1);
                });
 }
 

@@ -1,5 +1,7 @@
 #include "ui/exchange/ftp_zapros_form.h"
 
+#include "ui/exchange/upload_bar.h"
+
 #include <QDateEdit>
 #include <QDir>
 #include <QFormLayout>
@@ -111,7 +113,7 @@ TFTP_Zapros_Form::TFTP_Zapros_Form(AppState& state, Prompter& prompter,
     ProgressBar1 = new QProgressBar(request);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setRange(0, 100);
-    ProgressBar1->setValue(0);
+    resetUploadBar(*ProgressBar1);
     auto* requestLayout = new QVBoxLayout(request);
     requestLayout->addWidget(enterprise);
     requestLayout->addWidget(period);
@@ -256,7 +258,7 @@ void TFTP_Zapros_Form::BitBtn1Click() {
             FtpLogProgress progress;
             tellFtpFailure(prompter_, progress, failure);
         }
-        ProgressBar1->setValue(0);
+        resetUploadBar(*ProgressBar1);
         if (state_.ftpPollMs > 0 && !Timer1->isActive()) Timer1->start(state_.ftpPollMs);
     };
     FtpLine* line = connection_ ? connection_() : nullptr;
@@ -271,10 +273,9 @@ void TFTP_Zapros_Form::BitBtn1Click() {
         return;
     }
     sending_ = true;
-    const auto progress =
-        connect(line, &FtpLine::progress, this, [this](qint64 sent, qint64 total) {
-            ProgressBar1->setValue(total > 0 ? int(sent * 100 / total) : 100);
-        });
+    const auto progress = connect(
+        line, &FtpLine::progress, this,
+        [this](qint64 sent, qint64 total) { showUploadProgress(*ProgressBar1, sent, total); });
     const QPointer<TFTP_Zapros_Form> self(this);
     line->run([request, settings = state_.settings, id = state_.workstationId,
                report = line->progressReporter()](

@@ -67,8 +67,9 @@ TEST_F(FtpExchange, DataRequestsAreNumberedWrittenAndUploaded) {
     EXPECT_EQ(fileMode(settings.ftpDirectory + QStringLiteral("/Otpravka/003.ftp")), 0600u);
     EXPECT_EQ(read(server.path(QStringLiteral("Otpravka/IN/") + ws + QStringLiteral("/003.ftp"))),
               expected);
-    // The whole size once the server has the file under its name, never before.
-    EXPECT_EQ(progress, (std::vector<qint64>{expected.size() - 1, expected.size()}));
+    // Every byte handed over, the server's word awaited; the whole size once the server
+    // has the file under its name, never before.
+    EXPECT_EQ(progress, (std::vector<qint64>{kUploadAwaitingServer, expected.size()}));
 
     // A refused upload frees its number.
     FtpClient reader(account(QStringLiteral("reader")));

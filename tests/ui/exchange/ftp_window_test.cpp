@@ -16,6 +16,7 @@
 #include "core/model/database_folder.h"
 #include "core/model/schema.h"
 #include "core/platform/database.h"
+#include "core/platform/ftp_client.h"
 #include "core/platform/signature.h"
 #include "core/platform/zip_archive.h"
 #include "support/ftp_server.h"
@@ -26,6 +27,7 @@
 #include "ui/app/zastavka_form.h"
 #include "ui/exchange/ftp_main_form.h"
 #include "ui/exchange/ftp_zapros_form.h"
+#include "ui/exchange/upload_bar.h"
 #include "ui/main/window_registry.h"
 
 using namespace zelvan;
@@ -206,14 +208,44 @@ TEST_F(FtpWindow, TheValuesAreSentOrTheRefusalSaid) {
     readerForm.BitBtn1Click();
     settle(readerForm);
     QFile::remove(server.path(QStringLiteral("Priyom/123/31245_1_41.zip")));
+    // A bar left where a transfer stopped goes back to rest with the failure's message.
+    readerForm.ProgressBar1->setValue(99);
     readerForm.BitBtn7Click();
     settle(readerForm);
     EXPECT_EQ(prompter.texts().last(), QStringLiteral("Помилка при передачі даних на сервер"));
     EXPECT_EQ(prompter.shown().back().kind, MessageKind::Error);
+    EXPECT_EQ(readerForm.ProgressBar1->value(), 0);
+    EXPECT_EQ(readerForm.ProgressBar1->maximum(), 100);
     readerForm.BitBtn5Click();
     settle(readerForm);
     EXPECT_EQ(prompter.texts().last(), QStringLiteral("Помилка при передачі заявки на сервер"));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("ftp/Otpravka/001.ftp"))));
+}
+
+// The upload bar shows the share of the file handed over, a busy bar while the server's
+// word on the last bytes is awaited, and 100 % only once the server holds the file.
+TEST(UploadBar, FullOnlyOnceTheServerHoldsTheFile) {
+    QProgressBar bar;
+    const struct {
+        qint64 sent;
+        qint64 total;
+        int maximum;
+        int value;
+    } steps[] = {{0, 4096, 100, 0},      {1024, 4096, 100, 25},
+                 {4095, 4096, 100, 99},  {kUploadAwaitingServer, 4096, 0, -1},
+                 {4096, 4096, 100, 100}, {0, 0, 100, 100}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.sent);
+        showUploadProgress(bar, step.sent, step.total);
+        EXPECT_EQ(bar.maximum(), step.maximum);
+        if (step.value >= 0) {
+            EXPECT_EQ(bar.value(), step.value);
+        }
+    }
+    showUploadProgress(bar, kUploadAwaitingServer, 10);
+    resetUploadBar(bar);
+    EXPECT_EQ(bar.maximum(), 100);
+    EXPECT_EQ(bar.value(), 0);
 }
 
 TEST_F(FtpWindow, ADamagedAnswerChangesNothing) {
