@@ -187,6 +187,7 @@ void TNastory_Form::BitBtn1Click() {
         prompter_.message(MessageKind::Error, error.message());
         return;
     }
+    emit saved();
     accept();
 }
 

@@ -25,6 +25,10 @@ class TNastory_Form : public QDialog {
     // keeps the dialog open with everything as it was.
     void BitBtn1Click();
 
+  signals:
+    // The settings were saved: the windows that follow them look again.
+    void saved();
+
   protected:
     void showEvent(QShowEvent* event) override;
 

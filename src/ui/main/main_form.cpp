@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScopeGuard>
@@ -160,6 +161,10 @@ TMain_Form::TMain_Form(AppState& state, Prompter& prompter, WindowRegistry& wind
     connect(BitBtn5, &QPushButton::clicked, this, &TMain_Form::BitBtn5Click);
     connect(bbBackData, &QPushButton::clicked, this, &TMain_Form::bbBackDataClick);
     connect(BitBtn6, &QPushButton::clicked, this, &TMain_Form::BitBtn6Click);
+    // Work through the department's server is offered as soon as the settings name one.
+    windows_.whenSettingsSaved([window = QPointer<TMain_Form>(this)] {
+        if (window) window->BitBtn6->setVisible(!window->state_.settings.ftpIpServer.isEmpty());
+    });
     connect(ComboBox2, &QComboBox::editTextChanged, this, &TMain_Form::ComboBox2Change);
     connect(ComboBox1, &QComboBox::editTextChanged, this, &TMain_Form::ComboBox1Change);
     ComboBox1->onDropDown = [this] { ComboBox1DropDown(); };

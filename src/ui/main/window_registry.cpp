@@ -20,7 +20,12 @@ WindowRegistry::WindowRegistry(AppState& state, Prompter& prompter)
 WindowRegistry::~WindowRegistry() = default;
 
 TNastory_Form& WindowRegistry::nastoryForm() {
-    if (!nastory_) nastory_ = std::make_unique<TNastory_Form>(state_, prompter_);
+    if (!nastory_) {
+        nastory_ = std::make_unique<TNastory_Form>(state_, prompter_);
+        QObject::connect(nastory_.get(), &TNastory_Form::saved, [this] {
+            if (settingsSaved_) settingsSaved_();
+        });
+    }
     return *nastory_;
 }
 

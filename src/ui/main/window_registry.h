@@ -32,6 +32,9 @@ class WindowRegistry final : public StartupHost, public FtpWindowHost {
 
     // Shows the settings dialog modally.
     void showSettingsDialog() override;
+    // What follows the settings each time the settings dialog saves them, whichever window
+    // opened it.
+    void whenSettingsSaved(std::function<void()> follow) { settingsSaved_ = std::move(follow); }
     // A progress window that says what goes on while the indexes are made off the windows'
     // thread.
     void makeIndexes(const std::function<void()>& work) override;
@@ -45,6 +48,7 @@ class WindowRegistry final : public StartupHost, public FtpWindowHost {
     std::unique_ptr<TInput_Znach_Form> inputZnach_;
     std::unique_ptr<TDrive_Form> drive_;
     std::unique_ptr<TFTP_Main_Form> ftpMain_;
+    std::function<void()> settingsSaved_;
 };
 
 }  // namespace zelvan

@@ -278,6 +278,25 @@ TEST_F(MainWindow, TheCommandLineStartsFromThePeriodTheWindowShows) {
               state.selection.get().locPeriod);
 }
 
+// "Робота через Internet" follows the settings as soon as they are saved, without the
+// window being filled again.
+TEST_F(MainWindow, TheInternetButtonFollowsTheSavedSettings) {
+    state.settings.ftpIpServer.clear();
+    show();
+    EXPECT_FALSE(form->BitBtn6->isVisible());
+    const auto saveServer = [&](const QString& address) {
+        test::onNextModal(form.get(), [&, address](QWidget* dialog) {
+            dialog->findChild<QLineEdit*>(QStringLiteral("MaskEdit1"))->setText(address);
+            dialog->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
+        });
+        form->BitBtn2Click();
+    };
+    saveServer(QStringLiteral("10.0.5.120"));
+    EXPECT_TRUE(form->BitBtn6->isVisible());
+    saveServer(QString());
+    EXPECT_FALSE(form->BitBtn6->isVisible());
+}
+
 // The main window keeps the program's current selection: whoever listens hears each change
 // once, and reads what the controls show; the command line starts from the same point.
 TEST_F(MainWindow, TheCurrentSelectionFollowsTheControlsAndTellsItsObservers) {
