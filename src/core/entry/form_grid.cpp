@@ -49,14 +49,35 @@ bool FormGrid::isOpen(int col, int row) const {
 }
 
 bool FormGrid::canMoveTo(int col, int row) {
-    bool allowed = true;
-    if (editableCell_ && (text(col, row) == kProtected || rowMarked(row) || columnMarked(col)))
-        allowed = false;
     if (col <= 0 || row <= 0) return false;
     if (col >= colCount_ || row >= rowCount_) return false;
+    if (editableCell_ && (text(col, row) == kProtected || rowMarked(row) || columnMarked(col)))
+        return false;
+    // The status names the cell the move reaches: a refused move leaves it naming the
+    // current cell.
     statusColumn_ = QStringLiteral("Колонка: ") + text(col, 2);
     statusRow_ = QStringLiteral("Рядок: ") + text(2, row);
-    return allowed;
+    return true;
+}
+
+bool FormGrid::jump(bool toEnd, bool wholeForm) {
+    const auto firstOpen = [&](int row) {
+        for (int i = 1; i < colCount_; ++i) {
+            const int col = toEnd ? colCount_ - i : i;
+            if (isOpen(col, row)) return col;
+        }
+        return -1;
+    };
+    if (!wholeForm) {
+        const int col = currentRow_ > 0 ? firstOpen(currentRow_) : -1;
+        return col > 0 && moveTo(col, currentRow_);
+    }
+    for (int i = 1; i < rowCount_; ++i) {
+        const int row = toEnd ? rowCount_ - i : i;
+        if (rowMarked(row)) continue;
+        if (const int col = firstOpen(row); col > 0) return moveTo(col, row);
+    }
+    return false;
 }
 
 bool FormGrid::moveTo(int col, int row) {

@@ -109,6 +109,10 @@ class FormGrid {
     enum class Direction { Left, Right, Up, Down };
     // Ctrl with an arrow: jump over heading and protected cells in that direction.
     void ctrlArrow(Direction direction);
+    // Home and End: to the first (last) cell of the current row open to entry; with
+    // `wholeForm` (Ctrl), to the first (last) open cell of the form in reading order.
+    // False when there is none.
+    bool jump(bool toEnd, bool wholeForm);
 
   private:
     int colCount_ = 0;

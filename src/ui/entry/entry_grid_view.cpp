@@ -4,10 +4,12 @@
 
 #include <QAbstractItemDelegate>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPaintEvent>
 #include <QPainter>
@@ -437,6 +439,50 @@ void EntryGridView::clearSelectedCells() {
     editCells(QStringLiteral("Очищення"), texts);
 }
 
+void EntryGridView::cutSelection() {
+    if (!model_) return;
+    copySelection();
+    clearSelectedCells();
+}
+
+void EntryGridView::contextMenuEvent(QContextMenuEvent* event) {
+    if (!model_) return;
+    // A right click on a cell outside the selection makes it the current cell first, as a
+    // spreadsheet does.
+    const QModelIndex index = indexAt(event->pos());
+    if (index.isValid() && !selectionModel()->isSelected(index)) {
+        commitEditing();
+        clickCell(index);
+    }
+    QMenu menu(this);
+    const auto add = [&](const QString& text, const QKeySequence& key, bool enabled,
+                         const std::function<void()>& work) {
+        QAction* action = menu.addAction(text);
+        action->setShortcut(key);
+        action->setEnabled(enabled);
+        connect(action, &QAction::triggered, this, [this, work] {
+            work();
+            setFocus();
+        });
+    };
+    add(QStringLiteral("Скасувати"), QKeySequence(Qt::CTRL | Qt::Key_Z), history_->canUndo(),
+        [this] { history_->undo(); });
+    add(QStringLiteral("Повторити"), QKeySequence(Qt::CTRL | Qt::Key_Y), history_->canRedo(),
+        [this] { history_->redo(); });
+    menu.addSeparator();
+    add(QStringLiteral("Вирізати"), QKeySequence(Qt::CTRL | Qt::Key_X), true,
+        [this] { cutSelection(); });
+    add(QStringLiteral("Копіювати"), QKeySequence(Qt::CTRL | Qt::Key_C), true,
+        [this] { copySelection(); });
+    add(QStringLiteral("Вставити"), QKeySequence(Qt::CTRL | Qt::Key_V), true,
+        [this] { pasteAtCurrent(); });
+    add(QStringLiteral("Очистити"), QKeySequence(Qt::Key_Delete), true,
+        [this] { clearSelectedCells(); });
+    contextMenu_ = &menu;
+    menu.exec(event->globalPos());
+    contextMenu_ = nullptr;
+}
+
 void EntryGridView::markSaved() {
     history_->setClean();
 }
@@ -461,9 +507,27 @@ void EntryGridView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     // The spreadsheet's keys, before anything else reads them as typed characters.
+    // Bound by their keys, whatever the desktop's key theme says: on a plain X11 desktop
+    // the standard Redo is Ctrl+Shift+Z alone, and Ctrl+Y must redo all the same.
+    const Qt::KeyboardModifiers modifiers =
+        event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+    const std::pair<QKeySequence, std::function<void()>> keys[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { history_->undo(); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { history_->redo(); }},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] { history_->redo(); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_X), [this] { cutSelection(); }},
+    };
+    for (const auto& [sequence, command] : keys) {
+        if (sequence[0] == QKeyCombination(modifiers, Qt::Key(event->key()))) {
+            command();
+            event->accept();
+            return;
+        }
+    }
     const std::pair<QKeySequence::StandardKey, std::function<void()>> commands[] = {
         {QKeySequence::Copy, [this] { copySelection(); }},
         {QKeySequence::Paste, [this] { pasteAtCurrent(); }},
+        {QKeySequence::Cut, [this] { cutSelection(); }},
         {QKeySequence::Undo, [this] { history_->undo(); }},
         {QKeySequence::Redo, [this] { history_->redo(); }},
     };
@@ -474,16 +538,19 @@ void EntryGridView::keyPressEvent(QKeyEvent* event) {
             return;
         }
     }
-    // Delete clears a selection of several cells; on one cell it stays a key that types
-    // nothing, as it always was.
-    if (event->matches(QKeySequence::Delete) && selectionModel()->selectedIndexes().size() > 1) {
+    // Delete and Backspace clear the open cells of the selection, or the current cell, as
+    // one step of the history.
+    if (modifiers == Qt::NoModifier &&
+        (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace)) {
         clearSelectedCells();
         event->accept();
         return;
     }
-    if (event->key() == Qt::Key_Z &&
-        event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier)) {
-        history_->redo();
+    // Home and End: the first and last open cell of the row; with Ctrl, of the form.
+    if ((event->key() == Qt::Key_Home || event->key() == Qt::Key_End) &&
+        (modifiers == Qt::NoModifier || modifiers == Qt::ControlModifier)) {
+        grid().jump(event->key() == Qt::Key_End, modifiers == Qt::ControlModifier);
+        afterMove();
         event->accept();
         return;
     }

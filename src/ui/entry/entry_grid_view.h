@@ -3,6 +3,7 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
+class QMenu;
 class QUndoStack;
 
 #include "core/entry/form_grid_model.h"
@@ -65,6 +66,8 @@ class EntryGridView : public QTableView {
     void copySelection();
     void pasteAtCurrent();
     void clearSelectedCells();
+    // Copies the selection, then clears its open cells.
+    void cutSelection();
     // Writes the texts as one step of the history, called `what` (an import); the form is
     // changed, like typing.
     void editCells(const QString& what, std::vector<CellText> texts);
@@ -87,6 +90,9 @@ class EntryGridView : public QTableView {
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // The spreadsheet's menu: Скасувати, Повторити, Вирізати, Копіювати, Вставити,
+    // Очистити, each with its key.
+    void contextMenuEvent(QContextMenuEvent* event) override;
     // Tab and Shift+Tab walk the open cells in reading order and never leave the grid.
     bool focusNextPrevChild(bool next) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
@@ -120,6 +126,11 @@ class EntryGridView : public QTableView {
     QTableView* frozenRows_;
     QTableView* frozenCorner_;
     bool syncing_ = false;
+    // The right click's menu while it is open (for tests).
+    QMenu* contextMenu_ = nullptr;
+
+  public:
+    QMenu* openContextMenu() const { return contextMenu_; }
 };
 
 }  // namespace zelvan

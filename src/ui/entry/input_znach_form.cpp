@@ -1,5 +1,7 @@
 #include "ui/entry/input_znach_form.h"
 
+#include <QUndoStack>
+
 #include <QFileDialog>
 #include <QScopeGuard>
 
@@ -156,12 +158,17 @@ TInput_Znach_Form::TInput_Znach_Form(AppState& state, Prompter& prompter, QWidge
     btnFromExcel->setToolTip(
         QStringLiteral("Внести у форму значення з файлу Excel (.xlsx) або CSV, спершу показавши, "
                        "що зміниться"));
+    btnUndo = button(QStringLiteral("btnUndo"), QStringLiteral("Скасувати"), this);
+    btnUndo->setToolTip(QStringLiteral("Скасувати останню зміну (Ctrl+Z)"));
+    btnRedo = button(QStringLiteral("btnRedo"), QStringLiteral("Повторити"), this);
+    btnRedo->setToolTip(QStringLiteral("Повторити скасовану зміну (Ctrl+Y або Ctrl+Shift+Z)"));
     CheckBox1 = new QCheckBox(QStringLiteral("Контроль даних"), this);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     CheckBox1->setEnabled(false);
     CheckBox1->hide();
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {BitBtn3, BitBtn6, BitBtn7, btnToExcel, btnFromExcel, BitBtn1, BitBtn2})
+    for (QPushButton* b :
+         {btnUndo, btnRedo, BitBtn3, BitBtn6, BitBtn7, btnToExcel, btnFromExcel, BitBtn1, BitBtn2})
         buttons->addWidget(b);
     buttons->addStretch();
 
@@ -222,6 +229,21 @@ TInput_Znach_Form::TInput_Znach_Form(AppState& state, Prompter& prompter, QWidge
     connect(lvDeviations, &QTreeWidget::itemActivated, this, &TInput_Znach_Form::deviationChosen);
     connect(lvDeviations, &QTreeWidget::itemClicked, this, &TInput_Znach_Form::deviationChosen);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    // Undo and redo as buttons too, enabled while there is something to take back or do
+    // again; the keyboard goes back to the grid at the cell that was current.
+    QUndoStack* history = StringGrid1->history();
+    btnUndo->setEnabled(false);
+    btnRedo->setEnabled(false);
+    connect(history, &QUndoStack::canUndoChanged, btnUndo, &QPushButton::setEnabled);
+    connect(history, &QUndoStack::canRedoChanged, btnRedo, &QPushButton::setEnabled);
+    connect(btnUndo, &QPushButton::clicked, this, [this, history] {
+        history->undo();
+        StringGrid1->setFocus();
+    });
+    connect(btnRedo, &QPushButton::clicked, this, [this, history] {
+        history->redo();
+        StringGrid1->setFocus();
+    });
     connect(btnToExcel, &QPushButton::clicked, this, &TInput_Znach_Form::exportToSpreadsheet);
     connect(btnFromExcel, &QPushButton::clicked, this, &TInput_Znach_Form::importFromSpreadsheet);
     lastFolder_ = QDir::homePath();
@@ -303,6 +325,8 @@ void TInput_Znach_Form::importFromSpreadsheet() {
     if (preview.exec() != QDialog::Accepted) return;
     const int changed = int(plan.changes.size());
     StringGrid1->editCells(QStringLiteral("Імпорт"), plan.after());
+    // Typing and Ctrl+Z go on in the grid, at the cell that was current.
+    StringGrid1->setFocus();
     statusBar_->showMessage(
         QStringLiteral("Внесено з файлу значень: %1. Їх ще не збережено: натисніть «Зберегти».")
             .arg(changed),
@@ -534,10 +558,12 @@ void TInput_Znach_Form::BitBtn1Click() {
     model_->textsChanged();
     StringGrid1->syncCurrent();
     updateStatus();
+    StringGrid1->setFocus();
 }
 
 void TInput_Znach_Form::BitBtn3Click() {
     entry_->clear(keys(), prompter_);
+    StringGrid1->setFocus();
 }
 
 }  // namespace zelvan

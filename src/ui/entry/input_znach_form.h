@@ -86,6 +86,8 @@ class TInput_Znach_Form : public QDialog {
     QPushButton* BitBtn2;  // Закрити
     QPushButton* btnToExcel;
     QPushButton* btnFromExcel;
+    QPushButton* btnUndo;  // Скасувати (Ctrl+Z)
+    QPushButton* btnRedo;  // Повторити (Ctrl+Y, Ctrl+Shift+Z)
     QCheckBox* CheckBox1;
     QProgressBar* ProgressBar1;
     QLabel* statusPanels[3];

@@ -213,10 +213,13 @@ TEST_F(FormEntryTest, MovesAreCheckedAndNameTheCell) {
         const char* column;
         const char* rowText;
     };
+    // A refused move leaves the status naming the current cell.
     const Case cases[] = {
-        {4, 3, false, "Колонка: 4", "Рядок: 010"},  // protected
-        {1, 4, false, "Колонка: ", "Рядок: 020"},   // heading column
-        {3, 2, false, "Колонка: 3", "Рядок: "},     // heading row
+        {5, 6, true, "Колонка: 5", "Рядок: 040"},
+        {4, 3, false, "Колонка: 5", "Рядок: 040"},  // protected
+        {1, 4, false, "Колонка: 5", "Рядок: 040"},  // heading column
+        {3, 2, false, "Колонка: 5", "Рядок: 040"},  // heading row
+        {3, 4, true, "Колонка: 3", "Рядок: 020"},
         {5, 6, true, "Колонка: 5", "Рядок: 040"},
     };
     for (const Case& c : cases) {

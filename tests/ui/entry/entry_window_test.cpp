@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QContextMenuEvent>
+
+#include <QMenu>
+
 #include <QElapsedTimer>
 #include <QProgressDialog>
 #include <QScopeGuard>
@@ -212,11 +216,116 @@ TEST_F(EntryWindow, KeysWalkTheOpenCellsAndMarkTheFormChanged) {
     EXPECT_TRUE(grid().unsaved());
     EXPECT_TRUE(window->isVisible());
 
-    // Keys that type no character leave the flag alone: Delete among them.
+    // Keys that type no character leave the flag alone.
     grid().setUnsaved(false);
-    for (const Qt::Key key : {Qt::Key_Delete, Qt::Key_F5, Qt::Key_Down, Qt::Key_Home})
+    for (const Qt::Key key : {Qt::Key_F5, Qt::Key_Down, Qt::Key_Home, Qt::Key_End})
         QTest::keyClick(view(), key);
     EXPECT_FALSE(grid().unsaved());
+}
+
+// The keys and the menu a spreadsheet user looks for: Home and End within the row, with
+// Ctrl within the form, the status bar naming the cell reached; Delete and Backspace
+// clearing one cell as one step; Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z whatever the desktop's key
+// theme (this test runs under a real X server too); the right click's menu with its keys;
+// the undo and redo buttons.
+TEST_F(EntryWindow, TheSpreadsheetKeysAndMenu) {
+    open(101, QStringLiteral("2"), kGeneralFund);
+    const auto openCells = [&](int row) {
+        std::vector<int> cols;
+        for (int c = 1; c < grid().colCount(); ++c)
+            if (grid().isOpen(c, row)) cols.push_back(c);
+        return cols;
+    };
+    const auto statusNames = [&](int col, int row) {
+        return window->statusPanels[0]->text() ==
+                   QStringLiteral("Колонка: ") + grid().text(col, 2) &&
+               window->statusPanels[1]->text() == QStringLiteral("Рядок: ") + grid().text(2, row);
+    };
+    const std::vector<int> staff = openCells(16);
+    ASSERT_GE(staff.size(), 2u);
+    grid().placeCurrent(staff.back(), 16);
+    view()->syncCurrent();
+    QTest::keyClick(view(), Qt::Key_Home);
+    EXPECT_EQ(current(), std::make_pair(staff.front(), 16));
+    EXPECT_TRUE(statusNames(staff.front(), 16));
+    QTest::keyClick(view(), Qt::Key_End);
+    EXPECT_EQ(current(), std::make_pair(staff.back(), 16));
+    EXPECT_TRUE(statusNames(staff.back(), 16));
+    std::pair<int, int> first{-1, -1}, last{-1, -1};
+    for (int r = 1; r < grid().rowCount(); ++r)
+        for (const int c : openCells(r)) {
+            if (first.first < 0) first = {c, r};
+            last = {c, r};
+        }
+    QTest::keyClick(view(), Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(current(), last);
+    EXPECT_TRUE(statusNames(last.first, last.second));
+    QTest::keyClick(view(), Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(current(), first);
+    EXPECT_TRUE(statusNames(first.first, first.second));
+    // A move the form refuses leaves the status naming the current cell.
+    QTest::keyClick(view(), Qt::Key_Left);
+    EXPECT_EQ(current(), first);
+    EXPECT_TRUE(statusNames(first.first, first.second));
+
+    // Delete and Backspace clear the one cell, each one step of the history.
+    const auto [col, row] = first;
+    QAbstractItemModel* model = view()->model();
+    model->setData(model->index(row, col), QStringLiteral("77"));
+    EXPECT_FALSE(window->btnRedo->isEnabled());
+    for (const Qt::Key key : {Qt::Key_Delete, Qt::Key_Backspace}) {
+        QTest::keyClick(view(), key);
+        EXPECT_EQ(grid().text(col, row), QString());
+        EXPECT_TRUE(window->btnUndo->isEnabled());
+        QTest::keyClick(view(), Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(grid().text(col, row), QStringLiteral("77"));
+        EXPECT_TRUE(window->btnRedo->isEnabled());
+    }
+    QTest::keyClick(view(), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(grid().text(col, row), QString());
+    QTest::keyClick(view(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(view(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(grid().text(col, row), QString());
+    EXPECT_TRUE(window->btnUndo->toolTip().contains(QStringLiteral("Ctrl+Z")));
+    EXPECT_TRUE(window->btnRedo->toolTip().contains(QStringLiteral("Ctrl+Y")));
+    window->btnUndo->setFocus();
+    window->btnUndo->click();
+    EXPECT_EQ(grid().text(col, row), QStringLiteral("77"));
+    EXPECT_EQ(window->focusWidget(), view());
+
+    // The right click's menu: its entries with their keys; "Очистити" clears the cell.
+    QStringList entries;
+    QTimer::singleShot(0, view(), [&] {
+        QMenu* menu = view()->openContextMenu();
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator())
+                entries << action->text() + u' ' + action->shortcut().toString();
+        for (QAction* action : menu->actions())
+            if (action->text() == QStringLiteral("Очистити")) action->trigger();
+        menu->close();
+    });
+    const QPoint at = view()->visualRect(model->index(row, col)).center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, view()->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view()->viewport(), &click);
+    EXPECT_EQ(entries,
+              (QStringList{QStringLiteral("Скасувати Ctrl+Z"), QStringLiteral("Повторити Ctrl+Y"),
+                           QStringLiteral("Вирізати Ctrl+X"), QStringLiteral("Копіювати Ctrl+C"),
+                           QStringLiteral("Вставити Ctrl+V"), QStringLiteral("Очистити Del")}));
+    EXPECT_EQ(grid().text(col, row), QString());
+    QTest::keyClick(view(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(grid().text(col, row), QStringLiteral("77"));
+
+    // After a save the keyboard is in the grid at the cell that was current.
+    QApplication::setActiveWindow(window.get());
+    window->BitBtn1->setFocus();
+    window->BitBtn1->click();
+    EXPECT_EQ(window->focusWidget(), view());
+    EXPECT_EQ(current(), first);
+    window->BitBtn3->setFocus();
+    prompter.answer({false});  // "Ви впевнені…?" No: nothing is cleared
+    window->BitBtn3->click();
+    EXPECT_EQ(window->focusWidget(), view());
 }
 
 TEST_F(EntryWindow, EscInTheCellEditorMarksTheFormAndKeepsTheWindowAndTheOtherValues) {
@@ -236,12 +345,12 @@ TEST_F(EntryWindow, EscInTheCellEditorMarksTheFormAndKeepsTheWindowAndTheOtherVa
     EXPECT_TRUE(window->isVisible());
 }
 
-TEST_F(EntryWindow, ClickingAClosedCellDoesNotMoveButNamesIt) {
+TEST_F(EntryWindow, ClickingAClosedCellDoesNotMoveAndTheStatusKeepsTheCurrentCell) {
     open(101, QStringLiteral("2"), kGeneralFund);
     const QModelIndex heading = view()->model()->index(5, 1);
     QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, view()->visualRect(heading).center());
     EXPECT_EQ(current(), std::make_pair(3, 3));
-    EXPECT_EQ(window->statusPanels[1]->text(), QStringLiteral("Рядок: 2120"));
+    EXPECT_NE(window->statusPanels[1]->text(), QStringLiteral("Рядок: 2120"));
     const QModelIndex open = view()->model()->index(6, 5);
     view()->scrollTo(open);
     QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, view()->visualRect(open).center());
@@ -993,8 +1102,11 @@ TEST_F(EntryWindow, TheFormGoesToASpreadsheetAndComesBackAfterAPreview) {
     EXPECT_EQ(grid().text(col, row), QStringLiteral("5"));
     EXPECT_EQ(view()->history()->count(), steps);
     grid().setUnsaved(false);
+    window->btnFromExcel->setFocus();  // as a click leaves it
     preview(true);
     EXPECT_EQ(grid().text(col, row), QStringLiteral("1234,56"));
+    // The keyboard is back in the grid: Ctrl+Z and typing reach it, Space opens nothing.
+    EXPECT_EQ(window->focusWidget(), view());
     EXPECT_EQ(view()->history()->count(), steps + 1);
     EXPECT_TRUE(grid().unsaved());
     QTest::keyClick(view(), Qt::Key_Z, Qt::ControlModifier);
