@@ -31,8 +31,8 @@ QMessageBox::Icon iconOf(MessageKind kind) {
     return QMessageBox::NoIcon;
 }
 
-// Every box of the program stands above every window of it, the "ЗАЧЕКАЙТЕ ..." window
-// (which stays on top) included: a question is never hidden behind it. A short message
+// Every box of the program stands above every window of it: a question is never hidden
+// behind another window. A short message
 // still leaves its title bar room for the whole title (the window manager would cut
 // "ЗЕЛВАН" to "ЗЕ…АН"), with its icon and buttons.
 void keepAbove(QMessageBox& box) {
@@ -52,14 +52,15 @@ QString messageCaption(MessageKind kind) {
     switch (kind) {
         case MessageKind::Plain:
             return kApplicationTitle;
+        // In the users' language, over texts and buttons in it.
         case MessageKind::Warning:
-            return QStringLiteral("Warning");
+            return QStringLiteral("Попередження");
         case MessageKind::Error:
-            return QStringLiteral("Error");
+            return QStringLiteral("Помилка");
         case MessageKind::Information:
-            return QStringLiteral("Information");
+            return QStringLiteral("Інформація");
         case MessageKind::Confirmation:
-            return QStringLiteral("Confirm");
+            return QStringLiteral("Підтвердження");
     }
     return kApplicationTitle;
 }

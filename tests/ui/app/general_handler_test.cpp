@@ -78,6 +78,35 @@ TEST(Application, TheProgramHasItsIconEvenWithoutAnIconTheme) {
     EXPECT_FALSE(icon.pixmap(48, 48).isNull());
 }
 
+// The boxes are titled in the users' language, as their texts and buttons are.
+TEST(WidgetPrompter, BoxesAreTitledInUkrainian) {
+    WidgetPrompter prompter;
+    const std::pair<MessageKind, QString> kinds[] = {
+        {MessageKind::Warning, QStringLiteral("Попередження")},
+        {MessageKind::Error, QStringLiteral("Помилка")},
+        {MessageKind::Information, QStringLiteral("Інформація")},
+        {MessageKind::Confirmation, QStringLiteral("Підтвердження")},
+        {MessageKind::Plain, QStringLiteral("ЗЕЛВАН")}};
+    for (const auto& [kind, title] : kinds) {
+        QString seen;
+        QTimer::singleShot(0, qApp, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr);
+            seen = box->windowTitle();
+            box->close();
+        });
+        prompter.message(kind, QStringLiteral("Текст"));
+        EXPECT_EQ(seen, title);
+    }
+    QString seen;
+    QTimer::singleShot(0, qApp, [&] {
+        seen = QApplication::activeModalWidget()->windowTitle();
+        QApplication::activeModalWidget()->close();
+    });
+    prompter.errorWithYesButton(QStringLiteral("Текст"));
+    EXPECT_EQ(seen, QStringLiteral("Помилка"));
+}
+
 // Every box of the program stands above the windows that stay on top (the "ЗАЧЕКАЙТЕ ..."
 // window), so that no question is ever hidden behind it.
 TEST(WidgetPrompter, EveryBoxStaysAboveTheWaitWindow) {
