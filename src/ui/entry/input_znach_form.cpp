@@ -1,6 +1,11 @@
 #include "ui/entry/input_znach_form.h"
 
+#include <QFontMetricsF>
+#include <QHash>
+#include <QStyle>
 #include <QUndoStack>
+#include <array>
+#include <cmath>
 
 #include <QFileDialog>
 #include <QScopeGuard>
@@ -62,31 +67,57 @@ QLabel* coloured(const QColor& colour, QWidget* parent) {
     return label;
 }
 
-// Text widths for the column widths, from the advance of each character: a large form
-// has thousands of cell texts, and measuring each whole costs far more than adding up
-// its characters. The column gets 10 pixels of room beyond the text in any case.
+// Text widths for the column widths, as the font lays the whole text out (fractions of a
+// pixel and kerning included: whole-pixel advances added up fall short on a long
+// heading), with the room the style keeps beside a cell's text beyond the 10 pixels the
+// form gives every column. A large form's thousands of numbers are measured from the
+// advances of their digits, which no font kerns; other texts once each.
 class TextWidthCache {
   public:
-    explicit TextWidthCache(const QFont& font) : metrics_(std::make_shared<QFontMetrics>(font)) {}
+    TextWidthCache(const QFont& font, int styleRoom)
+        : metrics_(std::make_shared<QFontMetricsF>(font)), extra_(std::max(0, styleRoom - 10)) {}
     int operator()(const QString& text) {
-        int width = 0;
+        bool number = true;
+        qreal width = 0;
         for (const QChar c : text) {
             const ushort code = c.unicode();
-            if (code < advances_.size()) {
-                int& advance = advances_[code];
-                if (advance < 0) advance = metrics_->horizontalAdvance(c);
-                width += advance;
-            } else {
-                width += metrics_->horizontalAdvance(c);
+            if (!((code >= u'0' && code <= u'9') || code == u',' || code == u'.' || code == u'-' ||
+                  code == u' ')) {
+                number = false;
+                break;
             }
+            qreal& advance = digits_[code];
+            if (advance < 0) advance = metrics_->horizontalAdvance(c);
+            width += advance;
         }
-        return width;
+        if (!number) {
+            const auto known = whole_->constFind(text);
+            if (known != whole_->cend()) return known.value();
+            width = metrics_->horizontalAdvance(text);
+            const int measured = int(std::ceil(width)) + extra_;
+            whole_->insert(text, measured);
+            return measured;
+        }
+        return int(std::ceil(width)) + extra_;
     }
 
   private:
-    std::shared_ptr<QFontMetrics> metrics_;
-    std::vector<int> advances_ = std::vector<int>(0x500, -1);  // Latin and Cyrillic
+    std::shared_ptr<QFontMetricsF> metrics_;
+    int extra_;
+    std::array<qreal, 128> digits_ = [] {
+        std::array<qreal, 128> a{};
+        a.fill(-1);
+        return a;
+    }();
+    std::shared_ptr<QHash<QString, int>> whole_ = std::make_shared<QHash<QString, int>>();
 };
+
+// The room a cell keeps beside its text under the view's style: the style's margin on
+// either side of a plain cell's text and the grid line, or the heading's own 4 and 1.
+int cellTextRoom(const QWidget* view) {
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    return std::max(2 * margin + 1, 4 + 1 + 1);
+}
 
 QPushButton* button(const QString& name, const QString& caption, QWidget* parent) {
     auto* b = new QPushButton(caption, parent);
@@ -105,8 +136,8 @@ TInput_Znach_Form::TInput_Znach_Form(AppState& state, Prompter& prompter, QWidge
     resize(1000, 650);
 
     StringGrid1 = new EntryGridView(this);
-    entry_ =
-        std::make_unique<FormEntry>(state_.dm, state_.locale, TextWidthCache(StringGrid1->font()));
+    entry_ = std::make_unique<FormEntry>(
+        state_.dm, state_.locale, TextWidthCache(StringGrid1->font(), cellTextRoom(StringGrid1)));
     model_ = new FormGridModel(*entry_, this);
     StringGrid1->setGridModel(model_);
     StringGrid1->setDecimalSeparator(state_.locale.decimalSeparator);

@@ -421,7 +421,11 @@ void TMain_Form::setListMode(bool filledForms) {
     const int* widths = filledForms ? kFilledModeWidths : kTypeModeWidths;
     for (int c = 0; c < 7; ++c) {
         ListView1->setColumnHidden(c, widths[c] == 0);
-        if (widths[c] > 0) ListView1->setColumnWidth(c, widths[c]);
+        // A column is at least as wide as its title ("Код замовлення" needs more than 50
+        // pixels in most fonts).
+        if (widths[c] > 0)
+            ListView1->setColumnWidth(c,
+                                      std::max(widths[c], ListView1->header()->sectionSizeHint(c)));
     }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
+
 #include <QContextMenuEvent>
 
 #include <QMenu>
@@ -343,6 +345,64 @@ TEST_F(EntryWindow, EscInTheCellEditorMarksTheFormAndKeepsTheWindowAndTheOtherVa
     // And again with the grid itself focused.
     QTest::keyClick(view(), Qt::Key_Escape);
     EXPECT_TRUE(window->isVisible());
+}
+
+// No text of a demo form is cut short, under the default style and under Fusion with a
+// dark scheme: each column is as wide as its widest text as the font lays it out, with the
+// room the style keeps beside it.
+TEST_F(EntryWindow, NoTextOfAColumnIsCutShortUnderAnyStyle) {
+    const QString before = QApplication::style()->name();
+    const QPalette palette = QApplication::palette();
+    const QFont font = QApplication::font();
+    const auto restore = qScopeGuard([&] {
+        QApplication::setStyle(before);
+        QApplication::setPalette(palette);
+        QApplication::setFont(font);
+    });
+    // A desktop's font as it lays text out unhinted, in fractions of a pixel.
+    QFont desktop(QStringLiteral("DejaVu Sans"));
+    desktop.setPointSizeF(12);
+    desktop.setHintingPreference(QFont::PreferNoHinting);
+    QApplication::setFont(desktop);
+    // A long heading, as a department's form may have: whole-pixel advances added up fall
+    // short of it by more than the slack a column is given.
+    state.dm.db().exec(
+        QStringLiteral("update DISABLE_CELL set NAME_CELL = NAME_CELL || ' (' || NAME_CELL || ')' "
+                       "where NAME_CELL = 'Затверджено на звітний рік'"));
+    for (const QString& styleName : {QStringLiteral("Windows"), QStringLiteral("Fusion")}) {
+        SCOPED_TRACE(styleName.toStdString());
+        QApplication::setStyle(styleName);
+        if (styleName == QStringLiteral("Fusion")) {
+            QPalette dark = QApplication::style()->standardPalette();
+            dark.setColor(QPalette::Base, QColor(30, 30, 30));
+            dark.setColor(QPalette::Text, Qt::white);
+            QApplication::setPalette(dark);
+        }
+        window = std::make_unique<TInput_Znach_Form>(state, prompter);
+        for (const auto& [kodForm, number] :
+             {std::pair{101, QStringLiteral("2")}, std::pair{102, QStringLiteral("4.1")}}) {
+            open(kodForm, number, kGeneralFund);
+            const QFontMetricsF metrics(view()->font());
+            const int margin =
+                view()->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view()) + 1;
+            int measured = 0;
+            for (int c = 1; c < grid().colCount(); ++c) {
+                if (view()->isColumnHidden(c)) continue;
+                for (int r = 1; r < grid().rowCount(); ++r) {
+                    const QString& text = grid().text(c, r);
+                    if (text.isEmpty() || text == kProtected) continue;
+                    // A heading's text stands 4 pixels in, a value's the style's margin.
+                    const bool heading = grid().columnMarked(c) || grid().rowMarked(r);
+                    const qreal needed =
+                        metrics.horizontalAdvance(text) + (heading ? 5 : 2 * margin);
+                    EXPECT_LE(needed, view()->columnWidth(c))
+                        << "form " << kodForm << ", column " << c << ": " << text.toStdString();
+                    ++measured;
+                }
+            }
+            EXPECT_GT(measured, 20);
+        }
+    }
 }
 
 TEST_F(EntryWindow, ClickingAClosedCellDoesNotMoveAndTheStatusKeepsTheCurrentCell) {

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -495,6 +496,15 @@ TEST_F(MainWindow, FilledFormsListEveryCombination) {
     show();
     form->BitBtn9Click();
     EXPECT_TRUE(form->filledFormsMode());
+    // Each code column is at least as wide as its title, which its header shows whole.
+    const QHeaderView* header = form->ListView1->header();
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    for (int c = 3; c <= 6; ++c) {
+        const QString title = form->ListView1->headerItem()->text(c);
+        EXPECT_GE(form->ListView1->columnWidth(c),
+                  header->fontMetrics().horizontalAdvance(title) + 2 * margin)
+            << title.toStdString();
+    }
     EXPECT_EQ(form->ComboBox2->currentText(), QString());
     EXPECT_TRUE(form->Panel4->isVisible());  // the panels stay
     EXPECT_FALSE(form->ListView1->isColumnHidden(4));
