@@ -10,7 +10,7 @@ packages=(
     googletest libgtest-dev libbenchmark-dev
     fonts-dejavu-core qt6-translations-l10n
     librsvg2-bin dpkg-dev file lintian desktop-file-utils appstream man-db poppler-utils time
-    xvfb xauth
+    xvfb xauth libreoffice-calc-nogui libreoffice-writer-nogui
     locales
 )
 

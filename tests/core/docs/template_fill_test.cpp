@@ -535,7 +535,7 @@ TEST_F(TemplateFill, BadInputGivesAMessageAndNoCopy) {
 
 TEST_F(TemplateFill, LibreOfficeOpensTheResultAndConvertsLegacyTemplates) {
     const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (office.isEmpty()) GTEST_SKIP() << "LibreOffice is not installed";
+    ASSERT_FALSE(office.isEmpty()) << "LibreOffice is part of the tests' set-up (scripts/setup.sh)";
     QTemporaryDir work;
     const auto convert = [&](const QString& file, const QString& to) {
         QProcess p;

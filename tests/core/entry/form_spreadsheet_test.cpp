@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QLocale>
+#include <QMap>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -146,10 +148,12 @@ TEST_F(FormSpreadsheetTest, AGroupGivesAWorksheetPerSheet) {
     EXPECT_EQ(form.grid().text(2, 3), QStringLiteral("55,5"));
 }
 
-// LibreOffice, when installed, reads the same numbers.
+// LibreOffice Calc reads the same numbers. Calc writes its CSV in the locale it runs in
+// (under uk_UA "1234,5"), and so the numbers are read back in that locale.
 TEST_F(FormSpreadsheetTest, LibreOfficeReadsTheNumbers) {
     const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (soffice.isEmpty()) GTEST_SKIP() << "LibreOffice is not installed";
+    ASSERT_FALSE(soffice.isEmpty())
+        << "LibreOffice is part of the tests' set-up (scripts/setup.sh)";
     FormEntry& form = open(1, QStringLiteral("1"));
     const QString out = path(QStringLiteral("lo.xlsx"));
     writeFormWorkbook(out, form.sheetViews(keys(1)), {});
@@ -160,9 +164,15 @@ TEST_F(FormSpreadsheetTest, LibreOfficeReadsTheNumbers) {
              QStringLiteral("--outdir"), dir.path(), out});
     ASSERT_TRUE(p.waitForFinished(180000));
     const QString csv = QString::fromUtf8(test::read(path(QStringLiteral("lo.csv"))));
-    EXPECT_TRUE(csv.contains(QStringLiteral("010,\"1,234.50\"")) ||
-                csv.contains(QStringLiteral("010,1234.5")))
-        << csv.toStdString();
+    QMap<QString, double> byCode;
+    for (const std::vector<QString>& row : splitDelimited(csv, u',')) {
+        if (row.size() < 3 || row[2].isEmpty()) continue;
+        bool ok = false;
+        const double value = QLocale::system().toDouble(row[2], &ok);
+        if (ok) byCode.insert(row[1], value);
+    }
+    EXPECT_EQ(byCode.value(QStringLiteral("010")), 1234.5) << csv.toStdString();
+    EXPECT_EQ(byCode.value(QStringLiteral("040")), 12) << csv.toStdString();
 }
 
 // The export writes the file whole or not at all.
