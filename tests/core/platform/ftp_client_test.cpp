@@ -99,8 +99,8 @@ TEST(FtpClient, FoldersUploadsListsAndDownloads) {
                   QStringList{QStringLiteral("дані 1.zip")});
         ASSERT_GE(reported.size(), 2u);
         EXPECT_EQ(reported.back(), bytes.size());
-        EXPECT_EQ(reported[reported.size() - 2],
-                  bytes.size() - 1);  // the last block, not yet the server's
+        // Every byte handed over, the server's word awaited before the whole size.
+        EXPECT_EQ(reported[reported.size() - 2], kUploadAwaitingServer);
         for (size_t i = 0; i + 2 < reported.size(); ++i)
             EXPECT_EQ(reported[i], qint64(i + 1) * 1024);
         // A later upload of the same name replaces it.
