@@ -31,7 +31,7 @@
 #include "core/model/database_folder.h"
 #include "core/model/schema.h"
 #include "core/model/tdm.h"
-#include "core/platform/database.h"
+#include "core/storage/database.h"
 #include "large_form.h"
 #include "silent_prompter.h"
 #include "ui/entry/entry_grid_view.h"

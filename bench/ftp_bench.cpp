@@ -8,7 +8,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "core/platform/ftp_client.h"
+#include "core/net/ftp_client.h"
 
 using namespace zelvan;
 

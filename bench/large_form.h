@@ -6,7 +6,7 @@
 #include <QString>
 #include <QVariant>
 
-#include "core/platform/database.h"
+#include "core/storage/database.h"
 
 namespace zelvan::bench {
 

@@ -15,7 +15,7 @@
 
 #include "core/formula/controls.h"
 #include "core/formula/report_data.h"
-#include "core/platform/report_engine.h"
+#include "core/formats/report_engine.h"
 #include "paint/report_layout.h"
 #include "paint/report_pdf.h"
 

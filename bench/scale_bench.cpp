@@ -13,7 +13,7 @@
 #include "core/model/database_folder.h"
 #include "core/model/schema.h"
 #include "core/model/tdm.h"
-#include "core/platform/database.h"
+#include "core/storage/database.h"
 #include "large_form.h"
 #include "silent_prompter.h"
 #include "value_fill.h"

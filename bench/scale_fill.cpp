@@ -10,7 +10,7 @@
 #include "core/entry/form_entry.h"
 #include "core/entry/form_spreadsheet.h"
 #include "core/model/tdm.h"
-#include "core/platform/database.h"
+#include "core/storage/database.h"
 #include "large_form.h"
 #include "value_fill.h"
 

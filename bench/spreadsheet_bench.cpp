@@ -20,7 +20,7 @@
 #include "core/entry/form_spreadsheet.h"
 #include "core/model/database_folder.h"
 #include "core/model/tdm.h"
-#include "core/platform/database.h"
+#include "core/storage/database.h"
 #include "large_form.h"
 #include "process_run.h"
 

@@ -9,8 +9,8 @@
 #include "core/entry/form_grid.h"
 #include "core/model/database_folder.h"
 #include "core/model/tdm.h"
-#include "core/platform/word_document.h"
-#include "core/platform/zip_archive.h"
+#include "core/formats/word_document.h"
+#include "core/formats/zip_archive.h"
 
 using namespace zelvan;
 

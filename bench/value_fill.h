@@ -7,7 +7,7 @@
 #include <QString>
 
 #include "core/model/schema.h"
-#include "core/platform/database.h"
+#include "core/storage/database.h"
 
 namespace zelvan::bench {
 

@@ -10,8 +10,8 @@
 #include "core/base/error.h"
 #include "core/entry/form_grid.h"
 #include "core/entry/form_spreadsheet.h"
-#include "core/platform/spreadsheet_files.h"
-#include "core/platform/zip_archive.h"
+#include "core/formats/spreadsheet_files.h"
+#include "core/formats/zip_archive.h"
 
 namespace {
 

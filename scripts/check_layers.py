@@ -5,21 +5,23 @@ Usage: check_layers.py [SRC_FOLDER]   (default: the src folder beside this scrip
 
 1. Nothing under core/ includes QtWidgets, QtGui, QtPrintSupport or a file of paint/, ui/
    or cli/; paint/ includes no widget; cli/ includes nothing of ui/.
-2. Inside core/ a folder includes only itself and the folders listed before it (base,
-   platform, config, model, dict, formula, entry, docs, exchange, app); inside ui/ the same
-   with app, dict, formula, entry, exchange, main. There are no cycles between folders.
-3. Headers of third-party libraries (sqlite3, archive, curl, pugixml, crypto, xlsxwriter) appear
-   only under core/platform/.
+2. Inside core/ a folder includes only itself and the folders listed before it (base, os,
+   storage, formats, net, trust, config, model, dict, formula, entry, docs, exchange, app);
+   inside ui/ the same with app, dict, formula, entry, exchange, main. There are no cycles
+   between folders.
+3. Headers of third-party libraries appear only in the room that wraps them: sqlite3 in
+   core/storage, archive, pugixml and xlsxwriter in core/formats, curl in core/net, the
+   crypto library in core/trust.
 4. Core never calls QApplication, qApp or processEvents.
 5. (Tests of core/ link zelvan_core alone: the build enforces that.)
 6. ui/ and cli/ hold no SQL: no statement text, no Qt SQL header, not the engine wrapper
-   (core/platform/database.h); they ask core/model.
+   (core/storage/database.h); they ask core/model.
 7. No message text of the program is typed both in ui/ and in cli/: a text both tell
    lives in core, with the command that tells it.
 8. The print module (print/) stands alone: it includes nothing of the program's other
    folders, and only ui/ includes its header (the windows load it at the first print).
 9. Every statement of the program lives in core/model (the engine wrapper in
-   core/platform runs them): elsewhere no statement text, no QSqlQuery, no row reading of
+   core/storage runs them): elsewhere no statement text, no QSqlQuery, no row reading of
    the engine (forEachRow, forEachScannedRow, FastStatement).
 
 Every breach is printed as FILE:LINE: what is wrong; the exit code is 1 when there is any.
@@ -28,11 +30,26 @@ import os
 import re
 import sys
 
-CORE_ORDER = ["base", "platform", "config", "model", "dict", "formula", "entry", "docs", "exchange", "app"]
+CORE_ORDER = ["base", "os", "storage", "formats", "net", "trust", "config", "model", "dict", "formula", "entry",
+              "docs", "exchange", "app"]
 UI_ORDER = ["app", "dict", "formula", "entry", "exchange", "main"]
 WIDGET_MODULES = ("QtWidgets", "QtPrintSupport")
 GUI_MODULES = ("QtGui",)
-THIRD_PARTY = re.compile(r"^(sqlite3|archive|archive_entry|curl/|pugixml|pugiconfig|openssl/|crypto|xlsxwriter)")
+# The room that wraps each third-party library, by the start of its headers' names.
+THIRD_PARTY = [
+    (re.compile(r"^sqlite3"), "storage"),
+    (re.compile(r"^(archive|archive_entry|pugixml|pugiconfig|xlsxwriter)"), "formats"),
+    (re.compile(r"^curl/"), "net"),
+    (re.compile(r"^(openssl/|crypto)"), "trust"),
+]
+
+
+def room_of(header):
+    """The core room that may include a third-party header, or None for any other header."""
+    for pattern, room in THIRD_PARTY:
+        if pattern.match(header):
+            return room
+    return None
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 CORE_CALLS = re.compile(r"\b(QApplication|qApp|processEvents)\b")
 SQL_TEXT = re.compile(
@@ -99,7 +116,7 @@ def check(src):
             for number, line in enumerate(lines, 1):
                 where = f"{rel}:{number}"
                 code = line.split("//")[0]
-                statements_here = layer == "core" and folder in ("model", "platform")
+                statements_here = layer == "core" and folder in ("model", "storage")
                 if layer == "core" and not statements_here and not INCLUDE.match(line):
                     if SQL_TEXT.search(code):
                         problems.append(f"{where}: core/{folder} holds SQL; statements live in core/model")
@@ -122,7 +139,7 @@ def check(src):
                     continue
                 bracket, header = m.groups()
                 if layer in ("ui", "cli") and (
-                    (bracket == "<" and SQL_HEADERS.match(header)) or header == "core/platform/database.h"
+                    (bracket == "<" and SQL_HEADERS.match(header)) or header == "core/storage/database.h"
                 ):
                     problems.append(f"{where}: {layer} includes {header}; statements live in core/model")
                 if bracket == "<":
@@ -133,8 +150,9 @@ def check(src):
                         problems.append(f"{where}: paint includes the widget header <{header}>")
                     if layer == "cli" and kind == "widgets":
                         problems.append(f"{where}: cli includes the widget header <{header}>")
-                    if THIRD_PARTY.match(header) and (layer, folder) != ("core", "platform"):
-                        problems.append(f"{where}: <{header}> belongs under core/platform only")
+                    room = room_of(header)
+                    if room and (layer, folder) != ("core", room):
+                        problems.append(f"{where}: <{header}> belongs under core/{room} only")
                     continue
                 target_layer, target_folder = place(header)
                 if target_layer == "print" and layer not in ("ui", "print"):

@@ -35,8 +35,8 @@
 #include "core/model/reporting_queries.h"
 #include "core/model/schema.h"
 #include "core/model/tdm.h"
-#include "core/platform/files.h"
-#include "core/platform/spreadsheet_files.h"
+#include "core/os/files.h"
+#include "core/formats/spreadsheet_files.h"
 #include "paint/report_pdf.h"
 
 namespace zelvan {

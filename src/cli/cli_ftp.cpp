@@ -18,9 +18,9 @@
 #include "core/exchange/data_exchange.h"
 #include "core/exchange/ftp_exchange.h"
 #include "core/model/tdm.h"
-#include "core/platform/ftp_client.h"
-#include "core/platform/signature.h"
-#include "core/platform/volumes.h"
+#include "core/net/ftp_client.h"
+#include "core/trust/signature.h"
+#include "core/os/volumes.h"
 
 namespace zelvan {
 

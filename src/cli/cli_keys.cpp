@@ -7,7 +7,7 @@
 #include "cli/cli.h"
 #include "cli/cli_commands.h"
 #include "core/exchange/update_manifest.h"
-#include "core/platform/signature.h"
+#include "core/trust/signature.h"
 
 namespace zelvan {
 

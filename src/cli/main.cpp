@@ -9,7 +9,7 @@
 
 #include "cli/cli.h"
 #include "core/config/config_file.h"
-#include "core/platform/locale_setup.h"
+#include "core/os/locale_setup.h"
 
 int main(int argc, char* argv[]) {
     zelvan::ensureUtf8Locale();

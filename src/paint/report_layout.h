@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/platform/report_engine.h"
+#include "core/formats/report_engine.h"
 
 class QPainter;
 class QPagedPaintDevice;

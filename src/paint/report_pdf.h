@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "core/platform/report_engine.h"
+#include "core/formats/report_engine.h"
 
 namespace zelvan {
 

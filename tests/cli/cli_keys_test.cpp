@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <functional>
 
-#include "core/platform/signature.h"
+#include "core/trust/signature.h"
 #include "support/printers.h"
 #include "support/test_files.h"
 

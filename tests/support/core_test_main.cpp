@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 
-#include "core/platform/locale_setup.h"
+#include "core/os/locale_setup.h"
 
 // The tests of the core run with a core application object only: no display, no
 // widget, as the core itself needs none (the linker proves it: these programs link

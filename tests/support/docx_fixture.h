@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "core/platform/zip_archive.h"
+#include "core/formats/zip_archive.h"
 
 namespace zelvan::test {
 

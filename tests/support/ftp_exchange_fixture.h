@@ -6,7 +6,7 @@
 #include "core/config/app_settings.h"
 #include "core/model/database_folder.h"
 #include "core/model/tdm.h"
-#include "core/platform/ftp_client.h"
+#include "core/net/ftp_client.h"
 #include "support/ftp_server.h"
 
 namespace zelvan::test {

@@ -5,7 +5,7 @@
 #include <QTimeZone>
 
 #include "core/exchange/update_manifest.h"
-#include "core/platform/zip_archive.h"
+#include "core/formats/zip_archive.h"
 
 namespace zelvan::test {
 

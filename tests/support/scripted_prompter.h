@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "core/base/prompter.h"
-#include "core/platform/report_engine.h"
+#include "core/formats/report_engine.h"
 
 namespace zelvan::test {
 

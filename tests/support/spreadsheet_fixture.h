@@ -6,7 +6,7 @@
 #include <QProcess>
 #include <QString>
 
-#include "core/platform/zip_archive.h"
+#include "core/formats/zip_archive.h"
 
 namespace zelvan::test {
 

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QString>
 
-#include "core/platform/locale_setup.h"
+#include "core/os/locale_setup.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "core/base/clock_and_locale.h"
 #include "core/config/app_settings.h"
 #include "core/model/tdm.h"
-#include "core/platform/report_engine.h"
-#include "core/platform/volumes.h"
+#include "core/formats/report_engine.h"
+#include "core/os/volumes.h"
 
 #include <functional>
 #include <optional>

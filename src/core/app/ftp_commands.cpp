@@ -5,8 +5,8 @@
 #include "core/base/error.h"
 #include "core/base/prompter.h"
 #include "core/exchange/ftp_exchange.h"
-#include "core/platform/ftp_client.h"
-#include "core/platform/signature.h"
+#include "core/net/ftp_client.h"
+#include "core/trust/signature.h"
 
 namespace zelvan {
 

@@ -6,7 +6,7 @@
 #include "core/base/prompter.h"
 #include "core/model/organisation_card.h"
 #include "core/model/schema.h"
-#include "core/platform/files.h"
+#include "core/os/files.h"
 
 namespace zelvan {
 

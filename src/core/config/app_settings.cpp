@@ -8,8 +8,8 @@
 
 #include "core/base/error.h"
 #include "core/config/config_file.h"
-#include "core/platform/files.h"
-#include "core/platform/signature.h"
+#include "core/os/files.h"
+#include "core/trust/signature.h"
 
 namespace zelvan {
 

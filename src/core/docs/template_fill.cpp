@@ -19,9 +19,9 @@
 #include "core/model/organisation_card.h"
 #include "core/model/reporting_queries.h"
 #include "core/model/tdm.h"
-#include "core/platform/database.h"
-#include "core/platform/files.h"
-#include "core/platform/text_trim.h"
+#include "core/storage/database.h"
+#include "core/os/files.h"
+#include "core/formats/text_trim.h"
 
 namespace zelvan {
 

@@ -10,7 +10,7 @@
 #include "core/base/clock_and_locale.h"
 #include "core/entry/form_entry.h"
 #include "core/model/report_selection.h"
-#include "core/platform/word_document.h"
+#include "core/formats/word_document.h"
 
 namespace zelvan {
 

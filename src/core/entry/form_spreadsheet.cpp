@@ -9,8 +9,8 @@
 #include "core/base/typed_number.h"
 #include "core/entry/grid_clipboard.h"
 #include "core/formula/substitution.h"
-#include "core/platform/spreadsheet_files.h"
-#include "core/platform/xlsx_book.h"
+#include "core/formats/spreadsheet_files.h"
+#include "core/formats/xlsx_book.h"
 
 namespace zelvan {
 

@@ -4,7 +4,7 @@
 
 #include "core/base/typed_number.h"
 #include "core/entry/form_grid.h"
-#include "core/platform/spreadsheet_files.h"
+#include "core/formats/spreadsheet_files.h"
 
 namespace zelvan {
 

@@ -18,10 +18,10 @@
 #include "core/model/schema.h"
 #include "core/model/table_copy.h"
 #include "core/model/tdm.h"
-#include "core/platform/archive_extract.h"
-#include "core/platform/database.h"
-#include "core/platform/files.h"
-#include "core/platform/signature.h"
+#include "core/formats/archive_extract.h"
+#include "core/storage/database.h"
+#include "core/os/files.h"
+#include "core/trust/signature.h"
 
 namespace zelvan {
 

@@ -8,11 +8,11 @@
 
 #include "core/exchange/data_exchange.h"
 #include "core/model/tdm.h"
-#include "core/platform/files.h"
-#include "core/platform/ftp_client.h"
-#include "core/platform/signature.h"
-#include "core/platform/text_codec.h"
-#include "core/platform/zip_archive.h"
+#include "core/os/files.h"
+#include "core/net/ftp_client.h"
+#include "core/trust/signature.h"
+#include "core/formats/text_codec.h"
+#include "core/formats/zip_archive.h"
 
 namespace zelvan {
 

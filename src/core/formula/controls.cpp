@@ -14,7 +14,7 @@
 #include "core/model/organisation_card.h"
 #include "core/model/reporting_queries.h"
 #include "core/model/tdm.h"
-#include "core/platform/database.h"
+#include "core/storage/database.h"
 
 namespace zelvan {
 

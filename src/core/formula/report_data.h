@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/formula/controls.h"
-#include "core/platform/report_engine.h"
+#include "core/formats/report_engine.h"
 
 namespace zelvan {
 

@@ -9,11 +9,11 @@
 
 #include "core/base/error.h"
 #include "core/model/schema.h"
-#include "core/platform/database.h"
-#include "core/platform/files.h"
-#include "core/platform/report_engine.h"
-#include "core/platform/word_document.h"
-#include "core/platform/zip_archive.h"
+#include "core/storage/database.h"
+#include "core/os/files.h"
+#include "core/formats/report_engine.h"
+#include "core/formats/word_document.h"
+#include "core/formats/zip_archive.h"
 
 namespace zelvan {
 

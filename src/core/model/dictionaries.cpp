@@ -4,7 +4,7 @@
 
 #include "core/base/clock_and_locale.h"
 #include "core/model/tdm.h"
-#include "core/platform/database.h"
+#include "core/storage/database.h"
 
 namespace zelvan {
 

@@ -4,7 +4,7 @@
 
 #include "core/model/reporting_queries.h"
 #include "core/model/tdm.h"
-#include "core/platform/database.h"
+#include "core/storage/database.h"
 
 namespace zelvan {
 

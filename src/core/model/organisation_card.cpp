@@ -5,7 +5,7 @@
 
 #include "core/base/error.h"
 #include "core/model/tdm.h"
-#include "core/platform/database.h"
+#include "core/storage/database.h"
 
 namespace zelvan {
 

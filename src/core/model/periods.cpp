@@ -10,7 +10,7 @@
 #include "core/config/config_file.h"
 #include "core/model/backup.h"
 #include "core/model/tdm.h"
-#include "core/platform/database.h"
+#include "core/storage/database.h"
 
 namespace zelvan {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/platform/database.h"
+#include "core/storage/database.h"
 
 #include <QDate>
 #include <QString>

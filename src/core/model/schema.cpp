@@ -3,7 +3,7 @@
 #include <QHash>
 #include <QSqlQuery>
 
-#include "core/platform/database.h"
+#include "core/storage/database.h"
 
 namespace zelvan {
 

@@ -1,7 +1,7 @@
 #include "core/model/stored_values.h"
 
 #include "core/model/tdm.h"
-#include "core/platform/database.h"
+#include "core/storage/database.h"
 
 namespace zelvan {
 

@@ -4,7 +4,7 @@
 
 #include "core/app/app_state.h"
 #include "core/base/prompter.h"
-#include "core/platform/files.h"
+#include "core/os/files.h"
 
 namespace zelvan {
 

@@ -14,7 +14,7 @@
 #include "core/app/app_state.h"
 #include "core/base/error.h"
 #include "core/base/prompter.h"
-#include "core/platform/signature.h"
+#include "core/trust/signature.h"
 #include "ui/app/directory_edit.h"
 
 namespace zelvan {

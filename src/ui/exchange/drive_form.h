@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "core/platform/volumes.h"
+#include "core/os/volumes.h"
 
 class QComboBox;
 class QLabel;

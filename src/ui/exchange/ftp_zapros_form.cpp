@@ -26,8 +26,8 @@
 #include "core/app/ftp_commands.h"
 #include "core/base/prompter.h"
 #include "core/exchange/ftp_exchange.h"
-#include "core/platform/ftp_client.h"
-#include "core/platform/ftp_line.h"
+#include "core/net/ftp_client.h"
+#include "core/net/ftp_line.h"
 
 namespace zelvan {
 

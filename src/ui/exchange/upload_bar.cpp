@@ -2,7 +2,7 @@
 
 #include <QProgressBar>
 
-#include "core/platform/ftp_client.h"
+#include "core/net/ftp_client.h"
 
 namespace zelvan {
 

@@ -7,7 +7,7 @@
 #include "core/app/control_commands.h"
 #include "core/base/prompter.h"
 #include "core/formula/report_data.h"
-#include "core/platform/files.h"
+#include "core/os/files.h"
 #include "ui/formula/progress_form.h"
 #include "ui/formula/report_preview.h"
 

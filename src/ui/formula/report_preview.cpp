@@ -25,7 +25,7 @@
 #include "core/config/app_settings.h"
 #include "core/config/config_file.h"
 #include "core/formula/report_data.h"
-#include "core/platform/files.h"
+#include "core/os/files.h"
 #include "paint/report_layout.h"
 #include "paint/report_pdf.h"
 #include "ui/app/print_pages.h"

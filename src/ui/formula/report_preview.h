@@ -4,7 +4,7 @@
 #include <QString>
 #include <memory>
 
-#include "core/platform/report_engine.h"
+#include "core/formats/report_engine.h"
 
 class QComboBox;
 class QLabel;

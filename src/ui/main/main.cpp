@@ -1,5 +1,5 @@
 #include "core/config/config_file.h"
-#include "core/platform/locale_setup.h"
+#include "core/os/locale_setup.h"
 #include "ui/app/zastavka_form.h"
 #include "ui/app/zelvan_application.h"
 #include "ui/main/program.h"

@@ -41,7 +41,7 @@
 #include "core/model/organisation_card.h"
 #include "core/model/reporting_queries.h"
 #include "core/model/schema.h"
-#include "core/platform/files.h"
+#include "core/os/files.h"
 #include "ui/app/about_dialog.h"
 #include "ui/app/colours.h"
 #include "ui/app/instruction.h"

@@ -1,6 +1,6 @@
 #include "ui/main/program.h"
 
-#include "core/platform/volumes.h"
+#include "core/os/volumes.h"
 #include "ui/app/zelvan_application.h"
 
 namespace zelvan {

@@ -9,7 +9,7 @@
 #include "core/config/app_settings.h"
 #include "core/config/config_file.h"
 #include "core/exchange/ftp_exchange.h"
-#include "core/platform/ftp_client.h"
+#include "core/net/ftp_client.h"
 #include "support/printers.h"
 
 using namespace zelvan;

@@ -8,7 +8,7 @@
 #include "core/entry/form_entry.h"
 #include "core/model/database_folder.h"
 #include "core/model/tdm.h"
-#include "core/platform/database.h"
+#include "core/storage/database.h"
 #include "support/printers.h"
 #include "support/scripted_prompter.h"
 

@@ -7,7 +7,7 @@
 #include "core/formula/substitution.h"
 #include "core/model/database_folder.h"
 #include "core/model/tdm.h"
-#include "core/platform/database.h"
+#include "core/storage/database.h"
 #include "support/printers.h"
 
 using namespace zelvan;

@@ -10,7 +10,7 @@
 #include "core/model/schema.h"
 #include "core/model/table_copy.h"
 #include "core/model/tdm.h"
-#include "core/platform/database.h"
+#include "core/storage/database.h"
 #include "support/printers.h"
 
 using namespace zelvan;

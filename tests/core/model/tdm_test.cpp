@@ -15,7 +15,7 @@
 #include "core/model/reporting_queries.h"
 #include "core/model/schema.h"
 #include "core/model/tdm.h"
-#include "core/platform/database.h"
+#include "core/storage/database.h"
 #include "support/printers.h"
 #include "support/small_disk.h"
 #include "support/test_files.h"

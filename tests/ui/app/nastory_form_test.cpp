@@ -10,7 +10,7 @@
 
 #include "core/app/app_state.h"
 #include "core/config/config_file.h"
-#include "core/platform/signature.h"
+#include "core/trust/signature.h"
 #include "support/printers.h"
 #include "support/scripted_prompter.h"
 #include "ui/app/directory_edit.h"

@@ -15,7 +15,7 @@
 #include "core/base/error.h"
 #include "core/model/database_folder.h"
 #include "core/model/tdm.h"
-#include "core/platform/database.h"
+#include "core/storage/database.h"
 #include "ui/app/off_ui_thread.h"
 
 using namespace zelvan;

@@ -12,7 +12,7 @@
 #include "core/app/startup.h"
 #include "core/model/database_folder.h"
 #include "core/model/schema.h"
-#include "core/platform/database.h"
+#include "core/storage/database.h"
 #include "support/printers.h"
 #include "support/scripted_prompter.h"
 #include "ui/main/main_form.h"
