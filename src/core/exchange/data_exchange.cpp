@@ -13,14 +13,14 @@
 
 #include "core/config/app_settings.h"
 #include "core/config/config_file.h"
+#include "core/formats/archive_extract.h"
 #include "core/model/backup.h"
 #include "core/model/reporting_queries.h"
 #include "core/model/schema.h"
 #include "core/model/table_copy.h"
 #include "core/model/tdm.h"
-#include "core/formats/archive_extract.h"
-#include "core/storage/database.h"
 #include "core/os/files.h"
+#include "core/storage/database.h"
 #include "core/trust/signature.h"
 
 namespace zelvan {
@@ -242,6 +242,17 @@ std::unique_ptr<ConfinedFolder> openOnMedium(const QString& medium, const QStrin
     }
 }
 
+// The organisation whose values a data set replaces: the one of its card, else ours;
+// none when neither card names one (then the table is replaced whole).
+std::optional<qint64> valuesOwner(const CardCodes& brought, const CardCodes& ours) {
+    for (const QString& code : {brought.obj, ours.obj}) {
+        bool ok = false;
+        const qint64 value = code.trimmed().toLongLong(&ok);
+        if (ok) return value;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 void writeValuesDatabase(TDM& dm, const QString& path) {
@@ -446,10 +457,24 @@ ExchangeOutcome returnDataSet(TDM& dm, const ExchangePlaces& places, const QStri
     // program is in the backup or comes after the return, never lost between the two.
     std::vector<const TableDef*> tables;
     for (const TableDef& table : reportingTables()) tables.push_back(&table);
+    // The values replaced are those of the organisation the data set is of; a database
+    // that holds others keeps theirs.
+    CardCodes returnedCard;
     try {
-        copyRowsInto(db, copy, tables, kCopySeconds, tick, [&] {
-            outcome.backupPath = writeBackup(db, places.dbDir, now, places.backupKeep);
-        });
+        returnedCard = cardCodes(Database(copy, Database::Mode::ReadOnly));
+    } catch (const ZelvanError&) {
+        // A data set without a readable card: the values are taken as ours.
+    }
+    try {
+        copyRowsInto(db, copy, tables,
+                     {.seconds = kCopySeconds,
+                      .tick = tick,
+                      .first =
+                          [&] {
+                              outcome.backupPath =
+                                  writeBackup(db, places.dbDir, now, places.backupKeep);
+                          },
+                      .valuesOf = valuesOwner(returnedCard, cardCodes(db))});
     } catch (const BackupError&) {
         throw;
     } catch (const ZelvanError& error) {
@@ -733,9 +758,15 @@ ExchangeOutcome applyUpdateArchive(TDM& dm, const ExchangePlaces& places,
                       [](const TableDef* table) { return table->name == QStringLiteral("SORG"); });
     // The backup inside the copy's transaction, as a return's.
     try {
-        copyRowsInto(db, staged, tables, kCopySeconds, tick, [&] {
-            outcome.backupPath = writeBackup(db, places.dbDir, now, places.backupKeep);
-        });
+        copyRowsInto(
+            db, staged, tables,
+            {.seconds = kCopySeconds,
+             .tick = tick,
+             .first =
+                 [&] {
+                     outcome.backupPath = writeBackup(db, places.dbDir, now, places.backupKeep);
+                 },
+             .valuesOf = valuesOwner(archiveHasCard ? archiveCard : CardCodes{}, userCard)});
     } catch (const BackupError&) {
         throw;
     } catch (const ZelvanError& error) {

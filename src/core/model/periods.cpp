@@ -9,6 +9,7 @@
 #include "core/config/app_settings.h"
 #include "core/config/config_file.h"
 #include "core/model/backup.h"
+#include "core/model/organisation_card.h"
 #include "core/model/tdm.h"
 #include "core/storage/database.h"
 
@@ -63,12 +64,19 @@ void changeLocalPeriod(TDM& dm, const QString& configPath, const QString& period
     // inside the values' transaction: a failure at any step leaves all three as they were,
     // so that the old period's values never appear under the new one. The backup is written
     // under the transaction's write lock: a save elsewhere is in it or comes after.
+    // The organisation of the card; without one every value goes, as no other is known.
+    const std::optional<int> kodObj = readCard(dm).kodObj;
     bool written = false;
     try {
         dm.db().transaction(
             [&] {
                 writeBackup(dm.db(), dm.dbDir(), now, BackupKeep::of(file.value(key::Backup_Keep)));
-                dm.db().exec(QStringLiteral("Delete from Znachenie"));
+                // The organisation's values: a database that holds others keeps theirs.
+                if (kodObj)
+                    dm.db().exec(QStringLiteral("Delete from Znachenie where Kod_Obj = :obj"),
+                                 {{QStringLiteral(":obj"), *kodObj}});
+                else
+                    dm.db().exec(QStringLiteral("Delete from Znachenie"));
                 file.save(configPath);
                 written = true;
             },

@@ -77,8 +77,7 @@ QStringList tableColumns(const Database& db, const QString& table) {
 }
 
 void copyRowsInto(const Database& db, const QString& source,
-                  const std::vector<const TableDef*>& tables, int seconds,
-                  const std::function<void()>& tick, const std::function<void()>& first) {
+                  const std::vector<const TableDef*>& tables, const RowCopy& how) {
     db.exec(QStringLiteral("attach database :file as upd"), {{QStringLiteral(":file"), source}});
     QSqlQuery sizes =
         db.exec(QStringLiteral("select page_size, page_count, max_page_count "
@@ -99,25 +98,36 @@ void copyRowsInto(const Database& db, const QString& source,
             // The connection is closed with the program; nothing to tell the user.
         }
     });
-    db.withTimeLimit(seconds, [&] {
+    db.withTimeLimit(how.seconds, [&] {
         db.transaction(
             [&] {
-                if (first) first();
+                if (how.first) how.first();
                 for (const TableDef* table : tables) {
                     // Table and column names come from the program's own table list.
                     const QString columns = table->columnNames().join(QStringLiteral(", "));
-                    db.exec(QStringLiteral("delete from main.%1").arg(table->name));
+                    // The values of one organisation when it is named: a database may hold
+                    // several, and the others' values are none of this copy's business.
+                    const bool oneOrganisation =
+                        how.valuesOf && table->name == QStringLiteral("ZNACHENIE");
+                    std::vector<Binding> organisation;
+                    if (oneOrganisation)
+                        organisation.push_back({QStringLiteral(":obj"), *how.valuesOf});
+                    const QString where =
+                        oneOrganisation ? QStringLiteral(" where KOD_OBJ = :obj") : QString();
+                    db.exec(QStringLiteral("delete from main.%1%2").arg(table->name, where),
+                            organisation);
                     // In the order of the table's first index: a million values then go into
                     // that index at its end instead of all over it, three to four times
                     // faster. The order comes from the source's own index when it has one; a
                     // damaged one is harmless here, since every row read is inserted into our
                     // tables and indexes as any other row.
                     const QString order = firstIndexColumns(table->name);
-                    db.exec(QStringLiteral("insert into main.%1 (%2) select %2 from upd.%1%3")
-                                .arg(table->name, columns,
+                    db.exec(QStringLiteral("insert into main.%1 (%2) select %2 from upd.%1%3%4")
+                                .arg(table->name, columns, where,
                                      order.isEmpty() ? QString()
-                                                     : QStringLiteral(" order by ") + order));
-                    if (tick) tick();
+                                                     : QStringLiteral(" order by ") + order),
+                            organisation);
+                    if (how.tick) how.tick();
                 }
             },
             Database::Begin::Immediate);

@@ -15,14 +15,15 @@
 #include "core/config/app_settings.h"
 #include "core/config/config_file.h"
 #include "core/exchange/data_exchange.h"
+#include "core/formats/archive_extract.h"
+#include "core/formats/zip_archive.h"
 #include "core/model/backup.h"
 #include "core/model/database_folder.h"
+#include "core/model/periods.h"
 #include "core/model/schema.h"
 #include "core/model/tdm.h"
-#include "core/formats/archive_extract.h"
-#include "core/storage/database.h"
 #include "core/os/volumes.h"
-#include "core/formats/zip_archive.h"
+#include "core/storage/database.h"
 #include "support/printers.h"
 #include "support/rar_writer.h"
 #include "support/small_disk.h"
@@ -815,6 +816,49 @@ TEST_F(Exchange, ASaveBesideAReturnIsInTheResultOrInTheBackup) {
     EXPECT_GT(reported, 0);
 }
 
+// A database may hold several organisations: a return, an update bringing values and a
+// period change replace or delete the values of the organisation they are for, and the
+// others' stay as they were.
+TEST_F(Exchange, AnotherOrganisationsValuesOutliveAReturnAnUpdateAndAPeriodChange) {
+    const auto count = [&](int kodObj) {
+        return scalar(db(), QStringLiteral("select count(*) from ZNACHENIE where KOD_OBJ = :o"),
+                      {{QStringLiteral(":o"), kodObj}})
+            .toInt();
+    };
+    const auto addOther = [&](int rows) {
+        for (int i = 0; i < rows; ++i)
+            db().exec(QStringLiteral("insert into ZNACHENIE (KOD_FORM, KOD_OBJ, KOD_DANPER, "
+                                     "NOMER_COL, NOMER_ROW, KOD_K, KOD_F, KOD_Z, KOD_G, KOD_STAN, "
+                                     "ZNACHENIE) values (101, 777, 41, 3, :r, 1, 1, 1, 1, 1, 5)"),
+                      {{QStringLiteral(":r"), 100 + i}});
+    };
+    const int ours = count(31245);
+    ASSERT_GT(ours, 0);
+    addOther(3);
+    ASSERT_EQ(exportDataSet(dm, places, dataFolder()).failedFiles, QStringList());
+    // After the export: ours lose a value, the other organisation gains two.
+    db().exec(
+        QStringLiteral("delete from ZNACHENIE where KOD_OBJ = 31245 and rowid = (select "
+                       "min(rowid) from ZNACHENIE where KOD_OBJ = 31245)"));
+    addOther(2);
+
+    returnDataSet(dm, places, dataFolder(), now);
+    EXPECT_EQ(count(31245), ours);  // ours as exported
+    EXPECT_EQ(count(777), 5);       // theirs as they were, not as on the medium
+
+    // An update that brings the values of our organisation.
+    makeUpdate(QStringLiteral("update.zip"), [](const Database& u) {
+        u.exec(QStringLiteral("delete from ZNACHENIE where rowid % 2 = 0"));
+    });
+    applyStructureUpdate(dm, places, updateFolder(), now.addSecs(60), locale);
+    EXPECT_LT(count(31245), ours);
+    EXPECT_EQ(count(777), 5);
+
+    changeLocalPeriod(dm, places.configPath, QStringLiteral("01.10.2026"), now.addSecs(120));
+    EXPECT_EQ(count(31245), 0);
+    EXPECT_EQ(count(777), 5);
+}
+
 // A returned database brings the rows of our tables into our own schema, like an update:
 // its constraints, its indexes (one under our own index's name too), its other tables and
 // its page size never come in, and a text encoding we cannot attach is refused before
@@ -882,11 +926,11 @@ TEST_F(Exchange, AReturnedDatabaseBringsItsRowsIntoOurSchemaOnly) {
         EXPECT_EQ(schemaOf(), ourSchema);
         // The work goes on: a value the medium's constraint or index would refuse is saved.
         for (int i = 0; i < 2; ++i)
-            db().exec(
-                QStringLiteral("insert into ZNACHENIE (KOD_FORM, KOD_OBJ, KOD_DANPER, NOMER_COL, "
-                               "NOMER_ROW, KOD_K, KOD_F, "
-                               "KOD_Z, KOD_G, KOD_STAN, ZNACHENIE) values (101, 1, 41, 3, 3, 1, 1, "
-                               "1, 1, 1, 4242)"));
+            db().exec(QStringLiteral(
+                "insert into ZNACHENIE (KOD_FORM, KOD_OBJ, KOD_DANPER, NOMER_COL, "
+                "NOMER_ROW, KOD_K, KOD_F, "
+                "KOD_Z, KOD_G, KOD_STAN, ZNACHENIE) values (101, 31245, 41, 3, 3, 1, 1, "
+                "1, 1, 1, 4242)"));
         EXPECT_NO_THROW(writeBackup(db(), places.dbDir, now));
     }
 

@@ -285,7 +285,7 @@ TEST(TableCopy, RowsArriveWholeInTheOrderOfTheFirstIndex) {
         live.exec(
             QStringLiteral("insert into ZNACHENIE (KOD_FORM, KOD_OBJ, KOD_DANPER, "
                            "NOMER_ROW, NOMER_COL, ZNACHENIE) values (1, 7, 41, 1, 1, '5')"));
-        copyRowsInto(live, sourcePath, {values}, 60, {});
+        copyRowsInto(live, sourcePath, {values}, {.seconds = 60});
         QSqlQuery counted = live.exec(QStringLiteral(
             "select count(*), count(distinct NOMER_ROW), sum(ZNACHENIE) from ZNACHENIE"));
         ASSERT_TRUE(counted.next());

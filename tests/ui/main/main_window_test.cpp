@@ -184,15 +184,16 @@ TEST_F(MainWindow, PeriodChangeAnsweredNoKeepsThePeriodInForce) {
     EXPECT_EQ(prompter.shown()[3].text, QStringLiteral("Знищити всі дані?"));
 }
 
-TEST_F(MainWindow, PeriodChangeConfirmedTwiceDeletesEveryValueAfterABackup) {
-    // A value of another organisation goes too.
+TEST_F(MainWindow, PeriodChangeConfirmedTwiceDeletesTheOrganisationsValuesAfterABackup) {
+    // A value of another organisation the database holds stays.
     loadTableText(state.dm.db(), QStringLiteral("ZNACHENIE"),
                   "KOD_FORM\tKOD_OBJ\tZNACHENIE\n101\t999\t5\n");
     show();
     const int before = count(QStringLiteral("select count(*) from ZNACHENIE"));
     prompter.answer({true, true});
     form->ComboBox1->setCurrentIndex(3);
-    EXPECT_EQ(count(QStringLiteral("select count(*) from ZNACHENIE")), 0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from ZNACHENIE where KOD_OBJ = 31245")), 0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from ZNACHENIE")), 1);
 
     const ConfigFile config = ConfigFile::load(state.configPath);
     EXPECT_EQ(config.value(QStringLiteral("LocPeriod")), QStringLiteral("01.10.2026"));
