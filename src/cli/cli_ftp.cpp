@@ -19,8 +19,8 @@
 #include "core/exchange/ftp_exchange.h"
 #include "core/model/tdm.h"
 #include "core/net/ftp_client.h"
-#include "core/trust/signature.h"
 #include "core/os/volumes.h"
+#include "core/trust/signature.h"
 
 namespace zelvan {
 
@@ -47,19 +47,10 @@ int transferFailed(QTextStream& out, QTextStream& err) {
 // Fetches one answer with `fetch`. One the server will not give (gone, or too large), or
 // one refused for its signature (not kept), is told and the others still come: `code`
 // becomes a failure. A lost connection ends the run. Whether it was fetched.
-bool fetchTelling(const std::function<void()>& fetch, QTextStream& err, int& code) {
-    try {
-        fetch();
-        return true;
-    } catch (const FtpError& error) {
-        if (error.kind() != FtpError::Kind::Refused && error.kind() != FtpError::Kind::TooLarge)
-            throw;
-        err << error.message() << '\n';
-    } catch (const ZelvanError& error) {
-        err << error.message() << '\n';
-    }
-    code = cli_exit::Failure;
-    return false;
+// Each answer the poll refused, told with its reason; the exit code then says so.
+int tellRefused(const AnswerPoll& poll, QTextStream& err) {
+    for (const RefusedAnswer& refused : poll.refused) err << refused.why << '\n';
+    return poll.refused.empty() ? cli_exit::Ok : cli_exit::Failure;
 }
 
 }  // namespace
@@ -156,23 +147,9 @@ int runFtpCommand(const QStringList& all, const CliContext& context, QTextStream
         return cli_exit::Ok;
     }
     if (action == QStringLiteral("fetch-selection-answers")) {
-        QStringList names;
-        int code = cli_exit::Ok;
-        try {
-            QStringList unsafe;
-            const QStringList pending = pendingSelectionAnswers(client, settings, id, &unsafe);
-            for (const QString& why : unsafe) {
-                err << why << '\n';
-                code = cli_exit::Failure;
-            }
-            for (const QString& name : pending) {
-                if (fetchTelling([&] { fetchSelectionAnswer(client, settings, id, name); }, err,
-                                 code))
-                    names << name;
-            }
-        } catch (const FtpError&) {
-            return transferFailed(out, err);
-        }
+        const AnswerPoll poll = pollSelectionAnswers(client, settings, id);
+        int code = tellRefused(poll, err);
+        const QStringList& names = poll.fetched;
         CliPrompter prompter(out, err, false);
         for (const QString& name : names) {
             tellSelectionAnswer(prompter, name);
@@ -191,6 +168,8 @@ int runFtpCommand(const QStringList& all, const CliContext& context, QTextStream
                 code = cli_exit::Failure;
             }
         }
+        // The server gone part-way: what came is told above, the failure here.
+        if (poll.stopped) return transferFailed(out, err);
         return code;
     }
 
@@ -218,35 +197,11 @@ int runFtpCommand(const QStringList& all, const CliContext& context, QTextStream
         err << QStringLiteral("Не вдалося створити тимчасову папку.") << '\n';
         return cli_exit::Failure;
     }
-    std::vector<ReceivedAnswer> answers;
-    int left = 0;  // answers this run leaves for the next
-    int code = cli_exit::Ok;
-    try {
-        // A name that cannot be a file's is told; the other answers still come.
-        QStringList unsafe;
-        const QStringList pending = pendingAnswers(client, settings, id, &unsafe);
-        for (const QString& why : unsafe) {
-            err << why << '\n';
-            code = cli_exit::Failure;
-        }
-        PollBudget budget;
-        for (qsizetype i = 0; i < pending.size(); ++i) {
-            const QString& name = pending.at(i);
-            if (budget.spent()) {
-                left = int(pending.size() - i);
-                break;
-            }
-            const bool fetched = fetchTelling(
-                [&] {
-                    answers.push_back(fetchAnswer(client, settings, id, name,
-                                                  apply ? QString() : lookedAt.path()));
-                },
-                err, code);
-            if (fetched) budget.take(QFileInfo(answers.back().localPath).size());
-        }
-    } catch (const FtpError&) {
-        return transferFailed(out, err);
-    }
+    const AnswerPoll poll =
+        pollDataAnswers(client, settings, id, {.folder = apply ? QString() : lookedAt.path()});
+    int code = tellRefused(poll, err);
+    const std::vector<ReceivedAnswer>& answers = poll.received;
+    const int left = poll.left;
     // Each answer is told; with --apply --yes it goes into the database (after a backup).
     CliExchange exchange(out, err, apply, placesFor(settings.dbDir, settings, command.configPath),
                          allowOlder);
@@ -260,6 +215,11 @@ int runFtpCommand(const QStringList& all, const CliContext& context, QTextStream
         }
     }
     if (exchange.prompter.warned()) code = cli_exit::Failure;
+    // The server gone part-way: the answers that came are handled above, the failure said.
+    if (poll.stopped) {
+        transferFailed(out, err);
+        code = cli_exit::Failure;
+    }
     if (left > 0) out << answersLeftMessage(left) << '\n';
     if (!apply && !answers.empty())
         out << QStringLiteral(

@@ -1,6 +1,7 @@
 #include "core/app/ftp_commands.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include "core/base/error.h"
 #include "core/base/prompter.h"
@@ -9,6 +10,76 @@
 #include "core/trust/signature.h"
 
 namespace zelvan {
+
+namespace {
+
+// One answer taken, or refused by the poll's one rule; the server gone goes on.
+bool takeAnswer(AnswerPoll& poll, const QString& name, const std::function<void()>& fetch) {
+    try {
+        fetch();
+        return true;
+    } catch (const FtpError& error) {
+        if (error.kind() != FtpError::Kind::Refused && error.kind() != FtpError::Kind::TooLarge)
+            throw;
+        poll.refused.push_back({name, error.message()});
+    } catch (const ZelvanError& error) {
+        // Damaged, or not signed by the department: nothing of it was kept.
+        poll.refused.push_back({name, error.message()});
+    }
+    return false;
+}
+
+void refuseUnsafe(AnswerPoll& poll, const QStringList& unsafe) {
+    for (const QString& why : unsafe) poll.refused.push_back({why, why});
+}
+
+}  // namespace
+
+AnswerPoll pollDataAnswers(FtpClient& client, const AppSettings& settings,
+                           const QString& workstationId, const AnswerPollOptions& options) {
+    AnswerPoll poll;
+    try {
+        QStringList unsafe;
+        const QStringList pending = pendingAnswers(client, settings, workstationId, &unsafe);
+        refuseUnsafe(poll, unsafe);
+        PollBudget budget;
+        for (qsizetype i = 0; i < pending.size(); ++i) {
+            const QString& name = pending.at(i);
+            if (options.skip.contains(name)) continue;
+            if (budget.spent()) {
+                poll.left = int(pending.size() - i);
+                break;
+            }
+            if (options.beforeEach && !options.beforeEach()) break;
+            if (takeAnswer(poll, name, [&] {
+                    poll.received.push_back(
+                        fetchAnswer(client, settings, workstationId, name, options.folder));
+                }))
+                budget.take(QFileInfo(poll.received.back().localPath).size());
+        }
+    } catch (const FtpError&) {
+        poll.stopped = std::current_exception();
+    }
+    return poll;
+}
+
+AnswerPoll pollSelectionAnswers(FtpClient& client, const AppSettings& settings,
+                                const QString& workstationId) {
+    AnswerPoll poll;
+    try {
+        QStringList unsafe;
+        const QStringList pending =
+            pendingSelectionAnswers(client, settings, workstationId, &unsafe);
+        refuseUnsafe(poll, unsafe);
+        for (const QString& name : pending)
+            if (takeAnswer(poll, name,
+                           [&] { fetchSelectionAnswer(client, settings, workstationId, name); }))
+                poll.fetched << name;
+    } catch (const FtpError&) {
+        poll.stopped = std::current_exception();
+    }
+    return poll;
+}
 
 void FtpLogProgress::detail(const QString& text) {
     qInfo("FTP: %s", qUtf8Printable(text));

@@ -248,49 +248,29 @@ void TFTP_Main_Form::Timer1Timer() {
     // passes and the next one asks the server again.
     if (!line_ || polling_) return;
     polling_ = true;
-    auto received = std::make_shared<std::vector<ReceivedAnswer>>();
-    auto refused = std::make_shared<std::vector<std::pair<QString, QString>>>();  // name, why
+    auto poll = std::make_shared<AnswerPoll>();
     FtpLine* line = line_.get();
     line->run(
-        [line, received, refused, settings = state_.settings, id = state_.workstationId,
+        [line, poll, settings = state_.settings, id = state_.workstationId,
          delay = state_.ftpAnswerDelayMs, skipped = notApplied_](FtpClient& c) {
-            // A name that cannot be a file's is told once; the other answers still come.
-            QStringList unsafe;
-            const QStringList pending = pendingAnswers(c, settings, id, &unsafe);
-            for (const QString& why : unsafe) refused->emplace_back(why, why);
-            PollBudget budget;
-            for (qsizetype i = 0; i < pending.size(); ++i) {
-                const QString& name = pending.at(i);
-                if (skipped.contains(name)) continue;
-                // The rest waits for the next poll, which comes in a few seconds.
-                if (budget.spent()) break;
-                if (!line->pause(delay)) return;
-                try {
-                    received->push_back(fetchAnswer(c, settings, id, name));
-                    budget.take(QFileInfo(received->back().localPath).size());
-                } catch (const FtpError& error) {
-                    // Nothing was kept: the answer is offered again at the next tick. One
-                    // larger than any answer can be is told, as a refused one is.
-                    if (error.kind() == FtpError::Kind::TooLarge)
-                        refused->emplace_back(name, error.message());
-                } catch (const ZelvanError& error) {
-                    // Not signed by the department: not kept either, so that a corrected
-                    // answer can follow.
-                    refused->emplace_back(name, error.message());
-                }
-            }
+            *poll = pollDataAnswers(c, settings, id, {.skip = skipped, .beforeEach = [line, delay] {
+                                                          return line->pause(delay);
+                                                      }});
         },
-        [this, received, refused](std::exception_ptr error) {
+        [this, poll](std::exception_ptr error) {
             const auto done = qScopeGuard([this] { polling_ = false; });
-            if (error) logDetail(error);  // the server is asked again at the next tick
-            // Each refused answer is told once: the timer asks the server again and again.
-            for (const auto& [name, why] : *refused) {
-                if (refusedShown_.contains(name)) continue;
-                refusedShown_.insert(name);
+            // The server gone: told to the log; the next tick asks again.
+            if (error) logDetail(error);
+            if (poll->stopped) logDetail(poll->stopped);
+            // Each refused answer is told once, and stays on the server: the timer asks
+            // again and again.
+            for (const RefusedAnswer& refused : poll->refused) {
+                if (refusedShown_.contains(refused.name)) continue;
+                refusedShown_.insert(refused.name);
                 windows_.waitForm().close();
-                prompter_.message(MessageKind::Error, why);
+                prompter_.message(MessageKind::Error, refused.why);
             }
-            answersReceived(*received);
+            answersReceived(poll->received);
         });
 }
 

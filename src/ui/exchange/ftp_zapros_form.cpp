@@ -294,45 +294,27 @@ void TFTP_Zapros_Form::Timer1Timer() {
     FtpLine* line = connection_ ? connection_() : nullptr;
     if (!line || polling_) return;
     polling_ = true;
-    auto fetched = std::make_shared<QStringList>();
-    auto refused = std::make_shared<std::vector<std::pair<QString, QString>>>();  // name, why
+    auto poll = std::make_shared<AnswerPoll>();
     const QPointer<TFTP_Zapros_Form> self(this);
-    line->run(
-        [fetched, refused, settings = state_.settings, id = state_.workstationId](FtpClient& c) {
-            QStringList unsafe;
-            const QStringList pending = pendingSelectionAnswers(c, settings, id, &unsafe);
-            for (const QString& why : unsafe) refused->emplace_back(why, why);
-            for (const QString& name : pending) {
-                try {
-                    fetchSelectionAnswer(c, settings, id, name);
-                    fetched->append(name);
-                } catch (const FtpError& error) {
-                    // Nothing was kept: offered again at the next tick. One larger than any
-                    // answer can be is told, as a refused one is.
-                    if (error.kind() == FtpError::Kind::TooLarge)
-                        refused->emplace_back(name, error.message());
-                } catch (const ZelvanError& error) {
-                    // Not signed by the department: not kept either.
-                    refused->emplace_back(name, error.message());
-                }
-            }
-        },
-        [self, fetched, refused](std::exception_ptr) {
-            if (!self) return;
-            const auto done = qScopeGuard([&] { self->polling_ = false; });
-            // Each refused answer is told once: the timer asks the server again and again.
-            for (const auto& [name, why] : *refused) {
-                if (self->refusedShown_.contains(name)) continue;
-                self->refusedShown_.insert(name);
-                self->prompter_.message(MessageKind::Error, why);
-                if (!self) return;
-            }
-            for (const QString& name : *fetched) {
-                self->SpeedButton1Click();
-                tellSelectionAnswer(self->prompter_, name);
-                if (!self) return;
-            }
-        });
+    line->run([poll, settings = state_.settings, id = state_.workstationId](
+                  FtpClient& c) { *poll = pollSelectionAnswers(c, settings, id); },
+              [self, poll](std::exception_ptr) {
+                  if (!self) return;
+                  const auto done = qScopeGuard([&] { self->polling_ = false; });
+                  // Each refused answer is told once, and stays on the server: the timer asks
+                  // again and again; the server gone is asked again at the next tick.
+                  for (const RefusedAnswer& refused : poll->refused) {
+                      if (self->refusedShown_.contains(refused.name)) continue;
+                      self->refusedShown_.insert(refused.name);
+                      self->prompter_.message(MessageKind::Error, refused.why);
+                      if (!self) return;
+                  }
+                  for (const QString& name : poll->fetched) {
+                      self->SpeedButton1Click();
+                      tellSelectionAnswer(self->prompter_, name);
+                      if (!self) return;
+                  }
+              });
 }
 
 }  // namespace zelvan

@@ -9,14 +9,15 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include "core/app/ftp_commands.h"
 #include "core/exchange/data_exchange.h"
 #include "core/exchange/ftp_exchange.h"
+#include "core/formats/zip_archive.h"
 #include "core/model/database_folder.h"
 #include "core/model/schema.h"
 #include "core/model/tdm.h"
-#include "core/storage/database.h"
 #include "core/net/ftp_client.h"
-#include "core/formats/zip_archive.h"
+#include "core/storage/database.h"
 #include "support/ftp_exchange_fixture.h"
 #include "support/printers.h"
 #include "support/test_files.h"
@@ -172,4 +173,57 @@ TEST_F(FtpExchange, EveryPathStartsAtTheHomeFolderWhateverTheLastCommandDid) {
         QStringLiteral("001"));
     EXPECT_TRUE(QFileInfo::exists(
         server.path(QStringLiteral("Zamov/IN/") + ws + QStringLiteral("/001.ftp"))));
+}
+
+// One poll of the answers, one rule for every failure: an answer that cannot be taken
+// (a name that cannot be a file's, one larger than any answer) is refused with its reason
+// and left on the server; the server gone stops the poll, and what came before is kept.
+TEST_F(FtpExchange, APollRefusesWhatItCannotTakeAndKeepsWhatCameBeforeTheServerWent) {
+    const QString folder = QStringLiteral("Otpravka/rar/") + ws + u'/';
+    write(server.path(folder + QStringLiteral("001.zip")), writeZip({{QStringLiteral("a"), "1"}}));
+    write(server.path(folder + QStringLiteral("002.zip")), writeZip({{QStringLiteral("b"), "2"}}));
+    write(server.path(folder + QStringLiteral("003\x1b.zip")), "escape");
+    {
+        // Larger than any answer may be: the server's size refuses it before a byte comes.
+        QFile huge(server.path(folder + QStringLiteral("004.zip")));
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(huge.resize(kAnswerDownloadLimit + 1));
+    }
+    int downloads = 0;
+    const AnswerPoll first = pollDataAnswers(client, settings, ws, {.beforeEach = [&] {
+                                                 ++downloads;
+                                                 return true;
+                                             }});
+    EXPECT_EQ(first.stopped, nullptr);
+    ASSERT_EQ(first.received.size(), 2u);
+    EXPECT_EQ(first.received[0].name, QStringLiteral("001.zip"));
+    EXPECT_EQ(first.received[1].name, QStringLiteral("002.zip"));
+    ASSERT_EQ(first.refused.size(), 2u);
+    EXPECT_TRUE(first.refused[0].why.contains(QStringLiteral("\\x1B")))
+        << first.refused[0].why.toStdString();
+    EXPECT_EQ(first.refused[1].name, QStringLiteral("004.zip"));
+    EXPECT_FALSE(QFileInfo::exists(
+        QDir(settings.ftpDirectory).filePath(QStringLiteral("Otpravka/004.zip"))));
+
+    // Refused ones stay pending, asked again at the next poll; taken ones are not.
+    const AnswerPoll again = pollDataAnswers(client, settings, ws);
+    EXPECT_TRUE(again.received.empty());
+    EXPECT_EQ(again.refused.size(), 2u);
+
+    // The server gone between two answers: the first is kept, the poll says it stopped.
+    write(server.path(folder + QStringLiteral("005.zip")), writeZip({{QStringLiteral("c"), "3"}}));
+    write(server.path(folder + QStringLiteral("006.zip")), writeZip({{QStringLiteral("d"), "4"}}));
+    QFile::remove(server.path(folder + QStringLiteral("004.zip")));
+    int asked = 0;
+    const AnswerPoll cut = pollDataAnswers(client, settings, ws, {.beforeEach = [&] {
+                                               if (++asked == 2) {
+                                                   server.process.kill();
+                                                   server.process.waitForFinished();
+                                               }
+                                               return true;
+                                           }});
+    EXPECT_NE(cut.stopped, nullptr);
+    ASSERT_EQ(cut.received.size(), 1u);
+    EXPECT_EQ(cut.received[0].name, QStringLiteral("005.zip"));
+    EXPECT_TRUE(QFileInfo::exists(cut.received[0].localPath));
 }
