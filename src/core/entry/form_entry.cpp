@@ -32,10 +32,20 @@ FormEntry::FormRow FormEntry::readForm(int kodForm) {
 }
 
 auto FormEntry::replacing() {
-    if (watcher_.aboutToReplace) watcher_.aboutToReplace();
+    for (const auto& [id, observer] : observers_)
+        if (observer.aboutToReplace) observer.aboutToReplace();
     return qScopeGuard([this] {
-        if (watcher_.replaced) watcher_.replaced();
+        for (const auto& [id, observer] : observers_)
+            if (observer.replaced) observer.replaced();
     });
+}
+
+void FormEntry::tellTextsChanged(std::optional<ChangedCells> cells) const {
+    if (grid_.colCount() < 2 || grid_.rowCount() < 2) return;
+    const ChangedCells changed =
+        cells.value_or(ChangedCells{1, 1, grid_.colCount() - 1, grid_.rowCount() - 1});
+    for (const auto& [id, observer] : observers_)
+        if (observer.textsChanged) observer.textsChanged(changed);
 }
 
 void FormEntry::build(const FormSheet& form, const ValueKeys& keys) {
@@ -299,14 +309,22 @@ void FormEntry::clear(const ValueKeys& k, Prompter& prompter) {
                            QStringLiteral("Ви впевнені, що бажаєте очистити форму?")))
         return;
     deleteStoredValues(dm_, formKeys(k));
+    std::optional<ChangedCells> cleared;
     for (int c = 1; c < grid_.colCount(); ++c) {
         if (grid_.columnMarked(c)) continue;
         for (int r = 1; r < grid_.rowCount(); ++r) {
-            if (!grid_.rowMarked(r) && grid_.text(c, r) != kProtected)
-                grid_.setText(c, r, QString());
+            if (grid_.rowMarked(r) || grid_.text(c, r) == kProtected) continue;
+            if (grid_.text(c, r).isEmpty()) continue;
+            grid_.setText(c, r, QString());
+            if (!cleared) cleared = ChangedCells{c, r, c, r};
+            cleared->firstCol = std::min(cleared->firstCol, c);
+            cleared->lastCol = std::max(cleared->lastCol, c);
+            cleared->firstRow = std::min(cleared->firstRow, r);
+            cleared->lastRow = std::max(cleared->lastRow, r);
         }
     }
-    tellTextsChanged();
+    // Only the cells that held something are told of.
+    if (cleared) tellTextsChanged(cleared);
 }
 
 }  // namespace zelvan

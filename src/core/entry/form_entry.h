@@ -47,13 +47,23 @@ struct SaveProgress {
     std::function<void()> stoppedAt = {};
 };
 
-// Who shows the grid: told before the grid is replaced by another form's (or sheet's)
-// and once the new one is whole, even when reading it failed half-way, and after its texts
-// changed in place (a save or a clear). An item model brackets its reset with the first two.
-struct GridWatcher {
-    std::function<void()> aboutToReplace;
-    std::function<void()> replaced;
-    std::function<void()> textsChanged;
+// The cells whose texts changed in place: a rectangle of the grid, both corners included.
+struct ChangedCells {
+    int firstCol = 0;
+    int firstRow = 0;
+    int lastCol = 0;
+    int lastRow = 0;
+};
+
+// One who follows the grid: told before the grid is replaced by another form's (or
+// sheet's) and once the new one is whole, even when reading it failed half-way, and after
+// texts changed in place (a save, which may rewrite any cell: the whole grid; a clear: the
+// open cells). An item model brackets its reset with the first two and repaints the cells
+// changed. Any number may follow one form.
+struct GridObserver {
+    std::function<void()> aboutToReplace = {};
+    std::function<void()> replaced = {};
+    std::function<void(const ChangedCells& cells)> textsChanged = {};
 };
 
 // The entry window's work without widgets: building the grid of a form from its
@@ -79,7 +89,14 @@ class FormEntry {
     // Asks, deletes the selection's values and empties the open cells.
     void clear(const ValueKeys& keys, Prompter& prompter);
 
-    void setWatcher(GridWatcher watcher) { watcher_ = std::move(watcher); }
+    // Adds one who follows the grid; the number given takes it away again.
+    int addObserver(GridObserver observer) {
+        observers_.emplace_back(++lastObserver_, std::move(observer));
+        return lastObserver_;
+    }
+    void removeObserver(int id) {
+        std::erase_if(observers_, [id](const auto& entry) { return entry.first == id; });
+    }
 
     // The rules a save checks the form shown against.
     SaveRules saveRules() const;
@@ -145,12 +162,13 @@ class FormEntry {
     bool controlMark_ = true;
     std::vector<FormSheet> group_;
     int groupIndex_ = -1;
-    GridWatcher watcher_;
-    // Tells the watcher before the grid is replaced, and again when the returned guard goes.
+    std::vector<std::pair<int, GridObserver>> observers_;
+    int lastObserver_ = 0;
+    // Tells the observers before the grid is replaced, and again when the returned guard
+    // goes.
     auto replacing();
-    void tellTextsChanged() const {
-        if (watcher_.textsChanged) watcher_.textsChanged();
-    }
+    // Tells the observers that the texts of `cells` changed; the whole grid when not given.
+    void tellTextsChanged(std::optional<ChangedCells> cells = std::nullopt) const;
 };
 
 }  // namespace zelvan

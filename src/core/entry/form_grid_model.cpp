@@ -8,9 +8,24 @@
 namespace zelvan {
 
 FormGridModel::FormGridModel(FormEntry& entry, QObject* parent)
-    : QAbstractTableModel(parent), grid_(entry.grid()) {
-    entry.setWatcher(
-        {[this] { beginResetModel(); }, [this] { endResetModel(); }, [this] { textsChanged(); }});
+    : QAbstractTableModel(parent), grid_(entry.grid()), entry_(entry) {
+    observer_ = entry.addObserver(
+        {.aboutToReplace = [this] { beginResetModel(); },
+         .replaced = [this] { endResetModel(); },
+         .textsChanged = [this](const ChangedCells& cells) { cellsChanged(cells); }});
+}
+
+FormGridModel::~FormGridModel() {
+    entry_.removeObserver(observer_);
+}
+
+void FormGridModel::cellsChanged(const ChangedCells& cells) {
+    if (rowCount() == 0 || columnCount() == 0) return;
+    const int lastRow = std::min(cells.lastRow, rowCount() - 1);
+    const int lastCol = std::min(cells.lastCol, columnCount() - 1);
+    if (cells.firstRow > lastRow || cells.firstCol > lastCol) return;
+    emit dataChanged(index(cells.firstRow, cells.firstCol), index(lastRow, lastCol),
+                     {Qt::DisplayRole, Qt::EditRole});
 }
 
 void FormGridModel::markDeviations(const QSet<qint64>& cells) {

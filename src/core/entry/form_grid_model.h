@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <vector>
+#include "core/entry/form_entry.h"
 #include "core/entry/form_grid.h"
 
 namespace zelvan {
@@ -20,9 +21,12 @@ class FormGridModel : public QAbstractTableModel {
     enum Role { HeadingRole = Qt::UserRole + 1, ProtectedRole, DeviationRole };
 
     explicit FormGridModel(FormEntry& entry, QObject* parent = nullptr);
+    ~FormGridModel() override;
 
     // Some texts changed in place where the form did not say so (a save that stopped).
     void textsChanged();
+    // The texts of these cells changed: the views repaint them alone.
+    void cellsChanged(const ChangedCells& cells);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -50,6 +54,8 @@ class FormGridModel : public QAbstractTableModel {
   private:
     FormGrid& grid_;
     QSet<qint64> marked_;
+    FormEntry& entry_;
+    int observer_ = 0;
 };
 
 }  // namespace zelvan

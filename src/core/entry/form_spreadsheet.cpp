@@ -8,9 +8,9 @@
 
 #include "core/base/typed_number.h"
 #include "core/entry/grid_clipboard.h"
-#include "core/formula/substitution.h"
 #include "core/formats/spreadsheet_files.h"
 #include "core/formats/xlsx_book.h"
+#include "core/formula/substitution.h"
 
 namespace zelvan {
 

@@ -204,6 +204,10 @@ void EntryGridView::setupFrozen(QTableView* view) {
 void EntryGridView::setGridModel(FormGridModel* model) {
     model_ = model;
     setModel(model);
+    // A model that goes first leaves the view without one, never with a stale pointer.
+    connect(model, &QObject::destroyed, this, [this, model] {
+        if (model_ == model) model_ = nullptr;
+    });
     // A typed cell is one step of the history.
     connect(model, &FormGridModel::cellEdited, this,
             [this](int col, int row, const QString& before, const QString& after) {

@@ -41,11 +41,11 @@
 #include "core/entry/form_entry.h"
 #include "core/entry/form_grid_model.h"
 #include "core/entry/form_spreadsheet.h"
+#include "core/formats/spreadsheet_files.h"
 #include "core/formula/controls.h"
 #include "core/formula/report_data.h"
 #include "core/model/reporting_queries.h"
 #include "core/os/files.h"
-#include "core/formats/spreadsheet_files.h"
 #include "ui/app/colours.h"
 #include "ui/app/instruction.h"
 #include "ui/app/off_ui_thread.h"
@@ -296,7 +296,11 @@ TInput_Znach_Form::TInput_Znach_Form(AppState& state, Prompter& prompter, QWidge
     connect(StringGrid1, &EntryGridView::statusChanged, this, &TInput_Znach_Form::updateStatus);
 }
 
-TInput_Znach_Form::~TInput_Znach_Form() = default;
+TInput_Znach_Form::~TInput_Znach_Form() {
+    // The model follows the form: it goes before the form does.
+    delete model_;
+    model_ = nullptr;
+}
 
 void TInput_Znach_Form::exportToSpreadsheet() {
     StringGrid1->commitEditing();

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include "core/base/clock_and_locale.h"
 #include "core/entry/form_entry.h"
+#include "core/entry/form_grid_model.h"
 #include "core/model/database_folder.h"
 #include "core/model/tdm.h"
 #include "core/storage/database.h"
@@ -608,4 +610,44 @@ TEST_F(FormEntryTest, AFormOpenedAfterAnotherShowsOnlyItsOwnValues) {
     entry->build({1, QStringLiteral("1"), QStringLiteral("Форма")}, keys(1));
     EXPECT_EQ(entry->grid().text(3, 3), QString());
     EXPECT_EQ(held, QStringLiteral("1234,5"));
+}
+
+// Any number follow the form: each hears what changed, a clear the cells it emptied and a
+// save the whole grid, and one taken away hears no more; the item model repaints the cells
+// changed instead of resetting itself.
+TEST_F(FormEntryTest, EveryObserverHearsWhichCellsChanged) {
+    store(kSelectionValues);
+    open(1);
+    std::vector<ChangedCells> first, second;
+    int replaced = 0;
+    entry->addObserver({.replaced = [&] { ++replaced; },
+                        .textsChanged = [&](const ChangedCells& c) { first.push_back(c); }});
+    const int other =
+        entry->addObserver({.textsChanged = [&](const ChangedCells& c) { second.push_back(c); }});
+    FormGridModel model(*entry);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+
+    ScriptedPrompter yes;
+    yes.answer({true});
+    entry->clear(keys(), yes);
+    // The stored values stood at (3,3) and (5,5): the rectangle around them.
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(std::tuple(first[0].firstCol, first[0].firstRow, first[0].lastCol, first[0].lastRow),
+              std::tuple(3, 3, 5, 5));
+    EXPECT_EQ(second.size(), 1u);
+    EXPECT_EQ(resets.count(), 0);
+    ASSERT_EQ(changes.count(), 1);
+    EXPECT_EQ(changes.at(0).at(0).toModelIndex(), model.index(3, 3));
+    EXPECT_EQ(changes.at(0).at(1).toModelIndex(), model.index(5, 5));
+
+    entry->removeObserver(other);
+    entry->grid().setText(3, 4, QStringLiteral("5"));
+    ASSERT_TRUE(entry->save(keys(), yes));
+    ASSERT_EQ(first.size(), 2u);  // a save may rewrite any cell: the whole grid
+    EXPECT_EQ(std::tuple(first[1].firstCol, first[1].firstRow), std::tuple(1, 1));
+    EXPECT_EQ(second.size(), 1u);
+    entry->build({1, QStringLiteral("1"), QStringLiteral("Форма")}, keys());
+    EXPECT_EQ(replaced, 1);
+    EXPECT_EQ(resets.count(), 1);
 }
