@@ -33,12 +33,4 @@ std::optional<std::pair<QString, QString>> firstPeriodRow(const Database& db);
 // The name (PERIOD) of the local reporting period that starts on `start`; empty when none.
 QString localPeriodName(TDM& dm, const QDate& start);
 
-// The change of the local reporting period, after the user confirmed it twice: a backup
-// copy of the database is written, every stored value is deleted, and the configuration
-// file gets LocPeriod (the keys the program knows are written back as read, so an empty
-// one loses its line; other lines stay). Throws ZelvanError when any step fails, with
-// the values and the configuration file as they were.
-void changeLocalPeriod(TDM& dm, const QString& configPath, const QString& periodText,
-                       const QDateTime& now);
-
 }  // namespace zelvan

@@ -57,4 +57,12 @@ void deleteStoredValues(TDM& dm, const ValueKeys& keys) {
     dm.db().exec(QStringLiteral("Delete") + kSelection, selectionBindings(keys));
 }
 
+void deleteOrganisationValues(const Database& db, std::optional<int> kodObj) {
+    if (kodObj)
+        db.exec(QStringLiteral("Delete from Znachenie where Kod_Obj = :obj"),
+                {{QStringLiteral(":obj"), *kodObj}});
+    else
+        db.exec(QStringLiteral("Delete from Znachenie"));
+}
+
 }  // namespace zelvan

@@ -8,6 +8,8 @@
 
 namespace zelvan {
 
+class Database;
+
 class TDM;
 
 // The statements of the stored values (ZNACHENIE) of one selection: a form, its period,
@@ -36,5 +38,10 @@ void replaceStoredValues(TDM& dm, const ValueKeys& keys, const std::vector<CellV
 
 // Deletes the selection's stored values.
 void deleteStoredValues(TDM& dm, const ValueKeys& keys);
+
+// Deletes the values of one organisation, of every form, period and key; every value of
+// the database when no organisation is named. Part of a larger write: the caller holds the
+// transaction.
+void deleteOrganisationValues(const Database& db, std::optional<int> kodObj);
 
 }  // namespace zelvan

@@ -19,6 +19,7 @@
 #include "core/formats/zip_archive.h"
 #include "core/model/backup.h"
 #include "core/model/database_folder.h"
+#include "core/app/period_command.h"
 #include "core/model/periods.h"
 #include "core/model/schema.h"
 #include "core/model/tdm.h"

@@ -10,6 +10,7 @@
 #include <functional>
 #include <thread>
 
+#include "core/app/period_command.h"
 #include "core/base/error.h"
 #include "core/model/database_folder.h"
 #include "core/model/reporting_queries.h"
