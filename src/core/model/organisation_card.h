@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QAbstractTableModel>
 #include <QString>
 #include <array>
 #include <optional>
@@ -72,50 +71,19 @@ QString organisationName(TDM& dm);
 // such row.
 std::optional<QString> cardEmail(TDM& dm);
 
-// The organisation card as the main window's grid shows it: every SORG row but the two
-// code rows "Kod_Obj" and "Kod_Stan", with the columns Sys_Name, Soft_Name, Kod_Name and
-// Soft_Kod. Soft_Name and Soft_Kod can be edited; a new row can be given all four.
-// Edits stay pending until post() writes them in one transaction.
-class OrganisationCardModel : public QAbstractTableModel {
-    Q_OBJECT
-  public:
-    enum Column { SysName = 0, SoftName = 1, KodName = 2, SoftKod = 3 };
+// The card's store: the statements that change it, which its item model calls.
 
-    explicit OrganisationCardModel(TDM& dm, QObject* parent = nullptr);
+// Deletes one row of the card at once.
+void deleteCardRow(const Database& db, qint64 rowid);
 
-    // Reads the card again; pending edits are dropped.
-    void reload();
-    // Shows a card read already (the main window reads it once for all it shows).
-    void reload(const OrganisationCard& card);
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
-
-    // Adds an empty new row at `row` (the end when out of range); returns its row.
-    int addRow(int row);
-    // Deletes a row from the card at once (a new, unposted row is simply dropped).
-    void deleteRow(int row);
-
-    bool hasPendingChanges() const;
-    // Writes every pending edit and new row. New rows nobody typed into are dropped.
-    // Throws ZelvanError on failure; the edits then stay pending.
-    void post();
-    // Drops new rows that were never typed into.
-    void cancelUntouchedNewRows();
-
-  private:
-    struct Row {
-        qint64 rowid = 0;  // 0 for a row not yet in the table
-        std::array<QString, 4> fields;
-        bool dirty = false;
-        bool touched = false;
-    };
-
-    TDM& dm_;
-    std::vector<Row> rows_;
+// A row of the card to write: its four fields (an empty one stored as no value), and the
+// row it replaces (0 for a new row).
+struct CardRowWrite {
+    qint64 rowid = 0;
+    std::array<QString, 4> fields = {};  // Sys_Name, Soft_Name, Kod_Name, Soft_Kod
 };
+// Writes the rows in one transaction; returns the row ids the new rows got, in their
+// order. Throws ZelvanError with the card as it was.
+std::vector<qint64> writeCardRows(const Database& db, const std::vector<CardRowWrite>& rows);
 
 }  // namespace zelvan

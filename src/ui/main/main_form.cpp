@@ -39,6 +39,7 @@
 #include "core/config/config_file.h"
 #include "core/exchange/data_exchange.h"
 #include "core/model/organisation_card.h"
+#include "core/model/organisation_card_model.h"
 #include "core/model/reporting_queries.h"
 #include "core/model/schema.h"
 #include "core/os/files.h"

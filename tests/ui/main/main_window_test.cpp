@@ -28,6 +28,7 @@
 #include "core/config/config_file.h"
 #include "core/model/database_folder.h"
 #include "core/model/organisation_card.h"
+#include "core/model/organisation_card_model.h"
 #include "core/storage/database.h"
 #include "support/fixed_clock.h"
 #include "support/main_window_fixture.h"
