@@ -13,9 +13,9 @@
 #include <QPdfWriter>
 #include <QTemporaryDir>
 
+#include "core/formats/report_engine.h"
 #include "core/formula/controls.h"
 #include "core/formula/report_data.h"
-#include "core/formats/report_engine.h"
 #include "paint/report_layout.h"
 #include "paint/report_pdf.h"
 

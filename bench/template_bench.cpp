@@ -7,10 +7,10 @@
 
 #include "core/docs/template_fill.h"
 #include "core/entry/form_grid.h"
-#include "core/model/database_folder.h"
-#include "core/model/tdm.h"
 #include "core/formats/word_document.h"
 #include "core/formats/zip_archive.h"
+#include "core/model/database_folder.h"
+#include "core/model/tdm.h"
 
 using namespace zelvan;
 

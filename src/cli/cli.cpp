@@ -27,6 +27,7 @@
 #include "core/entry/form_entry.h"
 #include "core/entry/form_spreadsheet.h"
 #include "core/exchange/data_exchange.h"
+#include "core/formats/spreadsheet_files.h"
 #include "core/formula/controls.h"
 #include "core/formula/infix.h"
 #include "core/formula/report_data.h"
@@ -36,7 +37,6 @@
 #include "core/model/schema.h"
 #include "core/model/tdm.h"
 #include "core/os/files.h"
-#include "core/formats/spreadsheet_files.h"
 #include "paint/report_pdf.h"
 
 namespace zelvan {

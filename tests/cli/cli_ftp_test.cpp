@@ -11,11 +11,11 @@
 
 #include "core/config/config_file.h"
 #include "core/exchange/ftp_exchange.h"
+#include "core/formats/text_codec.h"
+#include "core/formats/zip_archive.h"
 #include "core/model/database_folder.h"
 #include "core/model/schema.h"
 #include "core/storage/database.h"
-#include "core/formats/text_codec.h"
-#include "core/formats/zip_archive.h"
 #include "support/ftp_server.h"
 #include "support/printers.h"
 #include "support/test_files.h"

@@ -4,9 +4,9 @@
 #include <functional>
 #include <memory>
 
+#include "core/formats/report_engine.h"
 #include "core/formula/controls.h"
 #include "core/formula/report_data.h"
-#include "core/formats/report_engine.h"
 
 namespace zelvan::test {
 

@@ -6,8 +6,8 @@
 #include "core/app/current_selection.h"
 #include "core/base/clock_and_locale.h"
 #include "core/config/app_settings.h"
-#include "core/model/tdm.h"
 #include "core/formats/report_engine.h"
+#include "core/model/tdm.h"
 #include "core/os/volumes.h"
 
 #include <functional>

@@ -6,8 +6,8 @@
 #include <QFileInfo>
 
 #include "core/base/error.h"
-#include "core/os/files.h"
 #include "core/formats/text_codec.h"
+#include "core/os/files.h"
 
 namespace zelvan {
 

@@ -15,13 +15,13 @@
 
 #include "core/base/cents.h"
 #include "core/entry/form_grid.h"
+#include "core/formats/text_trim.h"
 #include "core/model/form_descriptions.h"
 #include "core/model/organisation_card.h"
 #include "core/model/reporting_queries.h"
 #include "core/model/tdm.h"
-#include "core/storage/database.h"
 #include "core/os/files.h"
-#include "core/formats/text_trim.h"
+#include "core/storage/database.h"
 
 namespace zelvan {
 

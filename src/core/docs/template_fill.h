@@ -9,8 +9,8 @@
 
 #include "core/base/clock_and_locale.h"
 #include "core/entry/form_entry.h"
-#include "core/model/report_selection.h"
 #include "core/formats/word_document.h"
+#include "core/model/report_selection.h"
 
 namespace zelvan {
 

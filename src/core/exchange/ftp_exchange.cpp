@@ -7,12 +7,12 @@
 #include <optional>
 
 #include "core/exchange/data_exchange.h"
-#include "core/model/tdm.h"
-#include "core/os/files.h"
-#include "core/net/ftp_client.h"
-#include "core/trust/signature.h"
 #include "core/formats/text_codec.h"
 #include "core/formats/zip_archive.h"
+#include "core/model/tdm.h"
+#include "core/net/ftp_client.h"
+#include "core/os/files.h"
+#include "core/trust/signature.h"
 
 namespace zelvan {
 

@@ -7,8 +7,8 @@
 #include <QFileInfo>
 #include <QTimeZone>
 
-#include "core/os/files.h"
 #include "core/formats/zip_archive.h"
+#include "core/os/files.h"
 
 namespace zelvan {
 

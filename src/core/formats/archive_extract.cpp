@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <memory>
 
-#include "core/os/files.h"
 #include "core/formats/archive_library.h"
+#include "core/os/files.h"
 
 namespace zelvan {
 

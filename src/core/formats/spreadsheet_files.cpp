@@ -14,8 +14,8 @@
 #include <stdexcept>
 
 #include "core/formats/archive_extract.h"
-#include "core/os/files.h"
 #include "core/formats/text_codec.h"
+#include "core/os/files.h"
 
 namespace zelvan {
 

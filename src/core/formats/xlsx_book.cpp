@@ -12,8 +12,8 @@
 #include <deque>
 #include <vector>
 
-#include "core/os/files.h"
 #include "core/formats/xlsxwriter_library.h"
+#include "core/os/files.h"
 
 namespace zelvan {
 

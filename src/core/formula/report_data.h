@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "core/formula/controls.h"
 #include "core/formats/report_engine.h"
+#include "core/formula/controls.h"
 
 namespace zelvan {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/base/error.h"
-#include "core/storage/database.h"
 #include "core/os/files.h"
+#include "core/storage/database.h"
 
 namespace zelvan {
 

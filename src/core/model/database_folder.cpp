@@ -8,12 +8,12 @@
 #include <algorithm>
 
 #include "core/base/error.h"
-#include "core/model/schema.h"
-#include "core/storage/database.h"
-#include "core/os/files.h"
 #include "core/formats/report_engine.h"
 #include "core/formats/word_document.h"
 #include "core/formats/zip_archive.h"
+#include "core/model/schema.h"
+#include "core/os/files.h"
+#include "core/storage/database.h"
 
 namespace zelvan {
 

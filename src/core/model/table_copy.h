@@ -34,7 +34,7 @@ QStringList tableColumns(const Database& db, const QString& table);
 
 // How a copy of rows goes.
 struct RowCopy {
-    int seconds = 0;             // the longest the copy may take
+    int seconds = 0;                  // the longest the copy may take
     std::function<void()> tick = {};  // called between the tables, for a window to stay alive
     // Run inside the copy's transaction before anything is written (the backup of what the
     // copy replaces): the write lock is held from then on, so that no other connection's

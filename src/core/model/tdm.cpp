@@ -8,8 +8,8 @@
 
 #include "core/base/error.h"
 #include "core/model/schema.h"
-#include "core/storage/database.h"
 #include "core/os/files.h"
+#include "core/storage/database.h"
 
 namespace zelvan {
 

@@ -11,8 +11,8 @@
 #include <QScopeGuard>
 #include <QUrl>
 
-#include "core/os/files.h"
 #include "core/net/curl_library.h"
+#include "core/os/files.h"
 
 namespace zelvan {
 

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "core/app/period_command.h"
 #include "core/config/app_settings.h"
 #include "core/config/config_file.h"
 #include "core/exchange/data_exchange.h"
@@ -19,7 +20,6 @@
 #include "core/formats/zip_archive.h"
 #include "core/model/backup.h"
 #include "core/model/database_folder.h"
-#include "core/app/period_command.h"
 #include "core/model/periods.h"
 #include "core/model/schema.h"
 #include "core/model/tdm.h"

@@ -17,11 +17,11 @@
 
 #include "core/config/config_file.h"
 #include "core/exchange/data_exchange.h"
+#include "core/formats/zip_archive.h"
 #include "core/model/database_folder.h"
 #include "core/model/schema.h"
 #include "core/model/tdm.h"
 #include "core/storage/database.h"
-#include "core/formats/zip_archive.h"
 #include "support/printers.h"
 #include "support/rar_writer.h"
 #include "support/test_files.h"

@@ -5,8 +5,8 @@
 #include <QTemporaryDir>
 
 #include "core/base/error.h"
-#include "core/formula/report_data.h"
 #include "core/formats/report_engine.h"
+#include "core/formula/report_data.h"
 #include "support/printers.h"
 
 using namespace zelvan;

@@ -11,9 +11,9 @@
 
 #include "core/app/app_state.h"
 #include "core/exchange/ftp_exchange.h"
+#include "core/formats/text_codec.h"
 #include "core/net/ftp_client.h"
 #include "core/net/ftp_line.h"
-#include "core/formats/text_codec.h"
 #include "support/ftp_server.h"
 #include "support/printers.h"
 #include "support/scripted_prompter.h"
