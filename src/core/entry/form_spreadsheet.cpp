@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QSet>
 #include <cmath>
+#include <optional>
 
 #include "core/base/typed_number.h"
 #include "core/entry/grid_clipboard.h"
@@ -343,27 +344,52 @@ int findNumberRow(const FormGrid& grid, const Landmarks& marks, const SheetTable
 
 }  // namespace
 
-ImportPlan planImport(const FormGrid& grid, const SheetTable& table, QChar decimalSeparator) {
-    ImportPlan plan;
-    const Landmarks marks = findLandmarks(grid);
-    const RowCodes codes(marks);
-    const int fileRows = int(table.rows.size());
-    int fileCols = 0;
-    for (const auto& row : table.rows) fileCols = std::max(fileCols, int(row.size()));
+namespace {
 
+// The matching of one file to one form, step by step: the file's code column, its columns,
+// its rows, the columns it has beyond the form, and the cells that change.
+class ImportMatcher {
+  public:
+    ImportMatcher(const FormGrid& grid, const SheetTable& table, QChar decimalSeparator)
+        : grid_(grid),
+          table_(table),
+          separator_(decimalSeparator),
+          marks_(findLandmarks(grid)),
+          codes_(marks_),
+          fileRows_(int(table.rows.size())) {
+        for (const auto& row : table.rows) fileCols_ = std::max(fileCols_, int(row.size()));
+        gridColOf_.assign(size_t(fileCols_), -1);
+        columnTold_.assign(size_t(fileCols_), 0);
+        gridRowOf_.assign(size_t(fileRows_), -1);
+        firstCodedRow_ = fileRows_;
+    }
+
+    ImportPlan plan() {
+        findCodeColumn();
+        matchColumns();
+        markRowsHoldingNumbers();
+        if (codeFileCol_ >= 0)
+            matchRowsByCode();
+        else
+            matchRowsByOrder();
+        tellExtraColumns();
+        collectChanges();
+        return std::move(plan_);
+    }
+
+  private:
     // The file's column of row codes: the one in which most cells are codes of the form.
-    int codeFileCol = -1;
-    int firstCodedRow = fileRows;
-    if (marks.codeCol >= 0) {
+    void findCodeColumn() {
+        if (marks_.codeCol < 0) return;
         int bestMatches = 0;
-        for (int fc = 0; fc < fileCols; ++fc) {
+        for (int fc = 0; fc < fileCols_; ++fc) {
             int matches = 0;
             int filled = 0;
-            int first = fileRows;
-            for (int fr = 0; fr < fileRows; ++fr) {
-                const SheetCell& cell = table.cell(size_t(fr), size_t(fc));
+            int first = fileRows_;
+            for (int fr = 0; fr < fileRows_; ++fr) {
+                const SheetCell& cell = table_.cell(size_t(fr), size_t(fc));
                 filled += cell.kind == SheetCell::Kind::Empty ? 0 : 1;
-                if (codes.rowOf(cell) >= 0) {
+                if (codes_.rowOf(cell) >= 0) {
                     ++matches;
                     first = std::min(first, fr);
                 }
@@ -373,19 +399,19 @@ ImportPlan planImport(const FormGrid& grid, const SheetTable& table, QChar decim
             // lacks) are the form's codes.
             if (matches * 4 >= filled && matches > bestMatches) {
                 bestMatches = matches;
-                codeFileCol = fc;
-                firstCodedRow = first;
+                codeFileCol_ = fc;
+                firstCodedRow_ = first;
             }
         }
         // A form with row codes is matched by them only: a file none of whose codes the
         // form has (another form's, or text read in the wrong encoding) would otherwise go
         // into rows it was never meant for.
-        if (codeFileCol < 0) {
+        if (codeFileCol_ < 0) {
             QString example;
-            for (int r = 1; r < grid.rowCount() && example.isEmpty(); ++r)
-                if (!grid.rowMarked(r) &&
-                    marks.rowByCode.contains(grid.text(marks.codeCol, r).trimmed()))
-                    example = grid.text(marks.codeCol, r).trimmed();
+            for (int r = 1; r < grid_.rowCount() && example.isEmpty(); ++r)
+                if (!grid_.rowMarked(r) &&
+                    marks_.rowByCode.contains(grid_.text(marks_.codeCol, r).trimmed()))
+                    example = grid_.text(marks_.codeCol, r).trimmed();
             throw SpreadsheetError(
                 QStringLiteral(
                     "У файлі немає стовпця з кодами рядків цієї форми (такими, як «%1»). "
@@ -396,78 +422,82 @@ ImportPlan planImport(const FormGrid& grid, const SheetTable& table, QChar decim
     }
 
     // Columns: by the column-number row when the file has one too, else by their order.
-    std::vector<int> gridColOf(size_t(fileCols), -1);
-    std::vector<char> columnTold(size_t(fileCols), 0);  // a column already listed as skipped
-    const int fileNumberRow =
-        marks.numberRow >= 0 ? findNumberRow(grid, marks, table, firstCodedRow) : -1;
-    if (fileNumberRow >= 0) {
+    void matchColumns() {
+        fileNumberRow_ =
+            marks_.numberRow >= 0 ? findNumberRow(grid_, marks_, table_, firstCodedRow_) : -1;
+        if (fileNumberRow_ < 0) {
+            for (int fc = 0; fc < fileCols_ && fc + 1 < grid_.colCount(); ++fc)
+                gridColOf_[size_t(fc)] = fc + 1;
+            plan_.columnsMatched = QStringLiteral("графи за порядком");
+            return;
+        }
         QHash<int, int> fileColOf;  // the form's columns already taken, by the file's column
-        for (int fc = 0; fc < fileCols; ++fc) {
-            const SheetCell& cell = table.cell(size_t(fileNumberRow), size_t(fc));
+        for (int fc = 0; fc < fileCols_; ++fc) {
+            const SheetCell& cell = table_.cell(size_t(fileNumberRow_), size_t(fc));
             const QString label = labelOf(cell);
             if (cell.kind != SheetCell::Kind::Number && !allDigits(label)) continue;
-            const int c = marks.columnByNumber.value(label, -1);
+            const int c = marks_.columnByNumber.value(label, -1);
             if (c < 0) {
-                plan.skipped << QStringLiteral("Стовпець %1 файлу: графи %2 у формі немає.")
-                                    .arg(columnLetters(fc), label);
-                columnTold[size_t(fc)] = 1;
+                plan_.skipped << QStringLiteral("Стовпець %1 файлу: графи %2 у формі немає.")
+                                     .arg(columnLetters(fc), label);
+                columnTold_[size_t(fc)] = 1;
             } else if (fileColOf.contains(c)) {
-                columnTold[size_t(fc)] = 1;
-                plan.skipped << QStringLiteral("Стовпець %1 файлу: графа %2 уже була у стовпці %3.")
-                                    .arg(columnLetters(fc), label,
-                                         columnLetters(fileColOf.value(c)));
+                columnTold_[size_t(fc)] = 1;
+                plan_.skipped << QStringLiteral(
+                                     "Стовпець %1 файлу: графа %2 уже була у стовпці %3.")
+                                     .arg(columnLetters(fc), label,
+                                          columnLetters(fileColOf.value(c)));
             } else {
-                gridColOf[size_t(fc)] = c;
+                gridColOf_[size_t(fc)] = c;
                 fileColOf.insert(c, fc);
             }
         }
-        plan.columnsMatched =
-            QStringLiteral("графи за рядком номерів граф (рядок %1 файлу)").arg(fileNumberRow + 1);
-    } else {
-        for (int fc = 0; fc < fileCols && fc + 1 < grid.colCount(); ++fc)
-            gridColOf[size_t(fc)] = fc + 1;
-        plan.columnsMatched = QStringLiteral("графи за порядком");
+        plan_.columnsMatched =
+            QStringLiteral("графи за рядком номерів граф (рядок %1 файлу)").arg(fileNumberRow_ + 1);
     }
-    const auto isNumber = [&](const SheetCell& cell) {
+
+    bool isNumber(const SheetCell& cell) const {
         return cell.kind == SheetCell::Kind::Number ||
                (cell.kind == SheetCell::Kind::Text &&
-                readTypedNumber(personNumberText(cell.text.trimmed(), decimalSeparator),
-                                decimalSeparator));
-    };
-    // Whether each row of the file holds a number in a column of the form's data: looked at
-    // once per row, not once for every column that asks.
-    std::vector<char> rowHoldsNumber(size_t(fileRows), 0);
-    for (int fr = 0; fr < fileRows; ++fr)
-        for (int fc = 0; fc < int(table.rows[size_t(fr)].size()) && !rowHoldsNumber[size_t(fr)];
-             ++fc) {
-            const int c = gridColOf[size_t(fc)];
-            if (c >= 0 && !grid.columnMarked(c) && isNumber(table.cell(size_t(fr), size_t(fc))))
-                rowHoldsNumber[size_t(fr)] = 1;
-        }
-    const auto holdsNumber = [&](int fr) { return rowHoldsNumber[size_t(fr)] != 0; };
+                readTypedNumber(personNumberText(cell.text.trimmed(), separator_), separator_));
+    }
 
-    // Rows: by the row codes when the form has them, else by their order.
-    std::vector<int> gridRowOf(size_t(fileRows), -1);
-    if (codeFileCol >= 0) {
-        plan.rowsMatched = QStringLiteral("рядки за кодом рядка (стовпець %1 файлу)")
-                               .arg(columnLetters(codeFileCol));
+    // Whether each row of the file holds a number in a column of the form's data: looked
+    // at once per row, not once for every column that asks.
+    void markRowsHoldingNumbers() {
+        rowHoldsNumber_.assign(size_t(fileRows_), 0);
+        for (int fr = 0; fr < fileRows_; ++fr)
+            for (int fc = 0;
+                 fc < int(table_.rows[size_t(fr)].size()) && !rowHoldsNumber_[size_t(fr)]; ++fc) {
+                const int c = gridColOf_[size_t(fc)];
+                if (c >= 0 && !grid_.columnMarked(c) &&
+                    isNumber(table_.cell(size_t(fr), size_t(fc))))
+                    rowHoldsNumber_[size_t(fr)] = 1;
+            }
+    }
+    bool holdsNumber(int fr) const { return rowHoldsNumber_[size_t(fr)] != 0; }
+
+    // Rows by the form's row codes.
+    void matchRowsByCode() {
+        plan_.rowsMatched = QStringLiteral("рядки за кодом рядка (стовпець %1 файлу)")
+                                .arg(columnLetters(codeFileCol_));
         QHash<int, int> fileRowOf;  // the grid rows already taken, by the file row that took them
-        for (int fr = 0; fr < fileRows; ++fr) {
-            if (fr == fileNumberRow) continue;
-            const SheetCell& codeCell = table.cell(size_t(fr), size_t(codeFileCol));
+        for (int fr = 0; fr < fileRows_; ++fr) {
+            if (fr == fileNumberRow_) continue;
+            const SheetCell& codeCell = table_.cell(size_t(fr), size_t(codeFileCol_));
             const QString code = labelOf(codeCell);
-            const int r = codes.rowOf(codeCell);
+            const int r = codes_.rowOf(codeCell);
             if (r >= 0 && fileRowOf.contains(r)) {
-                plan.skipped << QStringLiteral(
-                                    "Рядок %1 файлу: код рядка %2 уже був у рядку %3 файлу.")
-                                    .arg(fr + 1)
-                                    .arg(code)
-                                    .arg(fileRowOf.value(r) + 1);
+                plan_.skipped << QStringLiteral(
+                                     "Рядок %1 файлу: код рядка %2 уже був у рядку %3 файлу.")
+                                     .arg(fr + 1)
+                                     .arg(code)
+                                     .arg(fileRowOf.value(r) + 1);
             } else if (r >= 0) {
-                gridRowOf[size_t(fr)] = r;
+                gridRowOf_[size_t(fr)] = r;
                 fileRowOf.insert(r, fr);
             } else if (holdsNumber(fr)) {
-                plan.skipped
+                plan_.skipped
                     << (code.isEmpty()
                             ? QStringLiteral("Рядок %1 файлу: немає коду рядка.").arg(fr + 1)
                             : QStringLiteral("Рядок %1 файлу: коду рядка %2 у формі немає.")
@@ -475,81 +505,119 @@ ImportPlan planImport(const FormGrid& grid, const SheetTable& table, QChar decim
                                   .arg(code));
             }
         }
-    } else {
-        // The file's rows in the form's order: from the column-number rows when both have
-        // one, else from the top.
-        const int offset = fileNumberRow >= 0 ? marks.numberRow - fileNumberRow : 1;
-        plan.rowsMatched = QStringLiteral("рядки за порядком");
-        for (int fr = fileNumberRow + 1; fr < fileRows; ++fr) {
+    }
+
+    // The file's rows in the form's order (a form without row codes): from the
+    // column-number rows when both have one, else from the top.
+    void matchRowsByOrder() {
+        const int offset = fileNumberRow_ >= 0 ? marks_.numberRow - fileNumberRow_ : 1;
+        plan_.rowsMatched = QStringLiteral("рядки за порядком");
+        for (int fr = fileNumberRow_ + 1; fr < fileRows_; ++fr) {
             const int r = fr + offset;
-            if (r >= 1 && r < grid.rowCount())
-                gridRowOf[size_t(fr)] = r;
+            if (r >= 1 && r < grid_.rowCount())
+                gridRowOf_[size_t(fr)] = r;
             else if (holdsNumber(fr))
-                plan.skipped
+                plan_.skipped
                     << QStringLiteral("Рядок %1 файлу: у формі немає такого рядка.").arg(fr + 1);
         }
     }
 
-    // Columns of the file the form lacks, told once each when a matched row holds anything there.
-    for (int fc = 0; fc < fileCols; ++fc) {
-        if (gridColOf[size_t(fc)] >= 0 || fc == codeFileCol || columnTold[size_t(fc)]) continue;
-        for (int fr = 0; fr < fileRows; ++fr) {
-            if (gridRowOf[size_t(fr)] < 0 || grid.rowMarked(gridRowOf[size_t(fr)])) continue;
-            const SheetCell& cell = table.cell(size_t(fr), size_t(fc));
-            if (cell.kind == SheetCell::Kind::Number ||
-                (cell.kind == SheetCell::Kind::Text && holdsNumber(fr) && isNumber(cell))) {
-                plan.skipped << QStringLiteral("Стовпець %1 файлу: у формі немає такої графи.")
-                                    .arg(columnLetters(fc));
-                break;
+    // Columns of the file the form lacks, told once each when a matched row holds anything
+    // there.
+    void tellExtraColumns() {
+        for (int fc = 0; fc < fileCols_; ++fc) {
+            if (gridColOf_[size_t(fc)] >= 0 || fc == codeFileCol_ || columnTold_[size_t(fc)])
+                continue;
+            for (int fr = 0; fr < fileRows_; ++fr) {
+                if (gridRowOf_[size_t(fr)] < 0 || grid_.rowMarked(gridRowOf_[size_t(fr)])) continue;
+                const SheetCell& cell = table_.cell(size_t(fr), size_t(fc));
+                if (cell.kind == SheetCell::Kind::Number ||
+                    (cell.kind == SheetCell::Kind::Text && holdsNumber(fr) && isNumber(cell))) {
+                    plan_.skipped << QStringLiteral("Стовпець %1 файлу: у формі немає такої графи.")
+                                         .arg(columnLetters(fc));
+                    break;
+                }
             }
         }
     }
 
-    for (int fr = 0; fr < fileRows; ++fr) {
-        const int r = gridRowOf[size_t(fr)];
-        if (r < 0 || grid.rowMarked(r)) continue;
-        for (int fc = 0; fc < fileCols; ++fc) {
-            const int c = gridColOf[size_t(fc)];
-            if (c < 0 || grid.columnMarked(c)) continue;
-            const SheetCell& cell = table.cell(size_t(fr), size_t(fc));
-            const auto skip = [&](const QString& why) {
-                plan.skipped << QStringLiteral("Клітинка %1 файлу (%2): %3.")
-                                    .arg(fileCell(fr, fc), placeOf(grid, marks, c, r), why);
-            };
-            QString text;
-            switch (cell.kind) {
-                case SheetCell::Kind::Empty:
-                    break;
-                case SheetCell::Kind::Number:
-                    text = valueText(cell.number, decimalSeparator);
-                    break;
-                case SheetCell::Kind::Text:
-                    text = cell.text.trimmed();
-                    text =
-                        text == kProtected ? QString() : personNumberText(text, decimalSeparator);
-                    break;
-                case SheetCell::Kind::Date:
-                    skip(QStringLiteral("дата, а не сума"));
+    // The text a matched cell of the file gives, or its reason for being skipped.
+    std::optional<QString> textOf(const SheetCell& cell, QString& why) const {
+        switch (cell.kind) {
+            case SheetCell::Kind::Empty:
+                return QString();
+            case SheetCell::Kind::Number:
+                return valueText(cell.number, separator_);
+            case SheetCell::Kind::Text: {
+                const QString text = cell.text.trimmed();
+                return text == kProtected ? QString() : personNumberText(text, separator_);
+            }
+            case SheetCell::Kind::Date:
+                why = QStringLiteral("дата, а не сума");
+                return std::nullopt;
+            case SheetCell::Kind::Other:
+                why = cell.text;
+                return std::nullopt;
+        }
+        return QString();
+    }
+
+    // The cells of the matched rows and columns: each a change, unchanged, or skipped.
+    void collectChanges() {
+        for (int fr = 0; fr < fileRows_; ++fr) {
+            const int r = gridRowOf_[size_t(fr)];
+            if (r < 0 || grid_.rowMarked(r)) continue;
+            for (int fc = 0; fc < fileCols_; ++fc) {
+                const int c = gridColOf_[size_t(fc)];
+                if (c < 0 || grid_.columnMarked(c)) continue;
+                const auto skip = [&](const QString& why) {
+                    plan_.skipped << QStringLiteral("Клітинка %1 файлу (%2): %3.")
+                                         .arg(fileCell(fr, fc), placeOf(grid_, marks_, c, r), why);
+                };
+                QString why;
+                const std::optional<QString> text =
+                    textOf(table_.cell(size_t(fr), size_t(fc)), why);
+                if (!text) {
+                    skip(why);
                     continue;
-                case SheetCell::Kind::Other:
-                    skip(cell.text);
+                }
+                if (!grid_.isOpen(c, r)) {
+                    if (!text->isEmpty()) skip(QStringLiteral("закрита клітинка форми"));
                     continue;
+                }
+                const QString& before = grid_.text(c, r);
+                const auto old = cellNumber(before, separator_);
+                const auto now = cellNumber(*text, separator_);
+                if (*text == before || (old && now && *old == *now)) {
+                    ++plan_.unchanged;
+                    continue;
+                }
+                plan_.changes.push_back({c, r, before, *text, placeOf(grid_, marks_, c, r)});
             }
-            if (!grid.isOpen(c, r)) {
-                if (!text.isEmpty()) skip(QStringLiteral("закрита клітинка форми"));
-                continue;
-            }
-            const QString& before = grid.text(c, r);
-            const auto old = cellNumber(before, decimalSeparator);
-            const auto now = cellNumber(text, decimalSeparator);
-            if (text == before || (old && now && *old == *now)) {
-                ++plan.unchanged;
-                continue;
-            }
-            plan.changes.push_back({c, r, before, text, placeOf(grid, marks, c, r)});
         }
     }
-    return plan;
+
+    const FormGrid& grid_;
+    const SheetTable& table_;
+    QChar separator_;
+    Landmarks marks_;
+    RowCodes codes_;
+    int fileRows_ = 0;
+    int fileCols_ = 0;
+    int codeFileCol_ = -1;
+    int firstCodedRow_ = 0;
+    int fileNumberRow_ = -1;
+    std::vector<int> gridColOf_;
+    std::vector<char> columnTold_;  // a column already listed as skipped
+    std::vector<int> gridRowOf_;
+    std::vector<char> rowHoldsNumber_;
+    ImportPlan plan_;
+};
+
+}  // namespace
+
+ImportPlan planImport(const FormGrid& grid, const SheetTable& table, QChar decimalSeparator) {
+    return ImportMatcher(grid, table, decimalSeparator).plan();
 }
 
 QString importHeading(const ImportPlan& plan, const QString& path) {
