@@ -453,141 +453,174 @@ WorkbookParts readWorkbookParts(const QByteArray& bytes, const QString& shownNam
     return parts;
 }
 
-// The one sheet's cells, parsed as its part is unpacked.
-void readSheetPart(const QByteArray& bytes, const QString& shownName, const QString& target,
-                   const WorkbookParts& parts, qint64& textBudget, SheetTable& table) {
-    qint64 held = 0;
-    int nextRow = 0;
-    int row = 0;
-    int nextCol = 0;
-    // The cell being read.
-    bool inCell = false;
-    int cellRow = 0;
-    int cellCol = 0;
-    QString type;
-    int style = 0;
-    bool formula = false;
-    bool hasValue = false;
-    bool inValue = false;
-    bool inInline = false;
-    QString value;
-    ItemText inlineText;
+// The cells of one sheet, read from its part's tokens as they come: a row starts, a cell
+// starts, its value, formula and inline text arrive, the cell ends and is placed.
+class SheetPartReader {
+  public:
+    SheetPartReader(const QString& shownName, const WorkbookParts& parts, qint64& textBudget,
+                    SheetTable& table)
+        : shownName_(shownName), parts_(parts), textBudget_(textBudget), table_(table) {}
 
-    const auto finishCell = [&] {
+    void take(QXmlStreamReader& xml) {
+        if (inCell_) {
+            takeInCell(xml);
+            return;
+        }
+        if (!xml.isStartElement()) return;
+        const QStringView name = localName(xml.qualifiedName());
+        if (name == u"row")
+            startRow(xml);
+        else if (name == u"c")
+            startCell(xml);
+    }
+
+  private:
+    void startRow(const QXmlStreamReader& xml) {
+        bool ok = false;
+        row_ = attribute(xml, u"r").toInt(&ok) - 1;
+        if (!ok || row_ < 0) row_ = nextRow_;
+        // A row beyond the limit holds no cell the program reads (one that does is refused).
+        row_ = std::min(row_, kMaxSheetRows);
+        nextRow_ = row_ + 1;
+        nextCol_ = 0;
+    }
+
+    void startCell(const QXmlStreamReader& xml) {
+        inCell_ = true;
+        cellRow_ = row_;
+        cellCol_ = nextCol_;
+        if (const QStringView r = attribute(xml, u"r");
+            !r.isEmpty() && !readReference(r, cellRow_, cellCol_))
+            notWorkbook(
+                shownName_,
+                QStringLiteral("хибне посилання на клітинку «%1»").arg(r.left(40).toString()));
+        nextCol_ = cellCol_ + 1;
+        type_ = attribute(xml, u"t").toString();
+        style_ = attribute(xml, u"s").toInt();
+        formula_ = hasValue_ = inValue_ = inInline_ = false;
+        value_.clear();
+        inlineText_.clear();
+    }
+
+    void takeInCell(QXmlStreamReader& xml) {
+        if (inInline_) {
+            if (inlineText_.take(xml, u"is")) inInline_ = false;
+            if (inlineText_.text.size() > kMaxSheetText) tooLarge(shownName_);
+            return;
+        }
+        const QStringView name = localName(xml.qualifiedName());
+        if (xml.isStartElement()) {
+            if (name == u"v") {
+                inValue_ = true;
+                hasValue_ = true;
+            } else if (name == u"f") {
+                formula_ = true;
+            } else if (name == u"is") {
+                inInline_ = true;
+            }
+        } else if (xml.isEndElement()) {
+            if (name == u"v") inValue_ = false;
+            if (name == u"c") {
+                inCell_ = false;
+                finishCell();
+            }
+        } else if (xml.isCharacters() && inValue_) {
+            value_ += xml.text();
+            if (value_.size() > 1000) value_.truncate(1000);  // no number is longer
+        }
+    }
+
+    // The cell as its type and value say.
+    SheetCell cellRead() const {
         SheetCell cell;
-        if (type == u"inlineStr") {
+        if (type_ == u"inlineStr") {
             cell.kind = SheetCell::Kind::Text;
-            cell.text = inlineText.text;
-        } else if (!hasValue || (value.trimmed().isEmpty() && type != u"str")) {
+            cell.text = inlineText_.text;
+        } else if (!hasValue_ || (value_.trimmed().isEmpty() && type_ != u"str")) {
             // An empty <v> is no value either: a formula saved without its result.
-            if (formula) {
+            if (formula_) {
                 cell.kind = SheetCell::Kind::Other;
                 cell.text = QStringLiteral("формула без обчисленого значення");
             }
-        } else if (type == u"s") {
+        } else if (type_ == u"s") {
             bool ok = false;
-            const qint64 index = value.trimmed().toLongLong(&ok);
-            const std::optional<QString> text = ok ? parts.strings.item(index) : std::nullopt;
+            const qint64 index = value_.trimmed().toLongLong(&ok);
+            const std::optional<QString> text = ok ? parts_.strings.item(index) : std::nullopt;
             if (!text)
-                notWorkbook(shownName,
+                notWorkbook(shownName_,
                             QStringLiteral("у клітинці %1 посилання на рядок тексту №%2, "
                                            "якого в книзі немає")
-                                .arg(fileCellName(cellRow, cellCol), value.trimmed()));
+                                .arg(fileCellName(cellRow_, cellCol_), value_.trimmed()));
             cell.kind = SheetCell::Kind::Text;
             cell.text = *text;
-        } else if (type == u"str") {
+        } else if (type_ == u"str") {
             cell.kind = SheetCell::Kind::Text;
-            cell.text = value;
-        } else if (type == u"b") {
+            cell.text = value_;
+        } else if (type_ == u"b") {
             cell.kind = SheetCell::Kind::Other;
             cell.text = QStringLiteral("логічне значення");
-        } else if (type == u"e") {
+        } else if (type_ == u"e") {
             cell.kind = SheetCell::Kind::Other;
-            cell.text = QStringLiteral("помилка %1").arg(value.trimmed());
-        } else if (type == u"d") {
+            cell.text = QStringLiteral("помилка %1").arg(value_.trimmed());
+        } else if (type_ == u"d") {
             cell.kind = SheetCell::Kind::Date;
-        } else if (const std::optional<double> number = readCellNumber(value)) {
+        } else if (const std::optional<double> number = readCellNumber(value_)) {
             cell.number = *number;
-            cell.kind = style >= 0 && size_t(style) < parts.dateStyles.size() &&
-                                parts.dateStyles[size_t(style)]
+            cell.kind = style_ >= 0 && size_t(style_) < parts_.dateStyles.size() &&
+                                parts_.dateStyles[size_t(style_)]
                             ? SheetCell::Kind::Date
                             : SheetCell::Kind::Number;
         } else {
             cell.kind = SheetCell::Kind::Other;
-            cell.text = QStringLiteral("нечитне число «%1»").arg(value.trimmed().left(40));
+            cell.text = QStringLiteral("нечитне число «%1»").arg(value_.trimmed().left(40));
         }
+        return cell;
+    }
+
+    // The cell placed: a text with a control character is told as such, every text counts
+    // against the sheet's budget.
+    void finishCell() {
+        SheetCell cell = cellRead();
         if (cell.kind == SheetCell::Kind::Text) {
             if (cell.text.isEmpty()) return;
             if (hasControlCharacter(cell.text)) {
                 cell.kind = SheetCell::Kind::Other;
                 cell.text = QStringLiteral("у тексті є керуючий символ");
             } else {
-                textBudget -= cell.text.size() + kTextCost;
-                if (textBudget < 0) tooLarge(shownName);
+                textBudget_ -= cell.text.size() + kTextCost;
+                if (textBudget_ < 0) tooLarge(shownName_);
             }
         }
         if (cell.kind != SheetCell::Kind::Empty)
-            place(table, cellRow, cellCol, std::move(cell), held, shownName);
-    };
+            place(table_, cellRow_, cellCol_, std::move(cell), held_, shownName_);
+    }
 
-    PartParser::Handler handler = [&](QXmlStreamReader& xml) {
-        if (inCell) {
-            const QStringView name = localName(xml.qualifiedName());
-            if (inInline) {
-                if (inlineText.take(xml, u"is")) inInline = false;
-                if (inlineText.text.size() > kMaxSheetText) tooLarge(shownName);
-                return;
-            }
-            if (xml.isStartElement()) {
-                if (name == u"v") {
-                    inValue = true;
-                    hasValue = true;
-                } else if (name == u"f") {
-                    formula = true;
-                } else if (name == u"is") {
-                    inInline = true;
-                }
-            } else if (xml.isEndElement()) {
-                if (name == u"v") inValue = false;
-                if (name == u"c") {
-                    inCell = false;
-                    finishCell();
-                }
-            } else if (xml.isCharacters() && inValue) {
-                value += xml.text();
-                if (value.size() > 1000) value.truncate(1000);  // no number is longer
-            }
-            return;
-        }
-        if (!xml.isStartElement()) return;
-        const QStringView name = localName(xml.qualifiedName());
-        if (name == u"row") {
-            bool ok = false;
-            row = attribute(xml, u"r").toInt(&ok) - 1;
-            if (!ok || row < 0) row = nextRow;
-            // A row beyond the limit holds no cell the program reads (one that does is
-            // refused).
-            row = std::min(row, kMaxSheetRows);
-            nextRow = row + 1;
-            nextCol = 0;
-        } else if (name == u"c") {
-            inCell = true;
-            cellRow = row;
-            cellCol = nextCol;
-            if (const QStringView r = attribute(xml, u"r");
-                !r.isEmpty() && !readReference(r, cellRow, cellCol))
-                notWorkbook(
-                    shownName,
-                    QStringLiteral("хибне посилання на клітинку «%1»").arg(r.left(40).toString()));
-            nextCol = cellCol + 1;
-            type = attribute(xml, u"t").toString();
-            style = attribute(xml, u"s").toInt();
-            formula = hasValue = inValue = inInline = false;
-            value.clear();
-            inlineText.clear();
-        }
-    };
+    const QString& shownName_;
+    const WorkbookParts& parts_;
+    qint64& textBudget_;
+    SheetTable& table_;
+    qint64 held_ = 0;
+    int nextRow_ = 0;
+    int row_ = 0;
+    int nextCol_ = 0;
+    // The cell being read.
+    bool inCell_ = false;
+    int cellRow_ = 0;
+    int cellCol_ = 0;
+    QString type_;
+    int style_ = 0;
+    bool formula_ = false;
+    bool hasValue_ = false;
+    bool inValue_ = false;
+    bool inInline_ = false;
+    QString value_;
+    ItemText inlineText_;
+};
 
+// The one sheet's cells, parsed as its part is unpacked.
+void readSheetPart(const QByteArray& bytes, const QString& shownName, const QString& target,
+                   const WorkbookParts& parts, qint64& textBudget, SheetTable& table) {
+    SheetPartReader reader(shownName, parts, textBudget, table);
     bool found = false;
     std::unique_ptr<PartParser> parser;
     streamArchiveFiles(
@@ -595,7 +628,8 @@ void readSheetPart(const QByteArray& bytes, const QString& shownName, const QStr
         [&](const QString& name) { return !found && name.toLower() == target; },
         [&](const QString& name) {
             found = true;
-            parser = std::make_unique<PartParser>(name, handler);
+            parser = std::make_unique<PartParser>(
+                name, [&reader](QXmlStreamReader& xml) { reader.take(xml); });
             return ArchiveFileReader{
                 [&](const char* data, qint64 length) { parser->write(data, length); },
                 [&] { parser->finish(); }};
