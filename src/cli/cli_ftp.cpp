@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include <QDir>
 #include <QFile>
@@ -53,37 +54,10 @@ int tellRefused(const AnswerPoll& poll, QTextStream& err) {
     return poll.refused.empty() ? cli_exit::Ok : cli_exit::Failure;
 }
 
-}  // namespace
-
-int runFtpCommand(const QStringList& all, const CliContext& context, QTextStream& out,
-                  QTextStream& err) {
-    const auto usage = [&](const QString& problem) {
-        err << problem << '\n' << usageText();
-        return cli_exit::Usage;
-    };
-    if (all.size() < 2) return usage(QStringLiteral("Потрібна дія команди ftp."));
-    const QString action = all.at(1);
-    const QString words = QStringLiteral("ftp ") + action;
-    const auto known = std::find_if(cliCommands().begin(), cliCommands().end(),
-                                    [&](const CliCommand& c) { return c.words == words; });
-    if (action.startsWith(u'-') || known == cliCommands().end())
-        return usage(QStringLiteral("Невідома дія команди ftp: %1").arg(action));
-    const CliOptions options = parseCommand(*known, all.mid(2));
-    if (!options.problem.isEmpty()) return usage(options.problem);
-    if (options.has(opt::apply) && !options.has(opt::yes))
-        return usage(QStringLiteral(
-            "Відповіді перезаписують дані без запитань: підтвердіть це параметром --yes."));
-    if (options.has(opt::allowOlder) && !options.has(opt::apply))
-        return usage(QStringLiteral(
-            "Параметр --allow-older стосується лише внесення відповідей (--apply)."));
-    const QString selectionFields[] = {opt::name,   opt::number, opt::code,
-                                       opt::street, opt::house,  opt::block};
-    SelectionRequest request;
-    for (size_t i = 0; i < request.size(); ++i)
-        request[i] = options.value(selectionFields[i]).trimmed();
-    if (const QString problem = selectionRequestProblem(request); !problem.isEmpty())
-        return usage(problem);
-
+// The command's settings, workstation and account from the configuration and the options;
+// nothing when they cannot be had (told on `err`).
+std::optional<FtpCommand> settleCommand(const CliOptions& options, const CliContext& context,
+                                        QTextStream& err) {
     FtpCommand command;
     command.configPath = options.value(opt::config, context.configPath);
     command.settings = AppSettings::fromConfig(ConfigFile::load(command.configPath));
@@ -103,95 +77,56 @@ int runFtpCommand(const QStringList& all, const CliContext& context, QTextStream
                    "(FTP_Directory).")
                    .arg(QDir::toNativeSeparators(command.configPath))
             << '\n';
-        return cli_exit::Failure;
+        return std::nullopt;
     }
     const QString server = command.settings.ftpIpServer.trimmed();
     if (server.isEmpty()) {
         err << QStringLiteral("У файлі налаштувань не вказано адресу сервера (FTP_IP_Server).")
             << '\n';
-        return cli_exit::Failure;
+        return std::nullopt;
     }
     command.account = ftpAccountFrom(command.settings, server);
     if (options.has(opt::caFile)) command.account.caFile = options.value(opt::caFile);
+    return command;
+}
+
+// `ftp fetch-selection-answers`: each answer that came, with its enterprises.
+int fetchSelectionAnswers(FtpClient& client, const FtpCommand& command, QTextStream& out,
+                          QTextStream& err) {
+    const AppSettings& settings = command.settings;
+    const AnswerPoll poll = pollSelectionAnswers(client, settings, command.workstationId);
+    int code = tellRefused(poll, err);
+    CliPrompter prompter(out, err, false);
+    for (const QString& name : poll.fetched) {
+        tellSelectionAnswer(prompter, name);
+        try {
+            const KeyedText answer = KeyedText::load(
+                QDir(settings.ftpDirectory).filePath(QStringLiteral("ZAMOV/IN/") + name));
+            const int count = enterpriseCount(answer, name);
+            for (int k = 1; k <= count; ++k) {
+                out << QStringLiteral("  ") << enterpriseHeading(answer, k) << '\n';
+                for (const AnswerField& field : selectionAnswerFields())
+                    out << QStringLiteral("    ") << field.caption << '\t'
+                        << answer.value(QString::number(k) + field.key) << '\n';
+            }
+        } catch (const ZelvanError& error) {
+            err << error.message() << '\n';
+            code = cli_exit::Failure;
+        }
+    }
+    // The server gone part-way: what came is told above, the failure here.
+    if (poll.stopped) return transferFailed(out, err);
+    return code;
+}
+
+// `ftp fetch-answers`: each answer to a data request that came, told; with --apply --yes
+// put into the database (after a backup).
+int fetchAnswers(FtpClient& client, const FtpCommand& command, bool apply, bool allowOlder,
+                 QTextStream& out, QTextStream& err) {
     const AppSettings& settings = command.settings;
     const QString& id = command.workstationId;
-
-    if (action == QStringLiteral("request-data") || action == QStringLiteral("send-values")) {
-        if (const QString missing = missingCodesMessage(settings); !missing.isEmpty()) {
-            err << missing << '\n';
-            return cli_exit::Failure;
-        }
-    }
-
-    FtpClient client(command.account);
-    try {
-        connectToServer(client);
-    } catch (const FtpError&) {
-        return transferFailed(out, err);
-    }
-
-    if (action == QStringLiteral("request-data")) {
-        try {
-            out << sendDataRequest(client, settings, id) << '\n';
-        } catch (const FtpError&) {
-            return transferFailed(out, err);
-        }
-        return cli_exit::Ok;
-    }
-    if (action == QStringLiteral("request-selection")) {
-        try {
-            out << sendSelectionRequest(&client, settings, id, request) << '\n';
-        } catch (const FtpError&) {
-            return transferFailed(out, err);
-        }
-        return cli_exit::Ok;
-    }
-    if (action == QStringLiteral("fetch-selection-answers")) {
-        const AnswerPoll poll = pollSelectionAnswers(client, settings, id);
-        int code = tellRefused(poll, err);
-        const QStringList& names = poll.fetched;
-        CliPrompter prompter(out, err, false);
-        for (const QString& name : names) {
-            tellSelectionAnswer(prompter, name);
-            try {
-                const KeyedText answer = KeyedText::load(
-                    QDir(settings.ftpDirectory).filePath(QStringLiteral("ZAMOV/IN/") + name));
-                const int count = enterpriseCount(answer, name);
-                for (int k = 1; k <= count; ++k) {
-                    out << QStringLiteral("  ") << enterpriseHeading(answer, k) << '\n';
-                    for (const AnswerField& field : selectionAnswerFields())
-                        out << QStringLiteral("    ") << field.caption << '\t'
-                            << answer.value(QString::number(k) + field.key) << '\n';
-                }
-            } catch (const ZelvanError& error) {
-                err << error.message() << '\n';
-                code = cli_exit::Failure;
-            }
-        }
-        // The server gone part-way: what came is told above, the failure here.
-        if (poll.stopped) return transferFailed(out, err);
-        return code;
-    }
-
-    // The values, and the answers to the data requests: they need the database.
-    TDM dm;
-    dm.pointAt(settings.dbDir);
-    dm.probe();
-    if (action == QStringLiteral("send-values")) {
-        try {
-            sendValues(client, dm, settings, id);
-        } catch (const FtpError&) {
-            return transferFailed(out, err);
-        }
-        CliPrompter prompter(out, err, false);
-        tellValuesSent(prompter);
-        return cli_exit::Ok;
-    }
-
     // Only an applied answer is handled: one fetched to be looked at is downloaded beside,
     // not into the folder whose copies mark the answers as handled, and stays pending.
-    const bool apply = options.has(opt::apply);
-    const bool allowOlder = options.has(opt::allowOlder);
     QTemporaryDir lookedAt;
     if (!apply && !lookedAt.isValid()) {
         err << QStringLiteral("Не вдалося створити тимчасову папку.") << '\n';
@@ -228,6 +163,96 @@ int runFtpCommand(const QStringList& all, const CliContext& context, QTextStream
                    "командою з --apply --yes.")
             << '\n';
     return code;
+}
+
+}  // namespace
+
+int runFtpCommand(const QStringList& all, const CliContext& context, QTextStream& out,
+                  QTextStream& err) {
+    const auto usage = [&](const QString& problem) {
+        err << problem << '\n' << usageText();
+        return cli_exit::Usage;
+    };
+    if (all.size() < 2) return usage(QStringLiteral("Потрібна дія команди ftp."));
+    const QString action = all.at(1);
+    const QString words = QStringLiteral("ftp ") + action;
+    const auto known = std::find_if(cliCommands().begin(), cliCommands().end(),
+                                    [&](const CliCommand& c) { return c.words == words; });
+    if (action.startsWith(u'-') || known == cliCommands().end())
+        return usage(QStringLiteral("Невідома дія команди ftp: %1").arg(action));
+    const CliOptions options = parseCommand(*known, all.mid(2));
+    if (!options.problem.isEmpty()) return usage(options.problem);
+    if (options.has(opt::apply) && !options.has(opt::yes))
+        return usage(QStringLiteral(
+            "Відповіді перезаписують дані без запитань: підтвердіть це параметром --yes."));
+    if (options.has(opt::allowOlder) && !options.has(opt::apply))
+        return usage(QStringLiteral(
+            "Параметр --allow-older стосується лише внесення відповідей (--apply)."));
+    const QString selectionFields[] = {opt::name,   opt::number, opt::code,
+                                       opt::street, opt::house,  opt::block};
+    SelectionRequest request;
+    for (size_t i = 0; i < request.size(); ++i)
+        request[i] = options.value(selectionFields[i]).trimmed();
+    if (const QString problem = selectionRequestProblem(request); !problem.isEmpty())
+        return usage(problem);
+
+    const std::optional<FtpCommand> settled = settleCommand(options, context, err);
+    if (!settled) return cli_exit::Failure;
+    const FtpCommand& command = *settled;
+    const AppSettings& settings = command.settings;
+    const QString& id = command.workstationId;
+
+    if (action == QStringLiteral("request-data") || action == QStringLiteral("send-values")) {
+        if (const QString missing = missingCodesMessage(settings); !missing.isEmpty()) {
+            err << missing << '\n';
+            return cli_exit::Failure;
+        }
+    }
+
+    FtpClient client(command.account);
+    try {
+        connectToServer(client);
+    } catch (const FtpError&) {
+        return transferFailed(out, err);
+    }
+
+    if (action == QStringLiteral("request-data")) {
+        try {
+            out << sendDataRequest(client, settings, id) << '\n';
+        } catch (const FtpError&) {
+            return transferFailed(out, err);
+        }
+        return cli_exit::Ok;
+    }
+    if (action == QStringLiteral("request-selection")) {
+        try {
+            out << sendSelectionRequest(&client, settings, id, request) << '\n';
+        } catch (const FtpError&) {
+            return transferFailed(out, err);
+        }
+        return cli_exit::Ok;
+    }
+    if (action == QStringLiteral("fetch-selection-answers"))
+        return fetchSelectionAnswers(client, command, out, err);
+
+    // The values, and the answers to the data requests: they need the database.
+    TDM dm;
+    dm.pointAt(settings.dbDir);
+    dm.probe();
+    if (action == QStringLiteral("send-values")) {
+        try {
+            sendValues(client, dm, settings, id);
+        } catch (const FtpError&) {
+            return transferFailed(out, err);
+        }
+        CliPrompter prompter(out, err, false);
+        tellValuesSent(prompter);
+        return cli_exit::Ok;
+    }
+
+    // The database was opened above: a folder that is none is told before anything comes.
+    return fetchAnswers(client, command, options.has(opt::apply), options.has(opt::allowOlder), out,
+                        err);
 }
 
 }  // namespace zelvan
