@@ -342,10 +342,6 @@ int findNumberRow(const FormGrid& grid, const Landmarks& marks, const SheetTable
     return best;
 }
 
-}  // namespace
-
-namespace {
-
 // The matching of one file to one form, step by step: the file's code column, its columns,
 // its rows, the columns it has beyond the form, and the cells that change.
 class ImportMatcher {

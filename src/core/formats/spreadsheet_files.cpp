@@ -802,12 +802,12 @@ SheetTable readCsvText(const QByteArray& bytes, const QString& shownName) {
         cells.resize(rows[r].size());
         for (size_t c = 0; c < rows[r].size(); ++c) {
             QString value = std::move(rows[r][c]);
-            if (value.trimmed().isEmpty() && !hasControlCharacter(value)) continue;
             if (hasControlCharacter(value)) {
                 cells[c].kind = SheetCell::Kind::Other;
                 cells[c].text = QStringLiteral("у тексті є керуючий символ");
                 continue;
             }
+            if (value.trimmed().isEmpty()) continue;
             cells[c].kind = SheetCell::Kind::Text;
             cells[c].text = std::move(value);
         }

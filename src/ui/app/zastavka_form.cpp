@@ -99,13 +99,14 @@ TWaitForm::TWaitForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Framele
 void TWaitForm::setVisible(bool visible) {
     if (!stepping_) {
         wanted_ = visible;
-        // Modal windows are watched only while the window is wanted.
+        asideFor_.clear();
+        // Modal windows are watched only while the window is wanted. A modal window open
+        // beneath it already (the FTP window it waits for) is none of its business: only
+        // one that opens over it makes it step aside.
         if (visible)
             qApp->installEventFilter(this);
         else
             qApp->removeEventFilter(this);
-        // Shown while a question is open, it waits for the question to close.
-        if (visible && QApplication::activeModalWidget()) return;
     }
     QWidget::setVisible(visible);
 }
@@ -120,15 +121,16 @@ void TWaitForm::stepAside(bool aside) {
 bool TWaitForm::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if ((type == QEvent::Show || type == QEvent::Hide) && wanted_ && watched != this) {
-        const auto* window = qobject_cast<QWidget*>(watched);
+        auto* window = qobject_cast<QWidget*>(watched);
         if (window && window->isWindow() && window->isModal()) {
             if (type == QEvent::Show) {
+                if (!asideFor_.contains(window)) asideFor_.append(window);
                 if (isVisible()) stepAside(true);
-            } else {
-                // Back once the question has closed and no other is open.
+            } else if (asideFor_.removeAll(window) > 0) {
+                // Back once every question opened over it has closed.
                 QTimer::singleShot(0, this, [this] {
-                    if (wanted_ && !isVisible() && !QApplication::activeModalWidget())
-                        stepAside(false);
+                    asideFor_.removeAll(nullptr);
+                    if (wanted_ && !isVisible() && asideFor_.isEmpty()) stepAside(false);
                 });
             }
         }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QList>
+#include <QPointer>
 
 namespace zelvan {
 
@@ -36,8 +38,9 @@ class TWaitForm : public QWidget {
     // Shows or hides the window for a question, leaving what the program wants as it is.
     void stepAside(bool aside);
 
-    bool wanted_ = false;    // the program showed the window and has not hidden it
-    bool stepping_ = false;  // the window is shown or hidden for a question
+    bool wanted_ = false;                // the program showed the window and has not hidden it
+    bool stepping_ = false;              // the window is shown or hidden for a question
+    QList<QPointer<QWidget>> asideFor_;  // the modal windows opened over it, still open
 };
 
 }  // namespace zelvan

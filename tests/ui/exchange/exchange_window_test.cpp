@@ -232,6 +232,30 @@ TEST_F(MediaCommands, TheWaitWindowNeverCoversADialog) {
     wait.hide();
     QTest::qWait(20);
     EXPECT_FALSE(wait.isVisible());
+
+    // Shown from a window that is modal itself (the FTP window waits for its answer), it
+    // shows; a question over it still sends it aside, and it comes back after.
+    bool shownOverItsWindow = false;
+    bool asideForTheQuestion = false;
+    bool backAfterIt = false;
+    test::onNextModal(form.get(), [&](QWidget* ftpWindow) {
+        wait.show();
+        shownOverItsWindow = wait.isVisible();
+        test::onNextModal(ftpWindow, [&](QWidget* question) {
+            asideForTheQuestion = !wait.isVisible();
+            question->close();
+        });
+        QDialog nested(ftpWindow);
+        nested.exec();
+        backAfterIt = QTest::qWaitFor([&] { return wait.isVisible(); }, 2000);
+        wait.hide();
+        ftpWindow->close();
+    });
+    QDialog ftpWindow(form.get());
+    ftpWindow.exec();
+    EXPECT_TRUE(shownOverItsWindow);
+    EXPECT_TRUE(asideForTheQuestion);
+    EXPECT_TRUE(backAfterIt);
 }
 
 TEST_F(MediaCommands, CancelNoAnswersAndMissingFilesStopTheCommands) {
