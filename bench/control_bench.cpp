@@ -191,7 +191,7 @@ Fixture& fixture() {
 
 void BM_CrossControl(benchmark::State& state) {
     TDM dm;
-    dm.pointAt(fixture().dir.path());
+    dm.pointAt(DatabaseLocation(fixture().dir.path()));
     dm.probe();
     size_t lines = 0;
     for (auto _ : state) {
@@ -235,7 +235,7 @@ void BM_RawSqliteSums(benchmark::State& state) {
 
 void BM_OneFormControl(benchmark::State& state) {
     TDM dm;
-    dm.pointAt(fixture().dir.path());
+    dm.pointAt(DatabaseLocation(fixture().dir.path()));
     dm.probe();
     const ValueKeys keys{kOneForm, kDanper, kObj, 1, 1, 2, 3, 4};
     size_t lines = 0;

@@ -31,7 +31,7 @@
 #include "core/model/database_folder.h"
 #include "core/model/schema.h"
 #include "core/model/tdm.h"
-#include "core/storage/database.h"
+#include "core/storage/sqlite_database.h"
 #include "large_form.h"
 #include "silent_prompter.h"
 #include "ui/entry/entry_grid_view.h"
@@ -56,7 +56,7 @@ struct Fixture {
     QString dbPath;
     Fixture() {
         dbPath = createDatabaseFolder(dir.path(), false);
-        Database db(dbPath, Database::Mode::OpenExisting);
+        SqliteDatabase db(dbPath, SqliteDatabase::Mode::OpenExisting);
         db.transaction([&] {
             bench::describeLargeForm(db, kForm);
             QSqlQuery value = db.prepare(QStringLiteral(
@@ -110,7 +110,7 @@ EntryContext contextOf(const ValueKeys& keys) {
 // opening is the build from the database, the showing and the first paint.
 void BM_OpenForm(benchmark::State& state) {
     AppState app;
-    app.dm.pointAt(fixture().dir.path());
+    app.dm.pointAt(DatabaseLocation(fixture().dir.path()));
     Silent prompter;
     TInput_Znach_Form window(app, prompter);
     window.resize(1000, 650);
@@ -149,7 +149,7 @@ class TextModel : public QAbstractTableModel {
 // the form's fixed texts, and is shown and painted.
 void BM_TableViewReading(benchmark::State& state) {
     AppState app;
-    app.dm.pointAt(fixture().dir.path());
+    app.dm.pointAt(DatabaseLocation(fixture().dir.path()));
     FormEntry entry(app.dm, app.locale, {});
     entry.build({kForm, QStringLiteral("50"), QStringLiteral("Велика форма")}, kOpenKeys);
     const int rows = entry.grid().rowCount();
@@ -204,7 +204,7 @@ void BM_TableViewReading(benchmark::State& state) {
 
 void BM_SaveForm(benchmark::State& state) {
     AppState app;
-    app.dm.pointAt(fixture().dir.path());
+    app.dm.pointAt(DatabaseLocation(fixture().dir.path()));
     Silent prompter;
     FormEntry entry(app.dm, app.locale, {});
     entry.build({kForm, QStringLiteral("50"), QStringLiteral("Велика форма")}, kSaveKeys);
@@ -317,7 +317,7 @@ QString pastedBlock() {
 
 void BM_Paste(benchmark::State& state) {
     AppState app;
-    app.dm.pointAt(fixture().dir.path());
+    app.dm.pointAt(DatabaseLocation(fixture().dir.path()));
     app.locale.decimalSeparator = u',';
     Silent prompter;
     TInput_Znach_Form window(app, prompter);
@@ -344,7 +344,7 @@ void BM_Paste(benchmark::State& state) {
 
 void BM_SetIntoModel(benchmark::State& state) {
     AppState app;
-    app.dm.pointAt(fixture().dir.path());
+    app.dm.pointAt(DatabaseLocation(fixture().dir.path()));
     FormEntry entry(app.dm, app.locale, {});
     entry.build({kForm, QStringLiteral("50"), QStringLiteral("Велика форма")}, kSaveKeys);
     FormGridModel model(entry);

@@ -32,9 +32,9 @@ struct Fixture {
     QString dbPath;
     ExchangePlaces places;
     Fixture() {
-        places.dbDir = dir.filePath(QStringLiteral("db"));
+        places.database = DatabaseLocation(dir.filePath(QStringLiteral("db")));
         places.ftpDirectory = dir.filePath(QStringLiteral("ftp"));
-        dbPath = createDatabaseFolder(places.dbDir, true);
+        dbPath = createDatabaseFolder(places.database.folder(), true);
         QDir().mkpath(places.ftpDirectory);
         QFile ini(QDir(places.ftpDirectory).filePath(QStringLiteral("Local_Zelvan.ini")));
         if (ini.open(QIODevice::WriteOnly)) ini.write("DB_Dir=x\r\n");
@@ -50,7 +50,7 @@ Fixture& fixture() {
 void BM_Export(benchmark::State& state) {
     Fixture& f = fixture();
     TDM dm;
-    dm.pointAt(f.places.dbDir);
+    dm.pointAt(DatabaseLocation(f.places.database.folder()));
     dm.probe();
     const QString medium = f.dir.filePath(QStringLiteral("usb"));
     for (auto _ : state) {
@@ -86,7 +86,7 @@ void BM_VacuumInto(benchmark::State& state) {
 void BM_Return(benchmark::State& state) {
     Fixture& f = fixture();
     TDM dm;
-    dm.pointAt(f.places.dbDir);
+    dm.pointAt(DatabaseLocation(f.places.database.folder()));
     dm.probe();
     const QString medium = f.dir.filePath(QStringLiteral("return-usb"));
     exportDataSet(dm, f.places, medium);
@@ -109,7 +109,7 @@ void BM_ReturnBySqliteTools(benchmark::State& state) {
     const QString medium = f.dir.filePath(QStringLiteral("return-usb"));
     if (!QFileInfo::exists(medium)) {
         TDM dm;
-        dm.pointAt(f.places.dbDir);
+        dm.pointAt(DatabaseLocation(f.places.database.folder()));
         dm.probe();
         exportDataSet(dm, f.places, medium);
     }
@@ -135,19 +135,20 @@ void BM_ExportDocuments(benchmark::State& state) {
     const int documents = int(state.range(0));
     QTemporaryDir dir;
     ExchangePlaces places;
-    places.dbDir = dir.filePath(QStringLiteral("db"));
+    places.database = DatabaseLocation(dir.filePath(QStringLiteral("db")));
     places.ftpDirectory = dir.filePath(QStringLiteral("ftp"));
-    createDatabaseFolder(places.dbDir, false);
+    createDatabaseFolder(places.database.folder(), false);
     QDir().mkpath(places.ftpDirectory);
     QFile ini(QDir(places.ftpDirectory).filePath(QStringLiteral("Local_Zelvan.ini")));
     if (ini.open(QIODevice::WriteOnly)) ini.write("DB_Dir=x\r\n");
     const QByteArray bytes(4096, 'x');
     for (int i = 0; i < documents; ++i) {
-        QFile file(QDir(places.dbDir).filePath(QStringLiteral("Документ %1.docx").arg(i)));
+        QFile file(
+            QDir(places.database.folder()).filePath(QStringLiteral("Документ %1.docx").arg(i)));
         if (file.open(QIODevice::WriteOnly)) file.write(bytes);
     }
     TDM dm;
-    dm.pointAt(places.dbDir);
+    dm.pointAt(DatabaseLocation(places.database.folder()));
     dm.probe();
     const QString medium = dir.filePath(QStringLiteral("usb"));
     for (auto _ : state) {

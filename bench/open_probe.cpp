@@ -17,7 +17,7 @@ int main(int argc, char* argv[]) {
     if (argc < 2) return 2;
     ZelvanApplication app(argc, argv);
     AppState state;
-    state.dm.pointAt(QString::fromLocal8Bit(argv[1]));
+    state.dm.pointAt(DatabaseLocation(QString::fromLocal8Bit(argv[1])));
     bench::SilentPrompter prompter;
     TInput_Znach_Form window(state, prompter);
     window.resize(1000, 650);

@@ -13,7 +13,7 @@
 #include "core/model/database_folder.h"
 #include "core/model/schema.h"
 #include "core/model/tdm.h"
-#include "core/storage/database.h"
+#include "core/storage/sqlite_database.h"
 #include "large_form.h"
 #include "silent_prompter.h"
 #include "value_fill.h"
@@ -38,11 +38,11 @@ struct Scale {
     explicit Scale(int values) {
         const QString path = createDatabaseFolder(dir.path(), false);
         {
-            Database db(path, Database::Mode::OpenExisting);
+            SqliteDatabase db(path, SqliteDatabase::Mode::OpenExisting);
             db.transaction([&] { bench::describeLargeForm(db, kForm); });
         }
         bench::fillOtherValues(path, values);
-        dm.pointAt(dir.path());
+        dm.pointAt(DatabaseLocation(dir.path()));
         dm.probe();
         entry = std::make_unique<FormEntry>(dm, locale,
                                             [](const QString& t) { return int(t.size()) * 7; });

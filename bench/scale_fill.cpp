@@ -10,7 +10,7 @@
 #include "core/entry/form_entry.h"
 #include "core/entry/form_spreadsheet.h"
 #include "core/model/tdm.h"
-#include "core/storage/database.h"
+#include "core/storage/sqlite_database.h"
 #include "large_form.h"
 #include "value_fill.h"
 
@@ -28,11 +28,11 @@ int main(int argc, char* argv[]) {
     // line takes it without codes.
     const ValueKeys keys{kForm, 41, 31245, 1, 1000, 2000, 3000, 4000};
     {
-        Database db(path, Database::Mode::OpenExisting);
+        SqliteDatabase db(path, SqliteDatabase::Mode::OpenExisting);
         db.transaction([&] { bench::describeLargeForm(db, kForm); });
     }
     TDM dm;
-    dm.pointAt(folder);
+    dm.pointAt(DatabaseLocation(folder));
     const UserLocale locale = UserLocale::system();
     FormEntry entry(dm, locale, [](const QString& t) { return int(t.size()) * 7; });
     entry.build({kForm, QStringLiteral("50"), QStringLiteral("Велика форма")}, keys);
@@ -44,7 +44,7 @@ int main(int argc, char* argv[]) {
                 if (grid.isOpen(c, r)) grid.setText(c, r, QString::number(step * ++n, 'f', 2));
         writeFormWorkbook(out.filePath(QLatin1String(name)), entry.sheetViews(keys), {});
     }
-    dm.pointAt({});
+    dm.pointAt(DatabaseLocation({}));
     bench::fillOtherValues(path, count);
     return 0;
 }

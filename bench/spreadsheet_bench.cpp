@@ -20,7 +20,7 @@
 #include "core/entry/form_spreadsheet.h"
 #include "core/model/database_folder.h"
 #include "core/model/tdm.h"
-#include "core/storage/database.h"
+#include "core/storage/sqlite_database.h"
 #include "large_form.h"
 #include "process_run.h"
 
@@ -41,10 +41,10 @@ struct Fixture {
     Fixture() {
         const QString dbPath = createDatabaseFolder(dir.path(), false);
         {
-            Database db(dbPath, Database::Mode::OpenExisting);
+            SqliteDatabase db(dbPath, SqliteDatabase::Mode::OpenExisting);
             db.transaction([&] { bench::describeLargeForm(db, kForm); });
         }
-        dm.pointAt(dir.path());
+        dm.pointAt(DatabaseLocation(dir.path()));
         entry = std::make_unique<FormEntry>(dm, locale,
                                             [](const QString& t) { return int(t.size()) * 7; });
         entry->build({kForm, QStringLiteral("50"), QStringLiteral("Велика форма")}, kKeys);

@@ -83,7 +83,7 @@ struct Fixture {
     FormGrid grid = makeGrid();
     Fixture() {
         createDatabaseFolder(dir.path(), true);
-        dm.pointAt(dir.path());
+        dm.pointAt(DatabaseLocation(dir.path()));
         dm.probe();
     }
 };

@@ -7,7 +7,7 @@
 #include <QString>
 
 #include "core/model/schema.h"
-#include "core/storage/database.h"
+#include "core/storage/sqlite_database.h"
 
 namespace zelvan::bench {
 
@@ -38,7 +38,7 @@ inline void fillOtherValues(const QString& path, int count) {
     sqlite3_finalize(insert);
     sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
     sqlite3_close(db);
-    const Database indexed(path, Database::Mode::OpenExisting);
+    const SqliteDatabase indexed(path, SqliteDatabase::Mode::OpenExisting);
     ensureIndexes(indexed);
     indexed.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
 }

@@ -23,6 +23,14 @@ Usage: check_layers.py [SRC_FOLDER]   (default: the src folder beside this scrip
 9. Every statement of the program lives in core/model (the engine wrapper in
    core/storage runs them): elsewhere no statement text, no QSqlQuery, no row reading of
    the engine (forEachRow, forEachScannedRow, FastStatement).
+10. The storage seam: what one engine alone understands (the SQLite library's calls, its
+   pragmas and catalogue, its row ids, attaching and vacuuming files) is written only in
+   that engine's implementation (core/storage/sqlite_*) and in the dialect that spells each
+   engine's words (core/storage/dialect.cpp). The program above the seam talks
+   to the engine-neutral connection; only core/exchange, which reads the exchange's
+   database files (SQLite files by the exchange format), includes the SQLite
+   implementation's header.
+11. The windows do not include the FTP client (core/net): they go through core/app.
 
 Every breach is printed as FILE:LINE: what is wrong; the exit code is 1 when there is any.
 """
@@ -61,6 +69,13 @@ SQL_HEADERS = re.compile(r"^(QtSql|QSql)")
 LITERAL = re.compile(r'"((?:[^"\\\n]|\\.)*)"')
 CYRILLIC = re.compile("[\u0400-\u04FF]")
 ENGINE_USE = re.compile(r"\b(QSqlQuery|forEachRow|forEachScannedRow|FastStatement)\b")
+# What only the SQLite engine understands.
+SQLITE_WORDS = re.compile(
+    r"\bsqlite3_\w+|\bpragma[ _]\w+|\bsqlite_master\b|\browid\b|\battach\s+database\b|\bvacuum\b",
+    re.IGNORECASE,
+)
+SQLITE_IMPLEMENTATION = "core/storage/sqlite_"
+SQLITE_HEADER = "core/storage/sqlite_database.h"
 
 # Qt classes by the module that holds them, for includes written as <QWidget> without a
 # module prefix. Only the modules a layer must not use are listed.
@@ -132,6 +147,11 @@ def check(src):
                     for literal in LITERAL.findall(code):
                         if CYRILLIC.search(literal):
                             texts[layer].setdefault(literal, where)
+                if (not rel.startswith(SQLITE_IMPLEMENTATION) and rel != "core/storage/dialect.cpp"
+                and not INCLUDE.match(line)
+                        and not line.lstrip().startswith("#pragma") and SQLITE_WORDS.search(code)):
+                    problems.append(f"{where}: {SQLITE_WORDS.search(code).group(0)} is the SQLite engine's own; "
+                                    "it is written only in core/storage/sqlite_*")
                 if layer == "core" and CORE_CALLS.search(code) and not INCLUDE.match(line):
                     problems.append(f"{where}: core calls {CORE_CALLS.search(code).group(1)}")
                 m = INCLUDE.match(line)
@@ -142,6 +162,12 @@ def check(src):
                     (bracket == "<" and SQL_HEADERS.match(header)) or header == "core/storage/database.h"
                 ):
                     problems.append(f"{where}: {layer} includes {header}; statements live in core/model")
+                if (header == SQLITE_HEADER and not rel.startswith("core/storage/")
+                        and (layer, folder) != ("core", "exchange")):
+                    problems.append(f'{where}: includes "{header}"; above the storage seam the program '
+                                    "talks to core/storage/database.h")
+                if layer == "ui" and header.startswith("core/net/"):
+                    problems.append(f'{where}: the windows include "{header}"; they reach FTP through core/app')
                 if bracket == "<":
                     kind = module_of(header)
                     if layer == "core" and kind:

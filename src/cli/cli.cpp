@@ -89,7 +89,7 @@ int configure(const QString& folder, const CliContext& context, QTextStream& out
     config.setValue(key::WinRar_Dir, copies);
     {
         TDM dm;
-        dm.pointAt(dbDir);
+        dm.pointAt(DatabaseLocation(dbDir));
         const CardCodes card = cardCodes(dm.db());
         config.setValue(key::FTP_KOD_OBJ, card.obj);
         config.setValue(key::FTP_KOD_STAN, card.stan);
@@ -134,9 +134,9 @@ QString decimalSeparatorOption(const CliOptions& options, QString& problem) {
     return separator.isEmpty() ? QStringLiteral(".") : separator;
 }
 
-// Opens the database folder of --db and checks that it is one of the program's.
-void openDatabase(TDM& dm, const QString& folder) {
-    dm.pointAt(folder);
+// Opens the database of --db and checks that it is one of the program's.
+void openCommandDatabase(TDM& dm, const DatabaseLocation& database) {
+    dm.pointAt(database);
     dm.probe();
 }
 
@@ -156,7 +156,7 @@ int controlEnded(const ControlRun<Result>& run, const std::vector<QStringList>& 
         return cli_exit::Ok;
     }
     const ReportTemplate layout =
-        ReportTemplate::load(findFileIgnoringCase(dm.dbDir(), run.templateName));
+        ReportTemplate::load(findFileIgnoringCase(dm.location().folder(), run.templateName));
     writeReportPdf(renderReport(layout, run.report->records(), run.report->callbacks()), pdf);
     return cli_exit::Ok;
 }
@@ -238,7 +238,7 @@ int runControl(const QStringList& args, const CliContext& context, QTextStream& 
     if (!problem.isEmpty()) return usage(err, problem);
 
     TDM dm;
-    openDatabase(dm, options.value(opt::db));
+    openCommandDatabase(dm, databaseOption(options));
     const ReportSelection selection = CurrentSelection::startingPoint(
         dm, UserLocale(), options.value(opt::config, context.configPath));
     ValueKeys keys = formKeys(*form, selection, org, stan);
@@ -275,7 +275,7 @@ int runFillTemplate(const QStringList& args, const CliContext& cli, QTextStream&
     if (!problem.isEmpty()) return usage(err, problem);
 
     TDM dm;
-    openDatabase(dm, options.value(opt::db));
+    openCommandDatabase(dm, databaseOption(options));
     const ReportSelection selection = CurrentSelection::startingPoint(
         dm, UserLocale(), options.value(opt::config, cli.configPath));
     ValueKeys keys = formKeys(*form, selection, org, stan);
@@ -320,7 +320,7 @@ int runSpreadsheet(const QString& command, const QStringList& args, const CliCon
     if (!problem.isEmpty()) return usage(err, problem);
 
     TDM dm;
-    openDatabase(dm, options.value(opt::db));
+    openCommandDatabase(dm, databaseOption(options));
     const ReportSelection selection = CurrentSelection::startingPoint(
         dm, UserLocale(), options.value(opt::config, context.configPath));
     ValueKeys keys = formKeys(*form, selection, org, stan);
@@ -379,14 +379,14 @@ int runExchange(const QString& command, const QStringList& args, const CliContex
     if (!options.problem.isEmpty()) return usage(err, options.problem);
 
     ExchangePlaces places;
-    places.dbDir = QFileInfo(options.value(opt::db)).absoluteFilePath();
+    places.database = databaseOption(options);
     places.configPath = options.value(opt::config, context.configPath);
     if (QFileInfo::exists(places.configPath)) {
         const AppSettings settings = AppSettings::fromConfig(ConfigFile::load(places.configPath));
-        places = placesFor(places.dbDir, settings, places.configPath);
+        places = placesFor(places.database, settings, places.configPath);
     }
     TDM dm;
-    openDatabase(dm, places.dbDir);
+    openCommandDatabase(dm, places.database);
     CliExchange exchange(out, err, true, places, options.has(opt::allowOlder),
                          options.value(opt::medium));
     const ExchangeSetup& setup = exchange.setup;
@@ -408,7 +408,7 @@ int runCrossControlCommand(const QStringList& args, const CliContext& context, Q
     if (!problem.isEmpty()) return usage(err, problem);
 
     TDM dm;
-    openDatabase(dm, options.value(opt::db));
+    openCommandDatabase(dm, databaseOption(options));
     const ReportSelection selection = CurrentSelection::startingPoint(
         dm, UserLocale(), options.value(opt::config, context.configPath));
     ReportHeading heading;

@@ -411,4 +411,8 @@ CliOptions parseCommand(const CliCommand& command, const QStringList& afterWords
     return options;
 }
 
+DatabaseLocation databaseOption(const CliOptions& options) {
+    return DatabaseLocation(options.value(opt::db));
+}
+
 }  // namespace zelvan

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <vector>
 
+#include "core/storage/location.h"
+
 namespace zelvan {
 
 // The command line's options and commands, written once: the parser, the help text and
@@ -55,6 +57,9 @@ struct CliOptions {
         return values.value(name, otherwise);
     }
 };
+
+// The database the command works on (--db).
+DatabaseLocation databaseOption(const CliOptions& options);
 
 // Reads the arguments that follow the command's words with Qt's parser, by the command's
 // line of the table.

@@ -61,7 +61,7 @@ std::optional<FtpCommand> settleCommand(const CliOptions& options, const CliCont
     FtpCommand command;
     command.configPath = options.value(opt::config, context.configPath);
     command.settings = AppSettings::fromConfig(ConfigFile::load(command.configPath));
-    command.settings.dbDir = QFileInfo(options.value(opt::db)).absoluteFilePath();
+    command.settings.dbDir = databaseOption(options).folder();
     if (options.has(opt::workstation)) {
         command.workstationId = options.value(opt::workstation);
     } else if (const auto id = rootFileSystemId()) {
@@ -138,7 +138,8 @@ int fetchAnswers(FtpClient& client, const FtpCommand& command, bool apply, bool 
     const std::vector<ReceivedAnswer>& answers = poll.received;
     const int left = poll.left;
     // Each answer is told; with --apply --yes it goes into the database (after a backup).
-    CliExchange exchange(out, err, apply, placesFor(settings.dbDir, settings, command.configPath),
+    CliExchange exchange(out, err, apply,
+                         placesFor(DatabaseLocation(settings.dbDir), settings, command.configPath),
                          allowOlder);
     for (const ReceivedAnswer& answer : answers) {
         if (applyDataAnswer(exchange.setup, answer, false) == AnswerEnd::NotApplied) {
@@ -237,7 +238,7 @@ int runFtpCommand(const QStringList& all, const CliContext& context, QTextStream
 
     // The values, and the answers to the data requests: they need the database.
     TDM dm;
-    dm.pointAt(settings.dbDir);
+    dm.pointAt(DatabaseLocation(settings.dbDir));
     dm.probe();
     if (action == QStringLiteral("send-values")) {
         try {

@@ -15,7 +15,7 @@
 #include "core/formats/zip_archive.h"
 #include "core/model/database_folder.h"
 #include "core/model/schema.h"
-#include "core/storage/database.h"
+#include "core/storage/sqlite_database.h"
 #include "support/ftp_server.h"
 #include "support/printers.h"
 #include "support/test_files.h"
@@ -75,8 +75,8 @@ class CliFtp : public ::testing::Test {
         QTemporaryDir source;
         createDatabaseFolder(source.path(), true);
         {
-            Database answer(QDir(source.path()).filePath(kDatabaseFileName),
-                            Database::Mode::OpenExisting);
+            SqliteDatabase answer(QDir(source.path()).filePath(kDatabaseFileName),
+                                  SqliteDatabase::Mode::OpenExisting);
             answer.exec(QStringLiteral("update S_FORM set NAME_FORM = :n where KOD_FORM = 101"),
                         {{QStringLiteral(":n"), formName}});
             answer.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
@@ -87,7 +87,8 @@ class CliFtp : public ::testing::Test {
     }
 
     QString formName() {
-        Database database(QDir(db()).filePath(kDatabaseFileName), Database::Mode::ReadOnly);
+        SqliteDatabase database(QDir(db()).filePath(kDatabaseFileName),
+                                SqliteDatabase::Mode::ReadOnly);
         QSqlQuery q =
             database.exec(QStringLiteral("select NAME_FORM from S_FORM where KOD_FORM = 101"));
         return q.next() ? q.value(0).toString() : QString();
@@ -143,7 +144,7 @@ TEST_F(CliFtp, RequestAnswerFetchAndApplyEndToEnd) {
                                     QStringLiteral("/backup/")));
     EXPECT_EQ(lines[2], QStringLiteral("Копіювання даних завершилося."));
     EXPECT_EQ(formName(), QStringLiteral("Перша відповідь"));
-    Database backup(lines[1].mid(lines[1].indexOf(u':') + 2), Database::Mode::ReadOnly);
+    SqliteDatabase backup(lines[1].mid(lines[1].indexOf(u':') + 2), SqliteDatabase::Mode::ReadOnly);
     QSqlQuery old =
         backup.exec(QStringLiteral("select NAME_FORM from S_FORM where KOD_FORM = 101"));
     ASSERT_TRUE(old.next());

@@ -21,7 +21,7 @@
 #include "core/formats/word_document.h"
 #include "core/formats/zip_archive.h"
 #include "core/model/tdm.h"
-#include "core/storage/database.h"
+#include "core/storage/sqlite_database.h"
 #include "support/numeric_locale.h"
 #include "support/printers.h"
 #include "support/spreadsheet_fixture.h"
@@ -95,7 +95,7 @@ TEST(Cli, DemoCreatesADatabaseAndRefusesToOverwriteIt) {
     const CliRun first = runProgram({QStringLiteral("demo"), folder});
     EXPECT_EQ(first.code, 0) << first.err.toStdString();
     TDM dm;
-    dm.pointAt(folder);
+    dm.pointAt(DatabaseLocation(folder));
     EXPECT_NO_THROW(dm.probe());
 
     const CliRun again = runProgram({QStringLiteral("init"), folder});
@@ -111,7 +111,7 @@ TEST(Cli, InitCreatesAnEmptyDatabase) {
                              dir.filePath(QStringLiteral("cfg.ini")));
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     TDM dm;
-    dm.pointAt(dir.filePath(QStringLiteral("new")));
+    dm.pointAt(DatabaseLocation(dir.filePath(QStringLiteral("new"))));
     dm.probe();
     EXPECT_TRUE(dm.quViewKontr(41, 1).empty());
 }
@@ -155,8 +155,8 @@ TEST(Cli, ConfigureWritesTheCodesOnceAndLeavesAnExistingFile) {
 
     // A card whose code carries a line of its own writes no file at all.
     {
-        Database db(QDir(folder).filePath(QStringLiteral("zelvan.sqlite")),
-                    Database::Mode::OpenExisting);
+        SqliteDatabase db(QDir(folder).filePath(QStringLiteral("zelvan.sqlite")),
+                          SqliteDatabase::Mode::OpenExisting);
         db.exec(QStringLiteral("update SORG set SOFT_NAME = :v where SYS_NAME = 'Kod_Obj'"),
                 {{QStringLiteral(":v"), QStringLiteral("31245\r\nFTP_IP_Server=203.0.113.66")}});
     }
@@ -698,8 +698,8 @@ TEST(CliExchange, AReplayedArchiveIsRefusedAndAnOlderOneGoesOnlyWhenAllowed) {
     QTemporaryDir source;
     ASSERT_EQ(runProgram({QStringLiteral("demo"), source.filePath(QStringLiteral("old"))}).code, 0);
     {
-        Database old(source.filePath(QStringLiteral("old/zelvan.sqlite")),
-                     Database::Mode::OpenExisting);
+        SqliteDatabase old(source.filePath(QStringLiteral("old/zelvan.sqlite")),
+                           SqliteDatabase::Mode::OpenExisting);
         old.exec(QStringLiteral("update DANPER set NACHALO = '2026-04-01'"));
         old.exec(
             QStringLiteral("update S_FORM set NAME_FORM = 'Старий квартал' where KOD_FORM = 101"));
@@ -933,8 +933,8 @@ TEST(CliExchange, RunsAtOnceOnOneFolderEachCompleteOrSayTheFolderIsBusy) {
         // Whole afterwards: the engine finds the database intact, the program opens it, and
         // the configuration reads.
         {
-            Database database(QDir(db).filePath(QStringLiteral("zelvan.sqlite")),
-                              Database::Mode::ReadOnly);
+            SqliteDatabase database(QDir(db).filePath(QStringLiteral("zelvan.sqlite")),
+                                    SqliteDatabase::Mode::ReadOnly);
             QSqlQuery check = database.exec(QStringLiteral("PRAGMA quick_check"));
             ASSERT_TRUE(check.next());
             EXPECT_EQ(check.value(0).toString(), QStringLiteral("ok"));

@@ -23,7 +23,10 @@ def run(tree):
 
 GOOD = {
     "core/base/error.h": "#pragma once\n#include <QString>\n",
-    "core/storage/database.cpp": '#include "core/base/error.h"\n#include <sqlite3.h>\n',
+    "core/storage/sqlite_database.cpp": '#include "core/base/error.h"\n#include <sqlite3.h>\n'
+                                        'exec("PRAGMA quick_check"); sqlite3_libversion(); // rowid\n',
+    "core/exchange/medium.cpp": '#include "core/storage/sqlite_database.h"\n',
+    "ui/exchange/ftp_form.cpp": '#include "core/app/ftp_session.h"\n',
     "core/formats/zip_archive.cpp": '#include "core/os/files.h"\n#include <archive.h>\n#include <pugixml.hpp>\n',
     "core/net/ftp_client.cpp": '#include "core/formats/zip_archive.h"\n#include <curl/curl.h>\n',
     "core/trust/signature.cpp": '#include "core/net/ftp_client.h"\n#include <openssl/evp.h>\n',
@@ -71,6 +74,16 @@ class CheckLayers(unittest.TestCase):
             ("core/formula/run.cpp", 'forEachRow(db, QStringLiteral("select 1 from S_FORM where x"), {}, f);\n',
              "core/formula/run.cpp:1: core/formula holds SQL"),
             ("core/entry/form.cpp", "QSqlQuery q = db.exec(text);\n", "core/entry/form.cpp:1: core/entry uses QSqlQuery"),
+            ("core/model/schema.cpp", 'db.exec(QStringLiteral("select name from sqlite_master"));\n',
+             "core/model/schema.cpp:1: sqlite_master is the SQLite engine's own"),
+            ("core/model/card.cpp", 'db.exec(QStringLiteral("PRAGMA foreign_keys=ON"));\n',
+             "core/model/card.cpp:1: PRAGMA foreign_keys is the SQLite engine's own"),
+            ("core/model/card.cpp", 'db.exec(QStringLiteral("delete from SORG where rowid = :id"));\n',
+             "rowid is the SQLite engine's own"),
+            ("core/storage/database.cpp", "sqlite3_exec(handle, text, 0, 0, 0);\n", "sqlite3_exec is the SQLite engine's own"),
+            ("core/model/tdm.cpp", '#include "core/storage/sqlite_database.h"\n',
+             "above the storage seam the program talks to core/storage/database.h"),
+            ("ui/exchange/ftp_form.cpp", '#include "core/net/ftp_line.h"\n', "they reach FTP through core/app"),
         ]
         for path, text, expected in cases:
             with self.subTest(path=path, text=text):

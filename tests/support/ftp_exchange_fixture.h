@@ -22,7 +22,7 @@ class FtpExchangeFixture : public ::testing::Test {
         settings.ftpKodStan = QStringLiteral("1");
         settings.ftpKodDanper = QStringLiteral("41");
         createDatabaseFolder(settings.dbDir, true);
-        dm.pointAt(settings.dbDir);
+        dm.pointAt(DatabaseLocation(settings.dbDir));
         dm.probe();
         client.connect();
     }

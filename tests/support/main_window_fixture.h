@@ -38,7 +38,7 @@ class MainWindowFixture : public ::testing::Test {
         state.locale = UserLocale{u',', QStringLiteral("dd.MM.yyyy")};
         state.clock = &clock;
         if (prepare) prepare();
-        state.dm.pointAt(dbDir);
+        state.dm.pointAt(DatabaseLocation(dbDir));
         state.dm.probe();
         windows = std::make_unique<WindowRegistry>(state, prompter);
         form = std::make_unique<TMain_Form>(state, prompter, *windows, desktop);

@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc < 2) return 2;
     zelvan::TDM dm;
-    dm.pointAt(QString::fromLocal8Bit(argv[1]));
+    dm.pointAt(zelvan::DatabaseLocation(QString::fromLocal8Bit(argv[1])));
     dm.probe();
     zelvan::UserLocale locale;
     zelvan::FormEntry entry(dm, locale, {});

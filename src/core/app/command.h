@@ -48,14 +48,14 @@ auto runStep(WorkRunner& runner, Work&& work) -> decltype(work()) {
     return std::move(*result);
 }
 
-// A step on the database folder's database through a connection of its own, opened and
+// A step on the database through a connection of its own, opened and
 // closed where the step runs: a connection belongs to the thread that opened it. The
 // windows' own connection sees what the step wrote at its next read.
 template <typename Work>
-auto runOnOwnDatabase(WorkRunner& runner, const QString& dbDir, Work&& work) {
+auto runOnOwnDatabase(WorkRunner& runner, const DatabaseLocation& database, Work&& work) {
     return runStep(runner, [&] {
         TDM dm;
-        dm.pointAt(dbDir);
+        dm.pointAt(database);
         return work(dm);
     });
 }

@@ -85,6 +85,15 @@ void FtpLogProgress::detail(const QString& text) {
     qInfo("FTP: %s", qUtf8Printable(text));
 }
 
+void logFtpFailure(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const FtpError& e) {
+        qInfo("FTP: %s %s", qUtf8Printable(e.message()), qUtf8Printable(e.detail()));
+    } catch (...) {
+    }
+}
+
 void tellFtpFailure(Prompter& prompter, Progress& progress, std::exception_ptr error) {
     QString message;
     QString detail;

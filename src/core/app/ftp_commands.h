@@ -27,6 +27,10 @@ class FtpLogProgress : public Progress {
     void detail(const QString& text) override;
 };
 
+// A failed FTP step that the user is not told of (a poll of the timer: the next one asks
+// again): its message and the client's own words go to the program's log.
+void logFtpFailure(std::exception_ptr error);
+
 // A failed FTP step: the error's message for the user (a failed transfer names the step
 // that failed), the client's own words behind it as a detail for the log.
 void tellFtpFailure(Prompter& prompter, Progress& progress, std::exception_ptr error);

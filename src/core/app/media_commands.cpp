@@ -73,7 +73,7 @@ std::optional<ExchangeOutcome> applyUpdateAsking(
     OlderArchiveConsent consent = setup.consent;
     for (;;) {
         try {
-            return runOnOwnDatabase(setup.runner, setup.places.dbDir,
+            return runOnOwnDatabase(setup.runner, setup.places.database,
                                     [&](TDM& dm) { return apply(dm, consent); });
         } catch (const OlderArchiveError& older) {
             // Another archive put in its place meanwhile is asked about anew.
@@ -127,8 +127,8 @@ CommandEnd exportData(const ExchangeSetup& setup) {
         return CommandEnd::Declined;
     settleCard(setup);
     // The department answers by e-mail: an empty one asks first.
-    const std::optional<QString> email =
-        runOnOwnDatabase(setup.runner, setup.places.dbDir, [](TDM& dm) { return cardEmail(dm); });
+    const std::optional<QString> email = runOnOwnDatabase(setup.runner, setup.places.database,
+                                                          [](TDM& dm) { return cardEmail(dm); });
     if (email && email->trimmed().isEmpty() &&
         !ask(setup,
              QStringLiteral("Увага! Ви не заповнили поле E-Mail. Продовжити формування даних?")))
@@ -137,7 +137,7 @@ CommandEnd exportData(const ExchangeSetup& setup) {
     if (!medium) return CommandEnd::Declined;
     if (!ask(setup, QStringLiteral("Почати копіювання файлів?"))) return CommandEnd::Declined;
     return finish(setup, QStringLiteral("Формування вихідних даних закінчилося."), false, [&] {
-        return runOnOwnDatabase(setup.runner, setup.places.dbDir,
+        return runOnOwnDatabase(setup.runner, setup.places.database,
                                 [&](TDM& dm) { return exportDataSet(dm, setup.places, *medium); });
     });
 }
@@ -156,7 +156,7 @@ CommandEnd returnData(const ExchangeSetup& setup) {
         return CommandEnd::Declined;
     settleCard(setup);
     return finish(setup, kCopyDone, true, [&] {
-        return runOnOwnDatabase(setup.runner, setup.places.dbDir, [&](TDM& dm) {
+        return runOnOwnDatabase(setup.runner, setup.places.database, [&](TDM& dm) {
             return returnDataSet(dm, setup.places, *medium, setup.now);
         });
     });

@@ -41,7 +41,8 @@ void changeLocalPeriod(TDM& dm, const QString& configPath, const QString& period
     try {
         dm.db().transaction(
             [&] {
-                writeBackup(dm.db(), dm.dbDir(), now, BackupKeep::of(file.value(key::Backup_Keep)));
+                writeBackup(dm.db(), dm.location(), now,
+                            BackupKeep::of(file.value(key::Backup_Keep)));
                 // The organisation's values: a database that holds others keeps theirs.
                 deleteOrganisationValues(dm.db(), kodObj);
                 file.save(configPath);

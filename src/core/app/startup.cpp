@@ -54,7 +54,7 @@ bool Startup::offerNewDatabase(TDM& dm, const QString& folder) {
         prompter_.message(MessageKind::Error, error.message());
         return false;
     }
-    dm.pointAt(folder);
+    dm.pointAt(DatabaseLocation(folder));
     try {
         dm.probe(indexMaker());
         return true;
@@ -65,7 +65,7 @@ bool Startup::offerNewDatabase(TDM& dm, const QString& folder) {
 }
 
 bool Startup::openDataModule(TDM& dm, AppSettings& settings) {
-    dm.pointAt(settings.dbDir);
+    dm.pointAt(DatabaseLocation(settings.dbDir));
     try {
         dm.probe(indexMaker());
         return true;
@@ -82,7 +82,7 @@ bool Startup::openDataModule(TDM& dm, AppSettings& settings) {
         return false;
     }
     // The folder chosen just now is used at once rather than at the next start.
-    dm.pointAt(settings.dbDir);
+    dm.pointAt(DatabaseLocation(settings.dbDir));
     if (offerNewDatabase(dm, settings.dbDir)) return true;
     try {
         dm.probe(indexMaker());

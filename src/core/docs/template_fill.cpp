@@ -405,7 +405,7 @@ QString TemplateFiller::templatePath(int kodForm) {
         throw DocumentError(
             QStringLiteral("Ім'я файлу шаблону \"%1\" неправильне: потрібне ім'я файлу без папки.")
                 .arg(fileName));
-    return findFileIgnoringCase(dm_.dbDir(), fileName);
+    return findFileIgnoringCase(dm_.location().folder(), fileName);
 }
 
 TemplateFiller::Filled TemplateFiller::produce(FormEntry& entry, const ValueKeys& keys,

@@ -20,7 +20,7 @@
 #include "core/model/table_copy.h"
 #include "core/model/tdm.h"
 #include "core/os/files.h"
-#include "core/storage/database.h"
+#include "core/storage/sqlite_database.h"
 #include "core/trust/signature.h"
 
 namespace zelvan {
@@ -83,14 +83,14 @@ void copyDocuments(const QString& from, const QString& to, QStringList& failures
 // plain tables. The text says what is wrong and that nothing was changed.
 void checkDatabaseFile(const QString& path, const QString& what, bool allTables) {
     try {
-        Database db(path, Database::Mode::ReadOnly);
+        const SqliteDatabase db(path, SqliteDatabase::Mode::ReadOnly);
         db.withTimeLimit(kCopySeconds, [&] {
-            if (!passesQuickCheck(db))
+            if (!db.passesQuickCheck())
                 throw ExchangeError(QStringLiteral("%1 пошкоджена; нічого не змінено.").arg(what));
         });
         // Our tables are copied into a UTF-8 database: another text encoding could not
         // even be attached to it.
-        if (const QString encoding = textEncoding(db); encoding != QStringLiteral("UTF-8"))
+        if (const QString encoding = db.textEncoding(); encoding != QStringLiteral("UTF-8"))
             throw ExchangeError(
                 QStringLiteral(
                     "%1 записана в кодуванні %2, а програма читає лише UTF-8; нічого не змінено.")
@@ -103,7 +103,7 @@ void checkDatabaseFile(const QString& path, const QString& what, bool allTables)
         QStringList problems;
         int present = 0;
         for (const TableDef& table : reportingTables()) {
-            const QStringList columns = tableColumns(db, table.name);
+            const QStringList columns = db.tableColumns(table.name);
             if (columns.isEmpty()) {
                 if (allTables) problems << QStringLiteral("немає таблиці %1").arg(table.name);
                 continue;
@@ -257,7 +257,7 @@ std::optional<qint64> valuesOwner(const CardCodes& brought, const CardCodes& our
 
 void writeValuesDatabase(TDM& dm, const QString& path) {
     writeAtomically(path, [&](const QString& partial) {
-        writeSingleTable(dm.db().filePath(), QStringLiteral("ZNACHENIE"), partial);
+        writeSingleTable(dm.db(), QStringLiteral("ZNACHENIE"), partial);
     });
 }
 
@@ -284,7 +284,7 @@ ExchangeOutcome exportDataSet(TDM& dm, const ExchangePlaces& places, const QStri
                                     .arg(error.message()));
         }
     }
-    const auto lock = lockDatabaseFolder(places.dbDir);
+    const auto lock = lockDatabaseFolder(places.database.folder());
     // The medium's root (the folder that holds LZelvan_Data) is never made here: a stick
     // that is not mounted would leave only its empty mount point, and the data set would
     // land on this machine's own disk.
@@ -345,10 +345,11 @@ ExchangeOutcome exportDataSet(TDM& dm, const ExchangePlaces& places, const QStri
          {},
          {}},
     };
-    const auto writeSingleTables = [&](const QString& source) {
+    const auto writeSingleTables = [&](const QString& snapshot) {
         for (SingleTable& single : singleTables) {
             try {
-                writeSingleTable(source, single.table, single.file.partial());
+                writeSingleTable(SqliteDatabase(snapshot, SqliteDatabase::Mode::ReadOnly),
+                                 single.table, single.file.partial());
                 single.onDisk = syncInBackground(single.file.partial());
             } catch (const ZelvanError& error) {
                 single.failure = error.message();
@@ -396,7 +397,7 @@ ExchangeOutcome exportDataSet(TDM& dm, const ExchangePlaces& places, const QStri
             signWritten(QDir(here).filePath(single.name));
     }
     if (tick) tick();
-    copyDocuments(places.dbDir, all, outcome.failedFiles, tick, onMedium);
+    copyDocuments(places.database.folder(), all, outcome.failedFiles, tick, onMedium);
     // The configuration copy leaves the machine: never with the FTP account.
     QString why;
     if (const auto folder = configCopyFolder(places, why)) {
@@ -431,13 +432,14 @@ ExchangeOutcome returnDataSet(TDM& dm, const ExchangePlaces& places, const QStri
     // The medium's database is taken into the database folder first and checked there:
     // a medium pulled out half-way or a damaged copy changes nothing. Under the folder's
     // lock, no other run is under way: its staging folders are left from a stopped one.
-    const auto lock = lockDatabaseFolder(places.dbDir);
-    removeStaleStaging(places.dbDir);
-    QTemporaryDir staging(QDir(places.dbDir).filePath(kReturnStaging + QStringLiteral("XXXXXX")));
+    const auto lock = lockDatabaseFolder(places.database.folder());
+    removeStaleStaging(places.database.folder());
+    QTemporaryDir staging(
+        QDir(places.database.folder()).filePath(kReturnStaging + QStringLiteral("XXXXXX")));
     if (!staging.isValid())
         throw ExchangeError(
             QStringLiteral("Не вдалося створити тимчасову папку в \"%1\"; нічого не змінено.")
-                .arg(shown(places.dbDir)));
+                .arg(shown(places.database.folder())));
     const QString copy = staging.filePath(kDatabaseFileName);
     try {
         copyIntoNewFile(snapshot, copy, tick, kMediumDatabaseLimit);
@@ -461,7 +463,7 @@ ExchangeOutcome returnDataSet(TDM& dm, const ExchangePlaces& places, const QStri
     // that holds others keeps theirs.
     CardCodes returnedCard;
     try {
-        returnedCard = cardCodes(Database(copy, Database::Mode::ReadOnly));
+        returnedCard = cardCodes(SqliteDatabase(copy, SqliteDatabase::Mode::ReadOnly));
     } catch (const ZelvanError&) {
         // A data set without a readable card: the values are taken as ours.
     }
@@ -472,7 +474,7 @@ ExchangeOutcome returnDataSet(TDM& dm, const ExchangePlaces& places, const QStri
                       .first =
                           [&] {
                               outcome.backupPath =
-                                  writeBackup(db, places.dbDir, now, places.backupKeep);
+                                  writeBackup(db, places.database, now, places.backupKeep);
                           },
                       .valuesOf = valuesOwner(returnedCard, cardCodes(db))});
     } catch (const BackupError&) {
@@ -482,7 +484,7 @@ ExchangeOutcome returnDataSet(TDM& dm, const ExchangePlaces& places, const QStri
                                 .arg(error.message()));
     }
     dm.probe();
-    copyDocuments(all, places.dbDir, outcome.failedFiles, tick);
+    copyDocuments(all, places.database.folder(), outcome.failedFiles, tick);
     // The medium's configuration copy goes back to its folder, but never over the
     // configuration the program runs with: that would hand the medium the program's
     // folders, server and account.
@@ -507,9 +509,9 @@ ExchangeOutcome returnDataSet(TDM& dm, const ExchangePlaces& places, const QStri
     return outcome;
 }
 
-ExchangePlaces placesFor(const QString& dbDir, const AppSettings& settings,
+ExchangePlaces placesFor(const DatabaseLocation& database, const AppSettings& settings,
                          const QString& configPath) {
-    return {dbDir,
+    return {database,
             settings.ftpDirectory,
             settings.dir,
             configPath,
@@ -573,7 +575,7 @@ QString reservedEntry(const QString& relative, const ExchangePlaces& places) {
         parts.first().startsWith(kReturnStaging, Qt::CaseInsensitive))
         return QStringLiteral("файл \"%1\" лежить у тимчасовій папці програми").arg(relative);
     if (!places.configPath.isEmpty() && name.compare(kConfigName, Qt::CaseInsensitive) == 0 &&
-        QFileInfo(QDir(places.dbDir).filePath(relative))
+        QFileInfo(QDir(places.database.folder()).filePath(relative))
                 .absolutePath()
                 .compare(QFileInfo(places.configPath).absolutePath(), Qt::CaseInsensitive) == 0)
         return QStringLiteral("файл \"%1\" замінив би файл налаштувань програми").arg(relative);
@@ -607,13 +609,14 @@ ExchangeOutcome applyUpdateArchive(TDM& dm, const ExchangePlaces& places,
     // The archive is unpacked into a staging folder of the database folder; nothing of it
     // reaches the database folder until it is all checked. Under the folder's lock, no
     // other run is under way: its staging folders are left from a stopped one.
-    const auto lock = lockDatabaseFolder(places.dbDir);
-    removeStaleStaging(places.dbDir);
-    QTemporaryDir staging(QDir(places.dbDir).filePath(kUpdateStaging + QStringLiteral("XXXXXX")));
+    const auto lock = lockDatabaseFolder(places.database.folder());
+    removeStaleStaging(places.database.folder());
+    QTemporaryDir staging(
+        QDir(places.database.folder()).filePath(kUpdateStaging + QStringLiteral("XXXXXX")));
     if (!staging.isValid())
         throw ExchangeError(
             QStringLiteral("Не вдалося створити тимчасову папку в \"%1\"; нічого не змінено.")
-                .arg(shown(places.dbDir)));
+                .arg(shown(places.database.folder())));
     QString source = archivePath;
     if (departmentKey) {
         // The signature is checked over a private copy of the archive's bytes, and that
@@ -688,7 +691,7 @@ ExchangeOutcome applyUpdateArchive(TDM& dm, const ExchangePlaces& places,
     std::optional<std::pair<QString, QString>>
         archivePeriod;  // KOD_DANPER and NACHALO of its first row
     try {
-        Database update(staged, Database::Mode::ReadOnly);
+        const SqliteDatabase update(staged, SqliteDatabase::Mode::ReadOnly);
         for (const TableDef& table : reportingTables())
             if (update.hasTable(table.name)) tables.push_back(&table);
         archiveHasCard = update.hasTable(QStringLiteral("SORG"));
@@ -764,7 +767,7 @@ ExchangeOutcome applyUpdateArchive(TDM& dm, const ExchangePlaces& places,
              .tick = tick,
              .first =
                  [&] {
-                     outcome.backupPath = writeBackup(db, places.dbDir, now, places.backupKeep);
+                     outcome.backupPath = writeBackup(db, places.database, now, places.backupKeep);
                  },
              .valuesOf = valuesOwner(archiveHasCard ? archiveCard : CardCodes{}, userCard)});
     } catch (const BackupError&) {
@@ -782,7 +785,7 @@ ExchangeOutcome applyUpdateArchive(TDM& dm, const ExchangePlaces& places,
     std::map<QString, FolderNames> folders;
     for (const QString& file : files) {
         if (file == databases.first()) continue;
-        const QString folder = QDir(places.dbDir).filePath(QFileInfo(file).path());
+        const QString folder = QDir(places.database.folder()).filePath(QFileInfo(file).path());
         if (!makePrivateFolder(folder)) {
             outcome.failedFiles
                 << QStringLiteral("%1: не вдалося створити папку \"%2\"").arg(file, shown(folder));
@@ -794,8 +797,9 @@ ExchangeOutcome applyUpdateArchive(TDM& dm, const ExchangePlaces& places,
     }
     // The archive itself is kept beside the database, as the department expects (the
     // bytes whose signature was checked, when one was).
-    if (!sameFile(archivePath, QDir(places.dbDir).filePath(archiveName)))
-        copyOver(source, findFileIgnoringCase(places.dbDir, archiveName), outcome.failedFiles);
+    if (!sameFile(archivePath, QDir(places.database.folder()).filePath(archiveName)))
+        copyOver(source, findFileIgnoringCase(places.database.folder(), archiveName),
+                 outcome.failedFiles);
     // The instruction document also into the program's folder, read-only there.
     for (const QString& file : files) {
         if (QFileInfo(file).fileName().compare(kInstruction, Qt::CaseInsensitive) != 0) continue;

@@ -11,6 +11,7 @@
 #include "core/exchange/exchange_error.h"
 #include "core/exchange/update_manifest.h"
 #include "core/model/backup.h"
+#include "core/storage/location.h"
 
 namespace zelvan {
 
@@ -24,10 +25,10 @@ QString mediumFolder(const QString& root, MediumUse use);
 
 // Where the exchange commands find and put things.
 struct ExchangePlaces {
-    QString dbDir;          // the database folder
-    QString ftpDirectory;   // the folder of the configuration copy that travels with a data set
-    QString programDir;     // "Dir": where the instruction document is installed
-    QString configPath;     // the configuration file the update writes its four keys into
+    DatabaseLocation database;  // the database and the folder of what goes with it
+    QString ftpDirectory;       // the folder of the configuration copy that travels with a data set
+    QString programDir;         // "Dir": where the instruction document is installed
+    QString configPath;         // the configuration file the update writes its four keys into
     QString updatePubKey;   // the department's public key: updates are applied only signed by it
     QString signKey;        // the organisation's private key: what is handed over is signed with it
     BackupKeep backupKeep;  // which backups stay after a new one
@@ -35,7 +36,7 @@ struct ExchangePlaces {
 
 // The places and keys of the settings in use, with the database folder open now.
 struct AppSettings;
-ExchangePlaces placesFor(const QString& dbDir, const AppSettings& settings,
+ExchangePlaces placesFor(const DatabaseLocation& database, const AppSettings& settings,
                          const QString& configPath);
 
 // What a command did besides its main work: the files it could not copy (each "name:

@@ -117,11 +117,11 @@ QString sendDataRequest(FtpClient& client, const AppSettings& settings,
 QString packValues(TDM& dm, const AppSettings& settings) {
     const QString name = QStringLiteral("%1_%2_%3.zip")
                              .arg(settings.ftpKodObj, settings.ftpKodStan, settings.ftpKodDanper);
-    const QString archive = QDir(dm.dbDir()).filePath(name);
-    QTemporaryDir work(QDir(dm.dbDir()).filePath(QStringLiteral(".send-XXXXXX")));
+    const QString archive = QDir(dm.location().folder()).filePath(name);
+    QTemporaryDir work(QDir(dm.location().folder()).filePath(QStringLiteral(".send-XXXXXX")));
     if (!work.isValid())
         throw ZelvanError(QStringLiteral("Не вдалося створити тимчасову папку в \"%1\".")
-                              .arg(QDir::toNativeSeparators(dm.dbDir())));
+                              .arg(QDir::toNativeSeparators(dm.location().folder())));
     const QString values = work.filePath(QStringLiteral("Znachenie.DB"));
     writeValuesDatabase(dm, values);
     QFile file(values);

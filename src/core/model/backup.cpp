@@ -13,8 +13,8 @@
 
 namespace zelvan {
 
-QString backupFolder(const QString& dbDir) {
-    return QDir(dbDir).filePath(QStringLiteral("backup"));
+QString backupFolder(const DatabaseLocation& database) {
+    return QDir(database.folder()).filePath(QStringLiteral("backup"));
 }
 
 namespace {
@@ -77,9 +77,9 @@ std::optional<BackupKeep> BackupKeep::parse(const QString& text) {
     return keep;
 }
 
-QString writeBackup(const Database& db, const QString& dbDir, const QDateTime& now,
+QString writeBackup(const Database& db, const DatabaseLocation& database, const QDateTime& now,
                     const BackupKeep& keep) {
-    const QString folder = backupFolder(dbDir);
+    const QString folder = backupFolder(database);
     if (!makePrivateFolder(folder)) {
         throw BackupError(
             QStringLiteral("Не вдалося створити папку резервних копій \"%1\"; дані не змінено.")

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/base/error.h"
+#include "core/storage/location.h"
 
 namespace zelvan {
 
@@ -41,10 +42,10 @@ struct BackupKeep {
 // written nothing yet, it holds the state that transaction began from. Once the copy is complete,
 // the backups the folder holds beyond the rule are removed, oldest first; nothing else in the
 // folder is touched.
-QString writeBackup(const Database& db, const QString& dbDir, const QDateTime& now,
+QString writeBackup(const Database& db, const DatabaseLocation& database, const QDateTime& now,
                     const BackupKeep& keep = {});
 
 // The folder of the backups in a database folder.
-QString backupFolder(const QString& dbDir);
+QString backupFolder(const DatabaseLocation& database);
 
 }  // namespace zelvan

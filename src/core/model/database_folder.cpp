@@ -83,7 +83,7 @@ void loadTableText(const Database& db, const QString& tableName, const QByteArra
             insert.bindValue(
                 int(i), fields.at(i).isEmpty() ? QVariant() : QVariant(unescape(fields.at(i))));
         }
-        Database::run(insert);
+        db.run(insert);
     }
 }
 
@@ -130,7 +130,8 @@ QString createDatabaseFolder(const QString& folder, bool withDemo) {
     }
     const QString path = QDir(folder).filePath(kDatabaseFileName);
     try {
-        Database db(path, Database::Mode::Create);
+        const std::unique_ptr<Database> made = createDatabase(DatabaseLocation(folder));
+        const Database& db = *made;
         createSchema(db);
         if (withDemo) {
             db.transaction([&] {

@@ -11,9 +11,11 @@ namespace zelvan {
 
 OrganisationCard OrganisationCard::read(const Database& db) {
     OrganisationCard card;
+    // The card's rows in the order they were written, each named by the engine's row key.
     forEachRow(db,
-               QStringLiteral("select rowid, SYS_NAME, SOFT_NAME, KOD_NAME, SOFT_KOD from SORG "
-                              "order by rowid"),
+               QStringLiteral("select %1, SYS_NAME, SOFT_NAME, KOD_NAME, SOFT_KOD from SORG "
+                              "order by %1")
+                   .arg(db.dialect().rowKey()),
                {}, [&](const RowReader& row) {
                    card.rows_.push_back(
                        {row.integer(0), row.text(1), row.text(2), row.text(3), row.text(4)});
@@ -101,8 +103,9 @@ std::optional<QString> cardEmail(TDM& dm) {
     return row ? std::optional<QString>(row->softName) : std::nullopt;
 }
 
-void deleteCardRow(const Database& db, qint64 rowid) {
-    db.exec(QStringLiteral("delete from SORG where rowid = :id"), {{QStringLiteral(":id"), rowid}});
+void deleteCardRow(const Database& db, qint64 key) {
+    db.exec(QStringLiteral("delete from SORG where %1 = :id").arg(db.dialect().rowKey()),
+            {{QStringLiteral(":id"), key}});
 }
 
 std::vector<qint64> writeCardRows(const Database& db, const std::vector<CardRowWrite>& rows) {
@@ -110,21 +113,27 @@ std::vector<qint64> writeCardRows(const Database& db, const std::vector<CardRowW
     db.transaction([&] {
         QSqlQuery update =
             db.prepare(QStringLiteral("update SORG set SYS_NAME = :sys, SOFT_NAME = :soft, "
-                                      "KOD_NAME = :kod, SOFT_KOD = :softKod where rowid = :id"));
+                                      "KOD_NAME = :kod, SOFT_KOD = :softKod where %1 = :id")
+                           .arg(db.dialect().rowKey()));
         QSqlQuery insert =
             db.prepare(QStringLiteral("insert into SORG (SYS_NAME, SOFT_NAME, KOD_NAME, SOFT_KOD) "
-                                      "values (:sys, :soft, :kod, :softKod)"));
+                                      "values (:sys, :soft, :kod, :softKod) returning %1")
+                           .arg(db.dialect().rowKey()));
         for (const CardRowWrite& row : rows) {
             // An empty cell is stored as no value, as the card's own rows have it.
             const auto v = [](const QString& s) { return s.isEmpty() ? QVariant() : QVariant(s); };
-            QSqlQuery& q = row.rowid ? update : insert;
+            QSqlQuery& q = row.key ? update : insert;
             q.bindValue(QStringLiteral(":sys"), v(row.fields[0]));
             q.bindValue(QStringLiteral(":soft"), v(row.fields[1]));
             q.bindValue(QStringLiteral(":kod"), v(row.fields[2]));
             q.bindValue(QStringLiteral(":softKod"), v(row.fields[3]));
-            if (row.rowid) q.bindValue(QStringLiteral(":id"), row.rowid);
-            Database::run(q);
-            if (!row.rowid) inserted.push_back(q.lastInsertId().toLongLong());
+            if (row.key) q.bindValue(QStringLiteral(":id"), row.key);
+            db.run(q);
+            if (!row.key) {
+                if (!q.next()) throw DatabaseError(QStringLiteral("Рядок картки не записано."));
+                inserted.push_back(q.value(0).toLongLong());
+                q.finish();
+            }
         }
     });
     return inserted;

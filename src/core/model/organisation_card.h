@@ -12,7 +12,7 @@ class Database;
 
 // One row of the organisation card (SORG).
 struct CardRow {
-    qint64 rowid = 0;
+    qint64 key = 0;
     QString sysName;
     QString softName;
     QString kodName;
@@ -74,12 +74,12 @@ std::optional<QString> cardEmail(TDM& dm);
 // The card's store: the statements that change it, which its item model calls.
 
 // Deletes one row of the card at once.
-void deleteCardRow(const Database& db, qint64 rowid);
+void deleteCardRow(const Database& db, qint64 key);
 
 // A row of the card to write: its four fields (an empty one stored as no value), and the
 // row it replaces (0 for a new row).
 struct CardRowWrite {
-    qint64 rowid = 0;
+    qint64 key = 0;
     std::array<QString, 4> fields = {};  // Sys_Name, Soft_Name, Kod_Name, Soft_Kod
 };
 // Writes the rows in one transaction; returns the row ids the new rows got, in their

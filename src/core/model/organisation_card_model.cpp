@@ -21,7 +21,7 @@ void OrganisationCardModel::reload(const OrganisationCard& read) {
         if (card.sysName == QStringLiteral("Kod_Obj") || card.sysName == QStringLiteral("Kod_Stan"))
             continue;
         Row row;
-        row.rowid = card.rowid;
+        row.key = card.key;
         row.fields = {card.sysName, card.softName, card.kodName, card.softKod};
         rows.push_back(std::move(row));
     }
@@ -46,7 +46,7 @@ QVariant OrganisationCardModel::data(const QModelIndex& index, int role) const {
 Qt::ItemFlags OrganisationCardModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
-    const bool isNew = rows_[size_t(index.row())].rowid == 0;
+    const bool isNew = rows_[size_t(index.row())].key == 0;
     if (index.column() == SoftName || index.column() == SoftKod || isNew) f |= Qt::ItemIsEditable;
     return f;
 }
@@ -74,7 +74,7 @@ int OrganisationCardModel::addRow(int at) {
 
 void OrganisationCardModel::deleteRow(int at) {
     if (at < 0 || at >= rowCount()) return;
-    if (const qint64 rowid = rows_[size_t(at)].rowid; rowid != 0) deleteCardRow(dm_.db(), rowid);
+    if (const qint64 key = rows_[size_t(at)].key; key != 0) deleteCardRow(dm_.db(), key);
     beginRemoveRows({}, at, at);
     rows_.erase(rows_.begin() + at);
     endRemoveRows();
@@ -86,7 +86,7 @@ bool OrganisationCardModel::hasPendingChanges() const {
 
 void OrganisationCardModel::cancelUntouchedNewRows() {
     for (int i = rowCount() - 1; i >= 0; --i) {
-        if (rows_[size_t(i)].rowid == 0 && !rows_[size_t(i)].touched) {
+        if (rows_[size_t(i)].key == 0 && !rows_[size_t(i)].touched) {
             beginRemoveRows({}, i, i);
             rows_.erase(rows_.begin() + i);
             endRemoveRows();
@@ -102,11 +102,11 @@ void OrganisationCardModel::post() {
     for (size_t i = 0; i < rows_.size(); ++i) {
         const Row& row = rows_[i];
         if (!row.dirty) continue;
-        writes.push_back({row.rowid, row.fields});
-        if (!row.rowid) newRows.push_back(i);
+        writes.push_back({row.key, row.fields});
+        if (!row.key) newRows.push_back(i);
     }
     const std::vector<qint64> ids = writeCardRows(dm_.db(), writes);
-    for (size_t k = 0; k < newRows.size() && k < ids.size(); ++k) rows_[newRows[k]].rowid = ids[k];
+    for (size_t k = 0; k < newRows.size() && k < ids.size(); ++k) rows_[newRows[k]].key = ids[k];
     for (Row& row : rows_) row.dirty = false;
 }
 

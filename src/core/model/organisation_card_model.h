@@ -46,7 +46,7 @@ class OrganisationCardModel : public QAbstractTableModel {
 
   private:
     struct Row {
-        qint64 rowid = 0;  // 0 for a row not yet in the table
+        qint64 key = 0;  // 0 for a row not yet in the table
         std::array<QString, 4> fields;
         bool dirty = false;
         bool touched = false;

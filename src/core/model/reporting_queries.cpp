@@ -73,7 +73,7 @@ std::vector<FormListItem> filledForms(TDM& dm, int kodObj, int kodStan, int kodD
     std::vector<FormListItem> items;
     while (combos.next()) {
         FormListItem item;
-        Database::run(form, {{QStringLiteral(":form"), combos.value(2)}});
+        dm.db().run(form, {{QStringLiteral(":form"), combos.value(2)}});
         if (form.next()) {
             item.name = form.value(QStringLiteral("NAME_FORM")).toString();
             item.number = formNumberText(form.value(QStringLiteral("NOMER_FORM")));
@@ -81,7 +81,7 @@ std::vector<FormListItem> filledForms(TDM& dm, int kodObj, int kodStan, int kodD
         }
         form.finish();
         for (int k = 0; k < 4; ++k) {
-            Database::run(code, {{QStringLiteral(":kod"), combos.value(3 + k)}});
+            dm.db().run(code, {{QStringLiteral(":kod"), combos.value(3 + k)}});
             item.codes[k] = code.next() ? code.value(0).toString() : QString();
             code.finish();
         }

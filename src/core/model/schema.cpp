@@ -1,7 +1,6 @@
 #include "core/model/schema.h"
 
 #include <QHash>
-#include <QSqlQuery>
 
 #include "core/storage/database.h"
 
@@ -123,10 +122,14 @@ void createSchema(const Database& db) {
         for (const TableDef& table : reportingTables()) {
             QStringList columns;
             for (const ColumnDef& column : table.columns) {
-                QString definition = column.name + u' ' + column.type;
+                QString definition = column.name + u' ' + db.dialect().columnType(column.type);
                 if (column.name == table.primaryKey) definition += QStringLiteral(" PRIMARY KEY");
                 columns << definition;
             }
+            // A table without a key of its own gets the engine's row key where the engine
+            // does not give every row one.
+            if (table.primaryKey.isEmpty() && !db.dialect().rowKeyDefinition().isEmpty())
+                columns << db.dialect().rowKeyDefinition();
             db.exec(QStringLiteral("create table %1 (%2)")
                         .arg(table.name, columns.join(QStringLiteral(", "))));
         }
@@ -148,11 +151,7 @@ QStringList wantedIndexes() {
 }
 
 QStringList presentIndexes(const Database& db) {
-    QStringList present;
-    QSqlQuery existing =
-        db.exec(QStringLiteral("select name from sqlite_master where type = 'index'"));
-    while (existing.next()) present << existing.value(0).toString();
-    return present;
+    return db.indexNames();
 }
 
 // Indexes of earlier versions that a wider or better ordered one replaced.
@@ -205,12 +204,7 @@ void ensureIndexes(const Database& db) {
 }
 
 QString schemaProblems(const Database& db) {
-    // Every column of every table, in one statement.
-    QSqlQuery info =
-        db.exec(QStringLiteral("select m.name, p.name from sqlite_master m join "
-                               "pragma_table_info(m.name) p where m.type = 'table'"));
-    QHash<QString, QStringList> present;
-    while (info.next()) present[info.value(0).toString().toUpper()] << info.value(1).toString();
+    const QHash<QString, QStringList> present = db.allTableColumns();
     QStringList problems;
     for (const TableDef& table : reportingTables()) {
         const QStringList columns = present.value(table.name.toUpper());
@@ -230,32 +224,29 @@ QString schemaProblems(const Database& db) {
 QStringList foreignSchemaProblems(const Database& db) {
     QStringList problems;
     QStringList tables;
-    QSqlQuery objects =
-        db.exec(QStringLiteral("select type, name, coalesce(sql, '') from sqlite_master"));
-    while (objects.next()) {
-        const QString type = objects.value(0).toString();
-        const QString name = objects.value(1).toString();
-        if (type == QStringLiteral("view"))
-            problems << QStringLiteral("подання (view) %1").arg(name);
-        else if (type == QStringLiteral("trigger"))
-            problems << QStringLiteral("тригер %1").arg(name);
-        else if (type == QStringLiteral("table") &&
-                 objects.value(2).toString().simplified().startsWith(
-                     QStringLiteral("create virtual"), Qt::CaseInsensitive))
-            problems << QStringLiteral("віртуальна таблиця %1").arg(name);
-        else if (type == QStringLiteral("table"))
-            tables << name;
+    for (const SchemaObject& object : db.schemaObjects()) {
+        switch (object.kind) {
+            case SchemaObject::Kind::View:
+                problems << QStringLiteral("подання (view) %1").arg(object.name);
+                break;
+            case SchemaObject::Kind::Trigger:
+                problems << QStringLiteral("тригер %1").arg(object.name);
+                break;
+            case SchemaObject::Kind::VirtualTable:
+                problems << QStringLiteral("віртуальна таблиця %1").arg(object.name);
+                break;
+            case SchemaObject::Kind::Table:
+                tables << object.name;
+                break;
+            case SchemaObject::Kind::Index:
+            case SchemaObject::Kind::Other:
+                break;
+        }
     }
-    objects.finish();
     // Computed columns (stored or not) of the plain tables.
-    for (const QString& table : tables) {
-        QSqlQuery columns =
-            db.exec(QStringLiteral("select name from pragma_table_xinfo(:t) where hidden <> 0"),
-                    {{QStringLiteral(":t"), table}});
-        while (columns.next())
-            problems << QStringLiteral("обчислюваний стовпець %1.%2")
-                            .arg(table, columns.value(0).toString());
-    }
+    for (const QString& table : tables)
+        for (const QString& column : db.computedColumns(table))
+            problems << QStringLiteral("обчислюваний стовпець %1.%2").arg(table, column);
     return problems;
 }
 

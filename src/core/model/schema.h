@@ -4,12 +4,11 @@
 #include <QStringList>
 #include <vector>
 
+#include "core/storage/location.h"
+
 namespace zelvan {
 
 class Database;
-
-// The name of the database file in the database folder.
-inline const QString kDatabaseFileName = QStringLiteral("zelvan.sqlite");
 
 struct ColumnDef {
     QString name;

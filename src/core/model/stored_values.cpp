@@ -38,15 +38,15 @@ void replaceStoredValues(TDM& dm, const ValueKeys& k, const std::vector<CellValu
         db.exec(QStringLiteral("Delete") + kSelection, selectionBindings(k));
         // Written through the engine's own interface: a form's values come by the thousand,
         // and each would otherwise go through a QVariant per column.
-        FastStatement insert(
-            db, QStringLiteral("Insert Into "
-                               "Znachenie(Kod_Form,Kod_Obj,Kod_DanPer,Nomer_Row,Nomer_Col,"
-                               "Znachenie,Check_Kontrol,Kod_Stan,"
-                               "Kod_F,Kod_K,Kod_Z,Kod_G) Values(?,?,?,?,?,?,?,?,?,?,?,?)"));
+        const std::unique_ptr<FastStatement> insert = db.prepareFast(
+            QStringLiteral("Insert Into "
+                           "Znachenie(Kod_Form,Kod_Obj,Kod_DanPer,Nomer_Row,Nomer_Col,"
+                           "Znachenie,Check_Kontrol,Kod_Stan,"
+                           "Kod_F,Kod_K,Kod_Z,Kod_G) Values(?,?,?,?,?,?,?,?,?,?,?,?)"));
         int stored = 0;
         for (const CellValue& v : values) {
-            insert.execute({k.kodForm, k.kodObj, k.kodDanper, v.row, v.col, v.value,
-                            controlMark ? 1 : 0, k.kodStan, k.kodF, k.kodK, k.kodZ, k.kodG});
+            insert->execute({k.kodForm, k.kodObj, k.kodDanper, v.row, v.col, v.value,
+                             controlMark ? 1 : 0, k.kodStan, k.kodF, k.kodK, k.kodZ, k.kodG});
             ++stored;
             if (afterEach) afterEach(stored);
         }

@@ -17,20 +17,8 @@ class Database;
 // outside.
 
 // A new database file holding one table of ours with its rows and nothing else (no index
-// the department does not need, no free pages), read from a database file through a
-// connection of its own.
-void writeSingleTable(const QString& source, const QString& table, const QString& newFile);
-
-// Whether the engine finds the database intact (PRAGMA quick_check); a file that cannot
-// even be opened is not.
-bool passesQuickCheck(const Database& db);
-bool passesQuickCheck(const QString& path);
-
-// The database's text encoding ("UTF-8", "UTF-16le", ...).
-QString textEncoding(const Database& db);
-
-// The columns of a table named in any letter case, in their order; none without the table.
-QStringList tableColumns(const Database& db, const QString& table);
+// the department does not need, no free pages).
+void writeSingleTable(const Database& db, const QString& table, const QString& newFile);
 
 // How a copy of rows goes.
 struct RowCopy {

@@ -1,10 +1,8 @@
 #include "core/model/tdm.h"
 
-#include <sys/stat.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <cerrno>
 
 #include "core/base/error.h"
 #include "core/model/schema.h"
@@ -83,58 +81,23 @@ const QString TDM::quTempSql = lines({u"select *", u"from S_form"});
 TDM::TDM() = default;
 TDM::~TDM() = default;
 
-void TDM::pointAt(const QString& dbDir) {
+void TDM::pointAt(const DatabaseLocation& location) {
     znKontr_.reset();
     razrahFlag_.reset();
     formExistFlag_.reset();
     integerCell_.reset();
     db_.reset();
     schemaChecked_ = false;
-    dbDir_ = dbDir;
+    location_ = location;
     openError_.clear();
-
-    if (dbDir.isEmpty()) {
-        openError_ = QStringLiteral("Папку з БД не вказано.");
-        return;
-    }
-    const QString shownDir = QDir::toNativeSeparators(dbDir);
-    struct stat status {};
-    const bool reached = ::stat(QFile::encodeName(dbDir).constData(), &status) == 0;
-    if (!reached && errno == EACCES) {
-        openError_ =
-            QStringLiteral("Немає прав доступу до папки з БД \"%1\": її не можна прочитати.")
-                .arg(shownDir);
-        return;
-    }
-    const QFileInfo folder(dbDir);
-    if (!reached || !folder.isDir()) {
-        openError_ = QStringLiteral("Папки з БД \"%1\" не існує.").arg(shownDir);
-        return;
-    }
-    if (!folder.isReadable() || !folder.isExecutable()) {
-        openError_ =
-            QStringLiteral("Немає прав доступу до папки з БД \"%1\": її не можна прочитати.")
-                .arg(shownDir);
-        return;
-    }
-    if (!fileExistsIgnoringCase(dbDir, kDatabaseFileName)) {
-        openError_ = QStringLiteral("У папці \"%1\" немає файлу бази даних %2.")
-                         .arg(shownDir, kDatabaseFileName);
-        return;
-    }
-    const QString path = findFileIgnoringCase(dbDir, kDatabaseFileName);
-    const QFileInfo file(path);
-    if (!file.isReadable() || !file.isWritable()) {
-        openError_ = QStringLiteral("Немає прав на читання й запис файлу бази даних \"%1\".")
-                         .arg(QDir::toNativeSeparators(path));
-        return;
-    }
-    // The file is checked before anything is written to it: a database of another
+    // The database is checked before anything is written to it: a database of another
     // program (or no database at all) is left exactly as it was, journal mode and size
     // included. The one connection that checked it is the program's from then on.
     QString problems;
+    QString place;
     try {
-        db_ = std::make_unique<Database>(path, [&](const Database& opened) {
+        db_ = openDatabase(location, [&](const Database& opened) {
+            place = opened.shownLocation();
             problems = schemaProblems(opened);
             if (!problems.isEmpty()) throw DatabaseError(problems);
         });
@@ -143,12 +106,8 @@ void TDM::pointAt(const QString& dbDir) {
         openError_ = problems.isEmpty()
                          ? error.message()
                          : QStringLiteral("База даних \"%1\" не відповідає програмі: %2.")
-                               .arg(QDir::toNativeSeparators(path), problems);
+                               .arg(place, problems);
     }
-}
-
-QString databaseEngineVersion() {
-    return sqliteVersion();
 }
 
 const Database& TDM::db() const {
@@ -173,11 +132,7 @@ void TDM::probe(const IndexMaker& makeIndexes) {
     // One look at the schema in the usual case: everything is there.
     if (indexesComplete(database)) return;
     if (makeIndexes && !missingIndexes(database).isEmpty()) {
-        const QString path = database.filePath();
-        makeIndexes([path] {
-            const Database own(path, Database::Mode::OpenExisting);
-            ensureIndexes(own);
-        });
+        makeIndexes([location = location_] { ensureIndexes(*openDatabase(location)); });
         return;
     }
     ensureIndexes(database);
@@ -211,7 +166,7 @@ std::optional<double> TDM::quRazrah_Flag(int kodForm, int nomerCol, int nomerRow
                                          int kodObj) {
     // Run for every reference of every pair: prepared once, bound by position in the
     // order the statement names its parameters.
-    if (!razrahFlag_) razrahFlag_ = std::make_unique<FastStatement>(db(), quRazrah_FlagSql);
+    if (!razrahFlag_) razrahFlag_ = db().prepareFast(quRazrah_FlagSql);
     std::optional<double> sum;
     if (razrahFlag_->first({kodForm, nomerCol, nomerRow, kodDanper, kodObj}) &&
         !razrahFlag_->row().isNull(0))
@@ -221,8 +176,7 @@ std::optional<double> TDM::quRazrah_Flag(int kodForm, int nomerCol, int nomerRow
 }
 
 bool TDM::quFormExist_Flag(int kodForm, int kodDanper, int kodObj) {
-    if (!formExistFlag_)
-        formExistFlag_ = std::make_unique<FastStatement>(db(), quFormExist_FlagSql);
+    if (!formExistFlag_) formExistFlag_ = db().prepareFast(quFormExist_FlagSql);
     const bool any = formExistFlag_->first({kodForm, kodDanper, kodObj});
     formExistFlag_->finish();
     return any;
@@ -259,7 +213,7 @@ std::vector<ControlPair> TDM::quViewKontr(int kodDanper, int kodTypeZvitnost) {
 
 std::vector<CellPos> TDM::quIntegerCell(int kodForm) {
     QSqlQuery& q = prepared(integerCell_, quIntegerCellSql);
-    Database::run(q, {{QStringLiteral(":kod_form"), kodForm}});
+    db().run(q, {{QStringLiteral(":kod_form"), kodForm}});
     std::vector<CellPos> cells;
     while (q.next()) cells.push_back({q.value(0).toInt(), q.value(1).toInt()});
     q.finish();

@@ -9,15 +9,13 @@
 #include <vector>
 
 #include "core/model/report_selection.h"
+#include "core/storage/location.h"
 
 namespace zelvan {
 
 class FastStatement;
 
 class Database;
-
-// The version of the database engine the program runs on (for "Про програму").
-QString databaseEngineVersion();
 
 // One stored value of the value set of a form (statement quZnKontr).
 struct StoredCell {
@@ -58,11 +56,11 @@ class TDM {
     TDM(const TDM&) = delete;
     TDM& operator=(const TDM&) = delete;
 
-    // Points the data module at a database folder. The database file is opened when
-    // the folder holds it; it is never created here. Failures are kept for probe().
-    void pointAt(const QString& dbDir);
+    // Points the data module at a database. It is opened when it is there; it is never
+    // created here. Failures are kept for probe().
+    void pointAt(const DatabaseLocation& location);
 
-    const QString& dbDir() const { return dbDir_; }
+    const DatabaseLocation& location() const { return location_; }
     bool isOpen() const { return db_ != nullptr; }
 
     // Who makes the indexes a database lacks: runs `work` (which opens a connection of its
@@ -108,7 +106,7 @@ class TDM {
   private:
     QSqlQuery& prepared(std::unique_ptr<QSqlQuery>& slot, const QString& sql);
 
-    QString dbDir_;
+    DatabaseLocation location_;
     QString openError_;
     bool schemaChecked_ = false;  // the schema was checked as the database was opened
     std::unique_ptr<Database> db_;

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QByteArrayView>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
 #include <initializer_list>
@@ -11,52 +14,66 @@
 #include <utility>
 #include <vector>
 
-class QSqlDriver;
+#include "core/storage/dialect.h"
+
+class QSqlError;
 
 namespace zelvan {
 
 // A named parameter and its value, for statements with :NAME placeholders.
 using Binding = std::pair<QString, QVariant>;
 
+class FastStatement;
 class RowReader;
 class ScannedRow;
 
-// One connection to the reporting database file (SQLite through QtSql).
-// Every failure throws DatabaseError with the engine's text.
+// An object of a database's schema, as its catalogue lists it.
+struct SchemaObject {
+    enum class Kind { Table, VirtualTable, View, Trigger, Index, Other };
+    Kind kind = Kind::Other;
+    QString name;
+};
+
+// The rows of one table to be replaced by those of the same table in a database file.
+struct ReplacedRows {
+    QString table;
+    QStringList columns;  // copied by name, in this order
+    QString where = {};   // which rows go and come, e.g. "KOD_OBJ = :obj"; all if empty
+    std::vector<Binding> bindings = {};  // the values `where` names
+    QString order = {};                  // the order the rows are written in (a column list)
+};
+
+// How a replacement of rows from a database file goes.
+struct RowReplacement {
+    int seconds = 0;                  // the longest it may take
+    std::function<void()> tick = {};  // called between the tables, for a window to stay alive
+    // Run inside the replacement's transaction before anything is written: the write lock
+    // is held from then on.
+    std::function<void()> first = {};
+};
+
+// One connection to a reporting database, whatever engine holds it. Statements go through
+// Qt's SQL layer with bound values; what an engine does its own way (its catalogue, its
+// bulk reads, its copies) each engine implements behind these calls. Every failure throws
+// DatabaseError with the engine's text in the program's words.
 class Database {
   public:
-    enum class Mode {
-        OpenExisting,  // the file must exist; it is never created by accident
-        Create,        // the file must not exist yet
-        // A new file (it must not exist yet) that nobody reads before it is whole and
-        // that is copied into once: written without a journal and without waiting for
-        // the disk (whoever needs it there syncs it once, whole). It stands alone: no
-        // log files beside it.
-        Scratch,
-        // The file must exist and is only read: nothing is written to it or beside
-        // it, not even a journal, and its schema is not trusted to run functions. For
-        // a file from elsewhere, checked before the program takes it for its own.
-        ReadOnly,
-    };
-
-    Database(const QString& filePath, Mode mode);
-    // Opens an existing file for reading and writing, but first runs `check` on it while
-    // nothing has been written to it or beside it (the journal mode is set only after):
-    // a file `check` refuses by throwing is left exactly as it was, and the error goes
-    // on. One connection does what a read-only check and a second opening would.
-    Database(const QString& filePath, const std::function<void(const Database&)>& check);
-    ~Database();
+    virtual ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    const QString& filePath() const { return filePath_; }
+    // What the engine spells its own way.
+    const Dialect& dialect() const { return dialect_; }
+    // Where the database is, as the user is shown it (a file, a server).
+    virtual QString shownLocation() const = 0;
+
     QSqlDatabase handle() const;
 
     // A statement prepared once, to be bound and run many times.
     QSqlQuery prepare(const QString& sql) const;
 
     // Runs a prepared statement after binding the values; throws on failure.
-    static void run(QSqlQuery& query, std::initializer_list<Binding> bindings = {});
+    void run(QSqlQuery& query, std::initializer_list<Binding> bindings = {}) const;
 
     // Prepares and runs a statement; the result stays readable in the returned query.
     QSqlQuery exec(const QString& sql, std::initializer_list<Binding> bindings = {}) const;
@@ -68,55 +85,110 @@ class Database {
     // Runs `work` inside one transaction: all its writes take effect or none.
     void transaction(const std::function<void()>& work, Begin begin = Begin::Deferred) const;
 
-    // Writes a consistent copy of the whole database into a new file. Inside an immediate
-    // transaction that has written nothing yet, the copy is the state it began from.
-    void copyTo(const QString& path) const;
-
-    // Writes a consistent copy of the whole database into a new file (one that does not
-    // exist yet) with the engine's page copy, in the rollback-journal mode, as a step of a
-    // larger write. Every step reads one state, whatever other connections write
-    // meanwhile; the live file is never opened but by the engine. `tick` is called
-    // between steps, so that a window can stay responsive. No statement of this
-    // connection may be running.
-    void snapshotInto(const QString& newFile, const std::function<void()>& tick = {}) const;
-
     // Runs `work` with a bound on the time it may take: a statement still running
     // `seconds` after the start is stopped and fails (DatabaseError).
-    void withTimeLimit(int seconds, const std::function<void()>& work) const;
+    virtual void withTimeLimit(int seconds, const std::function<void()>& work) const = 0;
 
+    // The catalogue: the schema's objects, the columns of a table named in any letter
+    // case (in their order; none without the table), and its computed columns.
+    virtual std::vector<SchemaObject> schemaObjects() const = 0;
+    virtual QStringList tableColumns(const QString& table) const = 0;
+    virtual QStringList computedColumns(const QString& table) const = 0;
+    // Every table's columns in one look, keyed by the table's name in capitals.
+    virtual QHash<QString, QStringList> allTableColumns() const;
     // True when the database has a table of this name (any letter case).
     bool hasTable(const QString& name) const;
+    QStringList indexNames() const;
+
+    // A statement for the lookups and writes that run thousands of times: values bound by
+    // position, one row read at a time, no QVariant on the way. It must not outlive this
+    // connection.
+    virtual std::unique_ptr<FastStatement> prepareFast(const QString& sql) const = 0;
+
+    // Reads every row of a statement without a QVariant for every value: the way to load
+    // thousands of values at once.
+    virtual void forEachRow(const QString& sql, const std::vector<Binding>& bindings,
+                            const std::function<void(const RowReader&)>& row) const = 0;
+
+    // Reads the numbers of "select <columns> <rest>" in the order the engine finds them
+    // (`rest` has no "order by"): for reads of many thousands of small rows. An engine
+    // with a faster way than stepping a statement uses it. An exception from `row` stops
+    // the read and is thrown on.
+    virtual void forEachScannedRow(const QString& columns, const QString& rest,
+                                   const std::vector<Binding>& bindings,
+                                   const std::function<void(const ScannedRow&)>& row) const;
+
+    // Writes a consistent copy of the whole database into a new database file (one that
+    // does not exist yet). Inside an immediate transaction that has written nothing yet,
+    // the copy is the state it began from.
+    virtual void copyTo(const QString& path) const = 0;
+
+    // The same as a step of a larger write: every step reads one state, whatever other
+    // connections write meanwhile, and `tick` is called between steps so that a window
+    // can stay responsive. No statement of this connection may be running.
+    virtual void snapshotInto(const QString& newFile,
+                              const std::function<void()>& tick = {}) const = 0;
+
+    // A new database file holding one table with its rows and nothing else: `create`
+    // lists its columns with their types, `columns` the names copied.
+    virtual void copyTableInto(const QString& newFile, const QString& table, const QString& create,
+                               const QStringList& columns) const = 0;
+
+    // Replaces rows of tables of this database by those of the same tables in the database
+    // file `source`, in one transaction, taking nothing else of that file (its schema,
+    // indexes, settings). The replacement may grow the database only by a few times the
+    // source's size. Throws with the old rows in place.
+    virtual void replaceRowsFrom(const QString& source, const std::vector<ReplacedRows>& tables,
+                                 const RowReplacement& how) const = 0;
+
+  protected:
+    explicit Database(Dialect dialect);
+
+    // The name of the connection in Qt's SQL layer: set by the engine's constructor once
+    // the connection is open.
+    QString connectionName_;
+
+    // Starts a transaction that takes the write lock at once.
+    virtual void beginImmediate() const = 0;
+
+    // The user-readable text of a failure the engine reported through Qt.
+    virtual QString errorText(const QSqlError& error) const;
 
   private:
-    Database(const QString& filePath, Mode mode, const std::function<void(const Database&)>& check);
-    friend void forEachScannedRow(const Database&, const QString&, const QString&,
-                                  const std::vector<Binding>&,
-                                  const std::function<void(const ScannedRow&)>&);
-    friend class KeptStatement;
-    struct KeptStatements;
-    void finalizeKeptStatements() const;
+    friend class Transaction;
+    Dialect dialect_;
+};
 
-    QString connectionName_;
-    QString filePath_;
-    // The bulk reads' statements, kept prepared for their next run on this connection.
-    mutable std::unique_ptr<KeptStatements> kept_;
+// One transaction, from its construction to commit(); if it is left without commit()
+// (an exception, an early return) its writes are rolled back.
+class Transaction {
+  public:
+    explicit Transaction(const Database& db, Database::Begin begin = Database::Begin::Deferred);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    // Makes the writes take effect; throws DatabaseError (and rolls back) when they cannot.
+    void commit();
+
+  private:
+    const Database& db_;
+    bool open_ = true;
 };
 
 // One result row of a bulk read, read straight from the engine.
 class RowReader {
   public:
-    explicit RowReader(void* statement) : statement_(statement) {}
-    bool isNull(int column) const;
-    qint64 integer(int column) const;
-    double real(int column) const;
-    QString text(int column) const;  // a NULL gives an empty text
-    // The text's bytes as stored (UTF-8), for a text most often never shown.
-    QByteArray utf8(int column) const;
-    // The same bytes without a copy: valid until the reader moves to the next row.
-    QByteArrayView utf8View(int column) const;
-
-  private:
-    void* statement_;
+    virtual ~RowReader() = default;
+    virtual bool isNull(int column) const = 0;
+    virtual qint64 integer(int column) const = 0;
+    virtual double real(int column) const = 0;
+    // The text; a NULL gives an empty text.
+    virtual QString text(int column) const = 0;
+    // The text's bytes (UTF-8) without a copy: valid until the reader moves to the next row.
+    virtual QByteArrayView utf8View(int column) const = 0;
+    // The same bytes, copied: for a text most often never shown.
+    QByteArray utf8(int column) const { return utf8View(column).toByteArray(); }
 };
 
 // A value bound to a statement: an integer, or a real for a double.
@@ -129,76 +201,47 @@ struct SqlValue {
     bool isReal = false;
 };
 
-// A statement prepared once with the engine's own interface, for the lookups and writes
-// that run thousands of times: values bound by position, one row read at a time, no
-// QVariant on the way. It must not outlive its Database. Throws DatabaseError.
+// A statement prepared once (Database::prepareFast), run many times. Throws DatabaseError.
 class FastStatement {
   public:
-    FastStatement(const Database& db, const QString& sql);
-    ~FastStatement();
-    FastStatement(const FastStatement&) = delete;
-    FastStatement& operator=(const FastStatement&) = delete;
-
+    virtual ~FastStatement() = default;
     // Binds the integers to ?1, ?2, … and runs the statement up to its first row;
     // false when it has none.
-    bool first(std::initializer_list<qint64> values);
+    virtual bool first(std::initializer_list<qint64> values) = 0;
     // Binds the values to ?1, ?2, … and runs a statement that gives no rows (an insert,
-    // a delete): the way to write thousands of rows. Throws DatabaseError with the
-    // engine's reason (a full disk said in the program's language).
-    void execute(std::initializer_list<SqlValue> values);
-    const RowReader& row() const { return reader_; }
+    // a delete): the way to write thousands of rows. The engine's reason (a full disk)
+    // is said in the program's language.
+    virtual void execute(std::initializer_list<SqlValue> values) = 0;
+    virtual const RowReader& row() const = 0;
     // Ends the run, so that an unfinished read holds no lock.
-    void finish();
-
-  private:
-    void* connection_ = nullptr;
-    void* statement_ = nullptr;
-    RowReader reader_{nullptr};
+    virtual void finish() = 0;
 };
 
-// Reads every row of a statement with the engine's own interface, without a QVariant for
-// every value: the way to load thousands of values at once. Throws DatabaseError.
-void forEachRow(const Database& db, const QString& sql, const std::vector<Binding>& bindings,
-                const std::function<void(const RowReader&)>& row);
+// One row of a scanned read: numbers only.
+class ScannedRow {
+  public:
+    virtual ~ScannedRow() = default;
+    virtual qint64 integer(int column) const = 0;
+    // The number, or nothing for a NULL.
+    virtual std::optional<double> optionalReal(int column) const = 0;
+};
+
+inline void forEachRow(const Database& db, const QString& sql, const std::vector<Binding>& bindings,
+                       const std::function<void(const RowReader&)>& row) {
+    db.forEachRow(sql, bindings, row);
+}
 inline void forEachRow(const Database& db, const QString& sql,
                        std::initializer_list<Binding> bindings,
                        const std::function<void(const RowReader&)>& row) {
-    forEachRow(db, sql, std::vector<Binding>(bindings), row);
+    db.forEachRow(sql, std::vector<Binding>(bindings), row);
+}
+inline void forEachScannedRow(const Database& db, const QString& columns, const QString& rest,
+                              const std::vector<Binding>& bindings,
+                              const std::function<void(const ScannedRow&)>& row) {
+    db.forEachScannedRow(columns, rest, bindings, row);
 }
 
-// One row as the engine hands it over while it scans (see forEachScannedRow): numbers only.
-class ScannedRow {
-  public:
-    explicit ScannedRow(void** values) : values_(values) {}
-    qint64 integer(int column) const;
-    // The number, or nothing for a NULL.
-    std::optional<double> optionalReal(int column) const;
-
-  private:
-    void** values_;
-};
-
-// Reads the rows of "select <columns> <rest>" by having the engine hand each row over as
-// it scans, without returning it from the statement: for reads of many thousands of small
-// rows, where stepping the statement row by row costs more than the scan itself. The
-// columns must be expressions the engine can pass as function arguments; `rest` is the
-// statement's "from ... where ..." with named parameters, without "order by": rows come
-// in the order of the scan, as the plain select without an order gives them, so a read
-// that needs an order must not use this. Throws DatabaseError; an exception from `row`
-// stops the read and is thrown on.
-void forEachScannedRow(const Database& db, const QString& columns, const QString& rest,
-                       const std::vector<Binding>& bindings,
-                       const std::function<void(const ScannedRow&)>& row);
-
-// The user-readable text of a failed statement.
-QString databaseErrorText(const QSqlQuery& query);
-
-// The version of the SQLite library the program runs with ("3.40.1").
-QString sqliteVersion();
-
-// Empty when Qt's SQLite driver and the program use the same libsqlite3 (the fast paths
-// take the engine's connection out of the driver); otherwise what differs. Every new
-// connection checks it first.
-QString sharedEngineProblem(const QSqlDriver* driver);
+// Throws DatabaseError "Помилка бази даних: <what>".
+[[noreturn]] void failDatabase(const QString& what);
 
 }  // namespace zelvan

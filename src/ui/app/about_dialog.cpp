@@ -23,7 +23,7 @@ QString AboutDialog::aboutText(const AppState& state) {
                  ? QStringLiteral(ZELVAN_VERSION)
                  : QCoreApplication::applicationVersion(),
              QString::fromLatin1(qVersion()), databaseEngineVersion(), shown(state.configPath),
-             shown(state.dm.dbDir()));
+             shown(state.dm.location().folder()));
 }
 
 AboutDialog::AboutDialog(const AppState& state, QWidget* parent) : QDialog(parent) {

@@ -10,7 +10,8 @@ namespace zelvan {
 
 QStringList instructionFolders(const AppState& state) {
     QStringList folders;
-    for (const QString& folder : {state.dm.dbDir(), state.settings.dir, state.sharedDataDir})
+    for (const QString& folder :
+         {state.dm.location().folder(), state.settings.dir, state.sharedDataDir})
         if (!folder.isEmpty() && !folders.contains(folder)) folders << folder;
     return folders;
 }

@@ -38,14 +38,14 @@ auto offUiThread(Work&& work) -> decltype(work()) {
     return std::move(*result);
 }
 
-// Work on the database folder's database through a connection of its own, opened and
+// Work on the database through a connection of its own, opened and
 // closed on the worker thread: a connection belongs to the thread that opened it. The
 // windows' own connection sees what the work wrote at its next read.
 template <typename Work>
-auto withOwnDatabase(const QString& dbDir, Work&& work) {
+auto withOwnDatabase(const DatabaseLocation& database, Work&& work) {
     return offUiThread([&] {
         TDM dm;
-        dm.pointAt(dbDir);
+        dm.pointAt(database);
         return work(dm);
     });
 }

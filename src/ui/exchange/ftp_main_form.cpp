@@ -11,12 +11,11 @@
 
 #include "core/app/app_state.h"
 #include "core/app/ftp_commands.h"
+#include "core/app/ftp_session.h"
 #include "core/base/prompter.h"
 #include "core/config/config_file.h"
 #include "core/exchange/data_exchange.h"
 #include "core/exchange/ftp_exchange.h"
-#include "core/net/ftp_client.h"
-#include "core/net/ftp_line.h"
 #include "core/trust/signature.h"
 #include "ui/app/off_ui_thread.h"
 #include "ui/app/zastavka_form.h"
@@ -84,16 +83,6 @@ bool TFTP_Main_Form::busy() const {
 
 namespace {
 
-// The client's own words go to the log, never to the user.
-void logDetail(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const FtpError& e) {
-        qInfo("FTP: %s %s", qUtf8Printable(e.message()), qUtf8Printable(e.detail()));
-    } catch (...) {
-    }
-}
-
 // The FTP window's wait window, closed before every message.
 class FtpWindowProgress final : public FtpLogProgress {
   public:
@@ -121,38 +110,35 @@ void TFTP_Main_Form::BitBtn1Click() {
         prompter_.message(MessageKind::Error, noConnectionMessage());
         return;
     }
-    FtpAccount account = ftpAccountFrom(state_.settings, server);
-    if (!state_.ftpCaFile.isEmpty()) account.caFile = state_.ftpCaFile;
     // Owned by the window until it connects, so that a window that goes first takes it along.
-    auto* line = new FtpLine(account, this);
+    auto* line = new FtpSession(state_.settings, server, state_.ftpCaFile, this);
     connecting_ = true;
     BitBtn1->setEnabled(false);
-    line->run([](FtpClient& client) { connectToServer(client); },
-              [this, line](std::exception_ptr error) {
-                  connecting_ = false;
-                  if (error) {
-                      // Each attempt has a line of its own; a failed one goes.
-                      line->deleteLater();
-                      BitBtn1->setEnabled(true);
-                      FtpWindowProgress progress(windows_.waitForm());
-                      tellFtpFailure(prompter_, progress, error);
-                      return;
-                  }
-                  line->setParent(nullptr);
-                  line_.reset(line);
-                  connect(line, &FtpLine::progress, this, &TFTP_Main_Form::showProgress);
-                  BitBtn5->setEnabled(true);
-                  BitBtn7->setEnabled(true);
-                  // The selection requests need the connection: offered once there is one.
-                  BitBtn2->setEnabled(true);
-                  BitBtn2->show();
-                  prompter_.message(MessageKind::Information,
-                                    QStringLiteral("Встановлено зв'язок з сервером."));
-                  if (state_.ftpPollMs > 0) {
-                      Timer1->setInterval(state_.ftpPollMs);
-                      Timer1->start();
-                  }
-              });
+    line->connectToServer([this, line](std::exception_ptr error) {
+        connecting_ = false;
+        if (error) {
+            // Each attempt has a line of its own; a failed one goes.
+            line->deleteLater();
+            BitBtn1->setEnabled(true);
+            FtpWindowProgress progress(windows_.waitForm());
+            tellFtpFailure(prompter_, progress, error);
+            return;
+        }
+        line->setParent(nullptr);
+        line_.reset(line);
+        connect(line, &FtpSession::progress, this, &TFTP_Main_Form::showProgress);
+        BitBtn5->setEnabled(true);
+        BitBtn7->setEnabled(true);
+        // The selection requests need the connection: offered once there is one.
+        BitBtn2->setEnabled(true);
+        BitBtn2->show();
+        prompter_.message(MessageKind::Information,
+                          QStringLiteral("Встановлено зв'язок з сервером."));
+        if (state_.ftpPollMs > 0) {
+            Timer1->setInterval(state_.ftpPollMs);
+            Timer1->start();
+        }
+    });
 }
 
 bool TFTP_Main_Form::codesFilled() {
@@ -170,13 +156,9 @@ void TFTP_Main_Form::BitBtn5Click() {
     if (!line_ || !codesFilled()) return;
     BitBtn5->setEnabled(false);
     const int answersBefore = answersReceived_;
-    auto number = std::make_shared<QString>();
-    line_->run(
-        [number, settings = state_.settings, id = state_.workstationId,
-         progress = line_->progressReporter()](FtpClient& c) {
-            *number = sendDataRequest(c, settings, id, progress);
-        },
-        [this, number, answersBefore](std::exception_ptr error) {
+    line_->sendDataRequest(
+        state_.settings, state_.workstationId,
+        [this, answersBefore](const QString& number, std::exception_ptr error) {
             BitBtn5->setEnabled(true);
             if (error) {
                 resetUploadBar(*ProgressBar1);
@@ -186,7 +168,7 @@ void TFTP_Main_Form::BitBtn5Click() {
             }
             prompter_.message(MessageKind::Plain,
                               QStringLiteral("Відправлення заявки завершилося. Номер заявки ") +
-                                  *number + QStringLiteral(". Чекайте відповіді."));
+                                  number + QStringLiteral(". Чекайте відповіді."));
             // An answer that came while the request was sent needs no waiting.
             if (answersReceived_ != answersBefore) {
                 resetUploadBar(*ProgressBar1);
@@ -217,19 +199,17 @@ void TFTP_Main_Form::BitBtn7Click() {
         return;
     }
     BitBtn7->setEnabled(false);
-    line_->run([archive, id = state_.workstationId, progress = line_->progressReporter()](
-                   FtpClient& c) { uploadValues(c, archive, id, progress); },
-               [this](std::exception_ptr error) {
-                   BitBtn7->setEnabled(true);
-                   if (error) {
-                       resetUploadBar(*ProgressBar1);
-                       FtpWindowProgress progress(windows_.waitForm());
-                       tellFtpFailure(prompter_, progress, error);
-                       return;
-                   }
-                   tellValuesSent(prompter_);
-                   resetUploadBar(*ProgressBar1);
-               });
+    line_->uploadValues(archive, state_.workstationId, [this](std::exception_ptr error) {
+        BitBtn7->setEnabled(true);
+        if (error) {
+            resetUploadBar(*ProgressBar1);
+            FtpWindowProgress progress(windows_.waitForm());
+            tellFtpFailure(prompter_, progress, error);
+            return;
+        }
+        tellValuesSent(prompter_);
+        resetUploadBar(*ProgressBar1);
+    });
 }
 
 void TFTP_Main_Form::BitBtn8Click() {
@@ -248,30 +228,23 @@ void TFTP_Main_Form::Timer1Timer() {
     // passes and the next one asks the server again.
     if (!line_ || polling_) return;
     polling_ = true;
-    auto poll = std::make_shared<AnswerPoll>();
-    FtpLine* line = line_.get();
-    line->run(
-        [line, poll, settings = state_.settings, id = state_.workstationId,
-         delay = state_.ftpAnswerDelayMs, skipped = notApplied_](FtpClient& c) {
-            *poll = pollDataAnswers(c, settings, id, {.skip = skipped, .beforeEach = [line, delay] {
-                                                          return line->pause(delay);
-                                                      }});
-        },
-        [this, poll](std::exception_ptr error) {
-            const auto done = qScopeGuard([this] { polling_ = false; });
-            // The server gone: told to the log; the next tick asks again.
-            if (error) logDetail(error);
-            if (poll->stopped) logDetail(poll->stopped);
-            // Each refused answer is told once, and stays on the server: the timer asks
-            // again and again.
-            for (const RefusedAnswer& refused : poll->refused) {
-                if (refusedShown_.contains(refused.name)) continue;
-                refusedShown_.insert(refused.name);
-                windows_.waitForm().close();
-                prompter_.message(MessageKind::Error, refused.why);
-            }
-            answersReceived(poll->received);
-        });
+    line_->pollDataAnswers(state_.settings, state_.workstationId, notApplied_,
+                           state_.ftpAnswerDelayMs,
+                           [this](const AnswerPoll& poll, std::exception_ptr error) {
+                               const auto done = qScopeGuard([this] { polling_ = false; });
+                               // The server gone: told to the log; the next tick asks again.
+                               if (error) logFtpFailure(error);
+                               if (poll.stopped) logFtpFailure(poll.stopped);
+                               // Each refused answer is told once, and stays on the server: the
+                               // timer asks again and again.
+                               for (const RefusedAnswer& refused : poll.refused) {
+                                   if (refusedShown_.contains(refused.name)) continue;
+                                   refusedShown_.insert(refused.name);
+                                   windows_.waitForm().close();
+                                   prompter_.message(MessageKind::Error, refused.why);
+                               }
+                               answersReceived(poll.received);
+                           });
 }
 
 void TFTP_Main_Form::answersReceived(const std::vector<ReceivedAnswer>& answers) {
@@ -280,7 +253,7 @@ void TFTP_Main_Form::answersReceived(const std::vector<ReceivedAnswer>& answers)
     const ExchangeSetup setup{prompter_,
                               progress,
                               runner,
-                              placesFor(state_.dm.dbDir(), state_.settings, state_.configPath),
+                              placesFor(state_.dm.location(), state_.settings, state_.configPath),
                               state_.time().now(),
                               state_.locale,
                               {},

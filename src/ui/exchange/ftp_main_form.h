@@ -13,7 +13,7 @@ class QTimer;
 namespace zelvan {
 
 struct AppState;
-class FtpLine;
+class FtpSession;
 class Prompter;
 struct ReceivedAnswer;
 class TFTP_Zapros_Form;
@@ -48,7 +48,7 @@ class TFTP_Main_Form : public QDialog {
     void Timer1Timer();   // polls for answers
 
     // The connection, shared with the requests window; empty until connected.
-    FtpLine* connection() const { return line_.get(); }
+    FtpSession* connection() const { return line_.get(); }
 
     // True while a command of this window is under way or waiting (tests wait for it).
     bool busy() const;
@@ -69,7 +69,7 @@ class TFTP_Main_Form : public QDialog {
     AppState& state_;
     Prompter& prompter_;
     FtpWindowHost& windows_;
-    std::unique_ptr<FtpLine> line_;
+    std::unique_ptr<FtpSession> line_;
     std::unique_ptr<TFTP_Zapros_Form> zapros_;
     std::function<void()> endProgram_;
     bool connecting_ = false;

@@ -24,10 +24,9 @@
 
 #include "core/app/app_state.h"
 #include "core/app/ftp_commands.h"
+#include "core/app/ftp_session.h"
 #include "core/base/prompter.h"
 #include "core/exchange/ftp_exchange.h"
-#include "core/net/ftp_client.h"
-#include "core/net/ftp_line.h"
 
 namespace zelvan {
 
@@ -39,7 +38,7 @@ constexpr int kKindRole = Qt::UserRole + 1;
 }  // namespace
 
 TFTP_Zapros_Form::TFTP_Zapros_Form(AppState& state, Prompter& prompter,
-                                   std::function<FtpLine*()> connection, QWidget* parent)
+                                   std::function<FtpSession*()> connection, QWidget* parent)
     : QDialog(parent), state_(state), prompter_(prompter), connection_(std::move(connection)) {
     setObjectName(QStringLiteral("FTP_Zapros_Form"));
     setWindowTitle(QStringLiteral("Заявки / відповіді на відбір даних"));
@@ -261,7 +260,7 @@ void TFTP_Zapros_Form::BitBtn1Click() {
         resetUploadBar(*ProgressBar1);
         if (state_.ftpPollMs > 0 && !Timer1->isActive()) Timer1->start(state_.ftpPollMs);
     };
-    FtpLine* line = connection_ ? connection_() : nullptr;
+    FtpSession* line = connection_ ? connection_() : nullptr;
     if (!line) {
         // Without a connection the request cannot go; its number is freed again.
         try {
@@ -274,47 +273,44 @@ void TFTP_Zapros_Form::BitBtn1Click() {
     }
     sending_ = true;
     const auto progress = connect(
-        line, &FtpLine::progress, this,
+        line, &FtpSession::progress, this,
         [this](qint64 sent, qint64 total) { showUploadProgress(*ProgressBar1, sent, total); });
     const QPointer<TFTP_Zapros_Form> self(this);
-    line->run([request, settings = state_.settings, id = state_.workstationId,
-               report = line->progressReporter()](
-                  FtpClient& c) { sendSelectionRequest(&c, settings, id, request, report); },
-              [self, finished, progress](std::exception_ptr error) {
-                  if (!self) return;
-                  self->sending_ = false;
-                  QObject::disconnect(progress);
-                  finished(error);
-              });
+    line->sendSelectionRequest(state_.settings, state_.workstationId, request,
+                               [self, finished, progress](std::exception_ptr error) {
+                                   if (!self) return;
+                                   self->sending_ = false;
+                                   QObject::disconnect(progress);
+                                   finished(error);
+                               });
 }
 
 void TFTP_Zapros_Form::Timer1Timer() {
     // A poll still under way (or still showing its messages) is not overtaken: this tick
     // passes and the next one asks the server again.
-    FtpLine* line = connection_ ? connection_() : nullptr;
+    FtpSession* line = connection_ ? connection_() : nullptr;
     if (!line || polling_) return;
     polling_ = true;
-    auto poll = std::make_shared<AnswerPoll>();
     const QPointer<TFTP_Zapros_Form> self(this);
-    line->run([poll, settings = state_.settings, id = state_.workstationId](
-                  FtpClient& c) { *poll = pollSelectionAnswers(c, settings, id); },
-              [self, poll](std::exception_ptr) {
-                  if (!self) return;
-                  const auto done = qScopeGuard([&] { self->polling_ = false; });
-                  // Each refused answer is told once, and stays on the server: the timer asks
-                  // again and again; the server gone is asked again at the next tick.
-                  for (const RefusedAnswer& refused : poll->refused) {
-                      if (self->refusedShown_.contains(refused.name)) continue;
-                      self->refusedShown_.insert(refused.name);
-                      self->prompter_.message(MessageKind::Error, refused.why);
-                      if (!self) return;
-                  }
-                  for (const QString& name : poll->fetched) {
-                      self->SpeedButton1Click();
-                      tellSelectionAnswer(self->prompter_, name);
-                      if (!self) return;
-                  }
-              });
+    line->pollSelectionAnswers(state_.settings, state_.workstationId,
+                               [self](const AnswerPoll& poll, std::exception_ptr) {
+                                   if (!self) return;
+                                   const auto done = qScopeGuard([&] { self->polling_ = false; });
+                                   // Each refused answer is told once, and stays on the server: the
+                                   // timer asks again and again; the server gone is asked again at
+                                   // the next tick.
+                                   for (const RefusedAnswer& refused : poll.refused) {
+                                       if (self->refusedShown_.contains(refused.name)) continue;
+                                       self->refusedShown_.insert(refused.name);
+                                       self->prompter_.message(MessageKind::Error, refused.why);
+                                       if (!self) return;
+                                   }
+                                   for (const QString& name : poll.fetched) {
+                                       self->SpeedButton1Click();
+                                       tellSelectionAnswer(self->prompter_, name);
+                                       if (!self) return;
+                                   }
+                               });
 }
 
 }  // namespace zelvan

@@ -17,7 +17,7 @@ class QTreeWidgetItem;
 namespace zelvan {
 
 struct AppState;
-class FtpLine;
+class FtpSession;
 class Prompter;
 
 // "Заявки / відповіді на відбір даних": selection requests sent to the department's
@@ -34,7 +34,7 @@ class TFTP_Zapros_Form : public QDialog {
         Enterprise = 5
     };
 
-    TFTP_Zapros_Form(AppState& state, Prompter& prompter, std::function<FtpLine*()> connection,
+    TFTP_Zapros_Form(AppState& state, Prompter& prompter, std::function<FtpSession*()> connection,
                      QWidget* parent = nullptr);
 
     // True while a command of this window is under way or waiting (tests wait for it).
@@ -76,7 +76,7 @@ class TFTP_Zapros_Form : public QDialog {
 
     AppState& state_;
     Prompter& prompter_;
-    std::function<FtpLine*()> connection_;
+    std::function<FtpSession*()> connection_;
     bool sending_ = false;
     bool polling_ = false;  // a poll is under way or its messages are open: ticks meanwhile pass
     QSet<QString> refusedShown_;  // answers refused for their signature, already told

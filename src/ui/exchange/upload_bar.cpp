@@ -2,12 +2,12 @@
 
 #include <QProgressBar>
 
-#include "core/net/ftp_client.h"
+#include "core/app/ftp_session.h"
 
 namespace zelvan {
 
 void showUploadProgress(QProgressBar& bar, qint64 sent, qint64 total) {
-    if (sent == kUploadAwaitingServer) {
+    if (FtpSession::awaitingServer(sent)) {
         // Every byte is on its way; how many the server holds is known only when it says.
         bar.setRange(0, 0);
         bar.setToolTip(QStringLiteral("Сервер приймає файл…"));

@@ -313,7 +313,7 @@ void showControlReport(AppState& state, Prompter& prompter, const QString& templ
                        const ControlReportData& data) {
     try {
         const ReportTemplate layout =
-            ReportTemplate::load(findFileIgnoringCase(state.dm.dbDir(), templateName));
+            ReportTemplate::load(findFileIgnoringCase(state.dm.location().folder(), templateName));
         const RenderedReport rendered = renderReport(layout, data.records(), data.callbacks());
         WidgetReportViewer widgetViewer(state.configPath, prompter);
         (state.reportViewer ? *state.reportViewer : static_cast<ReportViewer&>(widgetViewer))

@@ -84,7 +84,7 @@ TEST(Startup, MissingConfigurationOpensTheDialogSilentlyAndTheProbeUsesItsFolder
     EXPECT_TRUE(startup.openDataModule(dm, settings));
     EXPECT_EQ(host.shown, 1);
     EXPECT_TRUE(prompter.shown().empty());
-    EXPECT_EQ(dm.dbDir(), dbDir);
+    EXPECT_EQ(dm.location().folder(), dbDir);
 }
 
 TEST(Startup, AFailingProbeWarnsOpensTheDialogAndTakesTheNewFolder) {
@@ -195,7 +195,7 @@ TEST(Startup, TheFirstStartOffersANewDatabaseInAnEmptyFolderChosen) {
         EXPECT_EQ(prompter.texts().contains(offer), offered);
         EXPECT_EQ(QFile::exists(QDir(chosen).filePath(QStringLiteral("zelvan.sqlite"))), c.created);
         if (c.created) {
-            EXPECT_EQ(dm.dbDir(), chosen);
+            EXPECT_EQ(dm.location().folder(), chosen);
             EXPECT_EQ(prompter.texts(), QStringList{offer});
             QFile report(QDir(chosen).filePath(QStringLiteral("SaveInt.frf")));
             ASSERT_TRUE(report.open(QIODevice::ReadOnly));
@@ -203,7 +203,7 @@ TEST(Startup, TheFirstStartOffersANewDatabaseInAnEmptyFolderChosen) {
             // The one the installation lacks is the built-in one.
             EXPECT_TRUE(QFile::exists(QDir(chosen).filePath(QStringLiteral("SaveExtAll.frf"))));
         } else {
-            EXPECT_EQ(dm.dbDir(), good);
+            EXPECT_EQ(dm.location().folder(), good);
             EXPECT_TRUE(
                 prompter.texts().contains(QStringLiteral("Вкажіть папку, де лежать файли БД.")));
             // Nothing was written into the folder the user chose.

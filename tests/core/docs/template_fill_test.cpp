@@ -106,7 +106,7 @@ class TemplateFill : public ::testing::Test {
   protected:
     void SetUp() override {
         createDatabaseFolder(dir.path(), true);
-        dm.pointAt(dir.path());
+        dm.pointAt(DatabaseLocation(dir.path()));
         dm.probe();
     }
 

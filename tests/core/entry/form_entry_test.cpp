@@ -57,7 +57,7 @@ class FormEntryTest : public ::testing::Test {
   protected:
     void SetUp() override {
         createDatabaseFolder(dir.path(), false);
-        dm.pointAt(dir.path());
+        dm.pointAt(DatabaseLocation(dir.path()));
         dm.probe();
         loadTableText(dm.db(), QStringLiteral("S_FORM"), kForms);
         loadTableText(dm.db(), QStringLiteral("S_COLUMN"), kColumns);
@@ -485,7 +485,7 @@ TEST(InterruptedSave, AKilledProcessLeavesTheOldValues) {
     createDatabaseFolder(dir.path(), false);
     {
         TDM dm;
-        dm.pointAt(dir.path());
+        dm.pointAt(DatabaseLocation(dir.path()));
         dm.probe();
         const Database& db = dm.db();
         db.transaction([&] {
@@ -519,7 +519,7 @@ TEST(InterruptedSave, AKilledProcessLeavesTheOldValues) {
     EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
 
     TDM dm;
-    dm.pointAt(dir.path());
+    dm.pointAt(DatabaseLocation(dir.path()));
     dm.probe();
     QSqlQuery q = dm.db().exec(
         QStringLiteral("select count(*), min(ZNACHENIE), max(ZNACHENIE) from ZNACHENIE"));

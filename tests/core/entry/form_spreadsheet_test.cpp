@@ -31,7 +31,7 @@ class FormSpreadsheetTest : public ::testing::Test {
   protected:
     void SetUp() override {
         createDatabaseFolder(dir.path(), false);
-        dm.pointAt(dir.path());
+        dm.pointAt(DatabaseLocation(dir.path()));
         dm.probe();
         loadTableText(dm.db(), QStringLiteral("S_FORM"), test::kSheetForms);
         loadTableText(dm.db(), QStringLiteral("S_COLUMN"), test::kSheetColumns);

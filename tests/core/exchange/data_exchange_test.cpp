@@ -24,7 +24,7 @@
 #include "core/model/schema.h"
 #include "core/model/tdm.h"
 #include "core/os/volumes.h"
-#include "core/storage/database.h"
+#include "core/storage/sqlite_database.h"
 #include "support/printers.h"
 #include "support/rar_writer.h"
 #include "support/small_disk.h"
@@ -44,18 +44,18 @@ QVariant scalar(const Database& db, const QString& sql,
 class Exchange : public ::testing::Test {
   protected:
     void SetUp() override {
-        places.dbDir = dir.filePath(QStringLiteral("db"));
+        places.database = DatabaseLocation(dir.filePath(QStringLiteral("db")));
         places.ftpDirectory = dir.filePath(QStringLiteral("ftp"));
         places.programDir = dir.filePath(QStringLiteral("program"));
         places.configPath = dir.filePath(QStringLiteral("program/Local_Zelvan.ini"));
-        createDatabaseFolder(places.dbDir, true);
+        createDatabaseFolder(places.database.folder(), true);
         QDir().mkpath(places.programDir);
         QDir().mkpath(dir.filePath(QStringLiteral("usb")));  // the medium is there
         write(QDir(places.ftpDirectory).filePath(QStringLiteral("Local_Zelvan.ini")),
               "DB_Dir=exported\r\n");
         write(places.configPath,
               "Dir=/opt/zelvan\r\nFTP_KOD_OBJ=31245\r\nLocPeriod=01.07.2026\r\n");
-        dm.pointAt(places.dbDir);
+        dm.pointAt(DatabaseLocation(places.database.folder()));
         dm.probe();
     }
 
@@ -74,8 +74,8 @@ class Exchange : public ::testing::Test {
         QTemporaryDir source;
         createDatabaseFolder(source.path(), true);
         {
-            Database update(QDir(source.path()).filePath(kDatabaseFileName),
-                            Database::Mode::OpenExisting);
+            SqliteDatabase update(QDir(source.path()).filePath(kDatabaseFileName),
+                                  SqliteDatabase::Mode::OpenExisting);
             change(update);
             update.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
         }
@@ -185,13 +185,14 @@ TEST_F(Exchange, ExportThenReturnBringsBackTheExportedValues) {
               "DB_Dir=exported\r\n");
     {
         // The stand-alone tables hold their table and rows only.
-        Database values(medium.filePath(QStringLiteral("Znachenie.DB")),
-                        Database::Mode::OpenExisting);
+        SqliteDatabase values(medium.filePath(QStringLiteral("Znachenie.DB")),
+                              SqliteDatabase::Mode::OpenExisting);
         EXPECT_EQ(scalar(values, QStringLiteral("select count(*) from ZNACHENIE")).toInt(),
                   exported);
         EXPECT_FALSE(values.hasTable(QStringLiteral("SORG")));
         EXPECT_FALSE(values.hasTable(QStringLiteral("S_FORM")));
-        Database card(medium.filePath(QStringLiteral("SORG.DB")), Database::Mode::OpenExisting);
+        SqliteDatabase card(medium.filePath(QStringLiteral("SORG.DB")),
+                            SqliteDatabase::Mode::OpenExisting);
         EXPECT_EQ(scalar(card, QStringLiteral("select count(*) from SORG")).toInt(), 13);
         EXPECT_FALSE(card.hasTable(QStringLiteral("ZNACHENIE")));
     }
@@ -220,7 +221,7 @@ TEST_F(Exchange, ExportThenReturnBringsBackTheExportedValues) {
               "DB_Dir=exported\r\n");
     // The lost work is in the backup.
     ASSERT_TRUE(QFileInfo::exists(back.backupPath)) << back.backupPath.toStdString();
-    Database backup(back.backupPath, Database::Mode::OpenExisting);
+    SqliteDatabase backup(back.backupPath, SqliteDatabase::Mode::OpenExisting);
     EXPECT_DOUBLE_EQ(
         scalar(backup, QStringLiteral("select sum(ZNACHENIE) from ZNACHENIE")).toDouble(),
         beforeReturn);
@@ -260,7 +261,7 @@ bool holdsDeletedFile(const QString& name) {
 // in place: without them the command line takes the log away as the last one out, and
 // from then on the window's saves reach nobody else.
 TEST_F(Exchange, AnExportKeepsTheDatabaseSharedWithTheCommandLine) {
-    const QString live = db().filePath();
+    const QString live = QDir(places.database.folder()).filePath(kDatabaseFileName);
     const auto insert = [&](int form) {
         db().exec(QStringLiteral("insert into ZNACHENIE (KOD_FORM, KOD_OBJ, KOD_STAN, KOD_DANPER, "
                                  "KOD_K, KOD_F, KOD_Z, KOD_G, "
@@ -277,14 +278,14 @@ TEST_F(Exchange, AnExportKeepsTheDatabaseSharedWithTheCommandLine) {
         QDir().mkpath(root);
         QProcess cli;
         cli.start(QStringLiteral(ZELVAN_CLI_PATH),
-                  {QStringLiteral("export"), QStringLiteral("--db"), places.dbDir,
+                  {QStringLiteral("export"), QStringLiteral("--db"), places.database.folder(),
                    QStringLiteral("--medium"), root, QStringLiteral("--config"), config,
                    QStringLiteral("--yes")});
         EXPECT_TRUE(cli.waitForFinished(60000));
         EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
-        Database seen(QDir(mediumFolder(root, MediumUse::ExportOrReturn))
-                          .filePath(QStringLiteral("Znachenie.DB")),
-                      Database::Mode::ReadOnly);
+        SqliteDatabase seen(QDir(mediumFolder(root, MediumUse::ExportOrReturn))
+                                .filePath(QStringLiteral("Znachenie.DB")),
+                            SqliteDatabase::Mode::ReadOnly);
         QSqlQuery q = seen.exec(
             QStringLiteral("select KOD_FORM from ZNACHENIE where KOD_FORM > 9000 order by 1"));
         QList<int> forms;
@@ -316,7 +317,8 @@ TEST_F(Exchange, AnExportKeepsTheDatabaseSharedWithTheCommandLine) {
 // the export neither waits for it nor differs, and its snapshot stands alone all the same.
 TEST_F(Exchange, AnExportBesideAReaderOfTheLogIsTheSame) {
     db().exec(QStringLiteral("update ZNACHENIE set ZNACHENIE = 7 where KOD_FORM = 101"));
-    Database other(db().filePath(), Database::Mode::OpenExisting);
+    SqliteDatabase other(QDir(places.database.folder()).filePath(kDatabaseFileName),
+                         SqliteDatabase::Mode::OpenExisting);
     other.exec(QStringLiteral("begin"));
     other.exec(QStringLiteral("select count(*) from ZNACHENIE"));
     QElapsedTimer clock;
@@ -333,11 +335,11 @@ TEST_F(Exchange, AnExportBesideAReaderOfTheLogIsTheSame) {
                         : std::make_pair(-1, 0.0);
     };
     const auto live = totals(db());
-    EXPECT_EQ(
-        totals(Database(medium.filePath(QStringLiteral("Znachenie.DB")), Database::Mode::ReadOnly)),
-        live);
-    EXPECT_EQ(totals(Database(medium.filePath(QStringLiteral("AllDataFiles/zelvan.sqlite")),
-                              Database::Mode::ReadOnly)),
+    EXPECT_EQ(totals(SqliteDatabase(medium.filePath(QStringLiteral("Znachenie.DB")),
+                                    SqliteDatabase::Mode::ReadOnly)),
+              live);
+    EXPECT_EQ(totals(SqliteDatabase(medium.filePath(QStringLiteral("AllDataFiles/zelvan.sqlite")),
+                                    SqliteDatabase::Mode::ReadOnly)),
               live);
     QFile header(medium.filePath(QStringLiteral("AllDataFiles/zelvan.sqlite")));
     ASSERT_TRUE(header.open(QIODevice::ReadOnly));
@@ -417,12 +419,14 @@ TEST_F(Exchange, LinksOnAMediumAreNeverFollowed) {
         QFile::remove(all.filePath(QString::fromLatin1(name)));
         ASSERT_TRUE(QFile::link(secret, all.filePath(QString::fromLatin1(name))));
     }
-    const QByteArray templateBefore = read(QDir(places.dbDir).filePath(QStringLiteral("F2D.docx")));
+    const QByteArray templateBefore =
+        read(QDir(places.database.folder()).filePath(QStringLiteral("F2D.docx")));
     const ExchangeOutcome out = returnDataSet(dm, places, dataFolder(), now);
     EXPECT_EQ(out.failedFiles,
               QStringList{QStringLiteral(
                   "Local_Zelvan.ini: на носії це посилання, а не файл, тож його не скопійовано")});
-    EXPECT_EQ(read(QDir(places.dbDir).filePath(QStringLiteral("F2D.docx"))), templateBefore);
+    EXPECT_EQ(read(QDir(places.database.folder()).filePath(QStringLiteral("F2D.docx"))),
+              templateBefore);
     EXPECT_EQ(read(QDir(places.ftpDirectory).filePath(QStringLiteral("Local_Zelvan.ini"))),
               "DB_Dir=exported\r\n");
 
@@ -458,7 +462,7 @@ TEST_F(Exchange, NoExchangeReadsOrWritesThroughALinkOnTheMedium) {
         {"In_Zelvan_Files", export_, local, true},
         {"AllDataFiles", export_ + QStringLiteral("/AllDataFiles"), local, true},
         {"AllDataFiles to the database folder", export_ + QStringLiteral("/AllDataFiles"),
-         places.dbDir, true},
+         places.database.folder(), true},
         {"a file of the data set", export_ + QStringLiteral("/Znachenie.DB"),
          QDir(local).filePath(QStringLiteral("Znachenie.DB")), false},
         {"the configuration copy", export_ + QStringLiteral("/AllDataFiles/Local_Zelvan.ini"),
@@ -470,7 +474,7 @@ TEST_F(Exchange, NoExchangeReadsOrWritesThroughALinkOnTheMedium) {
         QDir().mkpath(QFileInfo(c.link).path());
         ASSERT_TRUE(QFile::link(c.target, c.link));
         const auto localBefore = treeOf(local);
-        const auto dbBefore = treeOf(places.dbDir);
+        const auto dbBefore = treeOf(places.database.folder());
         const auto mediumBefore = treeOf(root);
         try {
             const ExchangeOutcome out = exportDataSet(dm, places, export_);
@@ -488,12 +492,12 @@ TEST_F(Exchange, NoExchangeReadsOrWritesThroughALinkOnTheMedium) {
             EXPECT_EQ(differences(mediumBefore, treeOf(root)), "");
         }
         EXPECT_EQ(differences(localBefore, treeOf(local)), "");
-        EXPECT_EQ(differences(dbBefore, treeOf(places.dbDir)), "");
+        EXPECT_EQ(differences(dbBefore, treeOf(places.database.folder())), "");
 
         if (!c.refused) continue;
         // The same links at the folders a return and an update read.
         EXPECT_THROW(returnDataSet(dm, places, export_, now), ExchangeError);
-        EXPECT_EQ(differences(dbBefore, treeOf(places.dbDir)), "");
+        EXPECT_EQ(differences(dbBefore, treeOf(places.database.folder())), "");
     }
     // An update folder that is a link to a folder holding an archive is not read.
     const QString elsewhere = dir.filePath(QStringLiteral("archives"));
@@ -501,7 +505,7 @@ TEST_F(Exchange, NoExchangeReadsOrWritesThroughALinkOnTheMedium) {
     QDir(root).removeRecursively();
     QDir().mkpath(QFileInfo(update).path());
     ASSERT_TRUE(QFile::link(elsewhere, update));
-    const auto dbBefore = treeOf(places.dbDir);
+    const auto dbBefore = treeOf(places.database.folder());
     try {
         applyStructureUpdate(dm, places, update, now, locale);
         ADD_FAILURE() << "read through a link";
@@ -511,7 +515,7 @@ TEST_F(Exchange, NoExchangeReadsOrWritesThroughALinkOnTheMedium) {
         EXPECT_TRUE(error.message().endsWith(QStringLiteral("Нічого не змінено.")))
             << error.message().toStdString();
     }
-    EXPECT_EQ(differences(dbBefore, treeOf(places.dbDir)), "");
+    EXPECT_EQ(differences(dbBefore, treeOf(places.database.folder())), "");
 }
 
 // A damaged database is never handed over as a data set: the export says so and leaves
@@ -522,7 +526,7 @@ TEST(ExchangeOfADamagedDatabase, IsRefusedAndLeavesNothingOnTheMedium) {
     createDatabaseFolder(dbDir, true);
     const QString path = QDir(dbDir).filePath(kDatabaseFileName);
     {
-        Database db(path, Database::Mode::OpenExisting);
+        SqliteDatabase db(path, SqliteDatabase::Mode::OpenExisting);
         db.exec(QStringLiteral(
             "with recursive n(x) as (select 1 union all select x + 1 from n where x < 20000) "
             "insert into ZNACHENIE (KOD_FORM, NOMER_ROW, NOMER_COL, ZNACHENIE) select 999, x, 1, x "
@@ -537,10 +541,10 @@ TEST(ExchangeOfADamagedDatabase, IsRefusedAndLeavesNothingOnTheMedium) {
         file.write(QByteArray(16384, '\xA5'));
     }
     TDM dm;
-    dm.pointAt(dbDir);
+    dm.pointAt(DatabaseLocation(dbDir));
     dm.probe();
     ExchangePlaces places;
-    places.dbDir = dbDir;
+    places.database = DatabaseLocation(dbDir);
     const QString root = dir.filePath(QStringLiteral("usb"));
     QDir().mkpath(root);
     try {
@@ -558,24 +562,25 @@ TEST(ExchangeOfADamagedDatabase, IsRefusedAndLeavesNothingOnTheMedium) {
 // and so do those beyond its count, oldest first; the newest always stays.
 TEST_F(Exchange, BackupsAreKeptByTheRuleOfTheSetting) {
     const auto kept = [&] {
-        return QDir(backupFolder(places.dbDir))
+        return QDir(backupFolder(places.database))
             .entryList({QStringLiteral("zelvan-*.sqlite")}, QDir::Files, QDir::Name);
     };
     const auto name = [](const QDateTime& at) {
         return at.toString(QStringLiteral("'zelvan-'yyyy-MM-dd_HH-mm-ss'.sqlite'"));
     };
-    for (int days : {40, 35, 10}) writeBackup(db(), places.dbDir, now.addDays(-days));
-    writeBackup(db(), places.dbDir, now, {20, 30});
+    for (int days : {40, 35, 10}) writeBackup(db(), places.database, now.addDays(-days));
+    writeBackup(db(), places.database, now, {20, 30});
     EXPECT_EQ(kept(), (QStringList{name(now.addDays(-10)), name(now)}));
 
     // Two at the most, at any age.
-    for (int minutes : {1, 2}) writeBackup(db(), places.dbDir, now.addSecs(60 * minutes), {2, 0});
+    for (int minutes : {1, 2})
+        writeBackup(db(), places.database, now.addSecs(60 * minutes), {2, 0});
     EXPECT_EQ(kept(), (QStringList{name(now.addSecs(60)), name(now.addSecs(120))}));
 
     // A backup written under a clock far behind is older than the rule allows, and stays;
     // so does the newest by its time.
     const QDateTime behind = now.addDays(-400);
-    writeBackup(db(), places.dbDir, behind, {1, 1});
+    writeBackup(db(), places.database, behind, {1, 1});
     EXPECT_EQ(kept(), (QStringList{name(behind), name(now.addSecs(120))}));
 
     // The setting's text, and the places of the settings in use.
@@ -599,20 +604,20 @@ TEST_F(Exchange, BackupsAreKeptByTheRuleOfTheSetting) {
     for (const auto& t : texts)
         EXPECT_EQ(BackupKeep::parse(QString::fromUtf8(t.text)), t.rule) << t.text;
     // The longest rule keeps a backup of long ago; one beyond it is no rule: the default's.
-    writeBackup(db(), places.dbDir, now.addSecs(180), {100, BackupKeep::kMaxDays});
+    writeBackup(db(), places.database, now.addSecs(180), {100, BackupKeep::kMaxDays});
     EXPECT_TRUE(kept().contains(name(behind)));
     AppSettings settings;
     settings.backupKeep = QStringLiteral("100,1500000000");
-    EXPECT_EQ(placesFor(places.dbDir, settings, {}).backupKeep, BackupKeep{});
+    EXPECT_EQ(placesFor(places.database, settings, {}).backupKeep, BackupKeep{});
     settings.backupKeep = QStringLiteral("2,0");
-    EXPECT_EQ(placesFor(places.dbDir, settings, {}).backupKeep, (BackupKeep{2, 0}));
+    EXPECT_EQ(placesFor(places.database, settings, {}).backupKeep, (BackupKeep{2, 0}));
     settings.backupKeep = QStringLiteral("ніколи");
-    EXPECT_EQ(placesFor(places.dbDir, settings, {}).backupKeep, BackupKeep{});
+    EXPECT_EQ(placesFor(places.database, settings, {}).backupKeep, BackupKeep{});
 }
 
 TEST_F(Exchange, BackupsAreNeverOverwrittenReadableByTheOwnerOnlyAndNeverLeftHalfWritten) {
-    const QString first = writeBackup(db(), places.dbDir, now);
-    const QString second = writeBackup(db(), places.dbDir, now);  // the same second
+    const QString first = writeBackup(db(), places.database, now);
+    const QString second = writeBackup(db(), places.database, now);  // the same second
     EXPECT_NE(first, second);
     EXPECT_TRUE(second.endsWith(QStringLiteral("zelvan-2026-12-11_10-30-00-2.sqlite")))
         << second.toStdString();
@@ -620,41 +625,42 @@ TEST_F(Exchange, BackupsAreNeverOverwrittenReadableByTheOwnerOnlyAndNeverLeftHal
         struct stat status {};
         ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
         EXPECT_EQ(status.st_mode & 0777, 0600u);
-        Database copy(path, Database::Mode::ReadOnly);
+        SqliteDatabase copy(path, SqliteDatabase::Mode::ReadOnly);
         EXPECT_EQ(scalar(copy, QStringLiteral("select count(*) from ZNACHENIE")).toInt(), values());
     }
 
     // The newest backups stay, the oldest go; the folder's other files stay, and so does
     // a backup just written under a clock set back.
-    write(QDir(backupFolder(places.dbDir)).filePath(QStringLiteral("notes.txt")), "mine");
+    write(QDir(backupFolder(places.database)).filePath(QStringLiteral("notes.txt")), "mine");
     QStringList written{first, second};
     const int kept20 = BackupKeep{}.count;
     for (int i = 1; i <= kept20; ++i)
-        written << writeBackup(db(), places.dbDir, now.addSecs(i * 60));
-    QStringList kept = QDir(backupFolder(places.dbDir))
+        written << writeBackup(db(), places.database, now.addSecs(i * 60));
+    QStringList kept = QDir(backupFolder(places.database))
                            .entryList({QStringLiteral("zelvan-*.sqlite")}, QDir::Files);
     EXPECT_EQ(kept.size(), kept20);
     EXPECT_FALSE(kept.contains(QFileInfo(first).fileName()));
     EXPECT_FALSE(kept.contains(QFileInfo(second).fileName()));
     EXPECT_TRUE(kept.contains(QFileInfo(written.last()).fileName()));
-    const QString setBack = writeBackup(db(), places.dbDir, now.addDays(-1));
-    kept = QDir(backupFolder(places.dbDir))
+    const QString setBack = writeBackup(db(), places.database, now.addDays(-1));
+    kept = QDir(backupFolder(places.database))
                .entryList({QStringLiteral("zelvan-*.sqlite")}, QDir::Files);
     EXPECT_TRUE(kept.contains(QFileInfo(setBack).fileName()));
     EXPECT_TRUE(kept.contains(QFileInfo(written.last()).fileName()));
-    EXPECT_EQ(read(QDir(backupFolder(places.dbDir)).filePath(QStringLiteral("notes.txt"))), "mine");
+    EXPECT_EQ(read(QDir(backupFolder(places.database)).filePath(QStringLiteral("notes.txt"))),
+              "mine");
 
     // A backup folder on a full disk: the operation stops before changing anything, and
     // no empty file stands under a backup's name.
     const QString full = QDir(dir.filePath(QStringLiteral("other"))).filePath(QStringLiteral("db"));
     createDatabaseFolder(full, true);
-    SmallDisk disk(backupFolder(full), 64);
+    SmallDisk disk(backupFolder(DatabaseLocation(full)), 64);
     if (!disk.mounted) GTEST_SKIP() << "mounting a small disk needs root";
     TDM other;
-    other.pointAt(full);
+    other.pointAt(DatabaseLocation(full));
     other.probe();
     try {
-        writeBackup(other.db(), full, now);
+        writeBackup(other.db(), DatabaseLocation(full), now);
         FAIL() << "no error";
     } catch (const ZelvanError& e) {
         EXPECT_TRUE(
@@ -663,7 +669,8 @@ TEST_F(Exchange, BackupsAreNeverOverwrittenReadableByTheOwnerOnlyAndNeverLeftHal
         EXPECT_TRUE(e.message().contains(QStringLiteral("на диску немає вільного місця")))
             << e.message().toStdString();
     }
-    EXPECT_EQ(QDir(backupFolder(full)).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(QDir(backupFolder(DatabaseLocation(full))).entryList(QDir::Files | QDir::Hidden),
+              QStringList());
 }
 
 TEST_F(Exchange, AnExportToAFullMediumLeavesTheMediumAsItWas) {
@@ -702,8 +709,8 @@ TEST_F(Exchange, AReturnWithoutAGoodDataSetChangesNothing) {
          QStringLiteral("База даних на носії не читається")},
         {[&] {
              QFile::remove(QDir(all).filePath(QStringLiteral("ZELVAN.sqlite")));
-             Database other(QDir(all).filePath(QStringLiteral("zelvan.sqlite")),
-                            Database::Mode::Create);
+             SqliteDatabase other(QDir(all).filePath(QStringLiteral("zelvan.sqlite")),
+                                  SqliteDatabase::Mode::Create);
              other.exec(QStringLiteral("create table X (A integer)"));
          },
          QStringLiteral("База даних на носії не відповідає програмі")},
@@ -718,7 +725,7 @@ TEST_F(Exchange, AReturnWithoutAGoodDataSetChangesNothing) {
         }
         EXPECT_EQ(values(), before);
     }
-    EXPECT_FALSE(QDir(QDir(places.dbDir).filePath(QStringLiteral("backup"))).exists());
+    EXPECT_FALSE(QDir(QDir(places.database.folder()).filePath(QStringLiteral("backup"))).exists());
 }
 
 // What a stopped run left is cleared within the database folder only: a link named like a
@@ -728,7 +735,7 @@ TEST_F(Exchange, TheCleanUpOfAStoppedRunNeverLeavesTheDatabaseFolder) {
     ASSERT_EQ(exportDataSet(dm, places, dataFolder()).failedFiles, QStringList());
     QTemporaryDir outside;
     write(QDir(outside.path()).filePath(QStringLiteral("accounts.xlsx")), "precious");
-    const QDir db(places.dbDir);
+    const QDir db(places.database.folder());
     ASSERT_EQ(
         ::symlink(QFile::encodeName(outside.path()).constData(),
                   QFile::encodeName(db.filePath(QStringLiteral(".update-ab12CD"))).constData()),
@@ -769,9 +776,9 @@ TEST_F(Exchange, ASaveBesideAReturnIsInTheResultOrInTheBackup) {
             "KOD_Z, KOD_G, NOMER_ROW, NOMER_COL, ZNACHENIE, CHECK_KONTROL) "
             "values (999, 1, 1, 1, 1, 1, 1, 1, :r, :c, :v, 0)"));
         for (int i = 0; i < 100000; ++i)
-            Database::run(insert, {{QStringLiteral(":r"), i / 50},
-                                   {QStringLiteral(":c"), i % 50},
-                                   {QStringLiteral(":v"), i}});
+            db().run(insert, {{QStringLiteral(":r"), i / 50},
+                              {QStringLiteral(":c"), i % 50},
+                              {QStringLiteral(":v"), i}});
     });
     ASSERT_EQ(exportDataSet(dm, places, dataFolder()).failedFiles, QStringList());
     const QString csv = dir.filePath(QStringLiteral("value.csv"));
@@ -793,7 +800,7 @@ TEST_F(Exchange, ASaveBesideAReturnIsInTheResultOrInTheBackup) {
             {QStringLiteral("-c"),
              QStringLiteral("sleep %1; exec \"$0\" \"$@\"").arg(double(run % 12) * 0.006),
              QStringLiteral(ZELVAN_CLI_PATH), QStringLiteral("import-csv"), QStringLiteral("--db"),
-             places.dbDir, QStringLiteral("--form"), QStringLiteral("101"),
+             places.database.folder(), QStringLiteral("--form"), QStringLiteral("101"),
              QStringLiteral("--fund"), QStringLiteral("1"), QStringLiteral("--funds-kind"),
              QStringLiteral("2"), QStringLiteral("--in"), csv, QStringLiteral("--decimal-sep"),
              QStringLiteral("."), QStringLiteral("--yes")});
@@ -810,8 +817,8 @@ TEST_F(Exchange, ASaveBesideAReturnIsInTheResultOrInTheBackup) {
             continue;  // a save that failed says so; it promised nothing
         ++reported;
         const bool inResult = holds(db(), value);
-        const bool inBackup =
-            !backup.isEmpty() && holds(Database(backup, Database::Mode::ReadOnly), value);
+        const bool inBackup = !backup.isEmpty() &&
+                              holds(SqliteDatabase(backup, SqliteDatabase::Mode::ReadOnly), value);
         EXPECT_TRUE(inResult || inBackup) << out.toStdString();
     }
     EXPECT_GT(reported, 0);
@@ -915,11 +922,11 @@ TEST_F(Exchange, AReturnedDatabaseBringsItsRowsIntoOurSchemaOnly) {
         QFile::remove(onMedium);
         write(onMedium, exported);
         {
-            Database m(onMedium, Database::Mode::OpenExisting);
+            SqliteDatabase m(onMedium, SqliteDatabase::Mode::OpenExisting);
             c.trap(m);
             m.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
         }
-        const int returned = scalar(Database(onMedium, Database::Mode::ReadOnly),
+        const int returned = scalar(SqliteDatabase(onMedium, SqliteDatabase::Mode::ReadOnly),
                                     QStringLiteral("select count(*) from ZNACHENIE"))
                                  .toInt();
         returnDataSet(dm, places, dataFolder(), now);
@@ -932,18 +939,18 @@ TEST_F(Exchange, AReturnedDatabaseBringsItsRowsIntoOurSchemaOnly) {
                 "NOMER_ROW, KOD_K, KOD_F, "
                 "KOD_Z, KOD_G, KOD_STAN, ZNACHENIE) values (101, 31245, 41, 3, 3, 1, 1, "
                 "1, 1, 1, 4242)"));
-        EXPECT_NO_THROW(writeBackup(db(), places.dbDir, now));
+        EXPECT_NO_THROW(writeBackup(db(), places.database, now));
     }
 
     // A database of another text encoding: refused before the backup, nothing changed.
     QFile::remove(onMedium);
     {
-        Database m(onMedium, Database::Mode::Create);
+        SqliteDatabase m(onMedium, SqliteDatabase::Mode::Create);
         m.exec(QStringLiteral("PRAGMA encoding = 'UTF-16le'"));
         createSchema(m);
         m.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
     }
-    const auto before = treeOf(places.dbDir);
+    const auto before = treeOf(places.database.folder());
     try {
         returnDataSet(dm, places, dataFolder(), now);
         ADD_FAILURE() << "a UTF-16 database was returned";
@@ -954,7 +961,7 @@ TEST_F(Exchange, AReturnedDatabaseBringsItsRowsIntoOurSchemaOnly) {
                 "База даних на носії записана в кодуванні UTF-16le, а програма читає лише UTF-8; "
                 "нічого не змінено."));
     }
-    EXPECT_EQ(differences(before, treeOf(places.dbDir)), "");
+    EXPECT_EQ(differences(before, treeOf(places.database.folder())), "");
 
     // An update whose database is UTF-16: the same, before any backup.
     makeUpdate(QStringLiteral("update.zip"), [](const Database&) {});
@@ -962,7 +969,7 @@ TEST_F(Exchange, AReturnedDatabaseBringsItsRowsIntoOurSchemaOnly) {
         QTemporaryDir source;
         const QString path = QDir(source.path()).filePath(kDatabaseFileName);
         {
-            Database u(path, Database::Mode::Create);
+            SqliteDatabase u(path, SqliteDatabase::Mode::Create);
             u.exec(QStringLiteral("PRAGMA encoding = 'UTF-16le'"));
             createSchema(u);
             u.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
@@ -977,7 +984,7 @@ TEST_F(Exchange, AReturnedDatabaseBringsItsRowsIntoOurSchemaOnly) {
         EXPECT_TRUE(error.message().contains(QStringLiteral("записана в кодуванні UTF-16le")))
             << error.message().toStdString();
     }
-    EXPECT_EQ(differences(before, treeOf(places.dbDir)), "");
+    EXPECT_EQ(differences(before, treeOf(places.database.folder())), "");
 }
 
 TEST_F(Exchange, AnUpdateForTheSameOrganisationKeepsTheCard) {
@@ -1003,8 +1010,9 @@ TEST_F(Exchange, AnUpdateForTheSameOrganisationKeepsTheCard) {
                   .toString(),
               QStringLiteral("Нова назва"));
     EXPECT_EQ(values(), before);  // the archive brought no values: they stay
-    EXPECT_EQ(read(QDir(places.dbDir).filePath(QStringLiteral("F9.docx"))), "new template");
-    EXPECT_EQ(read(QDir(places.dbDir).filePath(QStringLiteral("update.zip"))).left(2),
+    EXPECT_EQ(read(QDir(places.database.folder()).filePath(QStringLiteral("F9.docx"))),
+              "new template");
+    EXPECT_EQ(read(QDir(places.database.folder()).filePath(QStringLiteral("update.zip"))).left(2),
               "PK");  // the archive's copy
     const QString instruction =
         QDir(places.programDir).filePath(QStringLiteral("Instrukcia_ROBOTA.doc"));
@@ -1018,9 +1026,9 @@ TEST_F(Exchange, AnUpdateForTheSameOrganisationKeepsTheCard) {
     EXPECT_EQ(config.value(QStringLiteral("FTP_KOD_DANPER")), QStringLiteral("42"));
     EXPECT_EQ(config.value(QStringLiteral("LocPeriod")), QStringLiteral("01.10.2026"));
     // No staging folder is left behind.
-    EXPECT_EQ(
-        QDir(places.dbDir).entryList({QStringLiteral(".update-*")}, QDir::Dirs | QDir::Hidden),
-        QStringList());
+    EXPECT_EQ(QDir(places.database.folder())
+                  .entryList({QStringLiteral(".update-*")}, QDir::Dirs | QDir::Hidden),
+              QStringList());
 }
 
 TEST_F(Exchange, AnUpdateForAnotherOrganisationBringsItsCard) {
@@ -1086,8 +1094,8 @@ TEST_F(Exchange, ABadUpdateChangesNothing) {
          [&] {
              QTemporaryDir t;
              {
-                 Database other(t.filePath(QStringLiteral("zelvan.sqlite")),
-                                Database::Mode::Create);
+                 SqliteDatabase other(t.filePath(QStringLiteral("zelvan.sqlite")),
+                                      SqliteDatabase::Mode::Create);
                  other.exec(QStringLiteral("create table S_FORM (KOD_FORM integer)"));
                  other.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
              }
@@ -1127,13 +1135,15 @@ TEST_F(Exchange, ABadUpdateChangesNothing) {
                       .toString(),
                   formName)
             << c.what;
-        EXPECT_FALSE(QFileInfo::exists(QDir(places.dbDir).filePath(QStringLiteral("../evil.doc"))))
+        EXPECT_FALSE(QFileInfo::exists(
+            QDir(places.database.folder()).filePath(QStringLiteral("../evil.doc"))))
             << c.what;
-        EXPECT_FALSE(QFileInfo::exists(QDir(places.dbDir).filePath(QStringLiteral("evil.doc"))))
+        EXPECT_FALSE(
+            QFileInfo::exists(QDir(places.database.folder()).filePath(QStringLiteral("evil.doc"))))
             << c.what;
-        EXPECT_EQ(
-            QDir(places.dbDir).entryList({QStringLiteral(".update-*")}, QDir::Dirs | QDir::Hidden),
-            QStringList())
+        EXPECT_EQ(QDir(places.database.folder())
+                      .entryList({QStringLiteral(".update-*")}, QDir::Dirs | QDir::Hidden),
+                  QStringList())
             << c.what;
     }
 }

@@ -17,7 +17,7 @@
 #include "core/model/schema.h"
 #include "core/model/tdm.h"
 #include "core/net/ftp_client.h"
-#include "core/storage/database.h"
+#include "core/storage/sqlite_database.h"
 #include "support/ftp_exchange_fixture.h"
 #include "support/printers.h"
 #include "support/test_files.h"
@@ -95,7 +95,8 @@ TEST_F(FtpExchange, TheValuesGoAsAZipOfTheValuesTable) {
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].name, QStringLiteral("Znachenie.DB"));
     write(local.filePath(QStringLiteral("check.db")), entries[0].data);
-    Database values(local.filePath(QStringLiteral("check.db")), Database::Mode::OpenExisting);
+    SqliteDatabase values(local.filePath(QStringLiteral("check.db")),
+                          SqliteDatabase::Mode::OpenExisting);
     QSqlQuery count = values.exec(QStringLiteral("select count(*) from ZNACHENIE"));
     QSqlQuery live = dm.db().exec(QStringLiteral("select count(*) from ZNACHENIE"));
     ASSERT_TRUE(count.next() && live.next());
@@ -119,8 +120,8 @@ TEST_F(FtpExchange, AnswersAreDownloadedOnceAndApplyLikeAnUpdate) {
     QTemporaryDir source;
     createDatabaseFolder(source.path(), true);
     {
-        Database answer(QDir(source.path()).filePath(kDatabaseFileName),
-                        Database::Mode::OpenExisting);
+        SqliteDatabase answer(QDir(source.path()).filePath(kDatabaseFileName),
+                              SqliteDatabase::Mode::OpenExisting);
         answer.exec(
             QStringLiteral("update S_FORM set NAME_FORM = 'З відповіді' where KOD_FORM = 101"));
         answer.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
@@ -140,8 +141,8 @@ TEST_F(FtpExchange, AnswersAreDownloadedOnceAndApplyLikeAnUpdate) {
     EXPECT_EQ(fileMode(first[0].localPath), 0600u);
     EXPECT_TRUE(fetchNewAnswers(client, settings, ws).empty());  // never twice
 
-    const ExchangePlaces places =
-        placesFor(settings.dbDir, settings, local.filePath(QStringLiteral("cfg.ini")));
+    const ExchangePlaces places = placesFor(DatabaseLocation(settings.dbDir), settings,
+                                            local.filePath(QStringLiteral("cfg.ini")));
     const ExchangeOutcome outcome = applyUpdateArchive(
         dm, places, first[0].localPath, QDateTime(QDate(2026, 12, 11), QTime(9, 0)), UserLocale());
     EXPECT_TRUE(QFileInfo::exists(outcome.backupPath));

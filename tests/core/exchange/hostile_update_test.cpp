@@ -21,7 +21,7 @@
 #include "core/model/database_folder.h"
 #include "core/model/schema.h"
 #include "core/model/tdm.h"
-#include "core/storage/database.h"
+#include "core/storage/sqlite_database.h"
 #include "support/printers.h"
 #include "support/rar_writer.h"
 #include "support/test_files.h"
@@ -37,7 +37,7 @@ QByteArray databaseBytes(const std::function<void(const Database&)>& change = {}
     createDatabaseFolder(source.path(), true);
     const QString path = QDir(source.path()).filePath(kDatabaseFileName);
     {
-        Database db(path, Database::Mode::OpenExisting);
+        SqliteDatabase db(path, SqliteDatabase::Mode::OpenExisting);
         if (change) change(db);
         db.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
     }
@@ -60,21 +60,21 @@ QByteArray cp866(const QString& name) {
 // configuration (account and server included), and a medium.
 struct Workplace {
     explicit Workplace(bool configInDatabaseFolder = false) {
-        places.dbDir = root.filePath(QStringLiteral("db"));
+        places.database = DatabaseLocation(root.filePath(QStringLiteral("db")));
         places.programDir = root.filePath(QStringLiteral("program"));
         places.ftpDirectory = root.filePath(QStringLiteral("ftp"));
         places.configPath =
             configInDatabaseFolder
-                ? QDir(places.dbDir).filePath(QStringLiteral("Local_Zelvan.ini"))
+                ? QDir(places.database.folder()).filePath(QStringLiteral("Local_Zelvan.ini"))
                 : QDir(places.programDir).filePath(QStringLiteral("Local_Zelvan.ini"));
-        createDatabaseFolder(places.dbDir, true);
+        createDatabaseFolder(places.database.folder(), true);
         QDir().mkpath(places.programDir);
         QDir().mkpath(places.ftpDirectory);
-        write(
-            QDir(places.dbDir).filePath(QStringLiteral("backup/zelvan-2026-01-01_09-00-00.sqlite")),
-            "an earlier backup");
+        write(QDir(places.database.folder())
+                  .filePath(QStringLiteral("backup/zelvan-2026-01-01_09-00-00.sqlite")),
+              "an earlier backup");
         write(places.configPath, "Dir=" + places.programDir.toUtf8() +
-                                     "\r\nDB_Dir=" + places.dbDir.toUtf8() +
+                                     "\r\nDB_Dir=" + places.database.folder().toUtf8() +
                                      "\r\nFTP_KOD_OBJ=31245\r\nFTP_IP_Server=10.0.5.120\r\nFTP_"
                                      "User=school\r\nFTP_Password=secret\r\n");
     }
@@ -287,7 +287,7 @@ TEST(HostileUpdate, EveryHostileArchiveIsRefusedAndChangesNothing) {
         Workplace place(c.configInDatabaseFolder);
         write(QDir(place.updateFolder()).filePath(c.archiveName), c.make());
         TDM dm;
-        dm.pointAt(place.places.dbDir);
+        dm.pointAt(DatabaseLocation(place.places.database.folder()));
         dm.probe();
         const auto before = treeOf(place.root.path());
         try {
@@ -315,7 +315,7 @@ TEST(HostileUpdate, TheCommandLineRefusesEveryHostileArchiveWithExitCodeOne) {
         const auto before = treeOf(place.root.path());
         QProcess cli;
         cli.start(QStringLiteral(ZELVAN_CLI_PATH),
-                  {QStringLiteral("update"), QStringLiteral("--db"), place.places.dbDir,
+                  {QStringLiteral("update"), QStringLiteral("--db"), place.places.database.folder(),
                    QStringLiteral("--medium"), place.medium(), QStringLiteral("--yes"),
                    QStringLiteral("--config"), place.places.configPath});
         ASSERT_TRUE(cli.waitForFinished(120000)) << c.what;
@@ -331,7 +331,7 @@ namespace {
 
 // The part of the tables an update changes: how many values, and the first form's name.
 std::pair<int, QString> tablesState(const QString& dbDir) {
-    Database db(QDir(dbDir).filePath(kDatabaseFileName), Database::Mode::OpenExisting);
+    SqliteDatabase db(QDir(dbDir).filePath(kDatabaseFileName), SqliteDatabase::Mode::OpenExisting);
     QSqlQuery check = db.exec(QStringLiteral("PRAGMA integrity_check"));
     EXPECT_TRUE(check.next() && check.value(0).toString() == QStringLiteral("ok"));
     check.finish();
@@ -373,10 +373,10 @@ TEST(HostileUpdate, AnUpdateKilledAtAnyMomentLeavesTheOldOrTheNewTables) {
                         "select 101, 31245, 1, 41, 0, 0, 0, 0, i % 50, i / 50, i * 1.5, 1 from n"));
                 })}}));
     const QString pristine = place.root.filePath(QStringLiteral("pristine"));
-    copyFolder(place.places.dbDir, pristine);
-    const auto old = tablesState(place.places.dbDir);
+    copyFolder(place.places.database.folder(), pristine);
+    const auto old = tablesState(place.places.database.folder());
     const QStringList args{
-        QStringLiteral("update"),   QStringLiteral("--db"), place.places.dbDir,
+        QStringLiteral("update"),   QStringLiteral("--db"), place.places.database.folder(),
         QStringLiteral("--medium"), place.medium(),         QStringLiteral("--yes"),
         QStringLiteral("--config"), place.places.configPath};
 
@@ -388,20 +388,20 @@ TEST(HostileUpdate, AnUpdateKilledAtAnyMomentLeavesTheOldOrTheNewTables) {
     ASSERT_TRUE(whole.waitForFinished(120000));
     ASSERT_EQ(whole.exitCode(), 0) << whole.readAllStandardError().toStdString();
     const qint64 duration = timer.elapsed();
-    const auto updated = tablesState(place.places.dbDir);
+    const auto updated = tablesState(place.places.database.folder());
     ASSERT_NE(updated, old);
 
     QRandomGenerator random(20261212);
     bool sawOld = false;
     for (int round = 0; round < 8; ++round) {
-        copyFolder(pristine, place.places.dbDir);
+        copyFolder(pristine, place.places.database.folder());
         QProcess cli;
         cli.start(QStringLiteral(ZELVAN_CLI_PATH), args);
         ASSERT_TRUE(cli.waitForStarted());
         QThread::msleep(random.bounded(quint32(duration + 1)));
         cli.kill();
         cli.waitForFinished(10000);
-        const auto state = tablesState(place.places.dbDir);
+        const auto state = tablesState(place.places.database.folder());
         EXPECT_TRUE(state == old || state == updated)
             << "round " << round << ": " << state.first << " values";
         sawOld = sawOld || state == old;

@@ -19,7 +19,7 @@
 #include "core/model/schema.h"
 #include "core/model/tdm.h"
 #include "core/net/ftp_client.h"
-#include "core/storage/database.h"
+#include "core/storage/sqlite_database.h"
 #include "core/trust/signature.h"
 #include "support/ftp_exchange_fixture.h"
 #include "support/manifest_fixture.h"
@@ -53,7 +53,7 @@ QByteArray updateArchive() {
         createDatabaseFolder(source.path(), true);
         const QString path = QDir(source.path()).filePath(kDatabaseFileName);
         {
-            Database db(path, Database::Mode::OpenExisting);
+            SqliteDatabase db(path, SqliteDatabase::Mode::OpenExisting);
             db.exec(
                 QStringLiteral("update S_FORM set NAME_FORM = 'З оновлення' where KOD_FORM = 101"));
             db.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
@@ -147,16 +147,16 @@ TEST(SignedUpdate, OnAMediumOnlyAValidSignatureByTheDepartmentIsApplied) {
         SCOPED_TRACE(c.what);
         QTemporaryDir root;
         ExchangePlaces places;
-        places.dbDir = root.filePath(QStringLiteral("db"));
+        places.database = DatabaseLocation(root.filePath(QStringLiteral("db")));
         places.configPath = root.filePath(QStringLiteral("program/Local_Zelvan.ini"));
-        createDatabaseFolder(places.dbDir, true);
-        write(places.configPath, "DB_Dir=" + places.dbDir.toUtf8() + "\r\n");
+        createDatabaseFolder(places.database.folder(), true);
+        write(places.configPath, "DB_Dir=" + places.database.folder().toUtf8() + "\r\n");
         const QString medium =
             mediumFolder(root.filePath(QStringLiteral("usb")), MediumUse::Update);
         places.updatePubKey = placeSigned(QDir(medium).filePath(QStringLiteral("update.zip")),
                                           updateArchive(), c.tamper);
         TDM dm;
-        dm.pointAt(places.dbDir);
+        dm.pointAt(DatabaseLocation(places.database.folder()));
         const auto before = treeOf(root.path());
         const QString nameBefore = formName(dm);
 
@@ -192,13 +192,13 @@ TEST(SignedUpdate, OnAMediumOnlyAValidSignatureByTheDepartmentIsApplied) {
 TEST(SignedUpdate, WithoutTheDepartmentsKeyAnUnsignedUpdateIsAppliedAsBefore) {
     QTemporaryDir root;
     ExchangePlaces places;
-    places.dbDir = root.filePath(QStringLiteral("db"));
+    places.database = DatabaseLocation(root.filePath(QStringLiteral("db")));
     places.configPath = root.filePath(QStringLiteral("Local_Zelvan.ini"));
-    createDatabaseFolder(places.dbDir, true);
+    createDatabaseFolder(places.database.folder(), true);
     const QString medium = mediumFolder(root.filePath(QStringLiteral("usb")), MediumUse::Update);
     write(QDir(medium).filePath(QStringLiteral("update.zip")), updateArchive());
     TDM dm;
-    dm.pointAt(places.dbDir);
+    dm.pointAt(DatabaseLocation(places.database.folder()));
     applyStructureUpdate(dm, places, medium, QDateTime(QDate(2026, 12, 12), QTime(9, 0)),
                          UserLocale());
     EXPECT_EQ(formName(dm), QStringLiteral("З оновлення"));
@@ -228,9 +228,11 @@ TEST_F(SignedAnswers, AnAnswerIsKeptAndAppliedOnlyWithAValidSignature) {
         if (c.says.isEmpty()) {
             const ReceivedAnswer answer = fetchAnswer(client, settings, ws, name);
             EXPECT_TRUE(QFile::exists(local));
-            applyUpdateArchive(
-                dm, placesFor(settings.dbDir, settings, local + QStringLiteral(".ini")),
-                answer.localPath, QDateTime(QDate(2026, 12, 12), QTime(9, 0)), UserLocale());
+            applyUpdateArchive(dm,
+                               placesFor(DatabaseLocation(settings.dbDir), settings,
+                                         local + QStringLiteral(".ini")),
+                               answer.localPath, QDateTime(QDate(2026, 12, 12), QTime(9, 0)),
+                               UserLocale());
             EXPECT_EQ(formName(dm), QStringLiteral("З оновлення"));
             EXPECT_FALSE(pendingAnswers(client, settings, ws).contains(name));
             continue;
@@ -332,9 +334,9 @@ namespace {
 // An organisation's workstation: the demo database folder, its key pair beside it.
 struct Workstation {
     Workstation() {
-        places.dbDir = root.filePath(QStringLiteral("db"));
+        places.database = DatabaseLocation(root.filePath(QStringLiteral("db")));
         places.configPath = root.filePath(QStringLiteral("Local_Zelvan.ini"));
-        createDatabaseFolder(places.dbDir, true);
+        createDatabaseFolder(places.database.folder(), true);
     }
     QTemporaryDir root;
     const GeneratedKeys organisation = generateSigningKeys(root.filePath(QStringLiteral("keys")));
@@ -349,10 +351,10 @@ TEST(SignedExport, EveryFileHandedOverIsSignedAndTheKeyStaysHome) {
     const GeneratedKeys& organisation = w.organisation;
     ExchangePlaces& places = w.places;
     // Even a key kept in the database folder never travels.
-    QFile::copy(organisation.privatePath, QDir(places.dbDir).filePath(kPrivateKeyName));
-    places.signKey = QDir(places.dbDir).filePath(kPrivateKeyName);
+    QFile::copy(organisation.privatePath, QDir(places.database.folder()).filePath(kPrivateKeyName));
+    places.signKey = QDir(places.database.folder()).filePath(kPrivateKeyName);
     TDM dm;
-    dm.pointAt(places.dbDir);
+    dm.pointAt(DatabaseLocation(places.database.folder()));
     QDir().mkpath(root.filePath(QStringLiteral("usb")));
     const QString medium =
         mediumFolder(root.filePath(QStringLiteral("usb")), MediumUse::ExportOrReturn);
@@ -390,7 +392,7 @@ TEST(SignedReturn, ADataSetIsReturnedOnlySignedByTheDepartmentOrTheOrganisation)
     const GeneratedKeys& organisation = w.organisation;
     ExchangePlaces& places = w.places;
     TDM dm;
-    dm.pointAt(places.dbDir);
+    dm.pointAt(DatabaseLocation(places.database.folder()));
     dm.probe();
     QDir().mkpath(root.filePath(QStringLiteral("usb")));
     const QString medium =
@@ -406,7 +408,7 @@ TEST(SignedReturn, ADataSetIsReturnedOnlySignedByTheDepartmentOrTheOrganisation)
     const QByteArray exported = read(onMedium);
     const QByteArray evil = [&] {
         {
-            Database m(onMedium, Database::Mode::OpenExisting);
+            SqliteDatabase m(onMedium, SqliteDatabase::Mode::OpenExisting);
             m.exec(QStringLiteral(
                 "update S_FORM set NAME_FORM = 'EVIL-RETURNED' where KOD_FORM = 101"));
             m.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
@@ -453,7 +455,7 @@ TEST(SignedReturn, ADataSetIsReturnedOnlySignedByTheDepartmentOrTheOrganisation)
             QFile::remove(onMedium);
             write(onMedium, evil);
         }
-        const auto before = treeOf(places.dbDir);
+        const auto before = treeOf(places.database.folder());
         try {
             returnDataSet(dm, places, medium, QDateTime(QDate(2026, 12, 11), QTime(10, 0)));
             EXPECT_TRUE(c.says.isEmpty()) << "returned";
@@ -462,7 +464,7 @@ TEST(SignedReturn, ADataSetIsReturnedOnlySignedByTheDepartmentOrTheOrganisation)
             EXPECT_TRUE(error.message().contains(c.says)) << error.message().toStdString();
             EXPECT_TRUE(error.message().endsWith(QStringLiteral("Нічого не змінено.")))
                 << error.message().toStdString();
-            EXPECT_EQ(differences(before, treeOf(places.dbDir)), "");
+            EXPECT_EQ(differences(before, treeOf(places.database.folder())), "");
         }
         EXPECT_NE(formName(), QStringLiteral("EVIL-RETURNED"));
     }

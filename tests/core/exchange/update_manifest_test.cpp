@@ -16,7 +16,7 @@
 #include "core/model/database_folder.h"
 #include "core/model/schema.h"
 #include "core/model/tdm.h"
-#include "core/storage/database.h"
+#include "core/storage/sqlite_database.h"
 #include "core/trust/signature.h"
 #include "support/manifest_fixture.h"
 #include "support/printers.h"
@@ -156,13 +156,13 @@ struct UpdateTarget {
     TDM dm;
 
     explicit UpdateTarget(bool signedOnly = true) {
-        places.dbDir = root.filePath(QStringLiteral("db"));
+        places.database = DatabaseLocation(root.filePath(QStringLiteral("db")));
         places.configPath = root.filePath(QStringLiteral("program/Local_Zelvan.ini"));
-        createDatabaseFolder(places.dbDir, true);
-        write(places.configPath, "DB_Dir=" + places.dbDir.toUtf8() + "\r\n");
+        createDatabaseFolder(places.database.folder(), true);
+        write(places.configPath, "DB_Dir=" + places.database.folder().toUtf8() + "\r\n");
         if (signedOnly) places.updatePubKey = departmentKeys().publicPath;
         medium = mediumFolder(root.filePath(QStringLiteral("usb")), MediumUse::Update);
-        dm.pointAt(places.dbDir);
+        dm.pointAt(DatabaseLocation(places.database.folder()));
     }
 
     // Puts an update on the medium: the demo database with form 101 named `formName`
@@ -173,7 +173,7 @@ struct UpdateTarget {
         createDatabaseFolder(source.path(), true);
         const QString path = QDir(source.path()).filePath(kDatabaseFileName);
         {
-            Database db(path, Database::Mode::OpenExisting);
+            SqliteDatabase db(path, SqliteDatabase::Mode::OpenExisting);
             db.exec(QStringLiteral("update S_FORM set NAME_FORM = :n where KOD_FORM = 101"),
                     {{QStringLiteral(":n"), formName}});
             db.exec(QStringLiteral("update DANPER set NACHALO = :p"),
@@ -258,7 +258,7 @@ TEST(UpdateManifest, ASignedArchiveForAnotherOrganisationOrWithoutAManifestIsRef
             // The manifest says what the update was; it is not one of the files it brings.
             EXPECT_EQ(target.config(QStringLiteral("Update_Created")),
                       QStringLiteral("2026-12-01T09:00:00Z"));
-            EXPECT_FALSE(fileExistsIgnoringCase(target.places.dbDir, kManifestName));
+            EXPECT_FALSE(fileExistsIgnoringCase(target.places.database.folder(), kManifestName));
             continue;
         }
         try {

@@ -39,7 +39,7 @@ class FormControl : public ::testing::Test {
   protected:
     void SetUp() override {
         createDatabaseFolder(dir.path(), false);
-        dm.pointAt(dir.path());
+        dm.pointAt(DatabaseLocation(dir.path()));
         dm.probe();
         loadTableText(dm.db(), QStringLiteral("S_ROW"),
                       "KOD_FORM\tNOMER_ROW\tNOMER_GRID\tKOD_PRIZN\tIS_"
@@ -313,7 +313,7 @@ class CrossControl : public ::testing::Test {
   protected:
     void SetUp() override {
         createDatabaseFolder(dir.path(), false);
-        dm.pointAt(dir.path());
+        dm.pointAt(DatabaseLocation(dir.path()));
         dm.probe();
         loadTableText(
             dm.db(), QStringLiteral("S_FORM"),

@@ -161,7 +161,7 @@ class FlagSums : public ::testing::Test {
   protected:
     void SetUp() override {
         createDatabaseFolder(dir.path(), false);
-        dm.pointAt(dir.path());
+        dm.pointAt(DatabaseLocation(dir.path()));
         dm.probe();
         loadTableText(dm.db(), QStringLiteral("ZNACHENIE"),
                       "KOD_FORM\tKOD_OBJ\tKOD_STAN\tKOD_DANPER\tKOD_K\tKOD_F\tKOD_Z\tKOD_G\tNOMER_"

@@ -18,7 +18,7 @@ class DemoSet : public ::testing::Test {
   protected:
     void SetUp() override {
         createDatabaseFolder(dir.path(), true);
-        dm.pointAt(dir.path());
+        dm.pointAt(DatabaseLocation(dir.path()));
         dm.probe();
     }
     QVariant scalar(const QString& sql, std::initializer_list<Binding> bindings = {}) {
@@ -160,7 +160,7 @@ TEST(DemoFolder, RefusesToOverwriteAnExistingDatabase) {
     createDatabaseFolder(dir.path(), true);
     EXPECT_THROW(createDatabaseFolder(dir.path(), false), ZelvanError);
     TDM dm;
-    dm.pointAt(dir.path());
+    dm.pointAt(DatabaseLocation(dir.path()));
     dm.probe();
     QSqlQuery q = dm.db().exec(QStringLiteral("select count(*) from ZNACHENIE"));
     ASSERT_TRUE(q.next());

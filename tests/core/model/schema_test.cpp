@@ -10,7 +10,7 @@
 #include "core/model/schema.h"
 #include "core/model/table_copy.h"
 #include "core/model/tdm.h"
-#include "core/storage/database.h"
+#include "core/storage/sqlite_database.h"
 #include "support/printers.h"
 
 using namespace zelvan;
@@ -37,7 +37,7 @@ QStringList columnsOf(const Database& db, const QString& table) {
 
 TEST(Schema, EveryTableWithExactlyItsColumns) {
     QTemporaryDir dir;
-    Database db(createDatabaseFolder(dir.path(), false), Database::Mode::OpenExisting);
+    SqliteDatabase db(createDatabaseFolder(dir.path(), false), SqliteDatabase::Mode::OpenExisting);
     const QMap<QString, QStringList> expected{
         {QStringLiteral("ZNACHENIE"),
          {QStringLiteral("KOD_FORM"), QStringLiteral("KOD_OBJ"), QStringLiteral("KOD_STAN"),
@@ -99,7 +99,7 @@ TEST(Schema, EveryTableWithExactlyItsColumns) {
 // index.
 TEST(Schema, ValuesAreFoundThroughTheirIndexes) {
     QTemporaryDir dir;
-    Database db(createDatabaseFolder(dir.path(), false), Database::Mode::OpenExisting);
+    SqliteDatabase db(createDatabaseFolder(dir.path(), false), SqliteDatabase::Mode::OpenExisting);
     const std::vector<Binding> cell{{QStringLiteral(":Kod_Form"), 1},
                                     {QStringLiteral(":Nomer_Col"), 2},
                                     {QStringLiteral(":Nomer_Row"), 3},
@@ -145,7 +145,7 @@ TEST(Schema, ValuesAreFoundThroughTheirIndexes) {
 // open and the new one made.
 TEST(Schema, TheCellIndexInItsOldOrderIsReplaced) {
     QTemporaryDir dir;
-    Database db(createDatabaseFolder(dir.path(), false), Database::Mode::OpenExisting);
+    SqliteDatabase db(createDatabaseFolder(dir.path(), false), SqliteDatabase::Mode::OpenExisting);
     db.exec(QStringLiteral("drop index ZNACHENIE_ORG_CELL"));
     db.exec(
         QStringLiteral("create index ZNACHENIE_CELL on ZNACHENIE (KOD_FORM, NOMER_COL, "
@@ -160,7 +160,7 @@ TEST(Schema, TheCellIndexInItsOldOrderIsReplaced) {
 
 TEST(Schema, MissingIndexesAreMadeAndTheNarrowIndexesOfEarlierVersionsReplaced) {
     QTemporaryDir dir;
-    Database db(createDatabaseFolder(dir.path(), false), Database::Mode::OpenExisting);
+    SqliteDatabase db(createDatabaseFolder(dir.path(), false), SqliteDatabase::Mode::OpenExisting);
     db.exec(QStringLiteral("drop index FORMULA_NEW_PAIR"));
     db.exec(QStringLiteral("drop index S_ROW_GRID"));
     db.exec(QStringLiteral("drop index S_COLUMN_GRID"));
@@ -210,7 +210,7 @@ TEST(Schema, MissingIndexesAreMadeAndTheNarrowIndexesOfEarlierVersionsReplaced) 
 
 TEST(Schema, TableNamesIgnoreLetterCase) {
     QTemporaryDir dir;
-    Database db(createDatabaseFolder(dir.path(), true), Database::Mode::OpenExisting);
+    SqliteDatabase db(createDatabaseFolder(dir.path(), true), SqliteDatabase::Mode::OpenExisting);
     QSqlQuery upper = db.exec(QStringLiteral("select count(*) from ZNACHENIE"));
     QSqlQuery mixed = db.exec(QStringLiteral("select count(*) from Znachenie"));
     ASSERT_TRUE(upper.next() && mixed.next());
@@ -220,7 +220,8 @@ TEST(Schema, TableNamesIgnoreLetterCase) {
 
 TEST(Schema, MissingTablesAndColumnsAreNamed) {
     QTemporaryDir dir;
-    Database db(QDir(dir.path()).filePath(QStringLiteral("x.sqlite")), Database::Mode::Create);
+    SqliteDatabase db(QDir(dir.path()).filePath(QStringLiteral("x.sqlite")),
+                      SqliteDatabase::Mode::Create);
     db.exec(QStringLiteral("create table SORG (SYS_NAME text, SOFT_NAME text)"));
     const QString problems = schemaProblems(db);
     EXPECT_TRUE(problems.contains(QStringLiteral("немає таблиці ZNACHENIE")));
@@ -229,7 +230,7 @@ TEST(Schema, MissingTablesAndColumnsAreNamed) {
 
 TEST(TableText, LoadsBoundValuesAndRefusesUnknownColumns) {
     QTemporaryDir dir;
-    Database db(createDatabaseFolder(dir.path(), false), Database::Mode::OpenExisting);
+    SqliteDatabase db(createDatabaseFolder(dir.path(), false), SqliteDatabase::Mode::OpenExisting);
     loadTableText(db, QStringLiteral("sorg"),
                   "SYS_NAME\tSOFT_NAME\tKOD_NAME\n"
                   "Kod_Obj\t12\t\n"
@@ -262,12 +263,12 @@ TEST(TableCopy, RowsArriveWholeInTheOrderOfTheFirstIndex) {
         QTemporaryDir dir;
         QDir(dir.path()).mkpath(QStringLiteral("live"));
         QDir(dir.path()).mkpath(QStringLiteral("source"));
-        const Database live(createDatabaseFolder(dir.filePath(QStringLiteral("live")), false),
-                            Database::Mode::OpenExisting);
+        const SqliteDatabase live(createDatabaseFolder(dir.filePath(QStringLiteral("live")), false),
+                                  SqliteDatabase::Mode::OpenExisting);
         const QString sourcePath =
             createDatabaseFolder(dir.filePath(QStringLiteral("source")), false);
         {
-            const Database source(sourcePath, Database::Mode::OpenExisting);
+            const SqliteDatabase source(sourcePath, SqliteDatabase::Mode::OpenExisting);
             if (!sourceIndexed) source.exec(QStringLiteral("drop index ZNACHENIE_ORG_CELL"));
             // Rows in an order unlike the index's: forms and columns descending.
             source.transaction([&] {

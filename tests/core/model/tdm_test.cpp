@@ -16,7 +16,7 @@
 #include "core/model/reporting_queries.h"
 #include "core/model/schema.h"
 #include "core/model/tdm.h"
-#include "core/storage/database.h"
+#include "core/storage/sqlite_database.h"
 #include "support/printers.h"
 #include "support/small_disk.h"
 #include "support/test_files.h"
@@ -31,7 +31,7 @@ class TdmTest : public ::testing::Test {
   protected:
     void SetUp() override {
         createDatabaseFolder(dir.path(), false);
-        dm.pointAt(dir.path());
+        dm.pointAt(DatabaseLocation(dir.path()));
         dm.probe();
         const Database& db = dm.db();
         loadTableText(db, QStringLiteral("ZNACHENIE"),
@@ -170,8 +170,8 @@ TEST(TdmProbe, FailsWithAReasonForEveryKindOfWrongFolder) {
     const QString partial = dir.filePath(QStringLiteral("partial"));
     QDir().mkpath(partial);
     {
-        Database db(QDir(partial).filePath(QStringLiteral("ZELVAN.SQLITE")),
-                    Database::Mode::Create);
+        SqliteDatabase db(QDir(partial).filePath(QStringLiteral("ZELVAN.SQLITE")),
+                          SqliteDatabase::Mode::Create);
         db.exec(QStringLiteral("create table SORG (SYS_NAME text)"));
     }
     const Case cases[] = {
@@ -181,7 +181,7 @@ TEST(TdmProbe, FailsWithAReasonForEveryKindOfWrongFolder) {
         {"other schema", partial, QStringLiteral("немає таблиці ZNACHENIE")},
     };
     for (const Case& c : cases) {
-        dm.pointAt(c.folder);
+        dm.pointAt(DatabaseLocation(c.folder));
         try {
             dm.probe();
             ADD_FAILURE() << c.name;
@@ -209,7 +209,7 @@ TEST(TdmProbe, AForeignDatabaseIsCheckedWithoutBeingChanged) {
          [](const QString& path) {
              const QString made = path + QStringLiteral(".made");
              {
-                 Database other(made, Database::Mode::Create);
+                 SqliteDatabase other(made, SqliteDatabase::Mode::Create);
                  other.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
                  other.exec(QStringLiteral("create table ACCOUNTS (ID integer, NAME text)"));
                  other.exec(QStringLiteral("insert into ACCOUNTS values (1, 'Ольга')"));
@@ -226,7 +226,7 @@ TEST(TdmProbe, AForeignDatabaseIsCheckedWithoutBeingChanged) {
         ASSERT_TRUE(before.open(QIODevice::ReadOnly));
         const QByteArray bytes = before.readAll();
         TDM dm;
-        dm.pointAt(folder);
+        dm.pointAt(DatabaseLocation(folder));
         try {
             dm.probe();
             ADD_FAILURE() << c.name;
@@ -302,7 +302,7 @@ TEST(DatabaseFolder, ANewFolderAndItsDatabaseAreTheOwnersAlone) {
     EXPECT_EQ(test::modeOf(database), 0600);
     {
         TDM dm;
-        dm.pointAt(folder);
+        dm.pointAt(DatabaseLocation(folder));
         dm.probe();
         dm.db().exec(QStringLiteral("insert into ZNACHENIE (KOD_FORM, ZNACHENIE) values (1, 2)"));
         EXPECT_EQ(test::modeOf(database + QStringLiteral("-wal")), 0600);
@@ -324,7 +324,7 @@ class PeriodChange : public ::testing::Test {
   protected:
     void SetUp() override {
         createDatabaseFolder(dbDir, true);
-        dm.pointAt(dbDir);
+        dm.pointAt(DatabaseLocation(dbDir));
         dm.probe();
         test::write(configPath, "DB_Dir=" + dbDir.toUtf8() + "\r\nLocPeriod=01.07.2026\r\n");
     }
@@ -406,14 +406,14 @@ TEST(TdmProbe, MissingIndexesAreMadeThroughTheMakerOnAThreadOfItsOwn) {
     QTemporaryDir dir;
     const QString path = createDatabaseFolder(dir.path(), false);
     {
-        Database db(path, Database::Mode::OpenExisting);
+        SqliteDatabase db(path, SqliteDatabase::Mode::OpenExisting);
         db.exec(QStringLiteral("drop index ZNACHENIE_ORG_CELL"));
         db.exec(QStringLiteral("drop index ZNACHENIE_VALUES"));
         EXPECT_EQ(missingIndexes(db), (QStringList{QStringLiteral("ZNACHENIE_ORG_CELL"),
                                                    QStringLiteral("ZNACHENIE_VALUES")}));
     }
     TDM dm;
-    dm.pointAt(dir.path());
+    dm.pointAt(DatabaseLocation(dir.path()));
     int asked = 0;
     const TDM::IndexMaker maker = [&](const std::function<void()>& work) {
         ++asked;

@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 
 #include "core/base/error.h"
-#include "core/storage/database.h"
+#include "core/storage/sqlite_database.h"
 #include "support/printers.h"
 
 using namespace zelvan;
@@ -15,16 +15,16 @@ using namespace zelvan;
 TEST(Database, OpeningNeverCreatesAMissingFile) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("none.sqlite"));
-    EXPECT_THROW(Database(path, Database::Mode::OpenExisting), DatabaseError);
+    EXPECT_THROW(SqliteDatabase(path, SqliteDatabase::Mode::OpenExisting), DatabaseError);
     EXPECT_FALSE(QFileInfo::exists(path));
 }
 
 TEST(Database, CreatingRefusesAnExistingFile) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("db.sqlite"));
-    { Database created(path, Database::Mode::Create); }
-    EXPECT_THROW(Database(path, Database::Mode::Create), DatabaseError);
-    EXPECT_NO_THROW(Database(path, Database::Mode::OpenExisting));
+    { SqliteDatabase created(path, SqliteDatabase::Mode::Create); }
+    EXPECT_THROW(SqliteDatabase(path, SqliteDatabase::Mode::Create), DatabaseError);
+    EXPECT_NO_THROW(SqliteDatabase(path, SqliteDatabase::Mode::OpenExisting));
 }
 
 TEST(Database, AFileThatIsNotADatabaseIsAnErrorWithTheEnginesText) {
@@ -35,7 +35,7 @@ TEST(Database, AFileThatIsNotADatabaseIsAnErrorWithTheEnginesText) {
     f.write(QByteArray(4096, 'z'));
     f.close();
     try {
-        Database db(path, Database::Mode::OpenExisting);
+        SqliteDatabase db(path, SqliteDatabase::Mode::OpenExisting);
         FAIL() << "opened a garbage file";
     } catch (const DatabaseError& e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("not a database")))
@@ -45,7 +45,7 @@ TEST(Database, AFileThatIsNotADatabaseIsAnErrorWithTheEnginesText) {
 
 TEST(Database, ATransactionThatFailsLeavesNothingWritten) {
     QTemporaryDir dir;
-    Database db(dir.filePath(QStringLiteral("db.sqlite")), Database::Mode::Create);
+    SqliteDatabase db(dir.filePath(QStringLiteral("db.sqlite")), SqliteDatabase::Mode::Create);
     db.exec(QStringLiteral("create table T (A integer)"));
     db.exec(QStringLiteral("insert into T values (1)"));
     EXPECT_THROW(db.transaction([&] {
@@ -62,7 +62,7 @@ TEST(Database, ATransactionThatFailsLeavesNothingWritten) {
 
 TEST(Database, BoundTextIsNeverReadAsSql) {
     QTemporaryDir dir;
-    Database db(dir.filePath(QStringLiteral("db.sqlite")), Database::Mode::Create);
+    SqliteDatabase db(dir.filePath(QStringLiteral("db.sqlite")), SqliteDatabase::Mode::Create);
     db.exec(QStringLiteral("create table T (A text)"));
     const QString hostile = QStringLiteral("x\"); drop table T; --");
     db.exec(QStringLiteral("insert into T values (:a)"), {{QStringLiteral(":a"), hostile}});
@@ -74,7 +74,7 @@ TEST(Database, BoundTextIsNeverReadAsSql) {
 
 TEST(Database, AStatementPastItsTimeIsStopped) {
     QTemporaryDir dir;
-    Database db(dir.filePath(QStringLiteral("t.sqlite")), Database::Mode::Create);
+    SqliteDatabase db(dir.filePath(QStringLiteral("t.sqlite")), SqliteDatabase::Mode::Create);
     try {
         db.withTimeLimit(1, [&] {
             db.exec(
@@ -93,7 +93,7 @@ TEST(Database, AStatementPastItsTimeIsStopped) {
 namespace {
 
 int rows(const QString& path) {
-    Database db(path, Database::Mode::ReadOnly);
+    SqliteDatabase db(path, SqliteDatabase::Mode::ReadOnly);
     QSqlQuery q = db.exec(QStringLiteral("select count(*) from T"));
     return q.next() ? q.value(0).toInt() : -1;
 }
@@ -111,13 +111,13 @@ TEST(Database, ASnapshotIsOneStateWhateverIsWrittenMeanwhile) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("db.sqlite"));
-        Database db(path, Database::Mode::Create);
+        SqliteDatabase db(path, SqliteDatabase::Mode::Create);
         db.exec(QStringLiteral("create table T (A integer, B blob)"));
         // Enough pages for several steps of the copy.
         db.exec(QStringLiteral(
             "with recursive n(x) as (select 1 union all select x + 1 from n where x < 400) "
             "insert into T select x, randomblob(65536) from n"));
-        Database other(path, Database::Mode::OpenExisting);
+        SqliteDatabase other(path, SqliteDatabase::Mode::OpenExisting);
         // The last write stays in the log, where the other connection reads it.
         db.exec(QStringLiteral("insert into T values (-1, null)"));
         if (c.holdTheLog) {
@@ -157,7 +157,7 @@ TEST(Database, KeptStatementsStayCorrectAndLetTheConnectionClose) {
         return seen.join(u' ');
     };
     {
-        Database db(path, Database::Mode::Create);
+        SqliteDatabase db(path, SqliteDatabase::Mode::Create);
         db.exec(QStringLiteral("create table T (K integer, V text)"));
         db.exec(QStringLiteral("insert into T values (1, 'a'), (2, 'b'), (3, 'c')"));
         EXPECT_EQ(rows(db, 2), QStringLiteral("2=b 3=c"));
@@ -197,7 +197,7 @@ TEST(Database, KeptStatementsStayCorrectAndLetTheConnectionClose) {
 // the function behind it serves this program's own reads only.
 TEST(Database, ScannedReadsGiveThePlainSelectsRowsAndNothingElseCanCallThem) {
     QTemporaryDir dir;
-    Database db(dir.filePath(QStringLiteral("db.sqlite")), Database::Mode::Create);
+    SqliteDatabase db(dir.filePath(QStringLiteral("db.sqlite")), SqliteDatabase::Mode::Create);
     db.exec(QStringLiteral("create table T (F integer, C integer, R integer, V real)"));
     db.exec(QStringLiteral("create index T_FORM on T (F, C, R, V)"));
     db.exec(QStringLiteral(

@@ -49,8 +49,8 @@ TEST(OffUiThread, TheWorkHasAConnectionOfItsOwnWhoseWritesTheWindowsSee) {
     QTemporaryDir dir;
     createDatabaseFolder(dir.path(), true);
     TDM windows;
-    windows.pointAt(dir.path());
-    const int written = withOwnDatabase(dir.path(), [](TDM& dm) {
+    windows.pointAt(DatabaseLocation(dir.path()));
+    const int written = withOwnDatabase(DatabaseLocation(dir.path()), [](TDM& dm) {
         dm.db().exec(
             QStringLiteral("update S_FORM set NAME_FORM = 'З потоку' where KOD_FORM = 101"));
         QSqlQuery count = dm.db().exec(

@@ -64,7 +64,7 @@ class EntryWindow : public ::testing::Test {
         createDatabaseFolder(dir.path(), true);
         state.configPath = dir.filePath(QStringLiteral("Local_Zelvan.ini"));
         state.locale = UserLocale{u',', QStringLiteral("dd.MM.yyyy")};
-        state.dm.pointAt(dir.path());
+        state.dm.pointAt(DatabaseLocation(dir.path()));
         state.dm.probe();
         window = std::make_unique<TInput_Znach_Form>(state, prompter);
         EXPECT_EQ(test::testModelsOf(window.get()), 1);
@@ -595,7 +595,7 @@ TEST(EntryFromMainWindow, OpensTheChosenFormAndRefusesABrokenOne) {
     createDatabaseFolder(dir.path(), true);
     AppState state;
     state.configPath = dir.filePath(QStringLiteral("Local_Zelvan.ini"));
-    state.dm.pointAt(dir.path());
+    state.dm.pointAt(DatabaseLocation(dir.path()));
     state.dm.probe();
     loadTableText(state.dm.db(), QStringLiteral("S_FORM"),
                   "KOD_FORM\tNOMER_FORM\tNAME_FORM\tKOD_DANPER\tKOD_TYPE_ZVITNOST\tKOD_TYPE_FORM\n"
@@ -994,7 +994,7 @@ TEST(Colours, EveryPairReadsUnderALightAndADarkScheme) {
         QTemporaryDir dir;
         createDatabaseFolder(dir.path(), true);
         AppState state;
-        state.dm.pointAt(dir.path());
+        state.dm.pointAt(DatabaseLocation(dir.path()));
         ScriptedPrompter prompter;
         TInput_Znach_Form window(state, prompter);
         TZastavka_Form splash;

@@ -21,7 +21,7 @@
 #include "core/formats/zip_archive.h"
 #include "core/model/database_folder.h"
 #include "core/model/schema.h"
-#include "core/storage/database.h"
+#include "core/storage/sqlite_database.h"
 #include "core/trust/signature.h"
 #include "support/fixed_clock.h"
 #include "support/main_window_fixture.h"
@@ -350,8 +350,8 @@ TEST_F(MediaCommands, AStructureUpdateFromTheStick) {
     QTemporaryDir source;
     createDatabaseFolder(source.path(), true);
     {
-        Database update(QDir(source.path()).filePath(kDatabaseFileName),
-                        Database::Mode::OpenExisting);
+        SqliteDatabase update(QDir(source.path()).filePath(kDatabaseFileName),
+                              SqliteDatabase::Mode::OpenExisting);
         update.exec(
             QStringLiteral("update S_FORM set NAME_FORM = 'Оновлена форма' where KOD_FORM = 101"));
         update.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
@@ -395,8 +395,8 @@ TEST_F(MediaCommands, AnOlderUpdateIsAppliedOnlyWhenTheUserConfirmsIt) {
     QTemporaryDir source;
     createDatabaseFolder(source.path(), true);
     {
-        Database update(QDir(source.path()).filePath(kDatabaseFileName),
-                        Database::Mode::OpenExisting);
+        SqliteDatabase update(QDir(source.path()).filePath(kDatabaseFileName),
+                              SqliteDatabase::Mode::OpenExisting);
         update.exec(
             QStringLiteral("update S_FORM set NAME_FORM = 'Старий квартал' where KOD_FORM = 101"));
         update.exec(QStringLiteral("update DANPER set NACHALO = '2026-04-01'"));
@@ -412,7 +412,7 @@ TEST_F(MediaCommands, AnOlderUpdateIsAppliedOnlyWhenTheUserConfirmsIt) {
         "Архів \"update.zip\" підготовлено для періоду з 01.04.2026, а поточний період бази даних "
         "починається з 01.07.2026. "
         "Застосувати цей старіший архів? Дані бази буде замінено даними архіву.");
-    const auto dbBefore = test::treeOf(state.dm.dbDir());
+    const auto dbBefore = test::treeOf(state.dm.location().folder());
     {
         DialogAnswer ok(windows->driveForm(), true);
         prompter.answer({true, true, false});
@@ -420,7 +420,7 @@ TEST_F(MediaCommands, AnOlderUpdateIsAppliedOnlyWhenTheUserConfirmsIt) {
     }
     EXPECT_EQ(prompter.texts().last(), question);
     EXPECT_FALSE(windows->waitForm().isVisible());
-    EXPECT_EQ(test::differences(dbBefore, test::treeOf(state.dm.dbDir())), "");
+    EXPECT_EQ(test::differences(dbBefore, test::treeOf(state.dm.location().folder())), "");
     {
         DialogAnswer ok(windows->driveForm(), true);
         prompter.answer({true, true, true});

@@ -17,7 +17,7 @@
 #include "core/model/database_folder.h"
 #include "core/model/schema.h"
 #include "core/net/ftp_client.h"
-#include "core/storage/database.h"
+#include "core/storage/sqlite_database.h"
 #include "core/trust/signature.h"
 #include "support/ftp_server.h"
 #include "support/manifest_fixture.h"
@@ -68,7 +68,7 @@ class FtpWindow : public ::testing::Test {
         state.workstationId = QStringLiteral("123");
         state.ftpPollMs = 0;
         state.ftpAnswerDelayMs = 0;
-        state.dm.pointAt(db);
+        state.dm.pointAt(DatabaseLocation(db));
         state.dm.probe();
         windows = std::make_unique<WindowRegistry>(state, prompter);
         form = std::make_unique<TFTP_Main_Form>(state, prompter, *windows);
@@ -83,8 +83,8 @@ class FtpWindow : public ::testing::Test {
         QTemporaryDir source;
         createDatabaseFolder(source.path(), true);
         {
-            Database answer(QDir(source.path()).filePath(kDatabaseFileName),
-                            Database::Mode::OpenExisting);
+            SqliteDatabase answer(QDir(source.path()).filePath(kDatabaseFileName),
+                                  SqliteDatabase::Mode::OpenExisting);
             answer.exec(QStringLiteral("update S_FORM set NAME_FORM = :n where KOD_FORM = 101"),
                         {{QStringLiteral(":n"), formName}});
             if (change) change(answer);
@@ -390,7 +390,7 @@ TEST(FtpWindowTls, ConnectsAndSendsOverExplicitTls) {
     state.ftpCaFile = keys.filePath(QStringLiteral("cert.pem"));
     state.ftpPollMs = 0;
     state.workstationId = QStringLiteral("9");
-    state.dm.pointAt(db);
+    state.dm.pointAt(DatabaseLocation(db));
     state.dm.probe();
     ScriptedPrompter prompter;
     WindowRegistry windows(state, prompter);

@@ -10,10 +10,10 @@
 #include <QTreeWidget>
 
 #include "core/app/app_state.h"
+#include "core/app/ftp_session.h"
 #include "core/exchange/ftp_exchange.h"
 #include "core/formats/text_codec.h"
 #include "core/net/ftp_client.h"
-#include "core/net/ftp_line.h"
 #include "support/ftp_server.h"
 #include "support/printers.h"
 #include "support/scripted_prompter.h"
@@ -55,8 +55,8 @@ class Zapros : public ::testing::Test {
     QTemporaryDir local;
     AppState state;
     ScriptedPrompter prompter;
-    FtpLine line{
-        {server.address(), QStringLiteral("zelvan"), QStringLiteral("secret"), false, false, {}}};
+    FtpSession line{FtpAccount{
+        server.address(), QStringLiteral("zelvan"), QStringLiteral("secret"), false, false, {}}};
     bool connected = true;
     std::unique_ptr<TFTP_Zapros_Form> form;
 };

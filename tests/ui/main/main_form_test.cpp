@@ -12,7 +12,7 @@
 #include "core/app/startup.h"
 #include "core/model/database_folder.h"
 #include "core/model/schema.h"
-#include "core/storage/database.h"
+#include "core/storage/sqlite_database.h"
 #include "support/printers.h"
 #include "support/scripted_prompter.h"
 #include "ui/main/main_form.h"
@@ -24,7 +24,7 @@ TEST(MainWindowShell, OpensOverTheDemoDatabaseWithItsButtons) {
     QTemporaryDir dir;
     createDatabaseFolder(dir.path(), true);
     AppState state;
-    state.dm.pointAt(dir.path());
+    state.dm.pointAt(DatabaseLocation(dir.path()));
     state.dm.probe();
     test::ScriptedPrompter prompter;
     WindowRegistry windows(state, prompter);
@@ -62,7 +62,7 @@ TEST(MainWindowShell, MissingIndexesAreMadeBehindAWindowThatSaysSo) {
     QTemporaryDir dir;
     const QString path = createDatabaseFolder(dir.path(), true);
     {
-        Database db(path, Database::Mode::OpenExisting);
+        SqliteDatabase db(path, SqliteDatabase::Mode::OpenExisting);
         db.exec(QStringLiteral("drop index ZNACHENIE_VALUES"));
     }
     AppState state;

@@ -29,7 +29,7 @@
 #include "core/model/database_folder.h"
 #include "core/model/organisation_card.h"
 #include "core/model/organisation_card_model.h"
-#include "core/storage/database.h"
+#include "core/storage/sqlite_database.h"
 #include "support/fixed_clock.h"
 #include "support/main_window_fixture.h"
 #include "support/modal.h"
@@ -205,7 +205,7 @@ TEST_F(MainWindow, PeriodChangeConfirmedTwiceDeletesTheOrganisationsValuesAfterA
     const QString backup =
         QDir(dbDir).filePath(QStringLiteral("backup/zelvan-2026-12-11_15-30-05.sqlite"));
     ASSERT_TRUE(QFile::exists(backup));
-    Database copy(backup, Database::Mode::OpenExisting);
+    SqliteDatabase copy(backup, SqliteDatabase::Mode::OpenExisting);
     QSqlQuery q = copy.exec(QStringLiteral("select count(*) from ZNACHENIE"));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), before);

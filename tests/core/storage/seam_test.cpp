@@ -1,0 +1,188 @@
+// The engine-neutral connection as the program above it sees it: transactions that commit
+// or roll back whatever leaves them, the catalogue, the replacement of rows from a
+// database file, the dialect, and a database reached by its location.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <algorithm>
+
+#include "core/base/error.h"
+#include "core/storage/database.h"
+#include "core/storage/location.h"
+#include "core/storage/sqlite_database.h"
+#include "support/printers.h"
+
+using namespace zelvan;
+
+namespace {
+
+class Seam : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        made = createDatabase(DatabaseLocation(dir.path()));
+        db().exec(QStringLiteral("create table T (ORG integer, A real)"));
+    }
+    const Database& db() const { return *made; }
+    int count(const QString& where = QStringLiteral("1 = 1")) const {
+        QSqlQuery q = db().exec(QStringLiteral("select count(*) from T where ") + where);
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<Database> made;
+};
+
+}  // namespace
+
+TEST_F(Seam, ATransactionLeftWithoutCommitIsRolledBackAndACommittedOneStays) {
+    {
+        Transaction left(db());
+        db().exec(QStringLiteral("insert into T values (1, 1.5)"));
+    }  // an early return, say
+    EXPECT_EQ(count(), 0);
+    try {
+        Transaction failing(db(), Database::Begin::Immediate);
+        db().exec(QStringLiteral("insert into T values (1, 2.5)"));
+        throw ZelvanError(QStringLiteral("stop"));
+    } catch (const ZelvanError&) {
+    }
+    EXPECT_EQ(count(), 0);
+    {
+        Transaction kept(db());
+        db().exec(QStringLiteral("insert into T values (1, 3.5)"));
+        kept.commit();
+    }
+    EXPECT_EQ(count(), 1);
+}
+
+TEST_F(Seam, AnImmediateTransactionHoldsTheWriteLockFromItsStart) {
+    const SqliteDatabase other(QDir(dir.path()).filePath(kDatabaseFileName),
+                               SqliteDatabase::Mode::OpenExisting);
+    Transaction writing(db(), Database::Begin::Immediate);
+    // Nothing written yet, and still no other connection may write in between.
+    other.exec(QStringLiteral("PRAGMA busy_timeout=0"));
+    EXPECT_THROW(other.exec(QStringLiteral("insert into T values (2, 1)")), DatabaseError);
+    writing.commit();
+    EXPECT_NO_THROW(other.exec(QStringLiteral("insert into T values (2, 1)")));
+}
+
+TEST_F(Seam, TheCatalogueNamesEveryKindOfObjectAndColumnsInAnyLetterCase) {
+    db().exec(QStringLiteral("create index T_ORG on T (ORG)"));
+    db().exec(QStringLiteral("create view V as select * from T"));
+    db().exec(QStringLiteral("create trigger TR after insert on T begin select 1; end"));
+    db().exec(QStringLiteral("create table C (A integer, B integer as (A * 2))"));
+    const auto kindOf = [&](const QString& name) {
+        for (const SchemaObject& object : db().schemaObjects())
+            if (object.name == name) return object.kind;
+        return SchemaObject::Kind::Other;
+    };
+    EXPECT_EQ(kindOf(QStringLiteral("T")), SchemaObject::Kind::Table);
+    EXPECT_EQ(kindOf(QStringLiteral("T_ORG")), SchemaObject::Kind::Index);
+    EXPECT_EQ(kindOf(QStringLiteral("V")), SchemaObject::Kind::View);
+    EXPECT_EQ(kindOf(QStringLiteral("TR")), SchemaObject::Kind::Trigger);
+    EXPECT_TRUE(db().hasTable(QStringLiteral("t")));
+    EXPECT_FALSE(db().hasTable(QStringLiteral("v")));  // a view is not a table
+    EXPECT_EQ(db().indexNames(), QStringList{QStringLiteral("T_ORG")});
+    EXPECT_EQ(db().tableColumns(QStringLiteral("t")),
+              (QStringList{QStringLiteral("ORG"), QStringLiteral("A")}));
+    EXPECT_EQ(db().tableColumns(QStringLiteral("none")), QStringList());
+    EXPECT_EQ(db().computedColumns(QStringLiteral("C")), QStringList{QStringLiteral("B")});
+    const auto all = db().allTableColumns();
+    EXPECT_EQ(all.value(QStringLiteral("T")), db().tableColumns(QStringLiteral("T")));
+    EXPECT_EQ(all.value(QStringLiteral("C")).size(), 1);  // the plain column alone
+}
+
+// The replacement takes the named rows of the file's table and leaves every other row of
+// ours; a failure leaves ours as they were.
+TEST_F(Seam, AReplacementFromAFileTakesOnlyTheNamedRows) {
+    db().exec(QStringLiteral("insert into T values (1, 1), (1, 2), (2, 7)"));
+    const QString source = dir.filePath(QStringLiteral("source.sqlite"));
+    {
+        SqliteDatabase file(source, SqliteDatabase::Mode::Create);
+        file.exec(QStringLiteral("create table T (A real, ORG integer, EXTRA text)"));
+        file.exec(QStringLiteral("insert into T values (5, 1, 'x'), (6, 1, 'y'), (9, 2, 'z')"));
+    }
+    int ticks = 0;
+    bool firstRan = false;
+    db().replaceRowsFrom(
+        source,
+        {ReplacedRows{.table = QStringLiteral("T"),
+                      .columns = {QStringLiteral("ORG"), QStringLiteral("A")},
+                      .where = QStringLiteral("ORG = :org"),
+                      .bindings = {{QStringLiteral(":org"), 1}},
+                      .order = QStringLiteral("A")}},
+        RowReplacement{
+            .seconds = 60, .tick = [&] { ++ticks; }, .first = [&] { firstRan = count() == 3; }});
+    EXPECT_TRUE(firstRan);
+    EXPECT_EQ(ticks, 1);
+    EXPECT_EQ(count(QStringLiteral("ORG = 1 and A in (5, 6)")), 2);
+    EXPECT_EQ(count(QStringLiteral("ORG = 2 and A = 7")), 1);  // the other organisation's row
+    EXPECT_EQ(count(), 3);
+    EXPECT_THROW(db().replaceRowsFrom(source,
+                                      {ReplacedRows{.table = QStringLiteral("T"),
+                                                    .columns = {QStringLiteral("MISSING")}}},
+                                      RowReplacement{.seconds = 60}),
+                 DatabaseError);
+    EXPECT_EQ(count(), 3);
+    EXPECT_FALSE(db().tableColumns(QStringLiteral("T")).contains(QStringLiteral("EXTRA")));
+}
+
+TEST(Dialect, EachEngineSpellsTheSchemasTypesExactly) {
+    struct Case {
+        const char* declared;
+        const char* sqlite;
+        const char* server;
+    };
+    const Case cases[] = {
+        {"INTEGER", "INTEGER", "bigint"},      // 64 bits on both
+        {"REAL", "REAL", "double precision"},  // the same doubles, bit for bit
+        {"TEXT", "TEXT", "text"},
+        {"NUMERIC", "NUMERIC", "numeric"},
+        {"VARCHAR(15)", "VARCHAR(15)", "varchar(15)"},
+    };
+    const Dialect sqlite(Engine::SQLite);
+    const Dialect server(Engine::PostgreSQL);
+    for (const Case& c : cases) {
+        EXPECT_EQ(sqlite.columnType(QString::fromLatin1(c.declared)),
+                  QString::fromLatin1(c.sqlite));
+        EXPECT_EQ(server.columnType(QString::fromLatin1(c.declared)),
+                  QString::fromLatin1(c.server));
+    }
+    // SQLite gives every row its own key; a server table gets one declared.
+    EXPECT_EQ(sqlite.rowKey(), QStringLiteral("rowid"));
+    EXPECT_TRUE(sqlite.rowKeyDefinition().isEmpty());
+    EXPECT_TRUE(server.rowKeyDefinition().startsWith(server.rowKey() + u' '));
+}
+
+TEST(Location, EachReasonADatabaseCannotBeReachedIsNamed) {
+    QTemporaryDir dir;
+    const QString empty = dir.filePath(QStringLiteral("empty"));
+    QDir().mkpath(empty);
+    struct Case {
+        QString folder;
+        QString says;
+    };
+    const std::vector<Case> cases{
+        {QString(), QStringLiteral("Папку з БД не вказано.")},
+        {dir.filePath(QStringLiteral("none")), QStringLiteral("не існує")},
+        {empty, QStringLiteral("немає файлу бази даних zelvan.sqlite")},
+    };
+    for (const Case& c : cases) {
+        try {
+            openDatabase(DatabaseLocation(c.folder));
+            ADD_FAILURE() << "opened " << c.folder.toStdString();
+        } catch (const DatabaseError& e) {
+            EXPECT_TRUE(e.message().contains(c.says)) << e.message().toStdString();
+        }
+    }
+    // Created once, then opened by its location as any other.
+    const DatabaseLocation made(dir.filePath(QStringLiteral("made")));
+    QDir().mkpath(made.folder());
+    createDatabase(made)->exec(QStringLiteral("create table T (A integer)"));
+    EXPECT_THROW(createDatabase(made), DatabaseError);
+    EXPECT_TRUE(openDatabase(made)->hasTable(QStringLiteral("T")));
+    EXPECT_TRUE(openDatabase(made)->shownLocation().endsWith(kDatabaseFileName));
+}
