@@ -13,6 +13,7 @@
 #include "core/model/formulas.h"
 #include "core/model/organisation_card.h"
 #include "core/model/reporting_queries.h"
+#include "core/model/stored_values.h"
 #include "core/model/tdm.h"
 #include "core/storage/database.h"
 
@@ -167,7 +168,7 @@ FormControlResult runFormControl(TDM& dm, const ValueKeys& k, QChar separator,
 
         // The selection's stored values, read once: the formulas' own cells and every
         // reference are looked up in them.
-        values = ValueSet(dm.quZnKontr(k));
+        values = ValueSet(storedCells(dm.db(), k));
         // Every formula of the form and period once, with its cell's stored value (0 when
         // the cell has none), in the order of their cells.
         {
@@ -325,7 +326,8 @@ std::optional<bool> anyFormFilled(TDM& dm, const QString& formula, int kodDanper
             // Within the run's read transaction the answer for a form cannot change.
             auto known = filledForms.constFind(form);
             if (known == filledForms.constEnd())
-                known = filledForms.insert(form, dm.quFormExist_Flag(form, kodDanper, kodObj));
+                known =
+                    filledForms.insert(form, dm.valueLookups().formFilled(form, kodDanper, kodObj));
             filled = *known;
         }
         // Past the three fields and the joining character.

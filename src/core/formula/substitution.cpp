@@ -291,10 +291,11 @@ void SubstituteFlagSums(QStringView text, QString& output, TDM& dm, int period, 
         std::optional<double> sum;
         if (sums) {
             const auto [known, added] = sums->try_emplace(FlagSumKey{form, col, row});
-            if (added) known->second = dm.quRazrah_Flag(form, col, row, period, organisation);
+            if (added)
+                known->second = dm.valueLookups().flagSum(form, col, row, period, organisation);
             sum = known->second;
         } else {
-            sum = dm.quRazrah_Flag(form, col, row, period, organisation);
+            sum = dm.valueLookups().flagSum(form, col, row, period, organisation);
         }
         if (sum) {
             appendValue(output, scaledValue(*sum, reportType), decimalSeparator);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/base/error.h"
+#include "core/model/stored_values.h"
 #include "core/model/tdm.h"
 
 namespace zelvan {

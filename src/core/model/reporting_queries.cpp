@@ -9,6 +9,7 @@
 #include "core/config/app_settings.h"
 #include "core/config/config_file.h"
 #include "core/model/backup.h"
+#include "core/model/stored_values.h"
 #include "core/model/tdm.h"
 #include "core/storage/database.h"
 
@@ -58,22 +59,13 @@ std::vector<FormListItem> formsOfType(TDM& dm, int kodDanper, const QString& typ
 }
 
 std::vector<FormListItem> filledForms(TDM& dm, int kodObj, int kodStan, int kodDanper) {
-    QSqlQuery combos = dm.db().exec(
-        QStringLiteral(
-            "Select Distinct Nomer_Form,Name_Form,F.Kod_Form,kod_K,Kod_F,Kod_Z,Kod_G From "
-            "Znachenie Z,S_Form F "
-            "Where  Z.Kod_Form = F.Kod_Form and Z.Kod_Obj = :obj and Z.kod_Stan = :stan and "
-            "Z.Kod_DanPer = :danper Order By F.Nomer_Form"),
-        {{QStringLiteral(":obj"), kodObj},
-         {QStringLiteral(":stan"), kodStan},
-         {QStringLiteral(":danper"), kodDanper}});
     QSqlQuery form = dm.db().prepare(QStringLiteral("Select * From S_Form Where Kod_Form = :form"));
     QSqlQuery code =
         dm.db().prepare(QStringLiteral("Select K.Id From Klasifik K Where K.Kod = :kod"));
     std::vector<FormListItem> items;
-    while (combos.next()) {
+    for (const FilledSelection& filled : filledSelections(dm.db(), kodObj, kodStan, kodDanper)) {
         FormListItem item;
-        dm.db().run(form, {{QStringLiteral(":form"), combos.value(2)}});
+        dm.db().run(form, {{QStringLiteral(":form"), filled.kodForm}});
         if (form.next()) {
             item.name = form.value(QStringLiteral("NAME_FORM")).toString();
             item.number = formNumberText(form.value(QStringLiteral("NOMER_FORM")));
@@ -81,7 +73,7 @@ std::vector<FormListItem> filledForms(TDM& dm, int kodObj, int kodStan, int kodD
         }
         form.finish();
         for (int k = 0; k < 4; ++k) {
-            dm.db().run(code, {{QStringLiteral(":kod"), combos.value(3 + k)}});
+            dm.db().run(code, {{QStringLiteral(":kod"), filled.codes[size_t(k)]}});
             item.codes[k] = code.next() ? code.value(0).toString() : QString();
             code.finish();
         }

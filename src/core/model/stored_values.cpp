@@ -12,7 +12,108 @@ const QString kSelection = QStringLiteral(
     "Kod_K = :k and Kod_F = :f "
     "and Kod_Z = :z and Kod_G = :g and Kod_Stan = :stan");
 
+QString lines(std::initializer_list<const char16_t*> parts) {
+    QStringList list;
+    for (const char16_t* part : parts) list << QString::fromUtf16(part);
+    return list.join(u'\n');
+}
+
 }  // namespace
+
+namespace value_statements {
+
+const QString selectionFrom = lines({
+    u"from ZNACHENIE",
+    u"where KOD_FORM=:Kod_Form",
+    u"and KOD_DANPER=:KOD_DANPER",
+    u"and KOD_K=:KOD_K and KOD_F=:KOD_F and KOD_Z=:KOD_Z and KOD_G=:KOD_G",
+    u"and KOD_OBJ=:KOD_OBJ",
+    u"and KOD_STAN=:KOD_STAN",
+});
+
+const QString flagSum = lines({
+    u"select SUM(ZNACHENIE)",
+    u"from ZNACHENIE",
+    u"where KOD_FORM=:Kod_Form",
+    u"and NOMER_COL=:Nomer_Col",
+    u"and NOMER_ROW=:Nomer_Row",
+    u"and KOD_DANPER=:KOD_DANPER",
+    u"and KOD_OBJ=:KOD_OBJ",
+    u"group by CHECK_KONTROL",
+});
+
+const QString formFilled = lines({
+    u"select ZNACHENIE",
+    u"from ZNACHENIE",
+    u"where KOD_FORM=:Kod_Form",
+    u"and KOD_DANPER=:KOD_DANPER",
+    u"and KOD_OBJ=:KOD_OBJ",
+});
+
+}  // namespace value_statements
+
+std::vector<StoredCell> storedCells(const Database& db, const ValueKeys& k) {
+    // Handed over by the engine as it scans: a form's values come by the thousand.
+    std::vector<StoredCell> cells;
+    forEachScannedRow(db, QStringLiteral("NOMER_COL, NOMER_ROW, ZNACHENIE"),
+                      value_statements::selectionFrom,
+                      {{QStringLiteral(":Kod_Form"), k.kodForm},
+                       {QStringLiteral(":KOD_DANPER"), k.kodDanper},
+                       {QStringLiteral(":KOD_K"), k.kodK},
+                       {QStringLiteral(":KOD_F"), k.kodF},
+                       {QStringLiteral(":KOD_Z"), k.kodZ},
+                       {QStringLiteral(":KOD_G"), k.kodG},
+                       {QStringLiteral(":KOD_OBJ"), k.kodObj},
+                       {QStringLiteral(":KOD_STAN"), k.kodStan}},
+                      [&](const ScannedRow& row) {
+                          cells.push_back(StoredCell{int(row.integer(0)), int(row.integer(1)),
+                                                     row.optionalReal(2)});
+                      });
+    return cells;
+}
+
+std::vector<FilledSelection> filledSelections(const Database& db, int kodObj, int kodStan,
+                                              int kodDanper) {
+    std::vector<FilledSelection> filled;
+    forEachRow(db,
+               QStringLiteral("Select Distinct F.Kod_Form,kod_K,Kod_F,Kod_Z,Kod_G,Nomer_Form From "
+                              "Znachenie Z,S_Form F "
+                              "Where  Z.Kod_Form = F.Kod_Form and Z.Kod_Obj = :obj and "
+                              "Z.kod_Stan = :stan and "
+                              "Z.Kod_DanPer = :danper Order By F.Nomer_Form"),
+               {{QStringLiteral(":obj"), kodObj},
+                {QStringLiteral(":stan"), kodStan},
+                {QStringLiteral(":danper"), kodDanper}},
+               [&](const RowReader& row) {
+                   filled.push_back({int(row.integer(0)),
+                                     {int(row.integer(1)), int(row.integer(2)), int(row.integer(3)),
+                                      int(row.integer(4))}});
+               });
+    return filled;
+}
+
+StoredValueLookups::StoredValueLookups(const Database& db) : db_(db) {}
+StoredValueLookups::~StoredValueLookups() = default;
+
+std::optional<double> StoredValueLookups::flagSum(int kodForm, int nomerCol, int nomerRow,
+                                                  int kodDanper, int kodObj) {
+    // Run for every reference of every pair: prepared once, bound by position in the
+    // order the statement names its parameters.
+    if (!flagSum_) flagSum_ = db_.prepareFast(value_statements::flagSum);
+    std::optional<double> sum;
+    if (flagSum_->first({kodForm, nomerCol, nomerRow, kodDanper, kodObj}) &&
+        !flagSum_->row().isNull(0))
+        sum = flagSum_->row().real(0);
+    flagSum_->finish();
+    return sum;
+}
+
+bool StoredValueLookups::formFilled(int kodForm, int kodDanper, int kodObj) {
+    if (!formFilled_) formFilled_ = db_.prepareFast(value_statements::formFilled);
+    const bool any = formFilled_->first({kodForm, kodDanper, kodObj});
+    formFilled_->finish();
+    return any;
+}
 
 std::optional<bool> storedControlMark(TDM& dm, const ValueKeys& keys) {
     std::optional<bool> mark;

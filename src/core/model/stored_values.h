@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QString>
+#include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -9,8 +12,16 @@
 namespace zelvan {
 
 class Database;
+class FastStatement;
 
 class TDM;
+
+// One stored value of the value set of a form.
+struct StoredCell {
+    int col = 0;
+    int row = 0;
+    std::optional<double> value;  // empty when the row holds no value
+};
 
 // The statements of the stored values (ZNACHENIE) of one selection: a form, its period,
 // organisation and state, and the four classifier keys.
@@ -35,6 +46,50 @@ void forEachStoredValue(TDM& dm, const ValueKeys& keys,
 // A failure rolls everything back and is thrown.
 void replaceStoredValues(TDM& dm, const ValueKeys& keys, const std::vector<CellValue>& values,
                          bool controlMark, const std::function<void(int stored)>& afterEach = {});
+
+// The stored values of the selection, in the order the engine finds them.
+std::vector<StoredCell> storedCells(const Database& db, const ValueKeys& keys);
+
+// A form with values of an organisation for a period, under one set of classifier keys.
+struct FilledSelection {
+    int kodForm = 0;
+    std::array<int, 4> codes{};  // KOD_K, KOD_F, KOD_Z, KOD_G
+};
+
+// Every form and set of keys that holds values of the organisation and its state for the
+// period, in the order of the forms' numbers.
+std::vector<FilledSelection> filledSelections(const Database& db, int kodObj, int kodStan,
+                                              int kodDanper);
+
+// The lookups the control across forms runs for every reference it finds: statements
+// prepared once on a connection and run many times. It must not outlive the connection.
+class StoredValueLookups {
+  public:
+    explicit StoredValueLookups(const Database& db);
+    ~StoredValueLookups();
+    StoredValueLookups(const StoredValueLookups&) = delete;
+    StoredValueLookups& operator=(const StoredValueLookups&) = delete;
+
+    // The sum of one cell's values over all classifier combinations and states of the
+    // organisation for the period, of the first CHECK_KONTROL group the engine returns;
+    // empty when there is no row or the sum is empty.
+    std::optional<double> flagSum(int kodForm, int nomerCol, int nomerRow, int kodDanper,
+                                  int kodObj);
+    // True when the organisation has any stored value in the form for the period.
+    bool formFilled(int kodForm, int kodDanper, int kodObj);
+
+  private:
+    const Database& db_;
+    std::unique_ptr<FastStatement> flagSum_;
+    std::unique_ptr<FastStatement> formFilled_;
+};
+
+// The statements of the lookups, for the tests of their query plans.
+namespace value_statements {
+extern const QString selectionFrom;  // "from ZNACHENIE where <the selection>"
+extern const QString flagSum;
+extern const QString formFilled;
+}  // namespace value_statements
 
 // Deletes the selection's stored values.
 void deleteStoredValues(TDM& dm, const ValueKeys& keys);

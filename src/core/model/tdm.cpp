@@ -6,6 +6,7 @@
 
 #include "core/base/error.h"
 #include "core/model/schema.h"
+#include "core/model/stored_values.h"
 #include "core/os/files.h"
 #include "core/storage/database.h"
 
@@ -20,34 +21,6 @@ QString lines(std::initializer_list<const char16_t*> parts) {
 }
 
 }  // namespace
-
-const QString TDM::quZnKontrFromSql = lines({
-    u"from ZNACHENIE",
-    u"where KOD_FORM=:Kod_Form",
-    u"and KOD_DANPER=:KOD_DANPER",
-    u"and KOD_K=:KOD_K and KOD_F=:KOD_F and KOD_Z=:KOD_Z and KOD_G=:KOD_G",
-    u"and KOD_OBJ=:KOD_OBJ",
-    u"and KOD_STAN=:KOD_STAN",
-});
-
-const QString TDM::quRazrah_FlagSql = lines({
-    u"select SUM(ZNACHENIE)",
-    u"from ZNACHENIE",
-    u"where KOD_FORM=:Kod_Form",
-    u"and NOMER_COL=:Nomer_Col",
-    u"and NOMER_ROW=:Nomer_Row",
-    u"and KOD_DANPER=:KOD_DANPER",
-    u"and KOD_OBJ=:KOD_OBJ",
-    u"group by CHECK_KONTROL",
-});
-
-const QString TDM::quFormExist_FlagSql = lines({
-    u"select ZNACHENIE",
-    u"from ZNACHENIE",
-    u"where KOD_FORM=:Kod_Form",
-    u"and KOD_DANPER=:KOD_DANPER",
-    u"and KOD_OBJ=:KOD_OBJ",
-});
 
 const QString TDM::quViewKontrSql = lines({
     u"select f1.KOD_FORM, f1.KOD_DANPER, f1.NAME_LONG, f2.NAME_LONG, f1.NAME, f2.NAME, ",
@@ -82,9 +55,7 @@ TDM::TDM() = default;
 TDM::~TDM() = default;
 
 void TDM::pointAt(const DatabaseLocation& location) {
-    znKontr_.reset();
-    razrahFlag_.reset();
-    formExistFlag_.reset();
+    valueLookups_.reset();
     integerCell_.reset();
     db_.reset();
     schemaChecked_ = false;
@@ -143,43 +114,9 @@ QSqlQuery& TDM::prepared(std::unique_ptr<QSqlQuery>& slot, const QString& sql) {
     return *slot;
 }
 
-std::vector<StoredCell> TDM::quZnKontr(const ValueKeys& k) {
-    // Handed over by the engine as it scans: a form's values come by the thousand.
-    std::vector<StoredCell> cells;
-    forEachScannedRow(db(), QStringLiteral("NOMER_COL, NOMER_ROW, ZNACHENIE"), quZnKontrFromSql,
-                      {{QStringLiteral(":Kod_Form"), k.kodForm},
-                       {QStringLiteral(":KOD_DANPER"), k.kodDanper},
-                       {QStringLiteral(":KOD_K"), k.kodK},
-                       {QStringLiteral(":KOD_F"), k.kodF},
-                       {QStringLiteral(":KOD_Z"), k.kodZ},
-                       {QStringLiteral(":KOD_G"), k.kodG},
-                       {QStringLiteral(":KOD_OBJ"), k.kodObj},
-                       {QStringLiteral(":KOD_STAN"), k.kodStan}},
-                      [&](const ScannedRow& row) {
-                          cells.push_back(StoredCell{int(row.integer(0)), int(row.integer(1)),
-                                                     row.optionalReal(2)});
-                      });
-    return cells;
-}
-
-std::optional<double> TDM::quRazrah_Flag(int kodForm, int nomerCol, int nomerRow, int kodDanper,
-                                         int kodObj) {
-    // Run for every reference of every pair: prepared once, bound by position in the
-    // order the statement names its parameters.
-    if (!razrahFlag_) razrahFlag_ = db().prepareFast(quRazrah_FlagSql);
-    std::optional<double> sum;
-    if (razrahFlag_->first({kodForm, nomerCol, nomerRow, kodDanper, kodObj}) &&
-        !razrahFlag_->row().isNull(0))
-        sum = razrahFlag_->row().real(0);
-    razrahFlag_->finish();
-    return sum;
-}
-
-bool TDM::quFormExist_Flag(int kodForm, int kodDanper, int kodObj) {
-    if (!formExistFlag_) formExistFlag_ = db().prepareFast(quFormExist_FlagSql);
-    const bool any = formExistFlag_->first({kodForm, kodDanper, kodObj});
-    formExistFlag_->finish();
-    return any;
+StoredValueLookups& TDM::valueLookups() {
+    if (!valueLookups_) valueLookups_ = std::make_unique<StoredValueLookups>(db());
+    return *valueLookups_;
 }
 
 std::vector<ControlPair> TDM::quViewKontr(int kodDanper, int kodTypeZvitnost) {

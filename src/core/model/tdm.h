@@ -13,16 +13,9 @@
 
 namespace zelvan {
 
-class FastStatement;
+class StoredValueLookups;
 
 class Database;
-
-// One stored value of the value set of a form (statement quZnKontr).
-struct StoredCell {
-    int col = 0;
-    int row = 0;
-    std::optional<double> value;  // empty when the row holds no value
-};
 
 // A grid position.
 struct CellPos {
@@ -77,25 +70,14 @@ class TDM {
     const Database& db() const;
 
     // The statements, as the data module carries them.
-    static const QString quZnKontrFromSql;  // the selection's values: from where they are read
-    static const QString quRazrah_FlagSql;
-    static const QString quFormExist_FlagSql;
     static const QString quViewKontrSql;
     static const QString quSorgSql;
     static const QString quIntegerCellSql;
     static const QString quTempSql;
 
-    // The stored values of one form for one selection.
-    std::vector<StoredCell> quZnKontr(const ValueKeys& keys);
-
-    // The sum of one cell's values over all classifier combinations and states of the
-    // organisation for the period, of the first CHECK_KONTROL group the engine returns;
-    // empty when there is no row or the sum is empty.
-    std::optional<double> quRazrah_Flag(int kodForm, int nomerCol, int nomerRow, int kodDanper,
-                                        int kodObj);
-
-    // True when the organisation has any stored value in the form for the period.
-    bool quFormExist_Flag(int kodForm, int kodDanper, int kodObj);
+    // The lookups of the stored values that the control across forms runs by the
+    // thousand, prepared once on this connection.
+    StoredValueLookups& valueLookups();
 
     // The control pairs of the control forms of the period and report type.
     std::vector<ControlPair> quViewKontr(int kodDanper, int kodTypeZvitnost);
@@ -110,9 +92,7 @@ class TDM {
     QString openError_;
     bool schemaChecked_ = false;  // the schema was checked as the database was opened
     std::unique_ptr<Database> db_;
-    std::unique_ptr<QSqlQuery> znKontr_;
-    std::unique_ptr<FastStatement> razrahFlag_;
-    std::unique_ptr<FastStatement> formExistFlag_;
+    std::unique_ptr<StoredValueLookups> valueLookups_;
     std::unique_ptr<QSqlQuery> integerCell_;
 };
 

@@ -6,6 +6,7 @@
 
 #include "core/base/error.h"
 #include "core/model/database_folder.h"
+#include "core/model/stored_values.h"
 #include "core/model/tdm.h"
 #include "core/storage/database.h"
 #include "support/printers.h"
@@ -141,7 +142,8 @@ TEST_F(DemoSet, StoredTotalsAgreeButForTheDeliberateDeviations) {
     // Form 2d: the cash total (column 5, row 3) is typed 100 too high; the others agree.
     const ValueKeys generalFund{101, 41, 31245, 1, 1000, 2001, 3000, 4002};
     QMap<QPair<int, int>, double> v;
-    for (const StoredCell& c : dm.quZnKontr(generalFund)) v[{c.col, c.row}] = c.value.value_or(0);
+    for (const StoredCell& c : storedCells(dm.db(), generalFund))
+        v[{c.col, c.row}] = c.value.value_or(0);
     for (int col : {3, 4, 5}) {
         double sum = 0;
         for (int row = 4; row <= 15; ++row) sum += v.value({col, row});
@@ -149,10 +151,10 @@ TEST_F(DemoSet, StoredTotalsAgreeButForTheDeliberateDeviations) {
         EXPECT_NEAR(difference, col == 5 ? 100.0 : 0.0, 0.001) << col;
     }
     // The cross-form sums of form 4-2d agree over both kinds of funds.
-    EXPECT_NEAR(*dm.quRazrah_Flag(104, 3, 5, 41, 31245), *dm.quRazrah_Flag(103, 5, 3, 41, 31245),
-                0.001);
-    EXPECT_NEAR(*dm.quRazrah_Flag(104, 3, 4, 41, 31245), *dm.quRazrah_Flag(103, 4, 3, 41, 31245),
-                0.001);
+    EXPECT_NEAR(*dm.valueLookups().flagSum(104, 3, 5, 41, 31245),
+                *dm.valueLookups().flagSum(103, 5, 3, 41, 31245), 0.001);
+    EXPECT_NEAR(*dm.valueLookups().flagSum(104, 3, 4, 41, 31245),
+                *dm.valueLookups().flagSum(103, 4, 3, 41, 31245), 0.001);
 }
 
 TEST(DemoFolder, RefusesToOverwriteAnExistingDatabase) {

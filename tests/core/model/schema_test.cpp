@@ -8,6 +8,7 @@
 #include "core/model/database_folder.h"
 #include "core/model/form_descriptions.h"
 #include "core/model/schema.h"
+#include "core/model/stored_values.h"
 #include "core/model/table_copy.h"
 #include "core/model/tdm.h"
 #include "core/storage/sqlite_database.h"
@@ -121,19 +122,20 @@ TEST(Schema, ValuesAreFoundThroughTheirIndexes) {
                         "NOMER_COL=:Nomer_Col and NOMER_ROW=:Nomer_Row and KOD_DANPER=:KOD_DANPER "
                         "and KOD_OBJ=:KOD_OBJ"),
          cell, QStringLiteral("COVERING INDEX ZNACHENIE_ORG_CELL")},
-        {"a flag sum", TDM::quRazrah_FlagSql, cell,
+        {"a flag sum", value_statements::flagSum, cell,
          QStringLiteral("COVERING INDEX ZNACHENIE_ORG_CELL")},
         {"a form's values of an organisation",
-         TDM::quFormExist_FlagSql,
+         value_statements::formFilled,
          {{QStringLiteral(":Kod_Form"), 1},
           {QStringLiteral(":KOD_DANPER"), 4},
           {QStringLiteral(":KOD_OBJ"), 5}},
          QStringLiteral("COVERING INDEX ZNACHENIE_")},
         {"a selection's values",
-         QStringLiteral("select NOMER_COL, NOMER_ROW, ZNACHENIE ") + TDM::quZnKontrFromSql,
+         QStringLiteral("select NOMER_COL, NOMER_ROW, ZNACHENIE ") +
+             value_statements::selectionFrom,
          selection, QStringLiteral("COVERING INDEX ZNACHENIE_VALUES")},
-        {"a selection's delete", QStringLiteral("delete ") + TDM::quZnKontrFromSql, selection,
-         QStringLiteral("INDEX ZNACHENIE_VALUES")},
+        {"a selection's delete", QStringLiteral("delete ") + value_statements::selectionFrom,
+         selection, QStringLiteral("INDEX ZNACHENIE_VALUES")},
     };
     for (const auto& c : cases) {
         const QString detail = planOf(db, c.sql, c.bindings);

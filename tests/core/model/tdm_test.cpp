@@ -15,6 +15,7 @@
 #include "core/model/database_folder.h"
 #include "core/model/reporting_queries.h"
 #include "core/model/schema.h"
+#include "core/model/stored_values.h"
 #include "core/model/tdm.h"
 #include "core/storage/sqlite_database.h"
 #include "support/printers.h"
@@ -77,26 +78,26 @@ class TdmTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(TdmTest, ValueSetOfOneSelection) {
-    const auto cells = dm.quZnKontr({5, 41, 100, 1, 1, 2, 3, 4});
+    const auto cells = storedCells(dm.db(), {5, 41, 100, 1, 1, 2, 3, 4});
     ASSERT_EQ(cells.size(), 2u);
     EXPECT_EQ(cells[0].col, 2);
     EXPECT_EQ(cells[0].row, 10);
     EXPECT_EQ(cells[0].value, 100.0);
     EXPECT_EQ(cells[1].row, 11);
     EXPECT_FALSE(cells[1].value.has_value());
-    EXPECT_TRUE(dm.quZnKontr({5, 41, 100, 1, 7, 2, 3, 4}).empty());
+    EXPECT_TRUE(storedCells(dm.db(), {5, 41, 100, 1, 7, 2, 3, 4}).empty());
 }
 
 TEST_F(TdmTest, FlagSumCoversEveryCombinationAndStateOfTheOrganisationAndPeriod) {
-    EXPECT_EQ(dm.quRazrah_Flag(5, 2, 10, 41, 100), 175.0);
-    EXPECT_EQ(dm.quRazrah_Flag(5, 2, 10, 41, 200), 1000.0);
-    EXPECT_EQ(dm.quRazrah_Flag(5, 2, 10, 40, 100), 2000.0);
-    EXPECT_EQ(dm.quRazrah_Flag(5, 2, 99, 41, 100), std::nullopt);  // no row
-    EXPECT_EQ(dm.quRazrah_Flag(5, 2, 11, 41, 100), std::nullopt);  // an empty sum
+    EXPECT_EQ(dm.valueLookups().flagSum(5, 2, 10, 41, 100), 175.0);
+    EXPECT_EQ(dm.valueLookups().flagSum(5, 2, 10, 41, 200), 1000.0);
+    EXPECT_EQ(dm.valueLookups().flagSum(5, 2, 10, 40, 100), 2000.0);
+    EXPECT_EQ(dm.valueLookups().flagSum(5, 2, 99, 41, 100), std::nullopt);  // no row
+    EXPECT_EQ(dm.valueLookups().flagSum(5, 2, 11, 41, 100), std::nullopt);  // an empty sum
     // Bound again and again, the one prepared statement gives each cell its own sum.
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(dm.quRazrah_Flag(6, 3, 1, 41, 100), 15.0);
-        EXPECT_EQ(dm.quRazrah_Flag(5, 2, 10, 41, 100), 175.0);
+        EXPECT_EQ(dm.valueLookups().flagSum(6, 3, 1, 41, 100), 15.0);
+        EXPECT_EQ(dm.valueLookups().flagSum(5, 2, 10, 41, 100), 175.0);
     }
 }
 
@@ -106,17 +107,17 @@ TEST_F(TdmTest, FlagSumTakesTheFirstCheckKontrolGroup) {
                   "7\t100\t41\t1\t1\t10\t0\n"
                   "7\t100\t41\t1\t1\t20\t1\n"
                   "7\t100\t41\t1\t1\t30\t1\n");
-    const auto sum = dm.quRazrah_Flag(7, 1, 1, 41, 100);
+    const auto sum = dm.valueLookups().flagSum(7, 1, 1, 41, 100);
     ASSERT_TRUE(sum.has_value());
     EXPECT_TRUE(*sum == 10.0 || *sum == 50.0) << *sum;
 }
 
 TEST_F(TdmTest, FormExistence) {
-    EXPECT_TRUE(dm.quFormExist_Flag(5, 41, 100));
-    EXPECT_TRUE(dm.quFormExist_Flag(5, 40, 100));
-    EXPECT_FALSE(dm.quFormExist_Flag(5, 39, 100));
-    EXPECT_FALSE(dm.quFormExist_Flag(7, 41, 100));
-    EXPECT_FALSE(dm.quFormExist_Flag(6, 41, 200));
+    EXPECT_TRUE(dm.valueLookups().formFilled(5, 41, 100));
+    EXPECT_TRUE(dm.valueLookups().formFilled(5, 40, 100));
+    EXPECT_FALSE(dm.valueLookups().formFilled(5, 39, 100));
+    EXPECT_FALSE(dm.valueLookups().formFilled(7, 41, 100));
+    EXPECT_FALSE(dm.valueLookups().formFilled(6, 41, 200));
 }
 
 TEST_F(TdmTest, ControlPairsOfTheControlFormsOfTheTypeAndPeriod) {
