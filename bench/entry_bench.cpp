@@ -69,7 +69,7 @@ struct Fixture {
                       QVariant(k.kodDanper), QVariant(k.kodK), QVariant(k.kodF), QVariant(k.kodZ),
                       QVariant(k.kodG), QVariant(c), QVariant(r), QVariant(v)})
                     value.addBindValue(x);
-                Database::run(value);
+                db.run(value);
             };
             int n = 0;
             for (int r = 3; r <= kRows && n < 10000; ++r)

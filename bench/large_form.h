@@ -24,7 +24,7 @@ inline void describeLargeForm(Database& db, int kodForm) {
         for (const QVariant& v :
              {QVariant(kodForm), QVariant(c), QVariant(c), QVariant(c <= 2 ? 1 : 0)})
             col.addBindValue(v);
-        Database::run(col);
+        db.run(col);
     }
     QSqlQuery row = db.prepare(QStringLiteral("insert into S_ROW values (?, ?, ?, ?, 0)"));
     QSqlQuery cell =
@@ -33,13 +33,13 @@ inline void describeLargeForm(Database& db, int kodForm) {
     const auto fixed = [&](int c, int r, const QString& text) {
         for (const QVariant& v : {QVariant(kodForm), QVariant(c), QVariant(r), QVariant(text)})
             cell.addBindValue(v);
-        Database::run(cell);
+        db.run(cell);
     };
     for (int r = 1; r <= kLargeRows; ++r) {
         for (const QVariant& v :
              {QVariant(kodForm), QVariant(r), QVariant(r), QVariant(r <= 2 ? 1 : 0)})
             row.addBindValue(v);
-        Database::run(row);
+        db.run(row);
         fixed(1, r, QStringLiteral("Показник рядка %1").arg(r));
         fixed(2, r, QString::number(1000 + r));
     }

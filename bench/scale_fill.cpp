@@ -44,7 +44,7 @@ int main(int argc, char* argv[]) {
                 if (grid.isOpen(c, r)) grid.setText(c, r, QString::number(step * ++n, 'f', 2));
         writeFormWorkbook(out.filePath(QLatin1String(name)), entry.sheetViews(keys), {});
     }
-    dm.pointAt(DatabaseLocation({}));
+    dm.pointAt(DatabaseLocation());
     bench::fillOtherValues(path, count);
     return 0;
 }

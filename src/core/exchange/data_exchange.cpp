@@ -271,79 +271,73 @@ QString failedFilesMessage(const QString& firstLine, const QStringList& failedFi
     return firstLine + QStringLiteral("\nНе вдалося скопіювати:\n") + failedFiles.join(u'\n');
 }
 
-ExchangeOutcome exportDataSet(TDM& dm, const ExchangePlaces& places, const QString& medium,
-                              const std::function<void()>& tick) {
-    // With the organisation's key set, every file handed over is signed: the key is read
-    // before anything is written, on the medium or elsewhere.
-    std::optional<PrivateKey> signingKey;
-    if (!places.signKey.isEmpty()) {
-        try {
-            signingKey = PrivateKey::load(places.signKey);
-        } catch (const SignatureError& error) {
-            throw ExchangeError(QStringLiteral("Ключ підпису не прочитано: %1 Дані не записано.")
-                                    .arg(error.message()));
-        }
-    }
-    const auto lock = lockDatabaseFolder(places.database.folder());
-    // The medium's root (the folder that holds LZelvan_Data) is never made here: a stick
-    // that is not mounted would leave only its empty mount point, and the data set would
-    // land on this machine's own disk.
-    const QString root = mediumRoot(medium);
-    if (!QFileInfo(root).isDir())
+namespace {
+
+// The organisation's key, read before anything is written, on the medium or elsewhere;
+// nothing without one set.
+std::optional<PrivateKey> signingKeyOf(const ExchangePlaces& places) {
+    if (places.signKey.isEmpty()) return std::nullopt;
+    try {
+        return PrivateKey::load(places.signKey);
+    } catch (const SignatureError& error) {
         throw ExchangeError(
-            QStringLiteral(
-                "Носій \"%1\" не знайдено. Перевірте, чи вставлено і підключено носій; дані не "
-                "записано.")
-                .arg(shown(root)));
-    // Every folder below the root is made and opened without following a link: a link on
-    // the medium never takes the data set (or its writes) elsewhere.
-    const QString notWritten = QStringLiteral("Дані не записано.");
-    const auto dataSetFolder = openOnMedium(medium, {}, true, notWritten);
-    const auto allFolder = openOnMedium(medium, kAllDataFiles, true, notWritten);
-    const QString here = dataSetFolder->path();
-    const QString all = allFolder->path();
-    ExchangeOutcome outcome;
-    // Every file reaches the medium itself before the user is told to take it out.
-    const AtomicWrite onMedium{.durable = true};
-    // "<file>.sig" beside a file just written; without a key, a signature left by an
-    // earlier export is removed, for it belongs to another file.
-    const auto signWritten = [&](const QString& file) {
+            QStringLiteral("Ключ підпису не прочитано: %1 Дані не записано.").arg(error.message()));
+    }
+}
+
+// Signs the files of a data set as they are written: "<file>.sig" beside each. Without a
+// key, a signature left by an earlier export is removed, for it belongs to another file.
+// What fails is listed.
+class DataSetSigner {
+  public:
+    DataSetSigner(const std::optional<PrivateKey>& key, const AtomicWrite& how, QStringList& failed)
+        : key_(key), how_(how), failed_(failed) {}
+    void operator()(const QString& file) const {
         const QString signature = file + kSignatureSuffix;
         try {
-            if (signingKey)
-                signFile(file, *signingKey, onMedium);
+            if (key_)
+                signFile(file, *key_, how_);
             else if (QFileInfo::exists(signature) && !QFile::remove(signature))
-                outcome.failedFiles << QStringLiteral("%1: старий підпис не вдалося видалити")
-                                           .arg(QFileInfo(signature).fileName());
+                failed_ << QStringLiteral("%1: старий підпис не вдалося видалити")
+                               .arg(QFileInfo(signature).fileName());
         } catch (const ZelvanError& error) {
             QFile::remove(signature);
-            outcome.failedFiles << QStringLiteral("%1: %2").arg(QFileInfo(signature).fileName(),
-                                                                error.message());
+            failed_ << QStringLiteral("%1: %2").arg(QFileInfo(signature).fileName(),
+                                                    error.message());
         }
-    };
-    // The database as one consistent snapshot made by the engine, never a copy of the
-    // live file. The stand-alone tables are read from the snapshot, so that they hold
-    // its state. They take their names only once the snapshot is whole: a data set the
-    // export could not write leaves the medium as it was.
-    struct SingleTable {
-        QString table;
-        QString name;
-        PendingFile file;
-        QString failure;
-        // The disk takes the table while the rest of the data set is written.
-        std::future<void> onDisk;
-    };
+    }
+
+  private:
+    const std::optional<PrivateKey>& key_;
+    const AtomicWrite& how_;
+    QStringList& failed_;
+};
+
+// A stand-alone table of the data set, written from the snapshot beside it.
+struct SingleTable {
+    QString table;
+    QString name;
+    PendingFile file;
+    QString failure = {};
+    // The disk takes the table while the rest of the data set is written.
+    std::future<void> onDisk = {};
+};
+
+// The database as one consistent snapshot made by the engine, never a copy of the live
+// file, into `all`; the stand-alone tables of `here` read from the snapshot, so that they
+// hold its state. They take their names only once the snapshot is whole: a data set the
+// export could not write leaves the medium as it was. A table that could not be written
+// is listed; every file written is signed.
+void writeDataSetDatabase(TDM& dm, const QString& here, const QString& all,
+                          const AtomicWrite& onMedium, const DataSetSigner& sign,
+                          QStringList& failed, const std::function<void()>& tick) {
     SingleTable singleTables[] = {
-        {QStringLiteral("ZNACHENIE"),
-         QStringLiteral("Znachenie.DB"),
-         PendingFile(QDir(here).filePath(QStringLiteral("Znachenie.DB")), onMedium),
-         {},
-         {}},
-        {QStringLiteral("SORG"),
-         QStringLiteral("SORG.DB"),
-         PendingFile(QDir(here).filePath(QStringLiteral("SORG.DB")), onMedium),
-         {},
-         {}},
+        {.table = QStringLiteral("ZNACHENIE"),
+         .name = QStringLiteral("Znachenie.DB"),
+         .file = PendingFile(QDir(here).filePath(QStringLiteral("Znachenie.DB")), onMedium)},
+        {.table = QStringLiteral("SORG"),
+         .name = QStringLiteral("SORG.DB"),
+         .file = PendingFile(QDir(here).filePath(QStringLiteral("SORG.DB")), onMedium)},
     };
     const auto writeSingleTables = [&](const QString& snapshot) {
         for (SingleTable& single : singleTables) {
@@ -383,7 +377,7 @@ ExchangeOutcome exportDataSet(TDM& dm, const ExchangePlaces& places, const QStri
         throw ExchangeError(QStringLiteral("Не вдалося записати копію бази даних на носій: %1")
                                 .arg(error.message()));
     }
-    signWritten(QDir(all).filePath(kDatabaseFileName));
+    sign(QDir(all).filePath(kDatabaseFileName));
     for (SingleTable& single : singleTables) {
         try {
             if (single.onDisk.valid()) single.onDisk.get();
@@ -392,26 +386,63 @@ ExchangeOutcome exportDataSet(TDM& dm, const ExchangePlaces& places, const QStri
             single.failure = error.message();
         }
         if (!single.failure.isEmpty())
-            outcome.failedFiles << QStringLiteral("%1: %2").arg(single.name, single.failure);
+            failed << QStringLiteral("%1: %2").arg(single.name, single.failure);
         else
-            signWritten(QDir(here).filePath(single.name));
+            sign(QDir(here).filePath(single.name));
     }
-    if (tick) tick();
-    copyDocuments(places.database.folder(), all, outcome.failedFiles, tick, onMedium);
-    // The configuration copy leaves the machine: never with the FTP account.
+}
+
+// The configuration copy that travels with the data set leaves the machine: never with
+// the FTP account. What could not be copied is listed.
+void copyConfigToMedium(const ExchangePlaces& places, const QString& all,
+                        const AtomicWrite& onMedium, QStringList& failed) {
     QString why;
-    if (const auto folder = configCopyFolder(places, why)) {
-        try {
-            ConfigFile copy = ConfigFile::load(findFileIgnoringCase(*folder, kConfigName));
-            copy.removeKey(key::FTP_Password);
-            copy.removeKey(key::FTP_User);
-            writeFileAtomically(QDir(all).filePath(kConfigName), copy.toBytes(), onMedium);
-        } catch (const ZelvanError& error) {
-            outcome.failedFiles << QStringLiteral("%1: %2").arg(kConfigName, error.message());
-        }
-    } else {
-        outcome.failedFiles << why;
+    const auto folder = configCopyFolder(places, why);
+    if (!folder) {
+        failed << why;
+        return;
     }
+    try {
+        ConfigFile copy = ConfigFile::load(findFileIgnoringCase(*folder, kConfigName));
+        copy.removeKey(key::FTP_Password);
+        copy.removeKey(key::FTP_User);
+        writeFileAtomically(QDir(all).filePath(kConfigName), copy.toBytes(), onMedium);
+    } catch (const ZelvanError& error) {
+        failed << QStringLiteral("%1: %2").arg(kConfigName, error.message());
+    }
+}
+
+}  // namespace
+
+ExchangeOutcome exportDataSet(TDM& dm, const ExchangePlaces& places, const QString& medium,
+                              const std::function<void()>& tick) {
+    // With the organisation's key set, every file handed over is signed.
+    const std::optional<PrivateKey> signingKey = signingKeyOf(places);
+    const auto lock = lockDatabaseFolder(places.database.folder());
+    // The medium's root (the folder that holds LZelvan_Data) is never made here: a stick
+    // that is not mounted would leave only its empty mount point, and the data set would
+    // land on this machine's own disk.
+    const QString root = mediumRoot(medium);
+    if (!QFileInfo(root).isDir())
+        throw ExchangeError(
+            QStringLiteral(
+                "Носій \"%1\" не знайдено. Перевірте, чи вставлено і підключено носій; дані не "
+                "записано.")
+                .arg(shown(root)));
+    // Every folder below the root is made and opened without following a link: a link on
+    // the medium never takes the data set (or its writes) elsewhere.
+    const QString notWritten = QStringLiteral("Дані не записано.");
+    const auto dataSetFolder = openOnMedium(medium, {}, true, notWritten);
+    const auto allFolder = openOnMedium(medium, kAllDataFiles, true, notWritten);
+    ExchangeOutcome outcome;
+    // Every file reaches the medium itself before the user is told to take it out.
+    const AtomicWrite onMedium{.durable = true};
+    const DataSetSigner sign(signingKey, onMedium, outcome.failedFiles);
+    writeDataSetDatabase(dm, dataSetFolder->path(), allFolder->path(), onMedium, sign,
+                         outcome.failedFiles, tick);
+    if (tick) tick();
+    copyDocuments(places.database.folder(), allFolder->path(), outcome.failedFiles, tick, onMedium);
+    copyConfigToMedium(places, allFolder->path(), onMedium, outcome.failedFiles);
     return outcome;
 }
 
@@ -582,163 +613,191 @@ QString reservedEntry(const QString& relative, const ExchangePlaces& places) {
     return {};
 }
 
-}  // namespace
-
-ExchangeOutcome applyUpdateArchive(TDM& dm, const ExchangePlaces& places,
-                                   const QString& archivePath, const QDateTime& now,
-                                   const UserLocale& locale, const std::function<void()>& tick,
-                                   const OlderArchiveConsent& consent) {
-    const QString archiveName = QFileInfo(archivePath).fileName();
-    const auto refused = [&](const QString& why) {
-        return ExchangeError(
-            QStringLiteral("Архів \"%1\" відхилено: %2; нічого не змінено.").arg(archiveName, why));
-    };
-
-    // With the department's key set, its key is read before anything else is done.
-    std::optional<PublicKey> departmentKey;
-    if (!places.updatePubKey.isEmpty()) {
-        try {
-            departmentKey = PublicKey::load(places.updatePubKey);
-        } catch (const SignatureError& error) {
-            throw ExchangeError(QStringLiteral("Ключ Департаменту не прочитано: %1 Архів \"%2\" не "
-                                               "застосовано; нічого не змінено.")
-                                    .arg(error.message(), archiveName));
-        }
+// The refusal of an update archive: what is wrong with it, and that nothing changed.
+class UpdateRefusal {
+  public:
+    explicit UpdateRefusal(QString archiveName) : archiveName_(std::move(archiveName)) {}
+    ExchangeError operator()(const QString& why) const {
+        return ExchangeError(QStringLiteral("Архів \"%1\" відхилено: %2; нічого не змінено.")
+                                 .arg(archiveName_, why));
     }
+    const QString& archiveName() const { return archiveName_; }
 
-    // The archive is unpacked into a staging folder of the database folder; nothing of it
-    // reaches the database folder until it is all checked. Under the folder's lock, no
-    // other run is under way: its staging folders are left from a stopped one.
-    const auto lock = lockDatabaseFolder(places.database.folder());
-    removeStaleStaging(places.database.folder());
-    QTemporaryDir staging(
-        QDir(places.database.folder()).filePath(kUpdateStaging + QStringLiteral("XXXXXX")));
-    if (!staging.isValid())
+  private:
+    QString archiveName_;
+};
+
+// The department's key, read before anything else is done; nothing without one set.
+std::optional<PublicKey> departmentKeyOf(const ExchangePlaces& places, const QString& archiveName) {
+    if (places.updatePubKey.isEmpty()) return std::nullopt;
+    try {
+        return PublicKey::load(places.updatePubKey);
+    } catch (const SignatureError& error) {
+        throw ExchangeError(QStringLiteral("Ключ Департаменту не прочитано: %1 Архів \"%2\" не "
+                                           "застосовано; нічого не змінено.")
+                                .arg(error.message(), archiveName));
+    }
+}
+
+// An update archive unpacked into a staging folder of the database folder: nothing of it
+// reaches the database folder until it is all checked.
+struct StagedUpdate {
+    std::unique_ptr<QTemporaryDir> staging;
+    QString source;     // the archive's bytes as unpacked (a private copy when signed)
+    QDir unpacked;      // where its files lie
+    QStringList files;  // its files but the manifest, by inner path, sorted
+    QString database;   // the inner path of its one database
+    std::optional<UpdateManifest> manifest;
+    QString stagedDatabase() const { return unpacked.filePath(database); }
+};
+
+// Unpacks the archive (the signature checked over a private copy of its bytes first, when
+// the department's key is set: the file on the medium could change after the check).
+// Under the folder's lock no other run is under way: its staging folders are left from a
+// stopped one and go.
+StagedUpdate stageUpdate(const QString& archivePath, const ExchangePlaces& places,
+                         const std::optional<PublicKey>& departmentKey,
+                         const std::function<void()>& tick) {
+    const QString archiveName = QFileInfo(archivePath).fileName();
+    const QString folder = places.database.folder();
+    removeStaleStaging(folder);
+    StagedUpdate update;
+    update.staging = std::make_unique<QTemporaryDir>(
+        QDir(folder).filePath(kUpdateStaging + QStringLiteral("XXXXXX")));
+    if (!update.staging->isValid())
         throw ExchangeError(
             QStringLiteral("Не вдалося створити тимчасову папку в \"%1\"; нічого не змінено.")
-                .arg(shown(places.database.folder())));
-    QString source = archivePath;
+                .arg(shown(folder)));
+    update.source = archivePath;
     if (departmentKey) {
-        // The signature is checked over a private copy of the archive's bytes, and that
-        // copy is what is unpacked: the file on the medium could change after the check.
-        source = staging.filePath(QStringLiteral("archive"));
+        update.source = update.staging->filePath(QStringLiteral("archive"));
         try {
-            copyIntoNewFile(archivePath, source, tick);
-            verifyFileSignature(source, archivePath + kSignatureSuffix, *departmentKey,
+            copyIntoNewFile(archivePath, update.source, tick);
+            verifyFileSignature(update.source, archivePath + kSignatureSuffix, *departmentKey,
                                 archiveName);
         } catch (const ZelvanError& error) {
             throw ExchangeError(error.message() + QStringLiteral(" Нічого не змінено."));
         }
     }
-    const QDir unpacked(staging.filePath(QStringLiteral("files")));
-    QDir().mkpath(unpacked.path());
-    QStringList files;
+    update.unpacked = QDir(update.staging->filePath(QStringLiteral("files")));
+    QDir().mkpath(update.unpacked.path());
     try {
-        files = extractArchive(source, unpacked.path(), {}, tick, archivePath);
+        update.files = extractArchive(update.source, update.unpacked.path(), {}, tick, archivePath);
     } catch (const ArchiveError& error) {
         throw ExchangeError(error.message() + QStringLiteral(" Нічого не змінено."));
     }
-    files.sort();
+    update.files.sort();
+    return update;
+}
 
-    // Exactly one database, wherever it lies and however its name is written.
+// Exactly one database, wherever it lies and however its name is written; the manifest at
+// the archive's root (the unpacking refuses two names that differ in letter case only)
+// read and taken out of the files; no file that would land on one of the program's own.
+void checkStagedFiles(StagedUpdate& update, const ExchangePlaces& places, bool signedByDepartment,
+                      const UpdateRefusal& refused) {
     QStringList databases;
-    for (const QString& file : files)
+    for (const QString& file : update.files)
         if (QFileInfo(file).fileName().compare(kDatabaseFileName, Qt::CaseInsensitive) == 0)
             databases << file;
     if (databases.isEmpty())
         throw ExchangeError(
             QStringLiteral("В архіві \"%1\" немає бази даних %2; нічого не змінено.")
-                .arg(archiveName, kDatabaseFileName));
+                .arg(refused.archiveName(), kDatabaseFileName));
     if (databases.size() > 1)
         throw refused(QStringLiteral("у ньому кілька баз даних (\"%1\"), а має бути одна")
                           .arg(databases.join(QStringLiteral("\", \""))));
-    const QString staged = unpacked.filePath(databases.first());
-    // The manifest lies at the archive's root (the unpacking refuses two names that differ
-    // in letter case only); it says what the archive is for and goes nowhere else.
-    const auto manifestFile = std::find_if(files.cbegin(), files.cend(), [](const QString& file) {
-        return file.compare(kManifestName, Qt::CaseInsensitive) == 0;
-    });
-    std::optional<UpdateManifest> manifest;
-    if (manifestFile != files.cend()) {
+    update.database = databases.first();
+    const auto manifestFile = std::find_if(
+        update.files.cbegin(), update.files.cend(),
+        [](const QString& file) { return file.compare(kManifestName, Qt::CaseInsensitive) == 0; });
+    if (manifestFile != update.files.cend()) {
         QString why;
         try {
-            manifest = parseManifest(readRegularFile(unpacked.filePath(*manifestFile), 4096), why);
+            update.manifest =
+                parseManifest(readRegularFile(update.unpacked.filePath(*manifestFile), 4096), why);
         } catch (const ZelvanError&) {
             why = QStringLiteral("він завеликий");
         }
-        if (!manifest)
+        if (!update.manifest)
             throw refused(
                 QStringLiteral("опис призначення %1 не прочитано: %2").arg(kManifestName, why));
-        files.erase(manifestFile);
-    } else if (departmentKey) {
+        update.files.erase(manifestFile);
+    } else if (signedByDepartment) {
         // A signed archive made before manifests existed could be one for any organisation
         // or period: it is not taken.
         throw refused(QStringLiteral("у ньому немає опису призначення %1, а його має кожен архів, "
                                      "підписаний Департаментом")
                           .arg(kManifestName));
     }
-    for (const QString& file : files)
-        if (file != databases.first())
+    for (const QString& file : update.files)
+        if (file != update.database)
             if (const QString why = reservedEntry(file, places); !why.isEmpty()) throw refused(why);
+}
 
-    const QString what = QStringLiteral("База даних в архіві \"%1\"").arg(archiveName);
-    checkDatabaseFile(staged, what, false);
-
-    // What the archive brings, read from it alone.
+// What an update's database brings, read from it alone.
+struct UpdateContent {
     std::vector<const TableDef*> tables;
-    bool archiveHasCard = false;
-    CardCodes archiveCard;
-    std::optional<std::pair<QString, QString>>
-        archivePeriod;  // KOD_DANPER and NACHALO of its first row
+    bool hasCard = false;
+    CardCodes card;
+    std::optional<std::pair<QString, QString>> period;  // KOD_DANPER and NACHALO of its first row
+};
+
+UpdateContent readUpdateContent(const QString& staged, const QString& what) {
+    UpdateContent content;
     try {
         const SqliteDatabase update(staged, SqliteDatabase::Mode::ReadOnly);
         for (const TableDef& table : reportingTables())
-            if (update.hasTable(table.name)) tables.push_back(&table);
-        archiveHasCard = update.hasTable(QStringLiteral("SORG"));
-        if (archiveHasCard) archiveCard = cardCodes(update);
-        if (update.hasTable(QStringLiteral("DANPER"))) archivePeriod = firstPeriodRow(update);
+            if (update.hasTable(table.name)) content.tables.push_back(&table);
+        content.hasCard = update.hasTable(QStringLiteral("SORG"));
+        if (content.hasCard) content.card = cardCodes(update);
+        if (update.hasTable(QStringLiteral("DANPER"))) content.period = firstPeriodRow(update);
     } catch (const ZelvanError& error) {
         throw ExchangeError(
             QStringLiteral("%1 не читається (%2); нічого не змінено.").arg(what, error.message()));
     }
+    return content;
+}
 
-    const Database& db = dm.db();
-    // The user's card stays when the archive's is for the same organisation and state.
-    const CardCodes userCard = cardCodes(db);
-    ExchangeOutcome outcome;
-    outcome.cardKept = !archiveHasCard || (sameNumber(archiveCard.obj, userCard.obj) &&
-                                           sameNumber(archiveCard.stan, userCard.stan));
-    std::optional<std::pair<QString, QString>>
-        ourPeriod;  // KOD_DANPER and NACHALO of our first row
-    ourPeriod = firstPeriodRow(db);
+// What the update is checked against and leaves in the configuration.
+struct UpdateTarget {
+    const UpdateContent& content;
+    CardCodes userCard;
+    std::optional<std::pair<QString, QString>> ourPeriod;  // KOD_DANPER and NACHALO of ours
+    bool cardKept = false;
+};
 
-    // The configuration file as the update will leave it: the codes of the card that
-    // stays, the period of the new structure. Made (and refused) before anything changes.
-    QByteArray configBytes;
+// The configuration file as the update will leave it: the codes of the card that stays,
+// the period of the new structure, the manifest's date. The manifest is checked against
+// the organisation and the period of ours on the way: made (and refused) before anything
+// changes.
+QByteArray configAfterUpdate(const StagedUpdate& update, const UpdateTarget& target,
+                             const ExchangePlaces& places, const UserLocale& locale,
+                             const OlderArchiveConsent& consent, const UpdateRefusal& refused) {
     try {
         ConfigFile config = QFileInfo::exists(places.configPath)
                                 ? ConfigFile::load(places.configPath)
                                 : ConfigFile();
-        if (manifest) {
-            // What the archive is for, against the organisation and the period of ours.
-            ManifestTarget target;
-            target.organisation =
-                userCard.obj.trimmed().isEmpty() ? config.value(key::FTP_KOD_OBJ) : userCard.obj;
-            if (ourPeriod && fromIsoDate(ourPeriod->second).isValid())
-                target.currentPeriod = fromIsoDate(ourPeriod->second);
-            if (archivePeriod && fromIsoDate(archivePeriod->second).isValid())
-                target.archivePeriod = fromIsoDate(archivePeriod->second);
+        if (update.manifest) {
+            ManifestTarget manifestTarget;
+            manifestTarget.organisation = target.userCard.obj.trimmed().isEmpty()
+                                              ? config.value(key::FTP_KOD_OBJ)
+                                              : target.userCard.obj;
+            if (target.ourPeriod && fromIsoDate(target.ourPeriod->second).isValid())
+                manifestTarget.currentPeriod = fromIsoDate(target.ourPeriod->second);
+            if (target.content.period && fromIsoDate(target.content.period->second).isValid())
+                manifestTarget.archivePeriod = fromIsoDate(target.content.period->second);
             const QDateTime last =
                 QDateTime::fromString(config.value(key::Update_Created), Qt::ISODate);
-            if (last.isValid()) target.lastCreated = last.toUTC();
-            checkManifest(*manifest, target, archiveName, consent, refused);
-            config.setValue(key::Update_Created, manifest->created.toString(Qt::ISODate));
+            if (last.isValid()) manifestTarget.lastCreated = last.toUTC();
+            checkManifest(*update.manifest, manifestTarget, refused.archiveName(), consent,
+                          refused);
+            config.setValue(key::Update_Created, update.manifest->created.toString(Qt::ISODate));
         }
-        const CardCodes& card = outcome.cardKept ? userCard : archiveCard;
+        const CardCodes& card = target.cardKept ? target.userCard : target.content.card;
         config.setValue(key::FTP_KOD_OBJ, card.obj);
         config.setValue(key::FTP_KOD_STAN, card.stan);
         const std::optional<std::pair<QString, QString>> period =
-            archivePeriod ? archivePeriod : ourPeriod;
+            target.content.period ? target.content.period : target.ourPeriod;
         if (period) {
             const QDate start = fromIsoDate(period->second);
             if (!start.isValid())
@@ -748,69 +807,101 @@ ExchangeOutcome applyUpdateArchive(TDM& dm, const ExchangePlaces& places,
             config.setValue(key::FTP_KOD_DANPER, period->first);
             config.setValue(key::LocPeriod, locale.formatDate(start));
         }
-        configBytes = config.toBytes();
+        return config.toBytes();
     } catch (const ExchangeError&) {
         throw;
     } catch (const ZelvanError& error) {
         throw refused(error.message());
     }
+}
 
-    // The user's card stays when it is kept.
-    if (outcome.cardKept)
-        std::erase_if(tables,
-                      [](const TableDef* table) { return table->name == QStringLiteral("SORG"); });
-    // The backup inside the copy's transaction, as a return's.
-    try {
-        copyRowsInto(
-            db, staged, tables,
-            {.seconds = kCopySeconds,
-             .tick = tick,
-             .first =
-                 [&] {
-                     outcome.backupPath = writeBackup(db, places.database, now, places.backupKeep);
-                 },
-             .valuesOf = valuesOwner(archiveHasCard ? archiveCard : CardCodes{}, userCard)});
-    } catch (const BackupError&) {
-        throw;
-    } catch (const ZelvanError& error) {
-        throw ExchangeError(
-            QStringLiteral("Таблиці з архіву \"%1\" не вдалося записати (%2); дані не змінено.")
-                .arg(archiveName, error.message()));
-    }
-    dm.probe();
-
-    // The other files of the archive into the database folder, with their inner paths,
-    // each replacing the file of that name whatever its letter case; each folder is
-    // listed once.
+// The other files of the archive into the database folder, with their inner paths, each
+// replacing the file of that name whatever its letter case (each folder listed once); the
+// archive itself beside the database, as the department expects (the bytes whose
+// signature was checked, when one was); the instruction document also into the program's
+// folder, read-only there. What could not be copied is listed in `failed`.
+void placeUpdateFiles(const StagedUpdate& update, const QString& archivePath,
+                      const ExchangePlaces& places, QStringList& failed) {
+    const QString root = places.database.folder();
     std::map<QString, FolderNames> folders;
-    for (const QString& file : files) {
-        if (file == databases.first()) continue;
-        const QString folder = QDir(places.database.folder()).filePath(QFileInfo(file).path());
+    for (const QString& file : update.files) {
+        if (file == update.database) continue;
+        const QString folder = QDir(root).filePath(QFileInfo(file).path());
         if (!makePrivateFolder(folder)) {
-            outcome.failedFiles
+            failed
                 << QStringLiteral("%1: не вдалося створити папку \"%2\"").arg(file, shown(folder));
             continue;
         }
         FolderNames& names = folders.try_emplace(folder, folder).first->second;
         const QString target = names.pathOf(QFileInfo(file).fileName());
-        if (copyOver(unpacked.filePath(file), target, outcome.failedFiles)) names.add(target);
+        if (copyOver(update.unpacked.filePath(file), target, failed)) names.add(target);
     }
-    // The archive itself is kept beside the database, as the department expects (the
-    // bytes whose signature was checked, when one was).
-    if (!sameFile(archivePath, QDir(places.database.folder()).filePath(archiveName)))
-        copyOver(source, findFileIgnoringCase(places.database.folder(), archiveName),
-                 outcome.failedFiles);
-    // The instruction document also into the program's folder, read-only there.
-    for (const QString& file : files) {
+    const QString archiveName = QFileInfo(archivePath).fileName();
+    if (!sameFile(archivePath, QDir(root).filePath(archiveName)))
+        copyOver(update.source, findFileIgnoringCase(root, archiveName), failed);
+    for (const QString& file : update.files) {
         if (QFileInfo(file).fileName().compare(kInstruction, Qt::CaseInsensitive) != 0) continue;
         if (!places.programDir.isEmpty() && QFileInfo(places.programDir).isWritable())
-            copyOver(unpacked.filePath(file), findFileIgnoringCase(places.programDir, kInstruction),
-                     outcome.failedFiles,
+            copyOver(update.unpacked.filePath(file),
+                     findFileIgnoringCase(places.programDir, kInstruction), failed,
                      {.permissions = QFileDevice::ReadOwner | QFileDevice::ReadGroup |
                                      QFileDevice::ReadOther});
         break;
     }
+}
 
+}  // namespace
+
+ExchangeOutcome applyUpdateArchive(TDM& dm, const ExchangePlaces& places,
+                                   const QString& archivePath, const QDateTime& now,
+                                   const UserLocale& locale, const std::function<void()>& tick,
+                                   const OlderArchiveConsent& consent) {
+    const UpdateRefusal refused(QFileInfo(archivePath).fileName());
+    const std::optional<PublicKey> departmentKey = departmentKeyOf(places, refused.archiveName());
+    const auto lock = lockDatabaseFolder(places.database.folder());
+    StagedUpdate update = stageUpdate(archivePath, places, departmentKey, tick);
+    checkStagedFiles(update, places, departmentKey.has_value(), refused);
+    const QString what = QStringLiteral("База даних в архіві \"%1\"").arg(refused.archiveName());
+    checkDatabaseFile(update.stagedDatabase(), what, false);
+    const UpdateContent content = readUpdateContent(update.stagedDatabase(), what);
+
+    const Database& db = dm.db();
+    // The user's card stays when the archive's is for the same organisation and state.
+    UpdateTarget target{
+        .content = content, .userCard = cardCodes(db), .ourPeriod = firstPeriodRow(db)};
+    target.cardKept = !content.hasCard || (sameNumber(content.card.obj, target.userCard.obj) &&
+                                           sameNumber(content.card.stan, target.userCard.stan));
+    const QByteArray configBytes =
+        configAfterUpdate(update, target, places, locale, consent, refused);
+
+    ExchangeOutcome outcome;
+    outcome.cardKept = target.cardKept;
+    std::vector<const TableDef*> tables = content.tables;
+    if (outcome.cardKept)
+        std::erase_if(tables,
+                      [](const TableDef* table) { return table->name == QStringLiteral("SORG"); });
+    // The backup inside the copy's transaction, as a return's.
+    try {
+        copyRowsInto(db, update.stagedDatabase(), tables,
+                     {.seconds = kCopySeconds,
+                      .tick = tick,
+                      .first =
+                          [&] {
+                              outcome.backupPath =
+                                  writeBackup(db, places.database, now, places.backupKeep);
+                          },
+                      .valuesOf = valuesOwner(content.hasCard ? content.card : CardCodes{},
+                                              target.userCard)});
+    } catch (const BackupError&) {
+        throw;
+    } catch (const ZelvanError& error) {
+        throw ExchangeError(
+            QStringLiteral("Таблиці з архіву \"%1\" не вдалося записати (%2); дані не змінено.")
+                .arg(refused.archiveName(), error.message()));
+    }
+    dm.probe();
+
+    placeUpdateFiles(update, archivePath, places, outcome.failedFiles);
     try {
         writeFileAtomically(places.configPath, configBytes, {.permissions = kPrivateFile});
     } catch (const ZelvanError& error) {

@@ -108,99 +108,48 @@ double evaluate(const std::string& expression, QChar separator, std::string& scr
     return EvaluateExpression(scratch).value;
 }
 
-// The printed names of a form's rows and columns, read once when the first deviation
-// needs them. A row or column without a printed name is named by its number; where
-// several are stored the first counts.
-class CellLabels {
-  public:
-    CellLabels(TDM& dm, int kodForm) : dm_(dm), kodForm_(kodForm) {}
+// A cell as a deviation names it: by the printed names of its row and column.
+QString cellLabel(const FormControlInput& input, int col, int row) {
+    const auto rowName = input.rowNames.constFind(row);
+    const auto colName = input.colNames.constFind(col);
+    return QStringLiteral("рядок ") +
+           (rowName != input.rowNames.constEnd() ? *rowName : QString::number(row)) +
+           QStringLiteral(", графа ") +
+           (colName != input.colNames.constEnd() ? *colName : QString::number(col));
+}
 
-    QString label(int col, int row) {
-        if (!loaded_) load();
-        const auto rowName = rows_.constFind(row);
-        const auto colName = cols_.constFind(col);
-        return QStringLiteral("рядок ") +
-               (rowName != rows_.constEnd() ? *rowName : QString::number(row)) +
-               QStringLiteral(", графа ") +
-               (colName != cols_.constEnd() ? *colName : QString::number(col));
-    }
-
-  private:
-    void load() {
-        loaded_ = true;
-        forEachAxisCaption(dm_, kodForm_, [&](bool isRow, int number, const QString& caption) {
-            QHash<int, QString>& names = isRow ? rows_ : cols_;
-            if (!names.contains(number)) names.insert(number, caption);
-        });
-    }
-
-    TDM& dm_;
-    int kodForm_;
-    bool loaded_ = false;
-    QHash<int, QString> rows_;
-    QHash<int, QString> cols_;
+// A formula read, made ready for the control: its dependency's code, its sign, its cell's
+// stored value.
+struct Selected {
+    TempFormula formula;
+    double storedValue = 0;
 };
 
-}  // namespace
+Selected selectedFormula(const ControlFormula& read, const ValueSet& values) {
+    Selected s;
+    s.formula.kodFormula = read.kodFormula;
+    s.formula.col = read.col;
+    s.formula.row = read.row;
+    s.formula.dependent = !read.depend.isEmpty();
+    if (s.formula.dependent) {
+        const QString text = QString::fromUtf8(read.depend);
+        bool isCode = false;
+        const int code = text.toInt(&isCode);
+        if (isCode && QString::number(code) == text) s.formula.partner = code;
+    }
+    s.storedValue = values.find(read.col, read.row).value_or(0.0);
+    s.formula.stored = roundTo2(s.storedValue);
+    s.formula.name = read.name;
+    s.formula.nameLong = read.nameLong;
+    s.formula.isAbs = read.isAbs;
+    s.formula.sign = parsedSign(read.sign);
+    return s;
+}
 
-FormControlResult runFormControl(TDM& dm, const ValueKeys& k, QChar separator,
-                                 const ControlProgress& progress) {
-    FormControlResult result;
-    const Database& db = dm.db();
-    result.organisation = readReportOrganisation(dm);
-
-    int checkNegative = 0;
-    QSet<int> invertedRows;
-    struct Selected {
-        TempFormula formula;
-        double storedValue = 0;
-    };
-    std::vector<Selected> selected;
-    ValueSet values;
-    // The reads in one transaction: the formulas and the values they are checked against
-    // come from the same state of the database.
-    db.transaction([&] {
-        if (const auto settings = formControlSettings(dm, k.kodForm)) {
-            result.reportType = settings->reportType;
-            checkNegative = settings->checkNegative;
-        }
-        for (int row : zelvan::invertedRows(dm, k.kodForm)) invertedRows.insert(row);
-
-        // The selection's stored values, read once: the formulas' own cells and every
-        // reference are looked up in them.
-        values = ValueSet(storedCells(dm.db(), k));
-        // Every formula of the form and period once, with its cell's stored value (0 when
-        // the cell has none), in the order of their cells.
-        {
-            forEachFormula(dm, k.kodForm, k.kodDanper, [&](const RowReader& row) {
-                Selected s;
-                s.formula.kodFormula = int(row.integer(0));
-                s.formula.col = int(row.integer(1));
-                s.formula.row = int(row.integer(2));
-                // Most formulas name no dependency: its text is made only when one does.
-                const QByteArrayView depend = row.utf8View(3);
-                s.formula.dependent = !depend.isEmpty();
-                if (s.formula.dependent) {
-                    const QString text = QString::fromUtf8(depend);
-                    bool isCode = false;
-                    const int code = text.toInt(&isCode);
-                    if (isCode && QString::number(code) == text) s.formula.partner = code;
-                }
-                s.storedValue = values.find(s.formula.col, s.formula.row).value_or(0.0);
-                s.formula.stored = roundTo2(s.storedValue);
-                s.formula.name = row.utf8(4);
-                s.formula.nameLong = row.utf8(5);
-                s.formula.isAbs = int(row.integer(6));
-                s.formula.sign = parsedSign(row.utf8View(7));
-                selected.push_back(std::move(s));
-            });
-        }
-    });
-    if (selected.empty()) return result;
-
-    // The copy by the dependency rule: a formula whose partner is missing is dropped, and
-    // so is one whose own cell holds zero while its partner's does not.
-    // The formulas are looked up by code only when one names a dependency.
+// The copy by the dependency rule: a formula whose partner is missing is dropped, and so
+// is one whose own cell holds zero while its partner's does not. The formulas are looked
+// up by code only when one names a dependency.
+std::vector<TempFormula> formulasToRun(std::vector<Selected>& selected) {
     const bool anyDependent = std::any_of(selected.begin(), selected.end(),
                                           [](const Selected& s) { return s.formula.dependent; });
     QHash<int, size_t> byKey;
@@ -226,15 +175,111 @@ FormControlResult runFormControl(TDM& dm, const ValueKeys& k, QChar separator,
         if (isZero(s) && !isZero(selected[*partner])) continue;
         temp.push_back(std::move(s.formula));
     }
+    return temp;
+}
+
+// Whether a formula's cell deviates from what the formula computes, the values signed as
+// the form's settings say.
+struct Comparison {
+    double stored = 0;
+    double computed = 0;
+    bool deviation = false;
+};
+
+Comparison compareFormula(const TempFormula& f, double computed, const FormControlInput& input,
+                          const QHash<int, const TempFormula*>& tempByKey) {
+    Comparison c;
+    c.computed = computed;
+    c.stored = input.reportType == 1 ? f.stored : f.stored / 1000;
+    bool inverted = false;
+    if (input.checkNegative == 0) {
+        c.computed = std::fabs(c.computed);
+        c.stored = std::fabs(c.stored);
+    } else if (f.isAbs == 1) {
+        c.computed = std::fabs(c.computed);
+    } else if (input.invertedRows.contains(f.row)) {
+        c.stored = -c.stored;
+        inverted = true;
+    }
+    switch (f.sign) {
+        case TempFormula::Sign::Equal:
+            c.deviation = std::fabs(c.stored - c.computed) > 0.001;
+            break;
+        case TempFormula::Sign::AtLeast:
+            c.deviation = c.computed > c.stored;
+            break;
+        case TempFormula::Sign::AtMost:
+            c.deviation = c.computed < c.stored;
+            break;
+        case TempFormula::Sign::Other:
+            break;
+    }
+    if (c.deviation && f.dependent) {
+        const TempFormula* partner = f.partner ? tempByKey.value(*f.partner, nullptr) : nullptr;
+        if (partner && partner->dependent) {
+            if (c.stored == 0)
+                c.deviation = inverted ? c.computed < 0 : c.computed > 0;
+            else if (std::fabs(std::fabs(c.stored) - std::fabs(c.computed)) < 0.001)
+                c.deviation = inverted ? c.computed > 0 : c.computed < 0;
+        }
+    }
+    return c;
+}
+
+}  // namespace
+
+FormControlInput readFormControlInput(TDM& dm, const ValueKeys& k) {
+    FormControlInput input;
+    input.organisation = readReportOrganisation(dm);
+    // The reads in one transaction: the formulas and the values they are checked against
+    // come from the same state of the database.
+    dm.db().transaction([&] {
+        if (const auto settings = formControlSettings(dm, k.kodForm)) {
+            input.reportType = settings->reportType;
+            input.checkNegative = settings->checkNegative;
+        }
+        for (int row : zelvan::invertedRows(dm, k.kodForm)) input.invertedRows.insert(row);
+        input.values = ValueSet(storedCells(dm.db(), k));
+        // Every formula of the form and period once, in the order of their cells. Most
+        // name no dependency: its text is read only when one does.
+        forEachFormula(dm, k.kodForm, k.kodDanper, [&](const RowReader& row) {
+            input.formulas.push_back({.kodFormula = int(row.integer(0)),
+                                      .col = int(row.integer(1)),
+                                      .row = int(row.integer(2)),
+                                      .depend = row.isNull(3) ? QByteArray() : row.utf8(3),
+                                      .name = row.utf8(4),
+                                      .nameLong = row.utf8(5),
+                                      .isAbs = int(row.integer(6)),
+                                      .sign = row.utf8(7)});
+        });
+        // A row or column with several printed names is named by the first.
+        if (!input.formulas.empty())
+            forEachAxisCaption(dm, k.kodForm, [&](bool isRow, int number, const QString& caption) {
+                QHash<int, QString>& names = isRow ? input.rowNames : input.colNames;
+                if (!names.contains(number)) names.insert(number, caption);
+            });
+    });
+    return input;
+}
+
+FormControlResult computeFormControl(const FormControlInput& input, QChar separator,
+                                     const ControlProgress& progress) {
+    FormControlResult result;
+    result.organisation = input.organisation;
+    result.reportType = input.reportType;
+    if (input.formulas.empty()) return result;
+    std::vector<Selected> selected;
+    selected.reserve(input.formulas.size());
+    for (const ControlFormula& formula : input.formulas)
+        selected.push_back(selectedFormula(formula, input.values));
+    const std::vector<TempFormula> temp = formulasToRun(selected);
     QHash<int, const TempFormula*> tempByKey;
-    if (anyDependent) {
+    if (std::any_of(temp.begin(), temp.end(), [](const TempFormula& t) { return t.dependent; })) {
         tempByKey.reserve(qsizetype(temp.size()));
         for (const TempFormula& t : temp) tempByKey.insert(t.kodFormula, &t);
     }
 
     if (progress.start) progress.start(static_cast<int>(temp.size()) - 1);
-    CellLabels labels(dm, k.kodForm);
-
     int processed = 0;
     // One buffer for every formula's expression: its storage is kept from one formula to
     // the next, and the text shown is made only for a deviation.
@@ -243,55 +288,18 @@ FormControlResult runFormControl(TDM& dm, const ValueKeys& k, QChar separator,
     for (const TempFormula& f : temp) {
         expression.clear();
         SubstituteReferences(std::string_view(f.name.constData(), size_t(f.name.size())),
-                             expression, values, result.reportType);
-        double computed = evaluate(expression, separator, scratch);
-        double stored = result.reportType == 1 ? f.stored : f.stored / 1000;
-
-        bool inverted = false;
-        if (checkNegative == 0) {
-            computed = std::fabs(computed);
-            stored = std::fabs(stored);
-        } else if (f.isAbs == 1) {
-            computed = std::fabs(computed);
-        } else if (invertedRows.contains(f.row)) {
-            stored = -stored;
-            inverted = true;
-        }
-
-        bool deviation = false;
-        switch (f.sign) {
-            case TempFormula::Sign::Equal:
-                deviation = std::fabs(stored - computed) > 0.001;
-                break;
-            case TempFormula::Sign::AtLeast:
-                deviation = computed > stored;
-                break;
-            case TempFormula::Sign::AtMost:
-                deviation = computed < stored;
-                break;
-            case TempFormula::Sign::Other:
-                break;
-        }
-
-        if (deviation && f.dependent) {
-            const TempFormula* partner = f.partner ? tempByKey.value(*f.partner, nullptr) : nullptr;
-            if (partner && partner->dependent) {
-                if (stored == 0)
-                    deviation = inverted ? computed < 0 : computed > 0;
-                else if (std::fabs(std::fabs(stored) - std::fabs(computed)) < 0.001)
-                    deviation = inverted ? computed > 0 : computed < 0;
-            }
-        }
-
-        if (deviation) {
+                             expression, input.values, input.reportType);
+        const Comparison c =
+            compareFormula(f, evaluate(expression, separator, scratch), input, tempByKey);
+        if (c.deviation) {
             FormDeviation line;
             line.col = f.col;
             line.row = f.row;
-            line.columns[0] = labels.label(f.col, f.row);
-            line.columns[1] = reportNumber(stored, 3, separator);
+            line.columns[0] = cellLabel(input, f.col, f.row);
+            line.columns[1] = reportNumber(c.stored, 3, separator);
             line.columns[2] = QString::fromUtf8(f.nameLong);
             line.columns[3] = shownExpression(expression, separator) + u'=';
-            line.columns[4] = reportNumber(computed, 3, separator);
+            line.columns[4] = reportNumber(c.computed, 3, separator);
             result.lines.push_back(std::move(line));
         }
         ++processed;
@@ -306,13 +314,17 @@ FormControlResult runFormControl(TDM& dm, const ValueKeys& k, QChar separator,
     return result;
 }
 
+FormControlResult runFormControl(TDM& dm, const ValueKeys& keys, QChar separator,
+                                 const ControlProgress& progress) {
+    return computeFormControl(readFormControlInput(dm, keys), separator, progress);
+}
+
 namespace {
 
-// The pre-scan of one side: every reference's form field must be an integer; returns
-// whether any form of the side has values (nothing when a form field is not one).
-std::optional<bool> anyFormFilled(TDM& dm, const QString& formula, int kodDanper, int kodObj,
-                                  QHash<int, bool>& filledForms) {
-    bool filled = false;
+// The forms a side of a pair names, by its references' first fields; nothing when a form
+// field is not an integer. Each reference is three fields and a joining character.
+std::optional<std::vector<int>> formsOfSide(const QString& formula) {
+    std::vector<int> forms;
     qsizetype pos = 0;
     const qsizetype n = formula.size();
     while (pos < n) {
@@ -322,14 +334,7 @@ std::optional<bool> anyFormFilled(TDM& dm, const QString& formula, int kodDanper
             comma < 0 ? QStringView(formula).mid(pos) : QStringView(formula).mid(pos, comma - pos);
         const int form = field.toInt(&ok);
         if (!ok) return std::nullopt;
-        if (!filled) {
-            // Within the run's read transaction the answer for a form cannot change.
-            auto known = filledForms.constFind(form);
-            if (known == filledForms.constEnd())
-                known =
-                    filledForms.insert(form, dm.valueLookups().formFilled(form, kodDanper, kodObj));
-            filled = *known;
-        }
+        forms.push_back(form);
         // Past the three fields and the joining character.
         qsizetype next = pos;
         for (int field = 0; field < 3 && next >= 0; ++field) {
@@ -339,89 +344,134 @@ std::optional<bool> anyFormFilled(TDM& dm, const QString& formula, int kodDanper
         if (next < 0) break;
         pos = next + 1;
     }
-    return filled;
+    return forms;
+}
+
+// Whether any form of a side holds values; nothing when a form field is not an integer.
+std::optional<bool> anyFormFilled(const QString& formula, const QHash<int, bool>& filledForms) {
+    const auto forms = formsOfSide(formula);
+    if (!forms) return std::nullopt;
+    return std::any_of(forms->begin(), forms->end(),
+                       [&](int form) { return filledForms.value(form, false); });
+}
+
+// Whether a pair's sides are both given.
+bool pairComplete(const ControlPair& pair) {
+    return !pair.name.isNull() && !pair.name1.isNull() && !pair.name.toString().isEmpty() &&
+           !pair.name1.toString().isEmpty();
 }
 
 }  // namespace
 
-CrossControlResult runCrossControl(TDM& dm, int kodDanper, int kodObj, int reportType,
-                                   QChar separator, const ControlProgress& progress) {
-    CrossControlResult result;
-    result.organisation = readReportOrganisation(dm);
-    const std::vector<ControlPair> pairs = dm.quViewKontr(kodDanper, reportType);
-    if (pairs.empty()) return result;
-    if (progress.start) progress.start(static_cast<int>(pairs.size()) - 1);
-
-    QHash<int, QString> formNumbers;
-    const auto formNumber = [&](int kodForm) {
-        const auto found = formNumbers.constFind(kodForm);
-        if (found != formNumbers.constEnd()) return *found;
-        const std::optional<FormTitle> title = formTitle(dm, kodForm);
-        const QString number = title ? title->number : QString();
-        formNumbers.insert(kodForm, number);
-        return number;
-    };
-
-    int processed = 0;
-    QHash<int, bool> filledForms;
-    // Cells named by several formulas are summed once: all reads are in one transaction.
-    CellSums sums;
-    std::string bytes;  // the evaluated expressions' bytes, one buffer for the run
-    // One read transaction for the whole run: every sum sees the same values.
+CrossControlInput readCrossControlInput(TDM& dm, int kodDanper, int kodObj, int reportType) {
+    CrossControlInput input;
+    input.reportType = reportType;
+    input.organisation = readReportOrganisation(dm);
+    // One read transaction for everything: every sum sees the same values.
     dm.db().transaction([&] {
-        for (const ControlPair& pair : pairs) {
-            if (pair.name.isNull() || pair.name1.isNull() || pair.name.toString().isEmpty() ||
-                pair.name1.toString().isEmpty()) {
-                result.stopMessage = QStringLiteral("Вкажить форму звітності!");
-                return;
-            }
-            const QString left = pair.name.toString();
-            const QString right = pair.name1.toString();
-            const auto leftScan = anyFormFilled(dm, left, kodDanper, kodObj, filledForms);
-            if (!leftScan) {
-                result.stopMessage = QStringLiteral("Ошибка в формуле: ") +
-                                     pair.nameLong.toString() +
-                                     QStringLiteral("\n\rВведите формулу заново.");
-                return;
-            }
-            const auto rightScan = anyFormFilled(dm, right, kodDanper, kodObj, filledForms);
-            if (!rightScan) {
-                result.stopMessage = QStringLiteral("Ошибка в формуле: ") +
-                                     pair.nameLong1.toString() +
-                                     QStringLiteral("\n\rВведите формулу заново.");
-                return;
-            }
-            if (*rightScan) {
-                QString leftExpression;
-                SubstituteFlagSums(left, leftExpression, dm, kodDanper, kodObj, reportType,
-                                   separator, &sums);
-                double leftValue = evaluate(leftExpression, separator, bytes);
-                if (pair.isAbs.toInt() == 1) leftValue = std::fabs(leftValue);
-                QString rightExpression;
-                SubstituteFlagSums(right, rightExpression, dm, kodDanper, kodObj, reportType,
-                                   separator, &sums);
-                double rightValue = evaluate(rightExpression, separator, bytes);
-                if (pair.isAbs1.toInt() == 1) rightValue = std::fabs(rightValue);
-                ++result.pairs;
-                if (std::fabs(leftValue - rightValue) > 0.001) {
-                    result.lines.push_back({formNumber(pair.kodForm), pair.nameLong.toString(),
-                                            pair.nameLong1.toString(),
-                                            reportNumber(leftValue, 2, separator),
-                                            reportNumber(rightValue, 2, separator),
-                                            leftExpression + u'=', rightExpression + u'='});
-                }
-            }
-            ++processed;
-            if (progress.step && !progress.step(processed)) {
-                result.outcome = ControlOutcome::Stopped;
-                return;
+        input.pairs = dm.quViewKontr(kodDanper, reportType);
+        // Which forms hold values, for every form a side names (a side that cannot be read
+        // is told when the run reaches it).
+        for (const ControlPair& pair : input.pairs) {
+            if (!pairComplete(pair)) continue;
+            for (const QString& side : {pair.name.toString(), pair.name1.toString()}) {
+                const auto forms = formsOfSide(side);
+                if (!forms) continue;
+                for (int form : *forms)
+                    if (!input.filledForms.contains(form))
+                        input.filledForms.insert(
+                            form, dm.valueLookups().formFilled(form, kodDanper, kodObj));
             }
         }
+        // The sums of the cells of the pairs that are computed: those whose right side
+        // names a form with values. Cells named by several formulas are read once.
+        std::vector<FlagSumKey> cells;
+        for (const ControlPair& pair : input.pairs) {
+            if (!pairComplete(pair)) continue;
+            const QString left = pair.name.toString();
+            const QString right = pair.name1.toString();
+            const auto leftScan = anyFormFilled(left, input.filledForms);
+            const auto rightScan = anyFormFilled(right, input.filledForms);
+            if (!leftScan || !rightScan || !*rightScan) continue;
+            if (!input.formNumbers.contains(pair.kodForm)) {
+                const std::optional<FormTitle> title = formTitle(dm, pair.kodForm);
+                input.formNumbers.insert(pair.kodForm, title ? title->number : QString());
+            }
+            cells.clear();
+            try {
+                collectFlagSumCells(left, cells);
+                collectFlagSumCells(right, cells);
+            } catch (const IntegerConversionError&) {
+                // Told when the run computes the pair; its cells up to the field are read.
+            }
+            readFlagSums(dm, cells, kodDanper, kodObj, input.sums);
+        }
     });
-    if (!result.stopMessage.isEmpty() || result.outcome == ControlOutcome::Stopped) return result;
+    return input;
+}
+
+CrossControlResult computeCrossControl(const CrossControlInput& input, QChar separator,
+                                       const ControlProgress& progress) {
+    CrossControlResult result;
+    result.organisation = input.organisation;
+    if (input.pairs.empty()) return result;
+    if (progress.start) progress.start(static_cast<int>(input.pairs.size()) - 1);
+    const auto formulaError = [](const QVariant& description) {
+        return QStringLiteral("Ошибка в формуле: ") + description.toString() +
+               QStringLiteral("\n\rВведите формулу заново.");
+    };
+    int processed = 0;
+    std::string bytes;  // the evaluated expressions' bytes, one buffer for the run
+    for (const ControlPair& pair : input.pairs) {
+        if (!pairComplete(pair)) {
+            result.stopMessage = QStringLiteral("Вкажить форму звітності!");
+            return result;
+        }
+        const QString left = pair.name.toString();
+        const QString right = pair.name1.toString();
+        const auto leftScan = anyFormFilled(left, input.filledForms);
+        if (!leftScan) {
+            result.stopMessage = formulaError(pair.nameLong);
+            return result;
+        }
+        const auto rightScan = anyFormFilled(right, input.filledForms);
+        if (!rightScan) {
+            result.stopMessage = formulaError(pair.nameLong1);
+            return result;
+        }
+        if (*rightScan) {
+            QString leftExpression;
+            SubstituteFlagSums(left, leftExpression, input.sums, input.reportType, separator);
+            double leftValue = evaluate(leftExpression, separator, bytes);
+            if (pair.isAbs.toInt() == 1) leftValue = std::fabs(leftValue);
+            QString rightExpression;
+            SubstituteFlagSums(right, rightExpression, input.sums, input.reportType, separator);
+            double rightValue = evaluate(rightExpression, separator, bytes);
+            if (pair.isAbs1.toInt() == 1) rightValue = std::fabs(rightValue);
+            ++result.pairs;
+            if (std::fabs(leftValue - rightValue) > 0.001) {
+                result.lines.push_back({input.formNumbers.value(pair.kodForm),
+                                        pair.nameLong.toString(), pair.nameLong1.toString(),
+                                        reportNumber(leftValue, 2, separator),
+                                        reportNumber(rightValue, 2, separator),
+                                        leftExpression + u'=', rightExpression + u'='});
+            }
+        }
+        ++processed;
+        if (progress.step && !progress.step(processed)) {
+            result.outcome = ControlOutcome::Stopped;
+            return result;
+        }
+    }
     result.outcome =
         result.lines.empty() ? ControlOutcome::NoDeviations : ControlOutcome::Deviations;
     return result;
+}
+
+CrossControlResult runCrossControl(TDM& dm, int kodDanper, int kodObj, int reportType,
+                                   QChar separator, const ControlProgress& progress) {
+    return computeCrossControl(readCrossControlInput(dm, kodDanper, kodObj, reportType), separator,
+                               progress);
 }
 
 QString controlOutcomeText(ControlOutcome outcome, bool acrossForms) {

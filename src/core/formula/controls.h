@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QChar>
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -8,6 +11,7 @@
 #include <vector>
 
 #include "core/base/error.h"
+#include "core/formula/substitution.h"
 #include "core/model/report_selection.h"
 
 namespace zelvan {
@@ -63,8 +67,41 @@ struct FormControlResult {
     int formulas = 0;  // formulas evaluated
 };
 
-// Runs the form's control formulas over the stored values of the selection. A reference
-// field that is not an integer throws IntegerConversionError.
+// A control formula of a form as the control reads it.
+struct ControlFormula {
+    int kodFormula = 0;
+    int col = 0;
+    int row = 0;
+    QByteArray depend = {};    // the formula it depends on, as stored; empty when none
+    QByteArray name = {};      // the formula (UTF-8, as stored)
+    QByteArray nameLong = {};  // its description, shown with a deviation
+    int isAbs = 0;
+    QByteArray sign = {};  // "=", ">=", "<=" (empty for "=")
+};
+
+// Everything the control of one form reads, read at once in one state of the database:
+// then the control computes without touching storage (a test, or a batch over many
+// organisations on several threads, can feed it directly).
+struct FormControlInput {
+    ReportOrganisation organisation;
+    int reportType = 1;
+    int checkNegative = 0;
+    QSet<int> invertedRows;
+    ValueSet values;                       // the selection's stored values
+    std::vector<ControlFormula> formulas;  // of the form and period, in the order of their cells
+    // The printed names of the form's rows and columns (a row or column without one is
+    // named by its number).
+    QHash<int, QString> rowNames;
+    QHash<int, QString> colNames;
+};
+FormControlInput readFormControlInput(TDM& dm, const ValueKeys& keys);
+
+// Runs the form's control formulas over the stored values of the input. A reference field
+// that is not an integer throws IntegerConversionError.
+FormControlResult computeFormControl(const FormControlInput& input, QChar decimalSeparator,
+                                     const ControlProgress& progress = {});
+
+// Both: the control of one form of the selection in the database.
 FormControlResult runFormControl(TDM& dm, const ValueKeys& keys, QChar decimalSeparator,
                                  const ControlProgress& progress = {});
 
@@ -81,8 +118,23 @@ struct CrossControlResult {
     int pairs = 0;  // pairs evaluated
 };
 
-// Compares the control pairs of the control forms of the period and report type over the
-// organisation's flag sums.
+// Everything the control across forms reads, read at once in one state of the database.
+struct CrossControlInput {
+    ReportOrganisation organisation;
+    int reportType = 1;
+    std::vector<ControlPair> pairs;   // of the control forms of the period and report type
+    QHash<int, QString> formNumbers;  // the printed numbers of the pairs' forms
+    QHash<int, bool> filledForms;     // whether each form the pairs name holds values
+    CellSums sums;                    // the flag sum of every cell a pair to compute names
+};
+CrossControlInput readCrossControlInput(TDM& dm, int kodDanper, int kodObj, int reportType);
+
+// Compares the control pairs of the input over its flag sums.
+CrossControlResult computeCrossControl(const CrossControlInput& input, QChar decimalSeparator,
+                                       const ControlProgress& progress = {});
+
+// Both: compares the control pairs of the control forms of the period and report type over
+// the organisation's flag sums.
 CrossControlResult runCrossControl(TDM& dm, int kodDanper, int kodObj, int reportType,
                                    QChar decimalSeparator, const ControlProgress& progress = {});
 

@@ -276,10 +276,18 @@ QString shownExpression(std::string_view expression, QChar decimalSeparator) {
     return shown;
 }
 
-void SubstituteFlagSums(QStringView text, QString& output, TDM& dm, int period, int organisation,
-                        int reportType, QChar decimalSeparator, CellSums* sums) {
-    const std::u16string_view formula(reinterpret_cast<const char16_t*>(text.utf16()),
-                                      size_t(text.size()));
+namespace {
+
+std::u16string_view utf16View(QStringView text) {
+    return std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                               size_t(text.size()));
+}
+
+// Walks the references of a flag-sum formula: `each` is called with every cell and the
+// joining character after it (null at the end).
+template <typename Each>
+void forEachFlagSumReference(QStringView text, Each&& each) {
+    const std::u16string_view formula = utf16View(text);
     size_t pos = 0;
     const size_t n = formula.size();
     do {
@@ -288,22 +296,46 @@ void SubstituteFlagSums(QStringView text, QString& output, TDM& dm, int period, 
         const int row = readField(formula, pos);
         QChar joining;
         if (pos < n) joining = QChar(formula[pos++]);
-        std::optional<double> sum;
-        if (sums) {
-            const auto [known, added] = sums->try_emplace(FlagSumKey{form, col, row});
-            if (added)
-                known->second = dm.valueLookups().flagSum(form, col, row, period, organisation);
-            sum = known->second;
-        } else {
-            sum = dm.valueLookups().flagSum(form, col, row, period, organisation);
-        }
-        if (sum) {
-            appendValue(output, scaledValue(*sum, reportType), decimalSeparator);
-        } else {
-            output += QStringLiteral("(0)");
-        }
-        if (!joining.isNull()) output += joining;
+        each(FlagSumKey{form, col, row}, joining);
     } while (pos < n);
+}
+
+}  // namespace
+
+void collectFlagSumCells(QStringView formula, std::vector<FlagSumKey>& cells) {
+    forEachFlagSumReference(formula, [&](const FlagSumKey& cell, QChar) { cells.push_back(cell); });
+}
+
+void readFlagSums(TDM& dm, const std::vector<FlagSumKey>& cells, int period, int organisation,
+                  CellSums& sums) {
+    for (const FlagSumKey& cell : cells) {
+        const auto [known, added] = sums.try_emplace(cell);
+        if (added)
+            known->second =
+                dm.valueLookups().flagSum(cell.form, cell.col, cell.row, period, organisation);
+    }
+}
+
+void SubstituteFlagSums(QStringView text, QString& output, const CellSums& sums, int reportType,
+                        QChar decimalSeparator) {
+    forEachFlagSumReference(text, [&](const FlagSumKey& cell, QChar joining) {
+        const auto known = sums.find(cell);
+        if (known != sums.end() && known->second)
+            appendValue(output, scaledValue(*known->second, reportType), decimalSeparator);
+        else
+            output += QStringLiteral("(0)");
+        if (!joining.isNull()) output += joining;
+    });
+}
+
+void SubstituteFlagSums(QStringView text, QString& output, TDM& dm, int period, int organisation,
+                        int reportType, QChar decimalSeparator, CellSums* sums) {
+    std::vector<FlagSumKey> cells;
+    collectFlagSumCells(text, cells);
+    CellSums own;
+    CellSums& read = sums ? *sums : own;
+    readFlagSums(dm, cells, period, organisation, read);
+    SubstituteFlagSums(text, output, read, reportType, decimalSeparator);
 }
 
 }  // namespace zelvan

@@ -97,4 +97,14 @@ using CellSums = std::unordered_map<FlagSumKey, std::optional<double>, FlagSumKe
 void SubstituteFlagSums(QStringView formula, QString& output, TDM& dm, int period, int organisation,
                         int reportType, QChar decimalSeparator, CellSums* sums = nullptr);
 
+// The same in two steps, for a run that reads all it needs before it computes: the cells
+// a formula names (appended to `cells`; IntegerConversionError for a field that is not an
+// integer), their sums read into `sums` (each cell once), and the substitution from
+// `sums` alone (a cell it lacks counts as one without values).
+void collectFlagSumCells(QStringView formula, std::vector<FlagSumKey>& cells);
+void readFlagSums(TDM& dm, const std::vector<FlagSumKey>& cells, int period, int organisation,
+                  CellSums& sums);
+void SubstituteFlagSums(QStringView formula, QString& output, const CellSums& sums, int reportType,
+                        QChar decimalSeparator);
+
 }  // namespace zelvan

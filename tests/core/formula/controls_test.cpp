@@ -427,3 +427,63 @@ TEST_F(CrossControl, EscAtTheFirstPair) {
         runCrossControl(dm, 41, 1, 1, u'.', {{}, [](int) { return false; }});
     EXPECT_EQ(r.outcome, ControlOutcome::Stopped);
 }
+
+// The controls compute from what they read alone: fed by hand, with no database at all,
+// they give the deviations a run over the same data gives.
+TEST(ControlsFedDirectly, OneFormFromItsInputAlone) {
+    FormControlInput input;
+    input.reportType = 1;
+    input.checkNegative = 1;
+    input.invertedRows = {4};
+    input.values = ValueSet({{3, 1, 10.0}, {3, 2, 5.0}, {3, 3, 16.0}, {3, 4, 7.0}});
+    input.rowNames = {{3, QStringLiteral("030")}};
+    input.colNames = {{3, QStringLiteral("гр.3")}};
+    const auto formula = [](int kod, int row, const char* text, const char* sign = "") {
+        return ControlFormula{.kodFormula = kod,
+                              .col = 3,
+                              .row = row,
+                              .name = QByteArray(text),
+                              .nameLong = QByteArray("опис ") + QByteArray::number(kod),
+                              .sign = QByteArray(sign)};
+    };
+    // Row 3 should hold 10 + 5; row 4 (sign-inverted) at least 7, stored as -7 it falls short.
+    input.formulas = {formula(1, 3, "5,3,1,+5,3,2,"), formula(2, 4, "5,3,2,+#2@", ">=")};
+    const FormControlResult result = computeFormControl(input, u',');
+    EXPECT_EQ(result.outcome, ControlOutcome::Deviations);
+    EXPECT_EQ(result.formulas, 2);
+    ASSERT_EQ(result.lines.size(), 2u);
+    EXPECT_EQ(result.lines[0].columns,
+              (std::array<QString, 5>{QStringLiteral("рядок 030, графа гр.3"), QStringLiteral("16"),
+                                      QStringLiteral("опис 1"), QStringLiteral("(10)+(5)="),
+                                      QStringLiteral("15")}));
+    EXPECT_EQ(result.lines[1].columns[0], QStringLiteral("рядок 4, графа гр.3"));
+    EXPECT_EQ(result.lines[1].columns[1], QStringLiteral("-7"));
+    input.formulas.clear();
+    EXPECT_EQ(computeFormControl(input, u',').outcome, ControlOutcome::NoFormulas);
+}
+
+TEST(ControlsFedDirectly, AcrossFormsFromTheSumsAlone) {
+    CrossControlInput input;
+    input.reportType = 1;
+    const auto pair = [](const char* left, const char* right) {
+        ControlPair p;
+        p.kodForm = 9;
+        p.name = QString::fromLatin1(left);
+        p.name1 = QString::fromLatin1(right);
+        p.nameLong = QStringLiteral("ліва");
+        p.nameLong1 = QStringLiteral("права");
+        return p;
+    };
+    input.pairs = {pair("5,2,1,+5,2,2,", "6,1,1,"), pair("5,2,1,", "7,1,1,")};
+    input.formNumbers = {{9, QStringLiteral("9-к")}};
+    input.filledForms = {{5, true}, {6, true}, {7, false}};  // form 7 holds nothing
+    input.sums = {{{5, 2, 1}, 100.0}, {{5, 2, 2}, 50.5}, {{6, 1, 1}, 150.0}};
+    const CrossControlResult result = computeCrossControl(input, u'.');
+    EXPECT_EQ(result.pairs, 1);  // the second pair's right side names no form with values
+    ASSERT_EQ(result.lines.size(), 1u);
+    EXPECT_EQ(result.lines[0],
+              (std::array<QString, 7>{QStringLiteral("9-к"), QStringLiteral("ліва"),
+                                      QStringLiteral("права"), QStringLiteral("150.5"),
+                                      QStringLiteral("150"), QStringLiteral("(100)+(50.5)="),
+                                      QStringLiteral("(150)=")}));
+}
