@@ -27,6 +27,9 @@ using namespace zelvan;
 
 namespace {
 
+// The organisation of the demo's card.
+constexpr int kOrganisation = 31245;
+
 struct Fixture {
     QTemporaryDir dir;
     QString dbPath;
@@ -38,7 +41,9 @@ struct Fixture {
         QDir().mkpath(places.ftpDirectory);
         QFile ini(QDir(places.ftpDirectory).filePath(QStringLiteral("Local_Zelvan.ini")));
         if (ini.open(QIODevice::WriteOnly)) ini.write("DB_Dir=x\r\n");
-        bench::fillOtherValues(dbPath, 1000000);
+        // The organisation's own values, the card's: what its export hands over and its
+        // return brings back.
+        bench::fillOtherValues(dbPath, 1000000, kOrganisation);
     }
 };
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // A database filled with many values, as a department's database holds them: spread over
-// organisations (10,000 each), 40 forms, 38 columns and 298 rows.
+// organisations (10,000 each), 40 forms, 38 columns and 298 rows; or all of one
+// organisation, as the organisation's own database holds them.
 #include <sqlite3.h>
 
 #include <QString>
@@ -11,9 +12,10 @@
 
 namespace zelvan::bench {
 
-// Adds `count` values to the database at `path`. They go in without the values' indexes,
-// which are then made whole: far quicker than keeping them up row by row.
-inline void fillOtherValues(const QString& path, int count) {
+// Adds `count` values to the database at `path`, of the organisation `organisation` when
+// it is given, else of organisations 1000, 1001, …. They go in without the values'
+// indexes, which are then made whole: far quicker than keeping them up row by row.
+inline void fillOtherValues(const QString& path, int count, int organisation = 0) {
     sqlite3* db = nullptr;
     sqlite3_open(path.toUtf8().constData(), &db);
     for (const char* drop :
@@ -28,7 +30,7 @@ inline void fillOtherValues(const QString& path, int count) {
                        -1, &insert, nullptr);
     for (int i = 0; i < count; ++i) {
         sqlite3_bind_int(insert, 1, 500 + i % 40);
-        sqlite3_bind_int(insert, 2, 1000 + i / 10000);
+        sqlite3_bind_int(insert, 2, organisation != 0 ? organisation : 1000 + i / 10000);
         sqlite3_bind_int(insert, 3, 3 + (i / 40) % 38);
         sqlite3_bind_int(insert, 4, 3 + (i / 1520) % 298);
         sqlite3_bind_double(insert, 5, i * 1.25);

@@ -47,16 +47,14 @@ CliExchange::CliExchange(QTextStream& out, QTextStream& err, bool yes, const Exc
                          bool allowOlder, const QString& medium)
     : prompter(out, err, yes),
       progress(out, err),
-      setup{prompter,
-            progress,
-            runner,
-            places,
-            QDateTime::currentDateTime(),
-            UserLocale(),
-            [medium](const QString&) { return std::optional<QString>(medium); },
-            {},
-            {},
-            {.any = allowOlder, .confirmed = {}},
-            refuseOlderArchive(err)} {}
+      setup{.prompter = prompter,
+            .progress = progress,
+            .runner = runner,
+            .places = places,
+            .now = QDateTime::currentDateTime(),
+            .locale = UserLocale(),
+            .chooseMedium = [medium](const QString&) { return std::optional<QString>(medium); },
+            .consent = {.any = allowOlder, .confirmed = {}},
+            .consentToOlder = refuseOlderArchive(err)} {}
 
 }  // namespace zelvan

@@ -27,16 +27,16 @@ struct ExchangeSetup {
     UserLocale locale;
     // The root of the medium the user chose, empty when the user cancelled. `insertText`
     // asks the user to insert it (the command line has its medium already).
-    std::function<std::optional<QString>(const QString& insertText)> chooseMedium;
+    std::function<std::optional<QString>(const QString& insertText)> chooseMedium = {};
     // Stores what the user typed but did not post yet (the organisation card), before
     // anything of the database is read or changed.
-    std::function<void()> settleCard;
+    std::function<void()> settleCard = {};
     // Brings what the windows show up to date after the database was changed.
-    std::function<void()> reload;
+    std::function<void()> reload = {};
     // What an older archive is allowed from the start (the command line's --allow-older),
     // and who decides on one that is not: the prompter's question when not set.
-    OlderArchiveConsent consent;
-    std::function<bool(const OlderArchiveError&)> consentToOlder;
+    OlderArchiveConsent consent = {};
+    std::function<bool(const OlderArchiveError&)> consentToOlder = {};
 };
 
 // "Оновлення структур": the department's update archive from a medium.

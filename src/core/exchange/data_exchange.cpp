@@ -542,13 +542,13 @@ ExchangeOutcome returnDataSet(TDM& dm, const ExchangePlaces& places, const QStri
 
 ExchangePlaces placesFor(const DatabaseLocation& database, const AppSettings& settings,
                          const QString& configPath) {
-    return {database,
-            settings.ftpDirectory,
-            settings.dir,
-            configPath,
-            settings.updatePubKey,
-            settings.signKey,
-            BackupKeep::of(settings.backupKeep)};
+    return {.database = database,
+            .ftpDirectory = settings.ftpDirectory,
+            .programDir = settings.dir,
+            .configPath = configPath,
+            .updatePubKey = settings.updatePubKey,
+            .signKey = settings.signKey,
+            .backupKeep = BackupKeep::of(settings.backupKeep)};
 }
 
 std::optional<QString> findUpdateArchive(const QString& folder) {

@@ -533,22 +533,24 @@ int WordDocument::replaceAll(const QString& placeholder, const QString& value) {
     return replaceAll(std::vector<std::pair<QString, QString>>{{placeholder, value}});
 }
 
-int WordDocument::replaceAll(const std::vector<std::pair<QString, QString>>& replacements) {
-    // A replacement changes only the paragraph it is made in, so each paragraph can take
-    // every replacement in order before the next paragraph is looked at: the result is
-    // that of one pass over the document per replacement.
-    struct Wanted {
-        const QString* placeholder;
-        const QString* value;
-        QChar first;
-        bool caseless;  // a first character without letter case must appear as it is
-        // "@name@": begins and ends with "@" and holds no other. Such a placeholder can
-        // only stand where a "@" of the text and the next "@" after it enclose it.
-        bool enclosed;
-    };
-    std::vector<Wanted> wanted;
-    // The first characters without letter case, each looked for once per paragraph.
-    std::vector<QChar> firsts;
+namespace {
+
+// A placeholder to replace, as the search looks for it.
+struct WantedPlaceholder {
+    const QString* placeholder;
+    const QString* value;
+    QChar first;
+    bool caseless;  // a first character without letter case must appear as it is
+    // "@name@": begins and ends with "@" and holds no other. Such a placeholder can only
+    // stand where a "@" of the text and the next "@" after it enclose it.
+    bool enclosed;
+};
+
+// The placeholders of the replacements (empty ones left out), and in `firsts` their first
+// characters without letter case, each once: each is looked for once per paragraph.
+std::vector<WantedPlaceholder> wantedPlaceholders(
+    const std::vector<std::pair<QString, QString>>& replacements, std::vector<QChar>& firsts) {
+    std::vector<WantedPlaceholder> wanted;
     for (const auto& [placeholder, value] : replacements) {
         if (placeholder.isEmpty()) continue;
         const QChar first = placeholder.front();
@@ -559,6 +561,31 @@ int WordDocument::replaceAll(const std::vector<std::pair<QString, QString>>& rep
         if (!first.isLetter() && std::find(firsts.begin(), firsts.end(), first) == firsts.end())
             firsts.push_back(first);
     }
+    return wanted;
+}
+
+// Where the placeholder next stands in `text` from `from`, in any letter case; -1 when
+// nowhere. One whose first character has no letter case is compared only where that
+// character stands.
+qsizetype findPlaceholder(const QString& text, const WantedPlaceholder& w, qsizetype from) {
+    if (!w.caseless) return text.indexOf(*w.placeholder, from, Qt::CaseInsensitive);
+    const qsizetype length = w.placeholder->size();
+    for (qsizetype k = text.indexOf(w.first, from); k >= 0; k = text.indexOf(w.first, k + 1))
+        if (QStringView(text)
+                .mid(k, std::min(length, text.size() - k))
+                .compare(*w.placeholder, Qt::CaseInsensitive) == 0)
+            return k;
+    return -1;
+}
+
+}  // namespace
+
+int WordDocument::replaceAll(const std::vector<std::pair<QString, QString>>& replacements) {
+    // A replacement changes only the paragraph it is made in, so each paragraph can take
+    // every replacement in order before the next paragraph is looked at: the result is
+    // that of one pass over the document per replacement.
+    std::vector<QChar> firsts;
+    const std::vector<WantedPlaceholder> wanted = wantedPlaceholders(replacements, firsts);
     // The spans from each "@" of a paragraph's text to the next "@" after it: an enclosed
     // placeholder that equals none of them is not in the paragraph, and is not searched.
     // They are made again whenever the paragraph's text is.
@@ -601,7 +628,7 @@ int WordDocument::replaceAll(const std::vector<std::pair<QString, QString>>& rep
                     anyPresent = cache.texts[i]->text.contains(firsts[f]);
                 }
             }
-            for (const Wanted& w : wanted) {
+            for (const WantedPlaceholder& w : wanted) {
                 // Skipped at once when its first character is not in the paragraph; a
                 // replacement made here may bring it in, so the check is made again then.
                 if (w.caseless && !anyPresent) continue;
@@ -610,22 +637,7 @@ int WordDocument::replaceAll(const std::vector<std::pair<QString, QString>>& rep
                     if (!cache.texts[i]) makeText(cache.texts[i], p);
                     const ParagraphText& text = *cache.texts[i];
                     if (w.enclosed && from == 0 && enclosedAbsent(text, *w.placeholder)) break;
-                    qsizetype at = -1;
-                    if (w.caseless) {
-                        // Compared only where its first character stands.
-                        const qsizetype length = w.placeholder->size();
-                        for (qsizetype k = text.text.indexOf(w.first, from); k >= 0;
-                             k = text.text.indexOf(w.first, k + 1)) {
-                            if (QStringView(text.text)
-                                    .mid(k, std::min(length, text.text.size() - k))
-                                    .compare(*w.placeholder, Qt::CaseInsensitive) == 0) {
-                                at = k;
-                                break;
-                            }
-                        }
-                    } else {
-                        at = text.text.indexOf(*w.placeholder, from, Qt::CaseInsensitive);
-                    }
+                    const qsizetype at = findPlaceholder(text.text, w, from);
                     if (at < 0) break;
                     splice(text, at, w.placeholder->size(), *w.value);
                     cache.texts[i].reset();

@@ -62,9 +62,7 @@ struct TempFormula {
     QByteArray name;      // as stored (UTF-8): substituted from its bytes
     QByteArray nameLong;  // as stored: shown only with a deviation
     int isAbs = 0;
-    // The comparison its sign asks for ("=" when the sign is empty); none for another sign,
-    // which then finds no deviation.
-    enum class Sign { Equal, AtMost, AtLeast, Other } sign = Sign::Equal;
+    ControlSign sign = ControlSign::Equal;
 };
 
 double roundTo2(double value) {
@@ -73,10 +71,10 @@ double roundTo2(double value) {
 
 // The comparison a stored sign asks for, read from its bytes: blanks and control
 // characters (codes up to 32, single bytes in UTF-8) around it do not count.
-TempFormula::Sign parsedSign(QByteArrayView sign) {
+ControlSign parsedSign(QByteArrayView sign) {
     while (!sign.isEmpty() && static_cast<unsigned char>(sign.front()) <= 32) sign = sign.sliced(1);
     while (!sign.isEmpty() && static_cast<unsigned char>(sign.back()) <= 32) sign.chop(1);
-    using Sign = TempFormula::Sign;
+    using Sign = ControlSign;
     if (sign.isEmpty() || sign == "=") return Sign::Equal;
     if (sign == ">=") return Sign::AtLeast;
     if (sign == "<=") return Sign::AtMost;
@@ -142,7 +140,7 @@ Selected selectedFormula(const ControlFormula& read, const ValueSet& values) {
     s.formula.name = read.name;
     s.formula.nameLong = read.nameLong;
     s.formula.isAbs = read.isAbs;
-    s.formula.sign = parsedSign(read.sign);
+    s.formula.sign = read.sign;
     return s;
 }
 
@@ -202,16 +200,16 @@ Comparison compareFormula(const TempFormula& f, double computed, const FormContr
         inverted = true;
     }
     switch (f.sign) {
-        case TempFormula::Sign::Equal:
+        case ControlSign::Equal:
             c.deviation = std::fabs(c.stored - c.computed) > 0.001;
             break;
-        case TempFormula::Sign::AtLeast:
+        case ControlSign::AtLeast:
             c.deviation = c.computed > c.stored;
             break;
-        case TempFormula::Sign::AtMost:
+        case ControlSign::AtMost:
             c.deviation = c.computed < c.stored;
             break;
-        case TempFormula::Sign::Other:
+        case ControlSign::Other:
             break;
     }
     if (c.deviation && f.dependent) {
@@ -250,7 +248,7 @@ FormControlInput readFormControlInput(TDM& dm, const ValueKeys& k) {
                                       .name = row.utf8(4),
                                       .nameLong = row.utf8(5),
                                       .isAbs = int(row.integer(6)),
-                                      .sign = row.utf8(7)});
+                                      .sign = parsedSign(row.utf8View(7))});
         });
         // A row or column with several printed names is named by the first.
         if (!input.formulas.empty())
@@ -321,20 +319,28 @@ FormControlResult runFormControl(TDM& dm, const ValueKeys& keys, QChar separator
 
 namespace {
 
-// The forms a side of a pair names, by its references' first fields; nothing when a form
-// field is not an integer. Each reference is three fields and a joining character.
-std::optional<std::vector<int>> formsOfSide(const QString& formula) {
-    std::vector<int> forms;
+// Calls `each` with the form of every reference of a side of a pair (its first field);
+// false when a form field is not an integer. Each reference is three fields and a joining
+// character.
+template <typename Each>
+bool forEachFormOfSide(const QString& formula, Each&& each) {
     qsizetype pos = 0;
     const qsizetype n = formula.size();
     while (pos < n) {
         const qsizetype comma = formula.indexOf(u',', pos);
-        bool ok = false;
         const QStringView field =
             comma < 0 ? QStringView(formula).mid(pos) : QStringView(formula).mid(pos, comma - pos);
-        const int form = field.toInt(&ok);
-        if (!ok) return std::nullopt;
-        forms.push_back(form);
+        // The usual field, a few ASCII digits, read at once; anything else as Qt reads it.
+        int form = 0;
+        bool ok = !field.isEmpty() && field.size() <= 9;
+        for (qsizetype i = 0; ok && i < field.size(); ++i) {
+            const char16_t c = field[i].unicode();
+            ok = c >= u'0' && c <= u'9';
+            form = form * 10 + int(c - u'0');
+        }
+        if (!ok) form = field.toInt(&ok);
+        if (!ok) return false;
+        each(form);
         // Past the three fields and the joining character.
         qsizetype next = pos;
         for (int field = 0; field < 3 && next >= 0; ++field) {
@@ -344,15 +350,17 @@ std::optional<std::vector<int>> formsOfSide(const QString& formula) {
         if (next < 0) break;
         pos = next + 1;
     }
-    return forms;
+    return true;
 }
 
 // Whether any form of a side holds values; nothing when a form field is not an integer.
 std::optional<bool> anyFormFilled(const QString& formula, const QHash<int, bool>& filledForms) {
-    const auto forms = formsOfSide(formula);
-    if (!forms) return std::nullopt;
-    return std::any_of(forms->begin(), forms->end(),
-                       [&](int form) { return filledForms.value(form, false); });
+    bool filled = false;
+    if (!forEachFormOfSide(formula, [&](int form) {
+            if (!filled) filled = filledForms.value(form, false);
+        }))
+        return std::nullopt;
+    return filled;
 }
 
 // Whether a pair's sides are both given.
@@ -372,27 +380,28 @@ CrossControlInput readCrossControlInput(TDM& dm, int kodDanper, int kodObj, int 
         input.pairs = dm.quViewKontr(kodDanper, reportType);
         // Which forms hold values, for every form a side names (a side that cannot be read
         // is told when the run reaches it).
-        for (const ControlPair& pair : input.pairs) {
-            if (!pairComplete(pair)) continue;
-            for (const QString& side : {pair.name.toString(), pair.name1.toString()}) {
-                const auto forms = formsOfSide(side);
-                if (!forms) continue;
-                for (int form : *forms)
-                    if (!input.filledForms.contains(form))
-                        input.filledForms.insert(
-                            form, dm.valueLookups().formFilled(form, kodDanper, kodObj));
-            }
-        }
-        // The sums of the cells of the pairs that are computed: those whose right side
-        // names a form with values. Cells named by several formulas are read once.
+        // Which forms hold values, for every form a side names, and the sums of the cells
+        // of the pairs that are computed: those whose right side names a form with values
+        // (a side that cannot be read is told when the run reaches it). Cells named by
+        // several formulas are read once.
+        const auto filled = [&](int form) {
+            auto known = input.filledForms.constFind(form);
+            if (known == input.filledForms.constEnd())
+                known = input.filledForms.insert(
+                    form, dm.valueLookups().formFilled(form, kodDanper, kodObj));
+            return *known;
+        };
         std::vector<FlagSumKey> cells;
         for (const ControlPair& pair : input.pairs) {
             if (!pairComplete(pair)) continue;
             const QString left = pair.name.toString();
             const QString right = pair.name1.toString();
-            const auto leftScan = anyFormFilled(left, input.filledForms);
-            const auto rightScan = anyFormFilled(right, input.filledForms);
-            if (!leftScan || !rightScan || !*rightScan) continue;
+            bool rightFilled = false;
+            const bool leftRead = forEachFormOfSide(left, filled);
+            const bool rightRead = forEachFormOfSide(right, [&](int form) {
+                if (filled(form)) rightFilled = true;
+            });
+            if (!leftRead || !rightRead || !rightFilled) continue;
             if (!input.formNumbers.contains(pair.kodForm)) {
                 const std::optional<FormTitle> title = formTitle(dm, pair.kodForm);
                 input.formNumbers.insert(pair.kodForm, title ? title->number : QString());

@@ -67,6 +67,10 @@ struct FormControlResult {
     int formulas = 0;  // formulas evaluated
 };
 
+// The comparison a formula's sign asks for ("=" when the sign is empty); none for another
+// sign, which then finds no deviation.
+enum class ControlSign { Equal, AtMost, AtLeast, Other };
+
 // A control formula of a form as the control reads it.
 struct ControlFormula {
     int kodFormula = 0;
@@ -76,7 +80,7 @@ struct ControlFormula {
     QByteArray name = {};      // the formula (UTF-8, as stored)
     QByteArray nameLong = {};  // its description, shown with a deviation
     int isAbs = 0;
-    QByteArray sign = {};  // "=", ">=", "<=" (empty for "=")
+    ControlSign sign = ControlSign::Equal;
 };
 
 // Everything the control of one form reads, read at once in one state of the database:

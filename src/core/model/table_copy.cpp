@@ -24,8 +24,7 @@ void copyRowsInto(const Database& db, const QString& source,
         // The values of one organisation when it is named: a database may hold several,
         // and the others' values are none of this copy's business.
         if (how.valuesOf && table->name == QStringLiteral("ZNACHENIE")) {
-            rows.where = QStringLiteral("KOD_OBJ = :obj");
-            rows.bindings.push_back({QStringLiteral(":obj"), *how.valuesOf});
+            rows.scope = RowScope{.column = QStringLiteral("KOD_OBJ"), .value = *how.valuesOf};
         }
         // In the order of the table's first index: a million values then go into that
         // index at its end instead of all over it, three to four times faster.

@@ -212,11 +212,10 @@ void FtpClient::makeFolder(const QString& folder) {
     perform(what);
 }
 
-void FtpClient::uploadFile(const QString& localPath, const QString& remotePath,
-                           const std::function<void(qint64, qint64)>& progress) {
-    checkIdle(remotePath);
-    if (home_.isEmpty()) connect();
-    QFile file;
+namespace {
+
+// The local file of an upload, opened once (a link followed, nothing but a regular file).
+void openUploadFile(const QString& localPath, QFile& file) {
     try {
         const int fd = openRegularFile(localPath, -1, Links::Followed);
         if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
@@ -227,109 +226,138 @@ void FtpClient::uploadFile(const QString& localPath, const QString& remotePath,
     } catch (const ZelvanError& error) {
         throw FtpError(FtpError::Kind::Transfer, error.message());
     }
-    struct Source {
-        QFile* file;
-        qint64 sent = 0;
-        qint64 total = 0;
-        const std::function<void(qint64, qint64)>* progress;
-        bool failed = false;
-        // The bytes handed to the library are not yet the server's: once all are handed
-        // over, the server's word is awaited before the whole size is reported.
-        void report() const {
-            if (*progress) (*progress)(sent < total ? sent : kUploadAwaitingServer, total);
+}
+
+// What the library reads an upload from, and how far it got.
+struct UploadSource {
+    QFile* file;
+    qint64 sent = 0;
+    qint64 total = 0;
+    const std::function<void(qint64, qint64)>* progress;
+    bool failed = false;
+    // The bytes handed to the library are not yet the server's: once all are handed over,
+    // the server's word is awaited before the whole size is reported.
+    void report() const {
+        if (*progress) (*progress)(sent < total ? sent : kUploadAwaitingServer, total);
+    }
+    // Reads up to `room` bytes into `buffer`, in blocks of 1024, each reported as sent;
+    // false when the file cannot be read.
+    bool read(char* buffer, qint64 room, qint64& given) {
+        given = 0;
+        while (given + 1024 <= room) {
+            const qint64 got = file->read(buffer + given, 1024);
+            if (got < 0) return false;
+            if (got == 0) break;
+            given += got;
+            sent += got;
+            report();
+            if (got < 1024) break;
         }
-    } source{&file, 0, file.size(), &progress};
+        if (given == 0 && room < 1024 && room > 0) {
+            const qint64 got = file->read(buffer, room);
+            if (got < 0) return false;
+            given = got;
+            sent += got;
+            report();
+        }
+        return true;
+    }
+};
+
+size_t readUploadBlock(char* buffer, size_t size, size_t count, void* data) {
+    auto* source = static_cast<UploadSource*>(data);
+    qint64 given = 0;
+    if (!source->read(buffer, qint64(size) * qint64(count), given)) {
+        source->failed = true;
+        return CURL_READFUNC_ABORT;
+    }
+    return size_t(given);
+}
+
+}  // namespace
+
+void FtpClient::uploadFile(const QString& localPath, const QString& remotePath,
+                           const std::function<void(qint64, qint64)>& progress) {
+    checkIdle(remotePath);
+    if (home_.isEmpty()) connect();
+    QFile file;
+    openUploadFile(localPath, file);
+    UploadSource source{&file, 0, file.size(), &progress};
     // The file is written under a name of its own in the same folder and takes its name
     // only when the server holds every byte: a cut transfer never leaves a short file
     // under the name the department takes.
     const QString partial = remotePath + QStringLiteral(".part");
-    CURL* c = handle_->curl;
-    const CurlLibrary& lib = handle_->lib;
-    lib.curl_easy_reset(c);
-    curlSetOption(lib, c, CURLOPT_URL, url(partial).toUtf8().constData());
-    curlSetOption(lib, c, CURLOPT_UPLOAD, 1L);
-    curlSetOption(lib, c, CURLOPT_INFILESIZE_LARGE, curl_off_t(source.total));
-    curlSetOption(lib, c, CURLOPT_READDATA, &source);
-    curlSetOption(
-        lib, c, CURLOPT_READFUNCTION,
-        +[](char* buffer, size_t size, size_t count, void* data) -> size_t {
-            auto* s = static_cast<Source*>(data);
-            // The file is read in blocks of 1024 bytes, each reported as sent.
-            const qint64 room = qint64(size) * qint64(count);
-            qint64 given = 0;
-            while (given + 1024 <= room) {
-                const qint64 got = s->file->read(buffer + given, 1024);
-                if (got < 0) {
-                    s->failed = true;
-                    return CURL_READFUNC_ABORT;
-                }
-                if (got == 0) break;
-                given += got;
-                s->sent += got;
-                s->report();
-                if (got < 1024) break;
-            }
-            if (given == 0 && room < 1024 && room > 0) {
-                const qint64 got = s->file->read(buffer, room);
-                if (got < 0) {
-                    s->failed = true;
-                    return CURL_READFUNC_ABORT;
-                }
-                given = got;
-                s->sent += got;
-                s->report();
-            }
-            return size_t(given);
-        });
     const QString what = QStringLiteral("передача файлу \"%1\"").arg(remotePath);
     try {
+        CURL* c = handle_->curl;
+        const CurlLibrary& lib = handle_->lib;
+        lib.curl_easy_reset(c);
+        curlSetOption(lib, c, CURLOPT_URL, url(partial).toUtf8().constData());
+        curlSetOption(lib, c, CURLOPT_UPLOAD, 1L);
+        curlSetOption(lib, c, CURLOPT_INFILESIZE_LARGE, curl_off_t(source.total));
+        curlSetOption(lib, c, CURLOPT_READDATA, &source);
+        curlSetOption(lib, c, CURLOPT_READFUNCTION, &readUploadBlock);
         perform(what);
         if (source.failed || source.sent != source.total)
             throw FtpError(FtpError::Kind::Transfer,
                            QStringLiteral("Файл \"%1\" передано не повністю.")
                                .arg(QDir::toNativeSeparators(localPath)));
-        // The server's own count of the bytes it holds.
-        lib.curl_easy_reset(c);
-        curlSetOption(lib, c, CURLOPT_URL, url(partial).toUtf8().constData());
-        curlSetOption(lib, c, CURLOPT_NOBODY, 1L);
-        curlSetOption(lib, c, CURLOPT_HEADERFUNCTION, &discard);
-        curlSetOption(lib, c, CURLOPT_WRITEFUNCTION, &discard);
-        perform(what);
-        curl_off_t held = -1;
-        lib.curl_easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &held);
-        if (held != source.total)
-            throw FtpError(
-                FtpError::Kind::Transfer,
-                QStringLiteral("Сервер отримав не весь файл \"%1\" (%2 з %3 байтів).")
-                    .arg(remotePath)
-                    .arg(held < 0 ? QStringLiteral("невідомо скільки") : QString::number(held))
-                    .arg(source.total));
-        // The name the department takes; a server that will not rename over an older file
-        // of that name gets the older one removed first.
-        const QStringList rename{QStringLiteral("RNFR ") + absolute(partial),
-                                 QStringLiteral("RNTO ") + absolute(remotePath)};
-        try {
-            runCommands(rename, what);
-        } catch (const FtpError& error) {
-            if (error.kind() != FtpError::Kind::Refused) throw;
-            runCommands({QStringLiteral("*DELE ") + absolute(remotePath)}, what);
-            runCommands(rename, what);
-        }
+        checkServerHolds(partial, source.total, remotePath, what);
+        renameOver(partial, remotePath, what);
     } catch (const FtpError& error) {
         // Nothing half-sent stays on the server when it can still be removed (a server
-        // that cannot be reached is not waited for once more).
-        // A transfer the user stopped is cleaned up all the same.
-        if (error.kind() != FtpError::Kind::Connection && error.kind() != FtpError::Kind::Login) {
-            const std::atomic_bool* cancel = std::exchange(cancel_, nullptr);
-            const auto restore = qScopeGuard([&] { cancel_ = cancel; });
-            try {
-                runCommands({QStringLiteral("*DELE ") + absolute(partial)}, what);
-            } catch (const FtpError&) {
-            }
-        }
+        // that cannot be reached is not waited for once more). A transfer the user stopped
+        // is cleaned up all the same.
+        if (error.kind() != FtpError::Kind::Connection && error.kind() != FtpError::Kind::Login)
+            removeUnwaited(partial, what);
         throw;
     }
     if (progress) progress(source.total, source.total);
+}
+
+void FtpClient::checkServerHolds(const QString& partial, qint64 total, const QString& remotePath,
+                                 const QString& what) {
+    // The server's own count of the bytes it holds.
+    CURL* c = handle_->curl;
+    const CurlLibrary& lib = handle_->lib;
+    lib.curl_easy_reset(c);
+    curlSetOption(lib, c, CURLOPT_URL, url(partial).toUtf8().constData());
+    curlSetOption(lib, c, CURLOPT_NOBODY, 1L);
+    curlSetOption(lib, c, CURLOPT_HEADERFUNCTION, &discard);
+    curlSetOption(lib, c, CURLOPT_WRITEFUNCTION, &discard);
+    perform(what);
+    curl_off_t held = -1;
+    lib.curl_easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &held);
+    if (held != total)
+        throw FtpError(
+            FtpError::Kind::Transfer,
+            QStringLiteral("Сервер отримав не весь файл \"%1\" (%2 з %3 байтів).")
+                .arg(remotePath)
+                .arg(held < 0 ? QStringLiteral("невідомо скільки") : QString::number(held))
+                .arg(total));
+}
+
+void FtpClient::renameOver(const QString& from, const QString& to, const QString& what) {
+    // A server that will not rename over an older file of that name gets the older one
+    // removed first.
+    const QStringList rename{QStringLiteral("RNFR ") + absolute(from),
+                             QStringLiteral("RNTO ") + absolute(to)};
+    try {
+        runCommands(rename, what);
+    } catch (const FtpError& error) {
+        if (error.kind() != FtpError::Kind::Refused) throw;
+        runCommands({QStringLiteral("*DELE ") + absolute(to)}, what);
+        runCommands(rename, what);
+    }
+}
+
+void FtpClient::removeUnwaited(const QString& remotePath, const QString& what) {
+    const std::atomic_bool* cancel = std::exchange(cancel_, nullptr);
+    const auto restore = qScopeGuard([&] { cancel_ = cancel; });
+    try {
+        runCommands({QStringLiteral("*DELE ") + absolute(remotePath)}, what);
+    } catch (const FtpError&) {
+    }
 }
 
 void FtpClient::runCommands(const QStringList& commands, const QString& what) {

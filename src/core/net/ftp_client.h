@@ -108,6 +108,14 @@ class FtpClient {
     // Sends the commands (each a line, "*" before one whose refusal does not count) from
     // the home folder; throws FtpError (Refused when the server refused one).
     void runCommands(const QStringList& commands, const QString& what);
+    // The steps of an upload after its bytes went: the server's count of the bytes it
+    // holds checked, the file renamed to the name the department takes (an older one of
+    // that name removed first where the server will not rename over it), and the removal
+    // of a half-sent file even when the user stopped the transfer.
+    void checkServerHolds(const QString& partial, qint64 total, const QString& remotePath,
+                          const QString& what);
+    void renameOver(const QString& from, const QString& to, const QString& what);
+    void removeUnwaited(const QString& remotePath, const QString& what);
 
     FtpAccount account_;
     std::unique_ptr<Handle> handle_;

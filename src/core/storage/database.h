@@ -34,13 +34,19 @@ struct SchemaObject {
     QString name;
 };
 
+// Which rows of a table a replacement takes: those whose `column` holds `value`.
+struct RowScope {
+    QString column;
+    qint64 value = 0;
+};
+
 // The rows of one table to be replaced by those of the same table in a database file.
 struct ReplacedRows {
     QString table;
     QStringList columns;  // copied by name, in this order
-    QString where = {};   // which rows go and come, e.g. "KOD_OBJ = :obj"; all if empty
-    std::vector<Binding> bindings = {};  // the values `where` names
-    QString order = {};                  // the order the rows are written in (a column list)
+    // The rows that go and come (the values of one organisation); every row when none.
+    std::optional<RowScope> scope = std::nullopt;
+    QString order = {};  // the order the rows are written in (a column list)
 };
 
 // How a replacement of rows from a database file goes.

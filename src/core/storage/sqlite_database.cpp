@@ -512,9 +512,29 @@ void SqliteDatabase::replaceRowsFrom(const QString& source, const std::vector<Re
         for (const ReplacedRows& rows : tables) {
             // Table and column names come from the program's own table list.
             const QString columns = rows.columns.join(QStringLiteral(", "));
-            const QString where =
-                rows.where.isEmpty() ? QString() : QStringLiteral(" where ") + rows.where;
-            exec(QStringLiteral("delete from main.%1%2").arg(rows.table, where), rows.bindings);
+            // The names come from the program's own table list; the value is bound.
+            const QString where = rows.scope
+                                      ? QStringLiteral(" where %1 = :scope").arg(rows.scope->column)
+                                      : QString();
+            std::vector<Binding> bindings;
+            if (rows.scope) bindings.push_back({QStringLiteral(":scope"), rows.scope->value});
+            // When every row of ours is one that goes, the table is emptied whole: the
+            // engine then drops its pages at once instead of taking each row out of every
+            // index (a return of a million values of a database's one organisation). The
+            // look for another row goes through an index that starts with the column.
+            bool othersStay = false;
+            if (rows.scope) {
+                QSqlQuery others =
+                    exec(QStringLiteral("select exists (select 1 from main.%1 where %2 < :scope or "
+                                        "%2 > :scope or %2 is null)")
+                             .arg(rows.table, rows.scope->column),
+                         bindings);
+                othersStay = others.next() && others.value(0).toInt() != 0;
+            }
+            if (othersStay)
+                exec(QStringLiteral("delete from main.%1%2").arg(rows.table, where), bindings);
+            else
+                exec(QStringLiteral("delete from main.%1").arg(rows.table));
             // The source's rows are read through its own index when the order has one; a
             // damaged one is harmless here, since every row read is inserted into our
             // tables and indexes as any other row.
@@ -522,7 +542,7 @@ void SqliteDatabase::replaceRowsFrom(const QString& source, const std::vector<Re
                      .arg(rows.table, columns, where,
                           rows.order.isEmpty() ? QString()
                                                : QStringLiteral(" order by ") + rows.order),
-                 rows.bindings);
+                 bindings);
             if (how.tick) how.tick();
         }
         transaction.commit();

@@ -46,6 +46,31 @@ TNastory_Form::TNastory_Form(AppState& state, Prompter& prompter, QWidget* paren
       BitBtn2(new QPushButton(QStringLiteral("Закрити"), this)) {
     setObjectName(QStringLiteral("Nastory_Form"));
     setWindowTitle(QStringLiteral("Настройки"));
+    setUpControls();
+
+    auto* folders = new QFormLayout;
+    folders->addRow(QStringLiteral("Папка з БД"), DirectoryEdit1);
+    folders->addRow(QStringLiteral("Папка з WinRar"), DirectoryEdit2);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BitBtn1);
+    buttons->addWidget(BitBtn2);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(folders);
+    layout->addWidget(buildFtpBox());
+    layout->addWidget(buildSignBox());
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    DirectoryEdit1->setMinimumWidth(420);
+
+    connect(BitBtn1, &QPushButton::clicked, this, &TNastory_Form::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+// The controls' names, hints and file filters.
+void TNastory_Form::setUpControls() {
     DirectoryEdit1->setObjectName(QStringLiteral("DirectoryEdit1"));
     DirectoryEdit2->setObjectName(QStringLiteral("DirectoryEdit2"));
     DirectoryEdit3->setObjectName(QStringLiteral("DirectoryEdit3"));
@@ -81,11 +106,10 @@ TNastory_Form::TNastory_Form(AppState& state, Prompter& prompter, QWidget* paren
     BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
     BitBtn2->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
     BitBtn1->setDefault(true);
+}
 
-    auto* folders = new QFormLayout;
-    folders->addRow(QStringLiteral("Папка з БД"), DirectoryEdit1);
-    folders->addRow(QStringLiteral("Папка з WinRar"), DirectoryEdit2);
-
+// The exchange with the department's server.
+QWidget* TNastory_Form::buildFtpBox() {
     auto* ftpBox = new QGroupBox(QStringLiteral("FTP"), this);
     auto* ftp = new QFormLayout(ftpBox);
     ftp->addRow(QStringLiteral("Код організації"), Edit1);
@@ -99,7 +123,11 @@ TNastory_Form::TNastory_Form(AppState& state, Prompter& prompter, QWidget* paren
     ftp->addRow(QString(), cbFtpActive);
     ftp->addRow(QString(), cbFtpTls);
     ftp->addRow(QStringLiteral("Сертифікат центру (FTPS)"), edFtpCaFile);
+    return ftpBox;
+}
 
+// The keys of the signatures, each with what it is.
+QWidget* TNastory_Form::buildSignBox() {
     auto* signBox = new QGroupBox(QStringLiteral("Підписи"), this);
     auto* sign = new QFormLayout(signBox);
     sign->addRow(QStringLiteral("Ключ Департаменту (.pub)"), edUpdatePubKey);
@@ -109,22 +137,7 @@ TNastory_Form::TNastory_Form(AppState& state, Prompter& prompter, QWidget* paren
     connect(edUpdatePubKey->lineEdit(), &QLineEdit::textChanged, this,
             &TNastory_Form::describeKeys);
     connect(edSignKey->lineEdit(), &QLineEdit::textChanged, this, &TNastory_Form::describeKeys);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(folders);
-    layout->addWidget(ftpBox);
-    layout->addWidget(signBox);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-    DirectoryEdit1->setMinimumWidth(420);
-
-    connect(BitBtn1, &QPushButton::clicked, this, &TNastory_Form::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    return signBox;
 }
 
 void TNastory_Form::showEvent(QShowEvent* event) {

@@ -33,6 +33,9 @@ class TNastory_Form : public QDialog {
     void showEvent(QShowEvent* event) override;
 
   private:
+    void setUpControls();
+    QWidget* buildFtpBox();
+    QWidget* buildSignBox();
     // Fills the fields from the settings held in memory.
     void FormShow();
     // What each key field names: its fingerprint, or what follows from it being empty

@@ -142,6 +142,24 @@ TInput_Znach_Form::TInput_Znach_Form(AppState& state, Prompter& prompter, QWidge
     StringGrid1->setGridModel(model_);
     StringGrid1->setDecimalSeparator(state_.locale.decimalSeparator);
 
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setMaximumHeight(6);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setValue(0);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(buildHeading());
+    layout->addLayout(buildCodeCaptions());
+    layout->addWidget(buildGridArea(), 1);
+    layout->addLayout(buildButtons());
+    layout->addWidget(ProgressBar1);
+    layout->addWidget(buildStatusBar());
+    connectCommands();
+}
+
+// The date, the organisation and the form, and the choice of the form's number.
+QLayout* TInput_Znach_Form::buildHeading() {
     const QColor maroon(128, 0, 0);
     auto* captions = new QGridLayout;
     captions->addWidget(new QLabel(QStringLiteral("Дата"), this), 0, 0);
@@ -162,6 +180,11 @@ TInput_Znach_Form::TInput_Znach_Form(AppState& state, Prompter& prompter, QWidge
     top->addLayout(captions, 1);
     top->addLayout(number);
 
+    return top;
+}
+
+// The selection's four classifier codes.
+QLayout* TInput_Znach_Form::buildCodeCaptions() {
     const QColor green(0, 128, 0);
     auto* codes = new QHBoxLayout;
     const QString codeCaptions[4] = {QStringLiteral("Класифікація видатків"),
@@ -176,6 +199,11 @@ TInput_Znach_Form::TInput_Znach_Form(AppState& state, Prompter& prompter, QWidge
     }
     codes->addStretch();
 
+    return codes;
+}
+
+// The commands, in the order the user meets them.
+QLayout* TInput_Znach_Form::buildButtons() {
     BitBtn3 = button(QStringLiteral("BitBtn3"), QStringLiteral("Очистити"), this);
     BitBtn6 = button(QStringLiteral("BitBtn6"), QStringLiteral("Шаблон"), this);
     BitBtn7 = button(QStringLiteral("BitBtn7"), QStringLiteral("Контроль"), this);
@@ -203,12 +231,11 @@ TInput_Znach_Form::TInput_Znach_Form(AppState& state, Prompter& prompter, QWidge
         buttons->addWidget(b);
     buttons->addStretch();
 
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setMaximumHeight(6);
-    ProgressBar1->setTextVisible(false);
-    ProgressBar1->setValue(0);
+    return buttons;
+}
 
+// The current cell and template, and what a paste did.
+QStatusBar* TInput_Znach_Form::buildStatusBar() {
     auto* status = statusBar_ = new QStatusBar(this);
     // What a paste did stands in the status bar for a while.
     connect(StringGrid1, &EntryGridView::told, status,
@@ -221,7 +248,11 @@ TInput_Znach_Form::TInput_Znach_Form(AppState& state, Prompter& prompter, QWidge
         status->addWidget(statusPanels[i], i == 2 ? 2 : 1);
     }
 
-    // The deviations of the last control, beside the grid.
+    return status;
+}
+
+// The grid, and the deviations of the last control beside it.
+QWidget* TInput_Znach_Form::buildGridArea() {
     lvDeviations = new QTreeWidget(this);
     lvDeviations->setObjectName(QStringLiteral("lvDeviations"));
     lvDeviations->setRootIsDecorated(false);
@@ -234,14 +265,11 @@ TInput_Znach_Form::TInput_Znach_Form(AppState& state, Prompter& prompter, QWidge
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 1);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addLayout(codes);
-    layout->addWidget(split, 1);
-    layout->addLayout(buttons);
-    layout->addWidget(ProgressBar1);
-    layout->addWidget(status);
+    return split;
+}
 
+// The buttons, keys and lists wired to their handlers.
+void TInput_Znach_Form::connectCommands() {
     connect(BitBtn6, &QPushButton::clicked, this, &TInput_Znach_Form::BitBtn6Click);
     connect(BitBtn1, &QPushButton::clicked, this, &TInput_Znach_Form::BitBtn1Click);
     // Ctrl+S saves, F1 opens the instruction; the buttons tell their keys.

@@ -10,6 +10,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLayout;
 class QProgressBar;
 class QStatusBar;
 class QPushButton;
@@ -105,6 +106,14 @@ class TInput_Znach_Form : public QDialog {
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
+    // The window's parts, built once by the constructor.
+    QLayout* buildHeading();
+    QLayout* buildCodeCaptions();
+    QLayout* buildButtons();
+    QStatusBar* buildStatusBar();
+    QWidget* buildGridArea();
+    void connectCommands();
+
     // Values typed and not saved: asks whether to save them. Whether the window may go on
     // (to close, or to another sheet): they were saved, or the user dropped them.
     bool settleUnsaved();

@@ -83,6 +83,49 @@ ReportPreview::ReportPreview(std::shared_ptr<const RenderedReport> report, QStri
     // The first page at once; the others while the window is shown.
     layout_->layOutMore(1);
 
+    buildControls();
+
+    view_ = new PageView(*this);
+    scroll_ = new QScrollArea(this);
+    scroll_->setWidget(view_);
+    scroll_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    scroll_->setBackgroundRole(QPalette::Dark);
+    // The page fits the view whenever the view has its size: when the window first shows
+    // and each time it is resized, whatever the number of pages.
+    scroll_->viewport()->installEventFilter(this);
+
+    auto* bar = new QHBoxLayout;
+    for (QWidget* w : std::initializer_list<QWidget*>{firstButton, previousButton, pageLabel,
+                                                      nextButton, lastButton, zoomBox})
+        bar->addWidget(w);
+    bar->addStretch();
+    bar->addWidget(printButton);
+    bar->addWidget(pdfButton);
+    bar->addWidget(closeButton);
+    auto* column = new QVBoxLayout(this);
+    column->addLayout(bar);
+    column->addWidget(scroll_, 1);
+
+    // At most nine tenths of the screen it opens on, centred there.
+    const QWidget* anchor = parent ? parent->window() : QApplication::activeWindow();
+    QScreen* screen = anchor ? anchor->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect available = screen->availableGeometry();
+        const QSize size(int(available.width() * 0.9), int(available.height() * 0.9));
+        resize(size);
+        move(available.center() - QPoint(size.width() / 2, size.height() / 2));
+    }
+
+    layingOut_ = new QTimer(this);
+    layingOut_->setInterval(0);
+    connect(layingOut_, &QTimer::timeout, this, &ReportPreview::layOutSome);
+    if (!layout_->complete()) layingOut_->start();
+    updateControls();
+    fitPage();
+}
+
+// The pager, the zoom, and the print, PDF and close buttons, each with its key.
+void ReportPreview::buildControls() {
     const auto tip = [this](QAbstractButton* b, const QKeySequence& key, const QString& what) {
         auto* shortcut = new QShortcut(key, this);
         connect(shortcut, &QShortcut::activated, b, &QAbstractButton::click);
@@ -135,44 +178,6 @@ ReportPreview::ReportPreview(std::shared_ptr<const RenderedReport> report, QStri
     connect(printButton, &QPushButton::clicked, this, &ReportPreview::print);
     connect(pdfButton, &QPushButton::clicked, this, &ReportPreview::askPdf);
     connect(closeButton, &QPushButton::clicked, this, &QDialog::accept);
-
-    view_ = new PageView(*this);
-    scroll_ = new QScrollArea(this);
-    scroll_->setWidget(view_);
-    scroll_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    scroll_->setBackgroundRole(QPalette::Dark);
-    // The page fits the view whenever the view has its size: when the window first shows
-    // and each time it is resized, whatever the number of pages.
-    scroll_->viewport()->installEventFilter(this);
-
-    auto* bar = new QHBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{firstButton, previousButton, pageLabel,
-                                                      nextButton, lastButton, zoomBox})
-        bar->addWidget(w);
-    bar->addStretch();
-    bar->addWidget(printButton);
-    bar->addWidget(pdfButton);
-    bar->addWidget(closeButton);
-    auto* column = new QVBoxLayout(this);
-    column->addLayout(bar);
-    column->addWidget(scroll_, 1);
-
-    // At most nine tenths of the screen it opens on, centred there.
-    const QWidget* anchor = parent ? parent->window() : QApplication::activeWindow();
-    QScreen* screen = anchor ? anchor->screen() : QGuiApplication::primaryScreen();
-    if (screen) {
-        const QRect available = screen->availableGeometry();
-        const QSize size(int(available.width() * 0.9), int(available.height() * 0.9));
-        resize(size);
-        move(available.center() - QPoint(size.width() / 2, size.height() / 2));
-    }
-
-    layingOut_ = new QTimer(this);
-    layingOut_->setInterval(0);
-    connect(layingOut_, &QTimer::timeout, this, &ReportPreview::layOutSome);
-    if (!layout_->complete()) layingOut_->start();
-    updateControls();
-    fitPage();
 }
 
 bool ReportPreview::eventFilter(QObject* watched, QEvent* event) {

@@ -61,6 +61,7 @@ class ReportPreview : public QDialog {
 
   private:
     class PageView;
+    void buildControls();
     bool eventFilter(QObject* watched, QEvent* event) override;
     void layOutSome();
     void updateControls();

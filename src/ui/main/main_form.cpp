@@ -245,6 +245,29 @@ void TMain_Form::buildLayout() {
     // Upper area: structure period, period panel, commands and the organisation card.
     auto* upper = new QWidget(central);
     auto* upperLayout = new QVBoxLayout(upper);
+    upperLayout->addLayout(buildTopRow(upper));
+    upperLayout->addWidget(buildCardView(upper), 1);
+
+    auto* splitter = new QSplitter(Qt::Vertical, central);
+    splitter->setObjectName(QStringLiteral("Splitter1"));
+    splitter->addWidget(upper);
+    splitter->addWidget(buildFormArea(central));
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 2);
+
+    auto* layout = new QVBoxLayout(central);
+    layout->addWidget(splitter, 1);
+    layout->addWidget(buildClassifierPanel(central));
+    layout->addLayout(buildBottomBar(central));
+    // Wide enough for the forms' long names and the classifier names on a 1366×768
+    // screen; never larger than the screen it opens on.
+    QSize size = kDefaultSize;
+    if (const QScreen* shown = screen()) size = size.boundedTo(shown->availableGeometry().size());
+    resize(size);
+}
+
+// The structure period, the period panel and the commands.
+QLayout* TMain_Form::buildTopRow(QWidget* upper) {
     auto* topRow = new QHBoxLayout;
     auto* periodFrame = new QFrame(upper);
     periodFrame->setFrameShape(QFrame::StyledPanel);
@@ -279,8 +302,11 @@ void TMain_Form::buildLayout() {
     BitBtn6 = button(QStringLiteral("BitBtn6"), QStringLiteral("Робота через Internet"), upper);
     BitBtn6->hide();
     for (QPushButton* b : {BitBtn4, BitBtn5, BitBtn8, BitBtn2, BitBtn6}) topRow->addWidget(b);
-    upperLayout->addLayout(topRow);
+    return topRow;
+}
 
+// The organisation card, edited in place.
+QWidget* TMain_Form::buildCardView(QWidget* upper) {
     dbgSorg = new QTableView(upper);
     dbgSorg->setObjectName(QStringLiteral("dbgSorg"));
     dbgSorg->horizontalHeader()->hide();
@@ -304,9 +330,11 @@ void TMain_Form::buildLayout() {
         menu.addAction(QStringLiteral("Видалити рядок"), this, &TMain_Form::cardDeleteRow);
         menu.exec(dbgSorg->viewport()->mapToGlobal(at));
     });
-    upperLayout->addWidget(dbgSorg, 1);
+    return dbgSorg;
+}
 
-    // Form area: report type, commands and the form list.
+// The report type, its commands and the form list.
+QWidget* TMain_Form::buildFormArea(QWidget* central) {
     auto* formArea = new QWidget(central);
     auto* formLayout = new QVBoxLayout(formArea);
     formLayout->addWidget(new QLabel(QStringLiteral("Форма"), formArea));
@@ -344,14 +372,11 @@ void TMain_Form::buildLayout() {
     setListMode(false);
     formLayout->addWidget(ListView1, 1);
 
-    auto* splitter = new QSplitter(Qt::Vertical, central);
-    splitter->setObjectName(QStringLiteral("Splitter1"));
-    splitter->addWidget(upper);
-    splitter->addWidget(formArea);
-    splitter->setStretchFactor(0, 1);
-    splitter->setStretchFactor(1, 2);
+    return formArea;
+}
 
-    // Classifier panel.
+// The four classifier groups.
+QWidget* TMain_Form::buildClassifierPanel(QWidget* central) {
     Panel4 = new QWidget(central);
     Panel4->setObjectName(QStringLiteral("Panel4"));
     Edit3 = edit(QStringLiteral("Edit3"), Panel4);
@@ -387,7 +412,11 @@ void TMain_Form::buildLayout() {
                             2);
     panel4Layout->addWidget(buildClassifierGroup(QStringLiteral("Вид коштів"), classifiers_[3]), 2);
 
-    // Bottom bar.
+    return Panel4;
+}
+
+// The entry and return commands, the version, and closing.
+QLayout* TMain_Form::buildBottomBar(QWidget* central) {
     auto* bottom = new QHBoxLayout;
     BitBtn3 = button(QStringLiteral("BitBtn3"), QStringLiteral("Заповнення даними"), central);
     bbBackData =
@@ -406,15 +435,7 @@ void TMain_Form::buildLayout() {
     bottom->addStretch();
     bottom->addWidget(BitBtn1);
 
-    auto* layout = new QVBoxLayout(central);
-    layout->addWidget(splitter, 1);
-    layout->addWidget(Panel4);
-    layout->addLayout(bottom);
-    // Wide enough for the forms' long names and the classifier names on a 1366×768
-    // screen; never larger than the screen it opens on.
-    QSize size = kDefaultSize;
-    if (const QScreen* shown = screen()) size = size.boundedTo(shown->availableGeometry().size());
-    resize(size);
+    return bottom;
 }
 
 void TMain_Form::setListMode(bool filledForms) {
@@ -949,17 +970,16 @@ void TMain_Form::runExchangeCommand(CommandEnd (*command)(const ExchangeSetup&),
                                     const std::function<void()>& settleCard) {
     WaitWindowProgress progress(windows_.waitForm());
     OffUiThreadRunner runner;
-    ExchangeSetup setup{prompter_,
-                        progress,
-                        runner,
-                        placesFor(state_.dm.location(), state_.settings, state_.configPath),
-                        state_.time().now(),
-                        state_.locale,
-                        [this](const QString& insertText) { return chooseMedium(insertText); },
-                        settleCard,
-                        [this] { FormShow(); },
-                        {},
-                        {}};
+    const ExchangeSetup setup{
+        .prompter = prompter_,
+        .progress = progress,
+        .runner = runner,
+        .places = placesFor(state_.dm.location(), state_.settings, state_.configPath),
+        .now = state_.time().now(),
+        .locale = state_.locale,
+        .chooseMedium = [this](const QString& insertText) { return chooseMedium(insertText); },
+        .settleCard = settleCard,
+        .reload = [this] { FormShow(); }};
     const auto hideWait = qScopeGuard([this] { windows_.waitForm().hide(); });
     command(setup);
 }

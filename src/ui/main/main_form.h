@@ -12,6 +12,7 @@
 #include "core/model/report_selection.h"
 
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QTableView;
@@ -134,6 +135,11 @@ class TMain_Form : public QMainWindow {
     };
 
     void buildLayout();
+    QLayout* buildTopRow(QWidget* upper);
+    QWidget* buildCardView(QWidget* upper);
+    QWidget* buildFormArea(QWidget* central);
+    QWidget* buildClassifierPanel(QWidget* central);
+    QLayout* buildBottomBar(QWidget* central);
     QWidget* buildClassifierGroup(const QString& caption, Classifier& c);
     void setListMode(bool filledForms);
     // The name column as wide as its longest name, within the list.

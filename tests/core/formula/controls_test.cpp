@@ -438,16 +438,18 @@ TEST(ControlsFedDirectly, OneFormFromItsInputAlone) {
     input.values = ValueSet({{3, 1, 10.0}, {3, 2, 5.0}, {3, 3, 16.0}, {3, 4, 7.0}});
     input.rowNames = {{3, QStringLiteral("030")}};
     input.colNames = {{3, QStringLiteral("гр.3")}};
-    const auto formula = [](int kod, int row, const char* text, const char* sign = "") {
+    const auto formula = [](int kod, int row, const char* text,
+                            ControlSign sign = ControlSign::Equal) {
         return ControlFormula{.kodFormula = kod,
                               .col = 3,
                               .row = row,
                               .name = QByteArray(text),
                               .nameLong = QByteArray("опис ") + QByteArray::number(kod),
-                              .sign = QByteArray(sign)};
+                              .sign = sign};
     };
     // Row 3 should hold 10 + 5; row 4 (sign-inverted) at least 7, stored as -7 it falls short.
-    input.formulas = {formula(1, 3, "5,3,1,+5,3,2,"), formula(2, 4, "5,3,2,+#2@", ">=")};
+    input.formulas = {formula(1, 3, "5,3,1,+5,3,2,"),
+                      formula(2, 4, "5,3,2,+#2@", ControlSign::AtLeast)};
     const FormControlResult result = computeFormControl(input, u',');
     EXPECT_EQ(result.outcome, ControlOutcome::Deviations);
     EXPECT_EQ(result.formulas, 2);

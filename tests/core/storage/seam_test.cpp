@@ -111,8 +111,7 @@ TEST_F(Seam, AReplacementFromAFileTakesOnlyTheNamedRows) {
         source,
         {ReplacedRows{.table = QStringLiteral("T"),
                       .columns = {QStringLiteral("ORG"), QStringLiteral("A")},
-                      .where = QStringLiteral("ORG = :org"),
-                      .bindings = {{QStringLiteral(":org"), 1}},
+                      .scope = RowScope{.column = QStringLiteral("ORG"), .value = 1},
                       .order = QStringLiteral("A")}},
         RowReplacement{
             .seconds = 60, .tick = [&] { ++ticks; }, .first = [&] { firstRan = count() == 3; }});
@@ -128,6 +127,22 @@ TEST_F(Seam, AReplacementFromAFileTakesOnlyTheNamedRows) {
                  DatabaseError);
     EXPECT_EQ(count(), 3);
     EXPECT_FALSE(db().tableColumns(QStringLiteral("T")).contains(QStringLiteral("EXTRA")));
+    // With nothing of another organisation here the table is emptied whole; a row with no
+    // organisation at all is another's all the same, and stays.
+    for (const bool withUnowned : {false, true}) {
+        db().exec(QStringLiteral("delete from T"));
+        db().exec(QStringLiteral("insert into T values (1, 1), (1, 2)"));
+        if (withUnowned) db().exec(QStringLiteral("insert into T values (null, 3)"));
+        db().replaceRowsFrom(
+            source,
+            {ReplacedRows{.table = QStringLiteral("T"),
+                          .columns = {QStringLiteral("ORG"), QStringLiteral("A")},
+                          .scope = RowScope{.column = QStringLiteral("ORG"), .value = 1}}},
+            RowReplacement{.seconds = 60});
+        EXPECT_EQ(count(QStringLiteral("ORG = 1 and A in (5, 6)")), 2) << withUnowned;
+        EXPECT_EQ(count(QStringLiteral("ORG is null")), withUnowned ? 1 : 0);
+        EXPECT_EQ(count(), withUnowned ? 3 : 2);
+    }
 }
 
 TEST(Dialect, EachEngineSpellsTheSchemasTypesExactly) {
