@@ -45,12 +45,18 @@ void Database::run(QSqlQuery& query, std::initializer_list<Binding> bindings) co
 }
 
 QSqlQuery Database::exec(const QString& sql, std::initializer_list<Binding> bindings) const {
-    QSqlQuery query = prepare(sql);
-    run(query, bindings);
-    return query;
+    return exec(sql, std::vector<Binding>(bindings));
 }
 
 QSqlQuery Database::exec(const QString& sql, const std::vector<Binding>& bindings) const {
+    if (bindings.empty()) {
+        // Run as it is: a server prepares only queries and changes of rows, not the
+        // statements that make tables or end a transaction.
+        QSqlQuery query(handle());
+        query.setForwardOnly(true);
+        if (!query.exec(sql)) failDatabase(errorText(query.lastError()));
+        return query;
+    }
     QSqlQuery query = prepare(sql);
     for (const auto& [name, value] : bindings) query.bindValue(name, value);
     if (!query.exec()) failDatabase(errorText(query.lastError()));
@@ -68,14 +74,16 @@ Transaction::Transaction(const Database& db, Database::Begin begin) : db_(db) {
         // The write lock is taken at once and held to the end: no other connection's
         // write comes in between this transaction's reads and its writes.
         db.beginImmediate();
-        return;
+    } else {
+        QSqlDatabase handle = db.handle();
+        if (!handle.transaction()) failDatabase(db.errorText(handle.lastError()));
     }
-    QSqlDatabase handle = db.handle();
-    if (!handle.transaction()) failDatabase(db.errorText(handle.lastError()));
+    db.inTransaction_ = true;
 }
 
 Transaction::~Transaction() {
     if (!open_) return;
+    db_.inTransaction_ = false;
     // Left without commit: an exception is on its way, or the work gave up. A rollback
     // that fails (a failed commit may have rolled back already) has nothing to add.
     QSqlDatabase handle = db_.handle();
@@ -94,6 +102,7 @@ void Transaction::commit() {
         failDatabase(text);  // the destructor rolls back
     }
     open_ = false;
+    db_.inTransaction_ = false;
 }
 
 QHash<QString, QStringList> Database::allTableColumns() const {

@@ -160,9 +160,13 @@ class Database {
     // The user-readable text of a failure the engine reported through Qt.
     virtual QString errorText(const QSqlError& error) const;
 
+    // Whether a Transaction of this connection is open.
+    bool inTransaction() const { return inTransaction_; }
+
   private:
     friend class Transaction;
     Dialect dialect_;
+    mutable bool inTransaction_ = false;
 };
 
 // One transaction, from its construction to commit(); if it is left without commit()

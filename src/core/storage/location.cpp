@@ -8,12 +8,20 @@
 
 #include "core/base/error.h"
 #include "core/os/files.h"
+#include "core/storage/postgres_database.h"
 #include "core/storage/sqlite_database.h"
 
 namespace zelvan {
 
+DatabaseLocation DatabaseLocation::onServer(QString uri, QString folder, QString workstation) {
+    DatabaseLocation location(std::move(folder));
+    location.server_ = std::move(uri);
+    location.workstation_ = std::move(workstation);
+    return location;
+}
+
 QString DatabaseLocation::shown() const {
-    return QDir::toNativeSeparators(folder_);
+    return isServer() ? shownServerUri(server_) : QDir::toNativeSeparators(folder_);
 }
 
 namespace {
@@ -49,6 +57,12 @@ QString databaseFileOf(const DatabaseLocation& location) {
 
 std::unique_ptr<Database> openDatabase(const DatabaseLocation& location,
                                        const std::function<void(const Database&)>& check) {
+    if (location.isServer()) {
+        // A server's schema is checked in a transaction of its own, nothing written yet.
+        auto db = std::make_unique<PostgresDatabase>(location.server(), location.workstation());
+        if (check) check(*db);
+        return db;
+    }
     const QString path = databaseFileOf(location);
     if (!check) return std::make_unique<SqliteDatabase>(path, SqliteDatabase::Mode::OpenExisting);
     return std::make_unique<SqliteDatabase>(path,
@@ -56,6 +70,9 @@ std::unique_ptr<Database> openDatabase(const DatabaseLocation& location,
 }
 
 std::unique_ptr<Database> createDatabase(const DatabaseLocation& location) {
+    // A server's database is made by its administrator; the program makes its tables.
+    if (location.isServer())
+        return std::make_unique<PostgresDatabase>(location.server(), location.workstation());
     return std::make_unique<SqliteDatabase>(QDir(location.folder()).filePath(kDatabaseFileName),
                                             SqliteDatabase::Mode::Create);
 }

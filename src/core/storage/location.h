@@ -13,22 +13,35 @@ inline const QString kDatabaseFileName = QStringLiteral("zelvan.sqlite");
 
 // Where a reporting database is, the one thing a caller needs to reach it: a database
 // folder, which holds the database file (zelvan.sqlite) and what goes with the database
-// (form templates, documents, backups, the staging of an exchange).
+// (form templates, documents, backups, the staging of an exchange); or a PostgreSQL
+// server that several workstations share, with the workstation's own folder for the
+// files that go with it.
 class DatabaseLocation {
   public:
     DatabaseLocation() = default;
     explicit DatabaseLocation(QString folder) : folder_(std::move(folder)) {}
+    // The database on the server of `uri` (postgresql://user@host:port/database), the
+    // files that go with it in `folder`; `workstation` names this workstation to the
+    // server.
+    static DatabaseLocation onServer(QString uri, QString folder, QString workstation = {});
 
-    // The database folder: the place of the files that go with the database.
+    // The folder of the files that go with the database (and of the database file, when
+    // the database is one).
     const QString& folder() const { return folder_; }
-    bool isEmpty() const { return folder_.isEmpty(); }
-    // As the user is shown it.
+    // The server's URI; empty for a database file.
+    const QString& server() const { return server_; }
+    const QString& workstation() const { return workstation_; }
+    bool isServer() const { return !server_.isEmpty(); }
+    bool isEmpty() const { return folder_.isEmpty() && server_.isEmpty(); }
+    // As the user is shown it (a server without any password).
     QString shown() const;
 
     bool operator==(const DatabaseLocation&) const = default;
 
   private:
     QString folder_;
+    QString server_;
+    QString workstation_;
 };
 
 // Opens the database at `location` for reading and writing. `check` runs on the

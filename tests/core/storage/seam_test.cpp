@@ -7,24 +7,39 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cstring>
 
 #include "core/base/error.h"
 #include "core/storage/database.h"
 #include "core/storage/location.h"
+#include "core/storage/postgres_database.h"
 #include "core/storage/sqlite_database.h"
+#include "support/pg_server.h"
 #include "support/printers.h"
 
 using namespace zelvan;
 
 namespace {
 
-class Seam : public ::testing::Test {
+// Each case runs on both engines: a database file, and a database of its own on a real
+// PostgreSQL server started for the test program.
+class Seam : public ::testing::TestWithParam<Engine> {
   protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        made = createDatabase(DatabaseLocation(dir.path()));
-        db().exec(QStringLiteral("create table T (ORG integer, A real)"));
+        if (GetParam() == Engine::PostgreSQL) {
+            test::PgServer& server = test::PgServer::shared();
+            ASSERT_TRUE(server.running()) << server.problem().toStdString();
+            location = DatabaseLocation::onServer(server.freshDatabase(), dir.path());
+        } else {
+            location = DatabaseLocation(dir.path());
+        }
+        made = createDatabase(location);
+        db().exec(QStringLiteral("create table T (ORG %1, A %2)")
+                      .arg(db().dialect().columnType(QStringLiteral("INTEGER")),
+                           db().dialect().columnType(QStringLiteral("REAL"))));
     }
+    bool onServer() const { return GetParam() == Engine::PostgreSQL; }
     const Database& db() const { return *made; }
     int count(const QString& where = QStringLiteral("1 = 1")) const {
         QSqlQuery q = db().exec(QStringLiteral("select count(*) from T where ") + where);
@@ -32,12 +47,18 @@ class Seam : public ::testing::Test {
     }
 
     QTemporaryDir dir;
+    DatabaseLocation location;
     std::unique_ptr<Database> made;
 };
 
 }  // namespace
 
-TEST_F(Seam, ATransactionLeftWithoutCommitIsRolledBackAndACommittedOneStays) {
+INSTANTIATE_TEST_SUITE_P(BothEngines, Seam, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
+                         [](const ::testing::TestParamInfo<Engine>& info) {
+                             return info.param == Engine::SQLite ? "SQLite" : "PostgreSQL";
+                         });
+
+TEST_P(Seam, ATransactionLeftWithoutCommitIsRolledBackAndACommittedOneStays) {
     {
         Transaction left(db());
         db().exec(QStringLiteral("insert into T values (1, 1.5)"));
@@ -58,7 +79,19 @@ TEST_F(Seam, ATransactionLeftWithoutCommitIsRolledBackAndACommittedOneStays) {
     EXPECT_EQ(count(), 1);
 }
 
-TEST_F(Seam, AnImmediateTransactionHoldsTheWriteLockFromItsStart) {
+TEST_P(Seam, AnImmediateTransactionHoldsTheWriteLockFromItsStart) {
+    if (onServer()) {
+        // On a server every such step takes one lock: another waits for it.
+        const std::unique_ptr<Database> other = openDatabase(location);
+        Transaction writing(db(), Database::Begin::Immediate);
+        EXPECT_THROW(
+            other->withTimeLimit(1, [&] { Transaction(*other, Database::Begin::Immediate); }),
+            DatabaseError);
+        writing.commit();
+        Transaction next(*other, Database::Begin::Immediate);
+        next.commit();
+        return;
+    }
     const SqliteDatabase other(QDir(dir.path()).filePath(kDatabaseFileName),
                                SqliteDatabase::Mode::OpenExisting);
     Transaction writing(db(), Database::Begin::Immediate);
@@ -69,14 +102,32 @@ TEST_F(Seam, AnImmediateTransactionHoldsTheWriteLockFromItsStart) {
     EXPECT_NO_THROW(other.exec(QStringLiteral("insert into T values (2, 1)")));
 }
 
-TEST_F(Seam, TheCatalogueNamesEveryKindOfObjectAndColumnsInAnyLetterCase) {
+TEST_P(Seam, TheCatalogueNamesEveryKindOfObjectAndColumnsInAnyLetterCase) {
     db().exec(QStringLiteral("create index T_ORG on T (ORG)"));
     db().exec(QStringLiteral("create view V as select * from T"));
-    db().exec(QStringLiteral("create trigger TR after insert on T begin select 1; end"));
-    db().exec(QStringLiteral("create table C (A integer, B integer as (A * 2))"));
+    if (onServer()) {
+        db().exec(
+            QStringLiteral("create function F() returns trigger language plpgsql as "
+                           "$$ begin return new; end $$"));
+        db().exec(
+            QStringLiteral("create trigger TR after insert on T for each row execute "
+                           "function F()"));
+        db().exec(
+            QStringLiteral("create table C (A bigint, B bigint generated always as (A * 2) "
+                           "stored)"));
+    } else {
+        db().exec(QStringLiteral("create trigger TR after insert on T begin select 1; end"));
+        db().exec(QStringLiteral("create table C (A integer, B integer as (A * 2))"));
+    }
+    // Names as each engine keeps them (a server folds them to small letters), compared in
+    // any letter case.
+    const auto upper = [](QStringList names) {
+        for (QString& name : names) name = name.toUpper();
+        return names;
+    };
     const auto kindOf = [&](const QString& name) {
         for (const SchemaObject& object : db().schemaObjects())
-            if (object.name == name) return object.kind;
+            if (object.name.compare(name, Qt::CaseInsensitive) == 0) return object.kind;
         return SchemaObject::Kind::Other;
     };
     EXPECT_EQ(kindOf(QStringLiteral("T")), SchemaObject::Kind::Table);
@@ -85,11 +136,11 @@ TEST_F(Seam, TheCatalogueNamesEveryKindOfObjectAndColumnsInAnyLetterCase) {
     EXPECT_EQ(kindOf(QStringLiteral("TR")), SchemaObject::Kind::Trigger);
     EXPECT_TRUE(db().hasTable(QStringLiteral("t")));
     EXPECT_FALSE(db().hasTable(QStringLiteral("v")));  // a view is not a table
-    EXPECT_EQ(db().indexNames(), QStringList{QStringLiteral("T_ORG")});
-    EXPECT_EQ(db().tableColumns(QStringLiteral("t")),
+    EXPECT_EQ(upper(db().indexNames()), QStringList{QStringLiteral("T_ORG")});
+    EXPECT_EQ(upper(db().tableColumns(QStringLiteral("t"))),
               (QStringList{QStringLiteral("ORG"), QStringLiteral("A")}));
     EXPECT_EQ(db().tableColumns(QStringLiteral("none")), QStringList());
-    EXPECT_EQ(db().computedColumns(QStringLiteral("C")), QStringList{QStringLiteral("B")});
+    EXPECT_EQ(upper(db().computedColumns(QStringLiteral("C"))), QStringList{QStringLiteral("B")});
     const auto all = db().allTableColumns();
     EXPECT_EQ(all.value(QStringLiteral("T")), db().tableColumns(QStringLiteral("T")));
     EXPECT_EQ(all.value(QStringLiteral("C")).size(), 1);  // the plain column alone
@@ -97,7 +148,7 @@ TEST_F(Seam, TheCatalogueNamesEveryKindOfObjectAndColumnsInAnyLetterCase) {
 
 // The replacement takes the named rows of the file's table and leaves every other row of
 // ours; a failure leaves ours as they were.
-TEST_F(Seam, AReplacementFromAFileTakesOnlyTheNamedRows) {
+TEST_P(Seam, AReplacementFromAFileTakesOnlyTheNamedRows) {
     db().exec(QStringLiteral("insert into T values (1, 1), (1, 2), (2, 7)"));
     const QString source = dir.filePath(QStringLiteral("source.sqlite"));
     {
@@ -200,4 +251,54 @@ TEST(Location, EachReasonADatabaseCannotBeReachedIsNamed) {
     EXPECT_THROW(createDatabase(made), DatabaseError);
     EXPECT_TRUE(openDatabase(made)->hasTable(QStringLiteral("T")));
     EXPECT_TRUE(openDatabase(made)->shownLocation().endsWith(kDatabaseFileName));
+}
+
+// Values reach the server and come back bit for bit: the controls then give the same
+// results on both engines.
+TEST_P(Seam, RealsComeBackBitForBit) {
+    const double values[] = {
+        0.1 + 0.2, 1e-300, 123456789.123456789, -0.0, 5e-324, 1.7976931348623157e308, 2.0 / 3.0};
+    for (const double v : values)
+        db().exec(QStringLiteral("insert into T values (1, :v)"), {{QStringLiteral(":v"), v}});
+    std::vector<double> back;
+    forEachRow(db(), QStringLiteral("select A from T order by A"), {},
+               [&](const RowReader& row) { back.push_back(row.real(0)); });
+    std::vector<double> sorted(std::begin(values), std::end(values));
+    std::sort(sorted.begin(), sorted.end());
+    ASSERT_EQ(back.size(), sorted.size());
+    for (size_t i = 0; i < back.size(); ++i)
+        EXPECT_EQ(std::memcmp(&back[i], &sorted[i], sizeof(double)) == 0 || back[i] == sorted[i],
+                  true)
+            << back[i] << " " << sorted[i];
+    // A prepared statement reads them the same way.
+    const std::unique_ptr<FastStatement> lookup =
+        db().prepareFast(QStringLiteral("select A from T where ORG = ? order by A"));
+    ASSERT_TRUE(lookup->first({1}));
+    EXPECT_EQ(lookup->row().real(0), sorted.front());
+    lookup->finish();
+}
+
+TEST(ServerLocation, EachReasonAServerCannotBeReachedIsNamed) {
+    struct Case {
+        QString uri;
+        QString says;
+    };
+    const std::vector<Case> cases{
+        {QStringLiteral("postgresql://zelvan:secret@127.0.0.1:5432/zelvan"),
+         QStringLiteral("~/.pgpass")},
+        {QStringLiteral("postgresql://127.0.0.1"), QStringLiteral("не прочитана")},
+        {QStringLiteral("postgresql://zelvan@127.0.0.1:1/zelvan"), QStringLiteral("недоступний")},
+    };
+    for (const Case& c : cases) {
+        try {
+            openDatabase(DatabaseLocation::onServer(c.uri, QDir::tempPath()));
+            ADD_FAILURE() << "opened " << c.uri.toStdString();
+        } catch (const DatabaseError& e) {
+            EXPECT_TRUE(e.message().contains(c.says)) << e.message().toStdString();
+            EXPECT_FALSE(e.message().contains(QStringLiteral("secret")))
+                << e.message().toStdString();
+        }
+    }
+    EXPECT_EQ(shownServerUri(QStringLiteral("postgresql://u:pw@h:1/d")),
+              QStringLiteral("postgresql://u@h:1/d"));
 }

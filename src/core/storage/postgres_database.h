@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "core/storage/database.h"
+
+namespace zelvan {
+
+// A reporting database on a PostgreSQL server, through Qt's PostgreSQL driver. The server
+// is named by a libpq connection URI ("postgresql://user@host:5432/zelvan?sslmode=
+// verify-full"); the password comes from ~/.pgpass (or PGPASSFILE) as for every
+// PostgreSQL client, never from the URI or the program's settings. The workstation
+// identifier, when given, is the connection's application_name: the server's list of
+// connections then names the workstations. The copies to and from database files write
+// and read SQLite files, the exchange's format.
+class PostgresDatabase final : public Database {
+  public:
+    PostgresDatabase(const QString& uri, const QString& workstation = {});
+    ~PostgresDatabase() override;
+
+    QString shownLocation() const override;
+    // The server's version ("15.18"), as it says it.
+    QString serverVersion() const;
+
+    void withTimeLimit(int seconds, const std::function<void()>& work) const override;
+    std::vector<SchemaObject> schemaObjects() const override;
+    QStringList tableColumns(const QString& table) const override;
+    QStringList computedColumns(const QString& table) const override;
+    std::unique_ptr<FastStatement> prepareFast(const QString& sql) const override;
+    void forEachRow(const QString& sql, const std::vector<Binding>& bindings,
+                    const std::function<void(const RowReader&)>& row) const override;
+    void copyTo(const QString& path) const override;
+    void snapshotInto(const QString& newFile,
+                      const std::function<void()>& tick = {}) const override;
+    void copyTableInto(const QString& newFile, const QString& table, const QString& create,
+                       const QStringList& columns) const override;
+    void replaceRowsFrom(const QString& source, const std::vector<ReplacedRows>& tables,
+                         const RowReplacement& how) const override;
+
+  protected:
+    void beginImmediate() const override;
+
+  private:
+    // Every table of ours with its columns and their types as a SQLite file declares them,
+    // the server's own row key left out.
+    struct TableShape {
+        QString name;
+        QStringList columns;
+        QStringList types;
+    };
+    std::vector<TableShape> tableShapes() const;
+    void writeTablesInto(const QString& newFile, const std::function<void()>& tick) const;
+
+    QString shown_;
+};
+
+// Whether a database location text names a server (a PostgreSQL URI) rather than a folder.
+bool isServerUri(const QString& text);
+
+// The URI as the user may be shown it: without a password, should one have been written
+// into it.
+QString shownServerUri(const QString& uri);
+
+}  // namespace zelvan
