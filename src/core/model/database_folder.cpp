@@ -119,6 +119,21 @@ void writeDemoTemplates(const QString& folder) {
     }
 }
 
+void fillDatabase(const Database& db, bool withDemo) {
+    createSchema(db);
+    if (!withDemo) return;
+    db.transaction([&] {
+        for (const TableDef& table : reportingTables()) {
+            QFile file(QStringLiteral(":/demo/%1.tsv").arg(table.name));
+            if (!file.exists()) continue;
+            if (!file.open(QIODevice::ReadOnly))
+                throw ZelvanError(
+                    QStringLiteral("Не вдалося прочитати демонстраційні дані %1.").arg(table.name));
+            loadTableText(db, table.name, file.readAll());
+        }
+    });
+}
+
 QString createDatabaseFolder(const QString& folder, bool withDemo) {
     if (fileExistsIgnoringCase(folder, kDatabaseFileName)) {
         throw ZelvanError(QStringLiteral("У папці \"%1\" уже є база даних; її не перезаписано.")
@@ -131,21 +146,7 @@ QString createDatabaseFolder(const QString& folder, bool withDemo) {
     const QString path = QDir(folder).filePath(kDatabaseFileName);
     try {
         const std::unique_ptr<Database> made = createDatabase(DatabaseLocation(folder));
-        const Database& db = *made;
-        createSchema(db);
-        if (withDemo) {
-            db.transaction([&] {
-                for (const TableDef& table : reportingTables()) {
-                    QFile file(QStringLiteral(":/demo/%1.tsv").arg(table.name));
-                    if (!file.exists()) continue;
-                    if (!file.open(QIODevice::ReadOnly))
-                        throw ZelvanError(
-                            QStringLiteral("Не вдалося прочитати демонстраційні дані %1.")
-                                .arg(table.name));
-                    loadTableText(db, table.name, file.readAll());
-                }
-            });
-        }
+        fillDatabase(*made, withDemo);
         if (withDemo) writeDemoTemplates(folder);
         // The program's own report templates.
         writeFileAtomically(QDir(folder).filePath(QStringLiteral("SaveInt.frf")),

@@ -10,6 +10,11 @@ namespace zelvan {
 // Returns the path of the database file.
 QString createDatabaseFolder(const QString& folder, bool withDemo);
 
+// Makes every table and index in an empty database, filled with the demo reporting set
+// when `withDemo`.
+class Database;
+void fillDatabase(const Database& db, bool withDemo);
+
 // A new database (as createDatabaseFolder without the demo set) in an empty folder,
 // with the report templates of `templatesFolder` in place of the built-in ones when
 // that folder has them. A failure leaves the folder as empty as it was.
@@ -25,7 +30,6 @@ void writeDemoTemplates(const QString& folder);
 // Reads one demo table text (tab-separated; the first line names the columns; an
 // empty field is NULL; "\t", "\n" and "\\" stand for a tab, a line break and a
 // backslash) into the named table. Columns must be those of the table.
-class Database;
 void loadTableText(const Database& db, const QString& table, const QByteArray& text);
 
 }  // namespace zelvan

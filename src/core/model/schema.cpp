@@ -150,8 +150,12 @@ QStringList wantedIndexes() {
     return wanted;
 }
 
+// The indexes the database has, named in capitals as the program names them (a server
+// keeps them in small letters).
 QStringList presentIndexes(const Database& db) {
-    return db.indexNames();
+    QStringList present = db.indexNames();
+    for (QString& name : present) name = name.toUpper();
+    return present;
 }
 
 // Indexes of earlier versions that a wider or better ordered one replaced.

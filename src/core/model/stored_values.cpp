@@ -80,7 +80,8 @@ std::vector<FilledSelection> filledSelections(const Database& db, int kodObj, in
                               "Znachenie Z,S_Form F "
                               "Where  Z.Kod_Form = F.Kod_Form and Z.Kod_Obj = :obj and "
                               "Z.kod_Stan = :stan and "
-                              "Z.Kod_DanPer = :danper Order By F.Nomer_Form"),
+                              "Z.Kod_DanPer = :danper Order By F.Nomer_Form, F.Kod_Form, Kod_K, "
+                              "Kod_F, Kod_Z, Kod_G"),
                {{QStringLiteral(":obj"), kodObj},
                 {QStringLiteral(":stan"), kodStan},
                 {QStringLiteral(":danper"), kodDanper}},

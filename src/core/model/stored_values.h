@@ -57,7 +57,8 @@ struct FilledSelection {
 };
 
 // Every form and set of keys that holds values of the organisation and its state for the
-// period, in the order of the forms' numbers.
+// period, in the order of the forms' numbers, then of their codes and keys (the same order
+// on every engine).
 std::vector<FilledSelection> filledSelections(const Database& db, int kodObj, int kodStan,
                                               int kodDanper);
 

@@ -9,7 +9,10 @@ QString Dialect::columnType(const QString& declared) const {
     if (upper == QStringLiteral("REAL")) return QStringLiteral("double precision");
     if (upper == QStringLiteral("TEXT")) return QStringLiteral("text");
     if (upper == QStringLiteral("NUMERIC")) return QStringLiteral("numeric");
-    return declared.toLower();  // varchar(n) is spelt alike
+    // A declared length (VARCHAR(n)) is never enforced by SQLite, and data sets from there
+    // hold longer texts: a server keeps them as texts of any length too.
+    if (upper.startsWith(QStringLiteral("VARCHAR"))) return QStringLiteral("text");
+    return declared.toLower();
 }
 
 QString Dialect::rowKey() const {

@@ -16,7 +16,8 @@ class Dialect {
 
     // A column type of the program's schema (INTEGER, REAL, TEXT, NUMERIC, VARCHAR(n)) as
     // this engine declares it. Every type keeps its values exactly: an integer of 64 bits,
-    // a real of 64 bits (the controls then give the same results on every engine).
+    // a real of 64 bits (the controls then give the same results on every engine), a text
+    // of any length (SQLite never held a text to its declared length).
     QString columnType(const QString& declared) const;
 
     // The column that names a row of a table that has no key of its own.

@@ -96,6 +96,8 @@ PostgresDatabase::PostgresDatabase(const QString& uri, const QString& workstatio
             QStringLiteral("Сервер бази даних \"%1\" недоступний: %2").arg(shown_, why));
     }
     connectionName_ = name;
+    // The server's notices (an index that is there already) are none of the user's business.
+    exec(QStringLiteral("set client_min_messages = warning"));
     QSqlQuery version = exec(QStringLiteral("select current_setting('server_version_num')::int"));
     if (version.next() && version.value(0).toInt() < kOldestServer) {
         const QString shownVersion = serverVersion();

@@ -207,7 +207,7 @@ TEST(Dialect, EachEngineSpellsTheSchemasTypesExactly) {
         {"REAL", "REAL", "double precision"},  // the same doubles, bit for bit
         {"TEXT", "TEXT", "text"},
         {"NUMERIC", "NUMERIC", "numeric"},
-        {"VARCHAR(15)", "VARCHAR(15)", "varchar(15)"},
+        {"VARCHAR(15)", "VARCHAR(15)", "text"},  // SQLite never enforced the length
     };
     const Dialect sqlite(Engine::SQLite);
     const Dialect server(Engine::PostgreSQL);
