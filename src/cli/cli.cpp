@@ -1,5 +1,6 @@
 #include "cli/cli.h"
 #include "cli/cli_commands.h"
+#include "cli/cli_db.h"
 #include "cli/cli_ftp.h"
 #include "cli/cli_keys.h"
 #include "cli/cli_prompter.h"
@@ -529,6 +530,8 @@ int runCli(const QStringList& args, QTextStream& out, QTextStream& err, const Cl
             code = runFillTemplate(args, context, out, err);
         } else if (command == QStringLiteral("cross-control")) {
             code = runCrossControlCommand(args, context, out, err);
+        } else if (command == QStringLiteral("db")) {
+            code = runDbCommand(args, out, err);
         } else if (command == QStringLiteral("keys") || command == QStringLiteral("sign") ||
                    command == QStringLiteral("verify")) {
             code = runKeysCommand(args, out, err);

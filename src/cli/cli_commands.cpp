@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QSet>
+#include <QStandardPaths>
 
 #include <QCommandLineParser>
 #include <stdexcept>
@@ -22,6 +23,8 @@ const QStringList kFtpCommon{opt::config, opt::workstation, opt::caFile};
 const std::vector<CliOption>& cliOptions() {
     static const std::vector<CliOption> options = {
         {opt::db, u("ПАПКА"), u("FOLDER")},
+        {opt::server, u("URI"), u("URI")},
+        {opt::demo, {}, {}},
         {opt::form, u("КОД"), u("CODE")},
         {opt::org, u("КОД"), u("CODE")},
         {opt::stan, u("КОД"), u("CODE")},
@@ -210,6 +213,17 @@ const std::vector<CliCommand>& cliCommands() {
          kFtpCommon,
          u("отримати відповіді на заявки на відбір і надрукувати їхні поля"),
          u("Download the answers to the selection requests and print their fields.")},
+        {u("db init"),
+         {},
+         {},
+         {opt::server},
+         {opt::demo},
+         u("створити таблиці програми в порожній базі даних на сервері PostgreSQL і ролі\n"
+           "zelvan_entry (введення даних) і zelvan_admin (адміністратори); з --demo —\n"
+           "з демонстраційними даними"),
+         u("Create the program's tables in an empty database on a PostgreSQL server, and the "
+           "roles zelvan_entry (data entry) and zelvan_admin (administrators) with their rights; "
+           "with --demo, filled with the demo reporting set.")},
         {u("keys generate"),
          {},
          {},
@@ -346,6 +360,8 @@ CliOptions parseCommand(const CliCommand& command, const QStringList& afterWords
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     QStringList taken = command.required + command.optional;
+    // Every command on a database takes a server in place of its folder.
+    if (taken.contains(opt::db)) taken << opt::server;
     for (const QString& name : std::as_const(taken)) {
         const CliOption& o = option(name);
         parser.addOption(QCommandLineOption(o.name.mid(2), {}, o.value));
@@ -391,7 +407,7 @@ CliOptions parseCommand(const CliCommand& command, const QStringList& afterWords
     for (const QString& name : command.required) {
         const bool flag = option(name).value.isEmpty();
         if (!flag) needed << name;
-        if (options.has(name)) continue;
+        if (options.has(name) || (name == opt::db && options.has(opt::server))) continue;
         if (!flag)
             missing = true;
         else if (consent.isEmpty())
@@ -412,7 +428,12 @@ CliOptions parseCommand(const CliCommand& command, const QStringList& afterWords
 }
 
 DatabaseLocation databaseOption(const CliOptions& options) {
-    return DatabaseLocation(options.value(opt::db));
+    if (!options.has(opt::server)) return DatabaseLocation(options.value(opt::db));
+    QString folder = options.value(opt::db);
+    if (folder.isEmpty())
+        folder = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+                     .filePath(QStringLiteral("zelvan/server"));
+    return DatabaseLocation::onServer(options.value(opt::server), folder);
 }
 
 }  // namespace zelvan

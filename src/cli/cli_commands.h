@@ -58,7 +58,9 @@ struct CliOptions {
     }
 };
 
-// The database the command works on (--db).
+// The database the command works on: the folder of --db, or the server of --server (the
+// folder of --db, when given too, then holds the files that go with the database;
+// otherwise the user's own folder of the program's data does).
 DatabaseLocation databaseOption(const CliOptions& options);
 
 // Reads the arguments that follow the command's words with Qt's parser, by the command's
@@ -68,6 +70,8 @@ CliOptions parseCommand(const CliCommand& command, const QStringList& afterWords
 // The options by name, so that no option's spelling is typed twice.
 namespace opt {
 inline const QString db = QStringLiteral("--db");
+inline const QString server = QStringLiteral("--server");
+inline const QString demo = QStringLiteral("--demo");
 inline const QString form = QStringLiteral("--form");
 inline const QString org = QStringLiteral("--org");
 inline const QString stan = QStringLiteral("--stan");

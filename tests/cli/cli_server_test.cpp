@@ -1,0 +1,106 @@
+// zelvan-cli on a database shared on a PostgreSQL server: made by "db init", then worked
+// on by --server in place of --db, with the same results as on a database folder; the
+// roles' rights are the server's own.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include "core/base/error.h"
+#include "core/storage/database.h"
+#include "core/storage/location.h"
+#include "support/pg_server.h"
+#include "support/printers.h"
+
+using namespace zelvan;
+
+namespace {
+
+struct CliOutcome {
+    int code;
+    QString out;
+    QString err;
+};
+
+CliOutcome cli(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral(ZELVAN_CLI_PATH), args);
+    p.waitForFinished(120000);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+QStringList controlOf(const QStringList& where) {
+    return QStringList{QStringLiteral("control")} + where +
+           QStringList{QStringLiteral("--form"),       QStringLiteral("101"),
+                       QStringLiteral("--fund"),       QStringLiteral("1"),
+                       QStringLiteral("--funds-kind"), QStringLiteral("2"),
+                       QStringLiteral("--json")};
+}
+
+}  // namespace
+
+TEST(CliServer, ADatabaseMadeByDbInitAnswersAsAFolderDoes) {
+    test::PgServer& pg = test::PgServer::shared();
+    ASSERT_TRUE(pg.running()) << pg.problem().toStdString();
+    const QString uri = pg.freshDatabase();
+    const CliOutcome made = cli({QStringLiteral("db"), QStringLiteral("init"),
+                                 QStringLiteral("--server"), uri, QStringLiteral("--demo")});
+    ASSERT_EQ(made.code, 0) << made.err.toStdString();
+    EXPECT_TRUE(made.out.contains(QStringLiteral("zelvan_entry"))) << made.out.toStdString();
+    // Never twice over the same tables.
+    const CliOutcome again =
+        cli({QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--server"), uri});
+    EXPECT_EQ(again.code, 1);
+    EXPECT_TRUE(again.err.contains(QStringLiteral("уже є таблиці"))) << again.err.toStdString();
+
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("db"));
+    ASSERT_EQ(cli({QStringLiteral("demo"), folder}).code, 0);
+    const CliOutcome onFolder = cli(controlOf({QStringLiteral("--db"), folder}));
+    const CliOutcome onServer =
+        cli(controlOf({QStringLiteral("--server"), uri, QStringLiteral("--db"),
+                       dir.filePath(QStringLiteral("files"))}));
+    ASSERT_EQ(onFolder.code, 0) << onFolder.err.toStdString();
+    ASSERT_EQ(onServer.code, 0) << onServer.err.toStdString();
+    EXPECT_FALSE(onFolder.out.isEmpty());
+    EXPECT_EQ(onServer.out, onFolder.out);
+
+    // A password in the URI is refused, and never printed.
+    QString withPassword = uri;
+    withPassword.replace(QStringLiteral("zelvan@"), QStringLiteral("zelvan:secret@"));
+    const CliOutcome refused = cli(controlOf({QStringLiteral("--server"), withPassword}));
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("~/.pgpass"))) << refused.err.toStdString();
+    EXPECT_FALSE(refused.err.contains(QStringLiteral("secret")));
+}
+
+// A login role given zelvan_entry enters values and the card; the structures it may only
+// read: the server refuses the rest whatever program asks.
+TEST(CliServer, TheRolesRightsAreTheServers) {
+    test::PgServer& pg = test::PgServer::shared();
+    ASSERT_TRUE(pg.running()) << pg.problem().toStdString();
+    const QString uri = pg.freshDatabase();
+    ASSERT_EQ(cli({QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--server"), uri,
+                   QStringLiteral("--demo")})
+                  .code,
+              0);
+    {
+        const std::unique_ptr<Database> admin = openDatabase(DatabaseLocation::onServer(uri, {}));
+        admin->exec(
+            QStringLiteral("do $$ begin if not exists (select 1 from pg_roles where "
+                           "rolname = 'clerk') then create role clerk login; end if; end $$"));
+        admin->exec(QStringLiteral("grant zelvan_entry to clerk"));
+    }
+    QString asClerk = uri;
+    asClerk.replace(QStringLiteral("//zelvan@"), QStringLiteral("//clerk@"));
+    const std::unique_ptr<Database> clerk = openDatabase(DatabaseLocation::onServer(asClerk, {}));
+    EXPECT_NO_THROW(clerk->exec(QStringLiteral(
+        "insert into ZNACHENIE (KOD_FORM, KOD_OBJ, KOD_STAN, KOD_DANPER, KOD_K, KOD_F, KOD_Z, "
+        "KOD_G, NOMER_ROW, NOMER_COL, ZNACHENIE, CHECK_KONTROL) values (101, 31245, 1, 41, 1, "
+        "1, 1, 1, 3, 3, 5, 1)")));
+    EXPECT_NO_THROW(clerk->exec(QStringLiteral("update SORG set SOFT_NAME = SOFT_NAME")));
+    EXPECT_THROW(clerk->exec(QStringLiteral("delete from S_FORM")), DatabaseError);
+    EXPECT_THROW(clerk->exec(QStringLiteral("delete from FORMULA_NEW")), DatabaseError);
+}
