@@ -65,11 +65,29 @@ bool Startup::offerNewDatabase(TDM& dm, const QString& folder) {
 }
 
 bool Startup::openDataModule(TDM& dm, AppSettings& settings) {
-    dm.pointAt(DatabaseLocation(settings.dbDir));
+    dm.pointAt(settings.database());
     try {
         dm.probe(indexMaker());
         return true;
-    } catch (const ZelvanError&) {
+    } catch (const ZelvanError& error) {
+        if (settings.database().isServer()) {
+            // A shared server is never replaced by a new database folder: the user is told
+            // what the server said and where it is set.
+            prompter_.message(
+                MessageKind::Error,
+                QStringLiteral("%1\nПеревірте поле «Сервер бази даних» у «Настройки».")
+                    .arg(error.message()));
+            host_.showSettingsDialog();
+            try {
+                settings = AppSettings::fromConfig(ConfigFile::load(configPath_));
+                dm.pointAt(settings.database());
+                dm.probe(indexMaker());
+                return true;
+            } catch (const ZelvanError& again) {
+                prompter_.message(MessageKind::Error, again.message());
+                return false;
+            }
+        }
     }
     if (offerNewDatabase(dm, settings.dbDir)) return true;
     prompter_.message(MessageKind::Warning, QStringLiteral("Вкажіть папку, де лежать файли БД."));

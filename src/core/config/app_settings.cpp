@@ -9,6 +9,7 @@
 #include "core/base/error.h"
 #include "core/config/config_file.h"
 #include "core/os/files.h"
+#include "core/storage/postgres_database.h"
 #include "core/trust/signature.h"
 
 namespace zelvan {
@@ -22,9 +23,10 @@ struct KeyField {
     QString SettingsFields::*field;
 };
 
-const std::array<KeyField, 15>& editedKeys() {
-    static const std::array<KeyField, 15> table{{
+const std::array<KeyField, 16>& editedKeys() {
+    static const std::array<KeyField, 16> table{{
         {key::DB_Dir, &SettingsFields::dbDir},
+        {key::DB_Server, &SettingsFields::dbServer},
         {key::WinRar_Dir, &SettingsFields::winRarDir},
         {key::FTP_KOD_OBJ, &SettingsFields::ftpKodObj},
         {key::FTP_KOD_STAN, &SettingsFields::ftpKodStan},
@@ -53,12 +55,21 @@ AppSettings AppSettings::fromConfig(const ConfigFile& file) {
     return s;
 }
 
+QString checkDatabaseServer(const QString& text) {
+    return serverUriProblem(text);
+}
+
+DatabaseLocation AppSettings::database(const QString& workstation) const {
+    if (dbServer.trimmed().isEmpty()) return DatabaseLocation(dbDir);
+    return DatabaseLocation::onServer(dbServer.trimmed(), dbDir, workstation);
+}
+
 SettingsFields SettingsFields::fromSettings(const AppSettings& s) {
     return s;
 }
 
-std::array<std::pair<QString, QString>, 15> SettingsFields::keyed() const {
-    std::array<std::pair<QString, QString>, 15> pairs;
+std::array<std::pair<QString, QString>, 16> SettingsFields::keyed() const {
+    std::array<std::pair<QString, QString>, 16> pairs;
     for (size_t i = 0; i < pairs.size(); ++i)
         pairs[i] = {editedKeys()[i].key, this->*(editedKeys()[i].field)};
     return pairs;
@@ -107,11 +118,13 @@ void saveSettings(const QString& configPath, const SettingsFields& typed, AppSet
     // Blanks around a folder, a code or an address are never meant.
     SettingsFields fields = typed;
     for (QString* value :
-         {&fields.dbDir, &fields.winRarDir, &fields.ftpKodObj, &fields.ftpKodStan,
+         {&fields.dbDir, &fields.dbServer, &fields.winRarDir, &fields.ftpKodObj, &fields.ftpKodStan,
           &fields.ftpKodDanper, &fields.ftpDirectory, &fields.ftpIpServer, &fields.ftpPort,
           &fields.ftpUser, &fields.ftpCaFile, &fields.updatePubKey, &fields.signKey})
         *value = value->trimmed();
     if (const QString problem = checkServerAddress(fields.ftpIpServer); !problem.isEmpty())
+        throw ZelvanError(problem);
+    if (const QString problem = checkDatabaseServer(fields.dbServer); !problem.isEmpty())
         throw ZelvanError(problem);
     if (const QString problem = checkServerPort(fields.ftpPort); !problem.isEmpty())
         throw ZelvanError(problem);

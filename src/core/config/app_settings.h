@@ -3,6 +3,8 @@
 #include <QString>
 #include <array>
 
+#include "core/storage/location.h"
+
 namespace zelvan {
 
 class ConfigFile;
@@ -11,6 +13,10 @@ class ConfigFile;
 namespace key {
 inline const QString Dir = QStringLiteral("Dir");
 inline const QString DB_Dir = QStringLiteral("DB_Dir");
+// The shared database server, a PostgreSQL connection URI ("postgresql://user@host:5432/
+// zelvan?sslmode=verify-full"); empty for the database file of DB_Dir. With a server,
+// DB_Dir holds the files that go with the database (templates, documents, backups).
+inline const QString DB_Server = QStringLiteral("DB_Server");
 inline const QString WinRar_Dir = QStringLiteral("WinRar_Dir");
 inline const QString FTP_KOD_OBJ = QStringLiteral("FTP_KOD_OBJ");
 inline const QString FTP_KOD_STAN = QStringLiteral("FTP_KOD_STAN");
@@ -45,27 +51,32 @@ inline const QString Backup_Keep = QStringLiteral("Backup_Keep");
 
 struct AppSettings;
 
+// Empty when the text is empty or names a database server as DB_Server takes it; otherwise
+// what is wrong with it, for the user.
+QString checkDatabaseServer(const QString& text);
+
 // The values the settings dialog edits, in the order in which it writes their keys.
 struct SettingsFields {
-    QString dbDir;
-    QString winRarDir;
-    QString ftpKodObj;
-    QString ftpKodStan;
-    QString ftpKodDanper;
-    QString ftpDirectory;
-    QString ftpIpServer;
-    QString ftpPort;
-    QString ftpUser;
-    QString ftpPassword;
-    QString ftpActive;
-    QString ftpTls;
-    QString ftpCaFile;
-    QString updatePubKey;
-    QString signKey;
+    QString dbDir = {};
+    QString dbServer = {};
+    QString winRarDir = {};
+    QString ftpKodObj = {};
+    QString ftpKodStan = {};
+    QString ftpKodDanper = {};
+    QString ftpDirectory = {};
+    QString ftpIpServer = {};
+    QString ftpPort = {};
+    QString ftpUser = {};
+    QString ftpPassword = {};
+    QString ftpActive = {};
+    QString ftpTls = {};
+    QString ftpCaFile = {};
+    QString updatePubKey = {};
+    QString signKey = {};
 
     static SettingsFields fromSettings(const AppSettings& settings);
     // Each key with its field's value, in the dialog's order.
-    std::array<std::pair<QString, QString>, 15> keyed() const;
+    std::array<std::pair<QString, QString>, 16> keyed() const;
     bool operator==(const SettingsFields&) const = default;
 };
 
@@ -78,6 +89,10 @@ struct AppSettings : SettingsFields {
     QString backupKeep;  // as the file holds it
 
     static AppSettings fromConfig(const ConfigFile& file);
+
+    // The database the settings name: the server of DB_Server with the folder of DB_Dir,
+    // or the database folder DB_Dir. `workstation` names this workstation to a server.
+    DatabaseLocation database(const QString& workstation = {}) const;
 
     bool operator==(const AppSettings&) const = default;
 };

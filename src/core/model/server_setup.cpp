@@ -43,6 +43,25 @@ QString initServerDatabase(const QString& uri, bool withDemo) {
     return db->shownLocation();
 }
 
+QString serverReport(const QString& uri) {
+    const std::unique_ptr<Database> db = openDatabase(DatabaseLocation::onServer(uri, QString()));
+    QSqlQuery version = db->exec(QStringLiteral("select current_setting('server_version')"));
+    const QString shownVersion = version.next() ? version.value(0).toString() : QString();
+    const QString problems = schemaProblems(*db);
+    QString tables;
+    if (!db->hasTable(QStringLiteral("ZNACHENIE")))
+        tables =
+            QStringLiteral("таблиць програми ще немає (створіть їх командою zelvan-cli db init)");
+    else if (!problems.isEmpty())
+        tables = QStringLiteral("таблиці програми неповні: ") + problems;
+    else
+        tables = QStringLiteral("таблиці програми на місці");
+    return QStringLiteral("З'єднання встановлено: %1.\nСервер PostgreSQL %2; %3.\nВаші права: %4.")
+        .arg(db->shownLocation(), shownVersion, tables,
+             db->hasTable(QStringLiteral("ZNACHENIE")) ? serverRights(*db)
+                                                       : QStringLiteral("ще невідомі"));
+}
+
 QString serverRights(const Database& db) {
     QSqlQuery rights = db.exec(QStringLiteral(
         "select has_table_privilege('S_FORM', 'DELETE'), has_table_privilege('ZNACHENIE', "

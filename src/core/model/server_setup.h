@@ -20,6 +20,11 @@ void initServerDatabase(const Database& db, bool withDemo);
 // The same on the database of a server URI; returns the database as the user is shown it.
 QString initServerDatabase(const QString& uri, bool withDemo);
 
+// What a check of the server of `uri` found, for the user: the server's version, the
+// state of the program's tables there, and the user's rights. Throws DatabaseError with the
+// reason when the server cannot be reached.
+QString serverReport(const QString& uri);
+
 // What the connected user may do there: "адміністратор", "введення даних" or "лише
 // читання".
 QString serverRights(const Database& db);

@@ -43,22 +43,32 @@ QString shownServerUri(const QString& uri) {
     return url.toString();
 }
 
-PostgresDatabase::PostgresDatabase(const QString& uri, const QString& workstation)
-    : Database(Dialect(Engine::PostgreSQL)), shown_(shownServerUri(uri)) {
+QString serverUriProblem(const QString& uri) {
+    if (uri.trimmed().isEmpty()) return {};
     const QUrl url(uri.trimmed(), QUrl::StrictMode);
     const QString database = url.path().mid(1);
+    const QString shown = shownServerUri(uri);
     if (!isServerUri(uri) || !url.isValid() || url.host().isEmpty() || database.isEmpty() ||
         database.contains(u'/'))
-        throw DatabaseError(
-            QStringLiteral("Адреса сервера бази даних \"%1\" не прочитана: вона має бути такою, як "
-                           "postgresql://користувач@сервер:5432/база.")
-                .arg(shown_));
+        return QStringLiteral(
+                   "Адреса сервера бази даних \"%1\" не прочитана: вона має бути такою, як "
+                   "postgresql://користувач@сервер:5432/база.")
+            .arg(shown);
     if (!url.password().isEmpty())
-        throw DatabaseError(
-            QStringLiteral(
-                "В адресі сервера бази даних \"%1\" записано пароль. Пароль зберігайте у "
-                "файлі ~/.pgpass, як для кожної програми PostgreSQL, а не в адресі.")
-                .arg(shown_));
+        return QStringLiteral(
+                   "В адресі сервера бази даних \"%1\" записано пароль. Пароль зберігайте у "
+                   "файлі ~/.pgpass, як для кожної програми PostgreSQL, а не в адресі.")
+            .arg(shown);
+    return {};
+}
+
+PostgresDatabase::PostgresDatabase(const QString& uri, const QString& workstation)
+    : Database(Dialect(Engine::PostgreSQL)), shown_(shownServerUri(uri)) {
+    if (const QString problem = serverUriProblem(uri.isEmpty() ? QStringLiteral("-") : uri);
+        !problem.isEmpty())
+        throw DatabaseError(problem);
+    const QUrl url(uri.trimmed(), QUrl::StrictMode);
+    const QString database = url.path().mid(1);
     // The URI's own parameters (sslmode, sslrootcert, connect_timeout, …) go to libpq as
     // they are; a connection that cannot be made is not waited for long.
     QStringList options;

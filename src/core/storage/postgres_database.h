@@ -59,6 +59,10 @@ class PostgresDatabase final : public Database {
 // Whether a database location text names a server (a PostgreSQL URI) rather than a folder.
 bool isServerUri(const QString& text);
 
+// Empty when `uri` is empty or names a server the way the program takes it (postgresql://
+// user@host:port/database, no password in it); otherwise what is wrong, for the user.
+QString serverUriProblem(const QString& uri);
+
 // The URI as the user may be shown it: without a password, should one have been written
 // into it.
 QString shownServerUri(const QString& uri);

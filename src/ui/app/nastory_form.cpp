@@ -10,12 +10,16 @@
 #include <QStyle>
 #include <QVBoxLayout>
 #include <functional>
+#include <optional>
 
 #include "core/app/app_state.h"
 #include "core/base/error.h"
 #include "core/base/prompter.h"
+#include "core/config/app_settings.h"
+#include "core/model/server_setup.h"
 #include "core/trust/signature.h"
 #include "ui/app/directory_edit.h"
+#include "ui/app/off_ui_thread.h"
 
 namespace zelvan {
 
@@ -26,6 +30,8 @@ TNastory_Form::TNastory_Form(AppState& state, Prompter& prompter, QWidget* paren
       prompter_(prompter),
       DirectoryEdit1(new DirectoryEdit(this)),
       DirectoryEdit2(new DirectoryEdit(this)),
+      edDbServer(new QLineEdit(this)),
+      btnCheckServer(new QPushButton(QStringLiteral("Перевірити з'єднання"), this)),
       Edit1(new QLineEdit(this)),
       Edit2(new QLineEdit(this)),
       Edit3(new QLineEdit(this)),
@@ -50,6 +56,10 @@ TNastory_Form::TNastory_Form(AppState& state, Prompter& prompter, QWidget* paren
 
     auto* folders = new QFormLayout;
     folders->addRow(QStringLiteral("Папка з БД"), DirectoryEdit1);
+    auto* serverRow = new QHBoxLayout;
+    serverRow->addWidget(edDbServer, 1);
+    serverRow->addWidget(btnCheckServer);
+    folders->addRow(QStringLiteral("Сервер бази даних"), serverRow);
     folders->addRow(QStringLiteral("Папка з WinRar"), DirectoryEdit2);
 
     auto* buttons = new QHBoxLayout;
@@ -77,6 +87,13 @@ void TNastory_Form::setUpControls() {
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit2->setObjectName(QStringLiteral("Edit2"));
     Edit3->setObjectName(QStringLiteral("Edit3"));
+    edDbServer->setObjectName(QStringLiteral("edDbServer"));
+    edDbServer->setPlaceholderText(QStringLiteral("порожньо: база даних у папці з БД"));
+    edDbServer->setToolTip(QStringLiteral(
+        "Спільна база даних на сервері PostgreSQL: postgresql://користувач@сервер:5432/база. "
+        "Пароль — у файлі ~/.pgpass, не тут."));
+    btnCheckServer->setObjectName(QStringLiteral("btnCheckServer"));
+    connect(btnCheckServer, &QPushButton::clicked, this, &TNastory_Form::checkServer);
     MaskEdit1->setObjectName(QStringLiteral("MaskEdit1"));
     MaskEdit1->setPlaceholderText(QStringLiteral("IPv4-адреса або ім'я сервера"));
     edFtpPort->setObjectName(QStringLiteral("edFtpPort"));
@@ -148,6 +165,7 @@ void TNastory_Form::showEvent(QShowEvent* event) {
 void TNastory_Form::FormShow() {
     const AppSettings& s = state_.settings;
     DirectoryEdit1->setText(s.dbDir);
+    edDbServer->setText(s.dbServer);
     DirectoryEdit2->setText(s.winRarDir);
     Edit1->setText(s.ftpKodObj);
     Edit2->setText(s.ftpKodStan);
@@ -167,21 +185,23 @@ void TNastory_Form::FormShow() {
 }
 
 void TNastory_Form::BitBtn1Click() {
-    const SettingsFields fields{DirectoryEdit1->text(),
-                                DirectoryEdit2->text(),
-                                Edit1->text(),
-                                Edit2->text(),
-                                Edit3->text(),
-                                DirectoryEdit3->text(),
-                                MaskEdit1->text(),
-                                edFtpPort->text(),
-                                edFtpUser->text(),
-                                edFtpPassword->text(),
-                                cbFtpActive->isChecked() ? QStringLiteral("1") : QString(),
-                                cbFtpTls->isChecked() ? QStringLiteral("1") : QString(),
-                                edFtpCaFile->text(),
-                                edUpdatePubKey->text(),
-                                edSignKey->text()};
+    const SettingsFields fields{
+        .dbDir = DirectoryEdit1->text(),
+        .dbServer = edDbServer->text(),
+        .winRarDir = DirectoryEdit2->text(),
+        .ftpKodObj = Edit1->text(),
+        .ftpKodStan = Edit2->text(),
+        .ftpKodDanper = Edit3->text(),
+        .ftpDirectory = DirectoryEdit3->text(),
+        .ftpIpServer = MaskEdit1->text(),
+        .ftpPort = edFtpPort->text(),
+        .ftpUser = edFtpUser->text(),
+        .ftpPassword = edFtpPassword->text(),
+        .ftpActive = cbFtpActive->isChecked() ? QStringLiteral("1") : QString(),
+        .ftpTls = cbFtpTls->isChecked() ? QStringLiteral("1") : QString(),
+        .ftpCaFile = edFtpCaFile->text(),
+        .updatePubKey = edUpdatePubKey->text(),
+        .signKey = edSignKey->text()};
     if (const QString problem = checkServerAddress(fields.ftpIpServer); !problem.isEmpty()) {
         prompter_.message(MessageKind::Error, problem);
         MaskEdit1->setFocus();
@@ -202,6 +222,34 @@ void TNastory_Form::BitBtn1Click() {
     }
     emit saved();
     accept();
+}
+
+void TNastory_Form::checkServer() {
+    const QString uri = edDbServer->text().trimmed();
+    if (uri.isEmpty()) {
+        prompter_.message(MessageKind::Information,
+                          QStringLiteral("Сервер не вказано: база даних лежить у папці з БД."));
+        return;
+    }
+    if (const QString problem = checkDatabaseServer(uri); !problem.isEmpty()) {
+        prompter_.message(MessageKind::Error, problem);
+        edDbServer->setFocus();
+        return;
+    }
+    // A server may take a while to answer: the window waits off its thread.
+    std::optional<QString> report;
+    QString failure;
+    runOffUiThread([&] {
+        try {
+            report = serverReport(uri);
+        } catch (const ZelvanError& error) {
+            failure = error.message();
+        }
+    });
+    if (report)
+        prompter_.message(MessageKind::Information, *report);
+    else
+        prompter_.message(MessageKind::Error, failure);
 }
 
 void TNastory_Form::describeKeys() {

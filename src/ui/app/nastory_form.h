@@ -34,6 +34,8 @@ class TNastory_Form : public QDialog {
 
   private:
     void setUpControls();
+    // "Перевірити з'єднання": what the server of the field says of itself.
+    void checkServer();
     QWidget* buildFtpBox();
     QWidget* buildSignBox();
     // Fills the fields from the settings held in memory.
@@ -46,6 +48,8 @@ class TNastory_Form : public QDialog {
     Prompter& prompter_;
     DirectoryEdit* DirectoryEdit1;
     DirectoryEdit* DirectoryEdit2;
+    QLineEdit* edDbServer;        // DB_Server
+    QPushButton* btnCheckServer;  // Перевірити з'єднання
     QLineEdit* Edit1;
     QLineEdit* Edit2;
     QLineEdit* Edit3;

@@ -8,7 +8,9 @@
 #include "core/app/startup.h"
 #include "core/config/config_file.h"
 #include "core/model/database_folder.h"
+#include "core/model/server_setup.h"
 #include "core/model/tdm.h"
+#include "support/pg_server.h"
 #include "support/printers.h"
 #include "support/scripted_prompter.h"
 
@@ -211,4 +213,42 @@ TEST(Startup, TheFirstStartOffersANewDatabaseInAnEmptyFolderChosen) {
                       c.emptyFolder ? 0 : 1);
         }
     }
+}
+
+// With DB_Server set the program works on the server; a server it cannot reach is named
+// with what it said, the dialog opens, and the server set there is taken at once. No new
+// database folder is offered in its place.
+TEST(Startup, AServerOfTheSettingsIsOpenedAndOneUnreachableIsNamed) {
+    test::PgServer& pg = test::PgServer::shared();
+    ASSERT_TRUE(pg.running()) << pg.problem().toStdString();
+    const QString uri = pg.freshDatabase();
+    initServerDatabase(uri, true);
+    QTemporaryDir dir;
+    const QString config = dir.filePath(QStringLiteral("Local_Zelvan.ini"));
+    const QString unreachable = QStringLiteral("postgresql://zelvan@127.0.0.1:1/zelvan");
+    {
+        ConfigFile file;
+        file.setValue(QStringLiteral("DB_Dir"), dir.path());
+        file.setValue(QStringLiteral("DB_Server"), unreachable);
+        file.save(config);
+    }
+    ScriptedPrompter prompter;
+    ScriptedHost host;
+    host.onShow = [&] {
+        ConfigFile file = ConfigFile::load(config);
+        file.setValue(QStringLiteral("DB_Server"), uri);
+        file.save(config);
+    };
+    AppSettings settings;
+    Startup startup(prompter, host, config);
+    startup.readSettings(settings);
+    TDM dm;
+    EXPECT_TRUE(startup.openDataModule(dm, settings));
+    EXPECT_EQ(host.shown, 1);
+    ASSERT_EQ(prompter.shown().size(), 1u);
+    EXPECT_TRUE(prompter.shown().front().text.contains(QStringLiteral("127.0.0.1:1")));
+    EXPECT_TRUE(prompter.shown().front().text.contains(QStringLiteral("Сервер бази даних")));
+    EXPECT_TRUE(dm.location().isServer());
+    EXPECT_EQ(dm.location().folder(), dir.path());
+    EXPECT_FALSE(dm.quViewKontr(41, 1).empty());
 }

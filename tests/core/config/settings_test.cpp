@@ -27,21 +27,13 @@ void write(const QString& path, const QByteArray& bytes) {
     f.write(bytes);
 }
 
-const SettingsFields kAllFilled{QStringLiteral("/srv/Zelvan/DB"),
-                                QStringLiteral("/srv/Zelvan/Copies"),
-                                QStringLiteral("31245"),
-                                QStringLiteral("1"),
-                                QStringLiteral("41"),
-                                QStringLiteral("/srv/Zelvan/Ftp"),
-                                QStringLiteral("10.0.5.120"),
-                                QString(),
-                                QString(),
-                                QString(),
-                                QString(),
-                                QString(),
-                                QString(),
-                                QString(),
-                                QString()};
+const SettingsFields kAllFilled{.dbDir = QStringLiteral("/srv/Zelvan/DB"),
+                                .winRarDir = QStringLiteral("/srv/Zelvan/Copies"),
+                                .ftpKodObj = QStringLiteral("31245"),
+                                .ftpKodStan = QStringLiteral("1"),
+                                .ftpKodDanper = QStringLiteral("41"),
+                                .ftpDirectory = QStringLiteral("/srv/Zelvan/Ftp"),
+                                .ftpIpServer = QStringLiteral("10.0.5.120")};
 
 }  // namespace
 
