@@ -25,6 +25,8 @@ const std::vector<CliOption>& cliOptions() {
         {opt::db, u("ПАПКА"), u("FOLDER")},
         {opt::server, u("URI"), u("URI")},
         {opt::demo, {}, {}},
+        {opt::from, u("ПАПКА|URI"), u("FOLDER|URI")},
+        {opt::to, u("ПАПКА|URI"), u("FOLDER|URI")},
         {opt::form, u("КОД"), u("CODE")},
         {opt::org, u("КОД"), u("CODE")},
         {opt::stan, u("КОД"), u("CODE")},
@@ -224,6 +226,17 @@ const std::vector<CliCommand>& cliCommands() {
          u("Create the program's tables in an empty database on a PostgreSQL server, and the "
            "roles zelvan_entry (data entry) and zelvan_admin (administrators) with their rights; "
            "with --demo, filled with the demo reporting set.")},
+        {u("db copy"),
+         {},
+         {},
+         {opt::from, opt::to},
+         {},
+         u("скопіювати базу даних з папки в порожню базу на сервері PostgreSQL або з\n"
+           "сервера в нову папку; одна транзакція, кожну таблицю перевірено кількістю\n"
+           "рядків і дайджестом"),
+         u("Copy a database from a folder into an empty database on a PostgreSQL server, or "
+           "from a server into a new folder: in one transaction, every table checked by its "
+           "row count and a digest of its rows.")},
         {u("keys generate"),
          {},
          {},

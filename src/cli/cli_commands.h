@@ -72,6 +72,8 @@ namespace opt {
 inline const QString db = QStringLiteral("--db");
 inline const QString server = QStringLiteral("--server");
 inline const QString demo = QStringLiteral("--demo");
+inline const QString from = QStringLiteral("--from");
+inline const QString to = QStringLiteral("--to");
 inline const QString form = QStringLiteral("--form");
 inline const QString org = QStringLiteral("--org");
 inline const QString stan = QStringLiteral("--stan");

@@ -104,3 +104,43 @@ TEST(CliServer, TheRolesRightsAreTheServers) {
     EXPECT_THROW(clerk->exec(QStringLiteral("delete from S_FORM")), DatabaseError);
     EXPECT_THROW(clerk->exec(QStringLiteral("delete from FORMULA_NEW")), DatabaseError);
 }
+
+// A database folder moves into a server's empty database and back, each way in one
+// transaction checked table by table; the way back gives the same tables, and a target
+// that holds a database already is refused with nothing changed.
+TEST(CliServer, DbCopyMovesADatabaseIntoTheServerAndBack) {
+    test::PgServer& pg = test::PgServer::shared();
+    ASSERT_TRUE(pg.running()) << pg.problem().toStdString();
+    const QString uri = pg.freshDatabase();
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("db"));
+    ASSERT_EQ(cli({QStringLiteral("demo"), folder}).code, 0);
+    const CliOutcome in = cli({QStringLiteral("db"), QStringLiteral("copy"),
+                               QStringLiteral("--from"), folder, QStringLiteral("--to"), uri});
+    ASSERT_EQ(in.code, 0) << in.err.toStdString();
+    EXPECT_TRUE(in.out.contains(QStringLiteral("ZNACHENIE\t"))) << in.out.toStdString();
+    const QString back = dir.filePath(QStringLiteral("back"));
+    const CliOutcome out = cli({QStringLiteral("db"), QStringLiteral("copy"),
+                                QStringLiteral("--from"), uri, QStringLiteral("--to"), back});
+    ASSERT_EQ(out.code, 0) << out.err.toStdString();
+    // Every table's rows and digest the same both ways.
+    const auto tableLines = [](const QString& text) {
+        QStringList lines = text.split(u'\n', Qt::SkipEmptyParts);
+        lines.removeLast();  // the closing sentence names the places
+        return lines;
+    };
+    EXPECT_EQ(tableLines(in.out), tableLines(out.out));
+    // The card in its order, and the control's answer, as in the original folder.
+    const CliOutcome original = cli(controlOf({QStringLiteral("--db"), folder}));
+    const CliOutcome returned = cli(controlOf({QStringLiteral("--db"), back}));
+    EXPECT_EQ(returned.out, original.out);
+    // Never over a database.
+    const CliOutcome again = cli({QStringLiteral("db"), QStringLiteral("copy"),
+                                  QStringLiteral("--from"), folder, QStringLiteral("--to"), uri});
+    EXPECT_EQ(again.code, 1);
+    EXPECT_TRUE(again.err.contains(QStringLiteral("уже є таблиці"))) << again.err.toStdString();
+    const CliOutcome overFolder =
+        cli({QStringLiteral("db"), QStringLiteral("copy"), QStringLiteral("--from"), uri,
+             QStringLiteral("--to"), folder});
+    EXPECT_EQ(overFolder.code, 1);
+}

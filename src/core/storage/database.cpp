@@ -64,6 +64,11 @@ QSqlQuery Database::exec(const QString& sql, const std::vector<Binding>& binding
 }
 
 void Database::transaction(const std::function<void()>& work, Begin begin) const {
+    // Inside a transaction of this connection the work is part of it.
+    if (inTransaction_) {
+        work();
+        return;
+    }
     Transaction transaction(*this, begin);
     work();
     transaction.commit();

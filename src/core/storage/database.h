@@ -88,7 +88,8 @@ class Database {
     // How a transaction begins: taking the write lock at its first write, or at once.
     enum class Begin { Deferred, Immediate };
 
-    // Runs `work` inside one transaction: all its writes take effect or none.
+    // Runs `work` inside one transaction: all its writes take effect or none. Inside a
+    // transaction already open on this connection, the work is part of that one.
     void transaction(const std::function<void()>& work, Begin begin = Begin::Deferred) const;
 
     // Runs `work` with a bound on the time it may take: a statement still running

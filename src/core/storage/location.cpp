@@ -20,6 +20,11 @@ DatabaseLocation DatabaseLocation::onServer(QString uri, QString folder, QString
     return location;
 }
 
+DatabaseLocation DatabaseLocation::fromText(const QString& text) {
+    if (isServerUri(text)) return onServer(text.trimmed(), QString());
+    return DatabaseLocation(text);
+}
+
 QString DatabaseLocation::shown() const {
     return isServer() ? shownServerUri(server_) : QDir::toNativeSeparators(folder_);
 }

@@ -24,6 +24,8 @@ class DatabaseLocation {
     // files that go with it in `folder`; `workstation` names this workstation to the
     // server.
     static DatabaseLocation onServer(QString uri, QString folder, QString workstation = {});
+    // A server when the text is a PostgreSQL URI, else the database folder it names.
+    static DatabaseLocation fromText(const QString& text);
 
     // The folder of the files that go with the database (and of the database file, when
     // the database is one).
