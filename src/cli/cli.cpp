@@ -371,7 +371,9 @@ int runSpreadsheet(const QString& command, const QStringList& args, const CliCon
     entry.grid().setUnsaved(true);
     // The same save as the entry window's: every cell checked first, then one transaction.
     CliPrompter prompter(out, err, true);
-    return entry.save(keys, prompter) ? cli_exit::Ok : cli_exit::Failure;
+    // Values saved elsewhere since the form was read here are never written over.
+    return entry.save(keys, prompter, {}, FormEntry::OnConflict::Refuse) ? cli_exit::Ok
+                                                                         : cli_exit::Failure;
 }
 
 int runExchange(const QString& command, const QStringList& args, const CliContext& context,

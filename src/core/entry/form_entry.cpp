@@ -172,7 +172,9 @@ void FormEntry::loadValues(const ValueKeys& k, bool followStoredMark) {
         return text;
     };
     // Thousands of values: handed over by the engine as it scans.
+    shownStamp_ = ValuesStamp();
     forEachStoredValue(dm_, keys, [&](int c, int r, std::optional<double> stored) {
+        shownStamp_.add(c, r, stored);
         if (c <= 0 || r <= 0 || !grid_.inside(c, r))
             return;  // a value outside the grid is not shown
         if (!stored) {
@@ -244,7 +246,8 @@ void FormEntry::checkShowable(const FormGrid& grid_, const QString& number, cons
     }
 }
 
-bool FormEntry::save(const ValueKeys& k, Prompter& prompter, const SaveProgress& progress) {
+bool FormEntry::save(const ValueKeys& k, Prompter& prompter, const SaveProgress& progress,
+                     OnConflict onConflict) {
     if (progress.start) progress.start((grid_.colCount() - 1) * (grid_.rowCount() - 1));
     const auto resetProgress = [&] {
         if (progress.reset) progress.reset();
@@ -261,7 +264,36 @@ bool FormEntry::save(const ValueKeys& k, Prompter& prompter, const SaveProgress&
     }
 
     try {
-        replaceStoredValues(dm_, formKeys(k), check.values, controlMark_, afterInsert);
+        shownStamp_ = replaceStoredValues(dm_, formKeys(k), check.values, controlMark_, afterInsert,
+                                          shownStamp_);
+    } catch (const SaveConflictError& conflict) {
+        resetProgress();
+        if (onConflict == OnConflict::Refuse)
+            throw SaveConflictError(conflict.message() + QStringLiteral(" Нічого не збережено."));
+        const bool over = prompter.question(
+            MessageKind::Warning,
+            conflict.message() +
+                QStringLiteral(" Зберегти ваші значення поверх них? (\"Ні\" — показати "
+                               "значення, збережені там, замість введених тут.)"),
+            QStringLiteral("Дані форми змінено"));
+        if (!over) {
+            // The sheet read again, as stored now: what was typed here goes.
+            {
+                const auto replaced = replacing();
+                adopt(readDescription(kodForm_));
+                loadValues(k, true);
+                finishLayout();
+            }
+            grid_.setUnsaved(false);
+            return false;
+        }
+        try {
+            shownStamp_ =
+                replaceStoredValues(dm_, formKeys(k), check.values, controlMark_, afterInsert);
+        } catch (...) {
+            resetProgress();
+            throw;
+        }
     } catch (...) {
         resetProgress();
         throw;
@@ -309,6 +341,7 @@ void FormEntry::clear(const ValueKeys& k, Prompter& prompter) {
                            QStringLiteral("Ви впевнені, що бажаєте очистити форму?")))
         return;
     deleteStoredValues(dm_, formKeys(k));
+    shownStamp_ = ValuesStamp();  // nothing stored now: the next save writes over nothing
     std::optional<ChangedCells> cleared;
     for (int c = 1; c < grid_.colCount(); ++c) {
         if (grid_.columnMarked(c)) continue;

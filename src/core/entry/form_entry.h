@@ -8,6 +8,7 @@
 #include "core/base/error.h"
 #include "core/entry/form_grid.h"
 #include "core/model/report_selection.h"
+#include "core/model/stored_values.h"
 
 namespace zelvan {
 
@@ -81,10 +82,17 @@ class FormEntry {
     // Switches to another sheet of the group; the unsaved-changes flag stays.
     void switchSheet(int groupIndex, const ValueKeys& keys);
 
+    // What a save does when another workstation saved the form since it was read here:
+    // asks whether to save over those values or to read them in place of what was typed,
+    // or refuses (the command line without --force).
+    enum class OnConflict { Ask, Refuse };
+
     // Checks every cell and, only when all pass, replaces the selection's values in one
     // transaction. A failed check shows its message with the failing cell current; a
-    // failing statement rolls everything back and is thrown. True when saved.
-    bool save(const ValueKeys& keys, Prompter& prompter, const SaveProgress& progress = {});
+    // failing statement rolls everything back and is thrown. Values another workstation
+    // saved since they were read here are never written over unasked. True when saved.
+    bool save(const ValueKeys& keys, Prompter& prompter, const SaveProgress& progress = {},
+              OnConflict onConflict = OnConflict::Ask);
 
     // Asks, deletes the selection's values and empties the open cells.
     void clear(const ValueKeys& keys, Prompter& prompter);
@@ -160,6 +168,8 @@ class FormEntry {
     QString caption_;
     QString templateStatus_;
     bool controlMark_ = true;
+    // The stamp of the stored values the grid was read from (or last saved).
+    ValuesStamp shownStamp_;
     std::vector<FormSheet> group_;
     int groupIndex_ = -1;
     std::vector<std::pair<int, GridObserver>> observers_;

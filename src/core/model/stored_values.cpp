@@ -1,5 +1,7 @@
 #include "core/model/stored_values.h"
 
+#include <cstring>
+
 #include "core/model/tdm.h"
 #include "core/storage/database.h"
 
@@ -133,26 +135,53 @@ void forEachStoredValue(TDM& dm, const ValueKeys& keys,
                       });
 }
 
-void replaceStoredValues(TDM& dm, const ValueKeys& k, const std::vector<CellValue>& values,
-                         bool controlMark, const std::function<void(int stored)>& afterEach) {
+void ValuesStamp::add(int col, int row, std::optional<double> value) {
+    // Each cell's own mix of its place and value, summed: the order does not count.
+    quint64 bits = 0x9e3779b97f4a7c15ULL;
+    if (value) std::memcpy(&bits, &*value, sizeof bits);
+    quint64 x = (quint64(quint32(col)) << 32 | quint32(row)) ^ (bits * 0xff51afd7ed558ccdULL);
+    x ^= x >> 33;
+    x *= 0xc4ceb9fe1a85ec53ULL;
+    x ^= x >> 29;
+    sum_ += x + (value ? 1 : 2);
+}
+
+ValuesStamp storedStamp(const Database& db, const ValueKeys& keys) {
+    ValuesStamp stamp;
+    for (const StoredCell& cell : storedCells(db, keys)) stamp.add(cell.col, cell.row, cell.value);
+    return stamp;
+}
+
+ValuesStamp replaceStoredValues(TDM& dm, const ValueKeys& k, const std::vector<CellValue>& values,
+                                bool controlMark, const std::function<void(int stored)>& afterEach,
+                                std::optional<ValuesStamp> expected) {
     const Database& db = dm.db();
-    db.transaction([&] {
-        db.exec(QStringLiteral("Delete") + kSelection, selectionBindings(k));
-        // Written through the engine's own interface: a form's values come by the thousand,
-        // and each would otherwise go through a QVariant per column.
-        const std::unique_ptr<FastStatement> insert = db.prepareFast(
-            QStringLiteral("Insert Into "
-                           "Znachenie(Kod_Form,Kod_Obj,Kod_DanPer,Nomer_Row,Nomer_Col,"
-                           "Znachenie,Check_Kontrol,Kod_Stan,"
-                           "Kod_F,Kod_K,Kod_Z,Kod_G) Values(?,?,?,?,?,?,?,?,?,?,?,?)"));
-        int stored = 0;
-        for (const CellValue& v : values) {
-            insert->execute({k.kodForm, k.kodObj, k.kodDanper, v.row, v.col, v.value,
-                             controlMark ? 1 : 0, k.kodStan, k.kodF, k.kodK, k.kodZ, k.kodG});
-            ++stored;
-            if (afterEach) afterEach(stored);
-        }
-    });
+    ValuesStamp written;
+    db.transaction(
+        [&] {
+            if (expected && storedStamp(db, k) != *expected)
+                throw SaveConflictError(QStringLiteral(
+                    "Дані форми змінено на іншому робочому місці після того, як її відкрито тут."));
+            db.exec(QStringLiteral("Delete") + kSelection, selectionBindings(k));
+            // Written through the engine's own interface: a form's values come by the
+            // thousand, and each would otherwise go through a QVariant per column.
+            const std::unique_ptr<FastStatement> insert = db.prepareFast(
+                QStringLiteral("Insert Into "
+                               "Znachenie(Kod_Form,Kod_Obj,Kod_DanPer,Nomer_Row,Nomer_Col,"
+                               "Znachenie,Check_Kontrol,Kod_Stan,"
+                               "Kod_F,Kod_K,Kod_Z,Kod_G) Values(?,?,?,?,?,?,?,?,?,?,?,?)"));
+            int stored = 0;
+            for (const CellValue& v : values) {
+                insert->execute({k.kodForm, k.kodObj, k.kodDanper, v.row, v.col, v.value,
+                                 controlMark ? 1 : 0, k.kodStan, k.kodF, k.kodK, k.kodZ, k.kodG});
+                written.add(v.col, v.row, v.value);
+                ++stored;
+                if (afterEach) afterEach(stored);
+            }
+        },
+        // The check and the write under one write lock: no other save comes in between.
+        expected ? Database::Begin::Immediate : Database::Begin::Deferred);
+    return written;
 }
 
 void deleteStoredValues(TDM& dm, const ValueKeys& keys) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/base/error.h"
 #include "core/model/report_selection.h"
 
 namespace zelvan {
@@ -41,11 +42,35 @@ std::optional<bool> storedControlMark(TDM& dm, const ValueKeys& keys);
 void forEachStoredValue(TDM& dm, const ValueKeys& keys,
                         const std::function<void(int col, int row, std::optional<double>)>& each);
 
+// The stamp of a selection's values: the same for the same cells and values whatever the
+// order they are read in, and another as soon as one is added, removed or changed. A form
+// keeps the stamp of the values it showed, and its save checks that they are still those.
+class ValuesStamp {
+  public:
+    void add(int col, int row, std::optional<double> value);
+    quint64 value() const { return sum_; }
+    bool operator==(const ValuesStamp&) const = default;
+
+  private:
+    quint64 sum_ = 0;
+};
+ValuesStamp storedStamp(const Database& db, const ValueKeys& keys);
+
+// Another workstation saved the form since this one read it.
+class SaveConflictError : public ZelvanError {
+  public:
+    using ZelvanError::ZelvanError;
+};
+
 // Puts `values` in place of the selection's stored values in one transaction, with the
 // control mark; `afterEach` is called with the number stored so far (tests interrupt it).
-// A failure rolls everything back and is thrown.
-void replaceStoredValues(TDM& dm, const ValueKeys& keys, const std::vector<CellValue>& values,
-                         bool controlMark, const std::function<void(int stored)>& afterEach = {});
+// With `expected`, the values stored must still be those of that stamp (read in the same
+// transaction, under the write lock): otherwise SaveConflictError, nothing written. A
+// failure rolls everything back and is thrown. Returns the stamp of the values written.
+ValuesStamp replaceStoredValues(TDM& dm, const ValueKeys& keys,
+                                const std::vector<CellValue>& values, bool controlMark,
+                                const std::function<void(int stored)>& afterEach = {},
+                                std::optional<ValuesStamp> expected = std::nullopt);
 
 // The stored values of the selection, in the order the engine finds them.
 std::vector<StoredCell> storedCells(const Database& db, const ValueKeys& keys);

@@ -9,6 +9,7 @@
 #include "core/entry/form_entry.h"
 #include "core/entry/form_grid_model.h"
 #include "core/model/database_folder.h"
+#include "core/model/stored_values.h"
 #include "core/model/tdm.h"
 #include "core/storage/database.h"
 #include "support/printers.h"
@@ -650,4 +651,57 @@ TEST_F(FormEntryTest, EveryObserverHearsWhichCellsChanged) {
     entry->build({1, QStringLiteral("1"), QStringLiteral("Форма")}, keys());
     EXPECT_EQ(replaced, 1);
     EXPECT_EQ(resets.count(), 1);
+}
+
+// Two workstations on one database: a save never writes over values saved elsewhere since
+// the form was read here, unasked. The user saves over them, or sees them in place of
+// what was typed; the command line refuses.
+TEST_F(FormEntryTest, ASaveOverValuesSavedElsewhereIsTheUsersChoice) {
+    store(kSelectionValues);
+    FormEntry& here = open(1);
+    TDM otherDm;
+    otherDm.pointAt(DatabaseLocation(dir.path()));
+    otherDm.probe();
+    FormEntry there(otherDm, locale, [](const QString& text) { return int(text.size()) * 7; });
+    const auto elsewhere = [&](const QString& value) {
+        there.build({1, QStringLiteral("1"), QStringLiteral("Форма")}, keys());
+        there.grid().setText(3, 4, value);
+        ScriptedPrompter quiet;
+        ASSERT_TRUE(there.save(keys(), quiet));
+    };
+    // Saved here twice in a row: no conflict with its own save.
+    here.grid().setText(3, 3, QStringLiteral("1,5"));
+    ASSERT_TRUE(here.save(keys(), prompter));
+    here.grid().setText(3, 3, QStringLiteral("2,5"));
+    ASSERT_TRUE(here.save(keys(), prompter));
+    EXPECT_EQ(stored().value({3, 3}), 2.5);
+
+    // Saved elsewhere, then here: "Ні" shows the values stored there, nothing written.
+    elsewhere(QStringLiteral("100"));
+    here.grid().setText(3, 3, QStringLiteral("3,5"));
+    prompter.answer({false});
+    EXPECT_FALSE(here.save(keys(), prompter));
+    EXPECT_EQ(stored().value({3, 3}), 2.5);
+    EXPECT_EQ(stored().value({3, 4}), 100.0);
+    EXPECT_EQ(here.grid().text(3, 4), QStringLiteral("100"));
+    EXPECT_EQ(here.grid().text(3, 3), QStringLiteral("2,5"));
+    EXPECT_FALSE(here.grid().unsaved());
+    ASSERT_FALSE(prompter.shown().empty());
+    EXPECT_TRUE(prompter.shown().back().text.contains(
+        QStringLiteral("Дані форми змінено на іншому робочому місці")));
+
+    // Saved elsewhere again: "Так" saves over them.
+    elsewhere(QStringLiteral("200"));
+    here.grid().setText(3, 3, QStringLiteral("4,5"));
+    prompter.answer({true});
+    EXPECT_TRUE(here.save(keys(), prompter));
+    EXPECT_EQ(stored().value({3, 3}), 4.5);
+    EXPECT_EQ(stored().value({3, 4}), 100.0);  // what this grid showed, saved over 200
+
+    // And the command line refuses, writing nothing.
+    elsewhere(QStringLiteral("300"));
+    here.grid().setText(3, 3, QStringLiteral("5,5"));
+    EXPECT_THROW(here.save(keys(), prompter, {}, FormEntry::OnConflict::Refuse), SaveConflictError);
+    EXPECT_EQ(stored().value({3, 3}), 4.5);
+    EXPECT_EQ(stored().value({3, 4}), 300.0);
 }
