@@ -371,9 +371,11 @@ int runSpreadsheet(const QString& command, const QStringList& args, const CliCon
     entry.grid().setUnsaved(true);
     // The same save as the entry window's: every cell checked first, then one transaction.
     CliPrompter prompter(out, err, true);
-    // Values saved elsewhere since the form was read here are never written over.
-    return entry.save(keys, prompter, {}, FormEntry::OnConflict::Refuse) ? cli_exit::Ok
-                                                                         : cli_exit::Failure;
+    // Values saved elsewhere since the form was read here are written over only when the
+    // user says so (--force).
+    const FormEntry::OnConflict onConflict =
+        options.has(opt::force) ? FormEntry::OnConflict::Overwrite : FormEntry::OnConflict::Refuse;
+    return entry.save(keys, prompter, {}, onConflict) ? cli_exit::Ok : cli_exit::Failure;
 }
 
 int runExchange(const QString& command, const QStringList& args, const CliContext& context,

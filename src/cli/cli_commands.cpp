@@ -27,6 +27,7 @@ const std::vector<CliOption>& cliOptions() {
         {opt::demo, {}, {}},
         {opt::from, u("ПАПКА|URI"), u("FOLDER|URI")},
         {opt::to, u("ПАПКА|URI"), u("FOLDER|URI")},
+        {opt::force, {}, {}},
         {opt::form, u("КОД"), u("CODE")},
         {opt::org, u("КОД"), u("CODE")},
         {opt::stan, u("КОД"), u("CODE")},
@@ -137,7 +138,7 @@ const std::vector<CliCommand>& cliCommands() {
          {},
          {opt::db, opt::form, opt::in},
          QStringList{opt::org, opt::stan} + kClassifiers +
-             QStringList{opt::decimalSep, opt::yes, opt::config},
+             QStringList{opt::decimalSep, opt::yes, opt::force, opt::config},
          u("показати, що змінить у формі аркуш книги Excel (--in ФАЙЛ.xlsx);\n"
            "з --yes внести значення і зберегти форму з її перевірками"),
          u("Show what the sheet of the Excel workbook of --in would change in the form: each "
@@ -148,7 +149,7 @@ const std::vector<CliCommand>& cliCommands() {
          {},
          {opt::db, opt::form, opt::in},
          QStringList{opt::org, opt::stan} + kClassifiers +
-             QStringList{opt::decimalSep, opt::yes, opt::config},
+             QStringList{opt::decimalSep, opt::yes, opt::force, opt::config},
          u("те саме для файлу CSV (UTF-8 або Windows-1251; роздільник ; , або табуляція)"),
          u("The same for a CSV file (UTF-8 or Windows-1251, with \";\", \",\" or a tab between "
            "the cells).")},

@@ -74,6 +74,7 @@ inline const QString server = QStringLiteral("--server");
 inline const QString demo = QStringLiteral("--demo");
 inline const QString from = QStringLiteral("--from");
 inline const QString to = QStringLiteral("--to");
+inline const QString force = QStringLiteral("--force");
 inline const QString form = QStringLiteral("--form");
 inline const QString org = QStringLiteral("--org");
 inline const QString stan = QStringLiteral("--stan");

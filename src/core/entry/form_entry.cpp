@@ -264,8 +264,9 @@ bool FormEntry::save(const ValueKeys& k, Prompter& prompter, const SaveProgress&
     }
 
     try {
-        shownStamp_ = replaceStoredValues(dm_, formKeys(k), check.values, controlMark_, afterInsert,
-                                          shownStamp_);
+        shownStamp_ = replaceStoredValues(
+            dm_, formKeys(k), check.values, controlMark_, afterInsert,
+            onConflict == OnConflict::Overwrite ? std::nullopt : std::optional(shownStamp_));
     } catch (const SaveConflictError& conflict) {
         resetProgress();
         if (onConflict == OnConflict::Refuse)

@@ -84,8 +84,8 @@ class FormEntry {
 
     // What a save does when another workstation saved the form since it was read here:
     // asks whether to save over those values or to read them in place of what was typed,
-    // or refuses (the command line without --force).
-    enum class OnConflict { Ask, Refuse };
+    // refuses (the command line), or saves over them (the command line with --force).
+    enum class OnConflict { Ask, Refuse, Overwrite };
 
     // Checks every cell and, only when all pass, replaces the selection's values in one
     // transaction. A failed check shows its message with the failing cell current; a

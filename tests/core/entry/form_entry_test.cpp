@@ -704,4 +704,7 @@ TEST_F(FormEntryTest, ASaveOverValuesSavedElsewhereIsTheUsersChoice) {
     EXPECT_THROW(here.save(keys(), prompter, {}, FormEntry::OnConflict::Refuse), SaveConflictError);
     EXPECT_EQ(stored().value({3, 3}), 4.5);
     EXPECT_EQ(stored().value({3, 4}), 300.0);
+    // Unless told to save over them (--force).
+    EXPECT_TRUE(here.save(keys(), prompter, {}, FormEntry::OnConflict::Overwrite));
+    EXPECT_EQ(stored().value({3, 3}), 5.5);
 }
