@@ -65,12 +65,12 @@ bool Startup::offerNewDatabase(TDM& dm, const QString& folder) {
 }
 
 bool Startup::openDataModule(TDM& dm, AppSettings& settings) {
-    dm.pointAt(settings.database());
+    dm.pointAt(settings.database(workstation_));
     try {
         dm.probe(indexMaker());
         return true;
     } catch (const ZelvanError& error) {
-        if (settings.database().isServer()) {
+        if (settings.database(workstation_).isServer()) {
             // A shared server is never replaced by a new database folder: the user is told
             // what the server said and where it is set.
             prompter_.message(
@@ -80,7 +80,7 @@ bool Startup::openDataModule(TDM& dm, AppSettings& settings) {
             host_.showSettingsDialog();
             try {
                 settings = AppSettings::fromConfig(ConfigFile::load(configPath_));
-                dm.pointAt(settings.database());
+                dm.pointAt(settings.database(workstation_));
                 dm.probe(indexMaker());
                 return true;
             } catch (const ZelvanError& again) {

@@ -47,11 +47,16 @@ class Startup {
 
     const QString& configPath() const { return configPath_; }
 
+    // The workstation's identifier, by which a shared database server names this
+    // workstation among those connected.
+    void setWorkstation(QString id) { workstation_ = std::move(id); }
+
     // Where the default report templates of a new database are taken from (by default
     // the installed program's share/zelvan/templates); none there, the built-in ones.
     void setTemplatesFolder(QString folder) { templatesFolder_ = std::move(folder); }
 
   private:
+    QString workstation_;
     // At the first start (no configuration yet), a database folder chosen empty is
     // offered a new database; true when one was made and opened.
     bool offerNewDatabase(TDM& dm, const QString& folder);

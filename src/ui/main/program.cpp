@@ -18,6 +18,7 @@ std::unique_ptr<Program> startProgram(const QString& configPath) {
     p.mainForm = std::make_unique<TMain_Form>(p.state, p.prompter, *p.windows, p.desktop);
     general_handler::run([&] {
         p.state.workstationId = workstationIdText(rootFileSystemId(), p.prompter);
+        p.startup->setWorkstation(p.state.workstationId);
         p.startup->readSettings(p.state.settings, &p.state.locPeriodAtStart);
     });
     general_handler::run([&] { p.startup->openDataModule(p.state.dm, p.state.settings); });

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <functional>
 
@@ -10,6 +11,7 @@
 #include "core/model/database_folder.h"
 #include "core/model/server_setup.h"
 #include "core/model/tdm.h"
+#include "core/storage/database.h"
 #include "support/pg_server.h"
 #include "support/printers.h"
 #include "support/scripted_prompter.h"
@@ -241,10 +243,16 @@ TEST(Startup, AServerOfTheSettingsIsOpenedAndOneUnreachableIsNamed) {
     };
     AppSettings settings;
     Startup startup(prompter, host, config);
+    startup.setWorkstation(QStringLiteral("4711"));
     startup.readSettings(settings);
     TDM dm;
     EXPECT_TRUE(startup.openDataModule(dm, settings));
     EXPECT_EQ(host.shown, 1);
+    // The server names this workstation among those connected.
+    QSqlQuery name = dm.db().exec(QStringLiteral(
+        "select application_name from pg_stat_activity where pid = pg_backend_pid()"));
+    ASSERT_TRUE(name.next());
+    EXPECT_EQ(name.value(0).toString(), QStringLiteral("zelvan-4711"));
     ASSERT_EQ(prompter.shown().size(), 1u);
     EXPECT_TRUE(prompter.shown().front().text.contains(QStringLiteral("127.0.0.1:1")));
     EXPECT_TRUE(prompter.shown().front().text.contains(QStringLiteral("Сервер бази даних")));
