@@ -1,5 +1,7 @@
 #include "core/app/media_commands.h"
 
+#include "core/app/app_state.h"
+
 #include <QDir>
 
 #include "core/base/error.h"
@@ -160,6 +162,16 @@ CommandEnd returnData(const ExchangeSetup& setup) {
             return returnDataSet(dm, setup.places, *medium, setup.now);
         });
     });
+}
+
+ExchangeSetup exchangeSetupOf(const AppState& state, Prompter& prompter, Progress& progress,
+                              WorkRunner& runner) {
+    return {.prompter = prompter,
+            .progress = progress,
+            .runner = runner,
+            .places = placesFor(state.dm.location(), state.settings, state.configPath),
+            .now = state.time().now(),
+            .locale = state.locale};
 }
 
 }  // namespace zelvan

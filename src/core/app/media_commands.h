@@ -39,6 +39,13 @@ struct ExchangeSetup {
     std::function<bool(const OlderArchiveError&)> consentToOlder = {};
 };
 
+// The setup of an exchange step of the windows: the places and keys of the settings in use
+// with the database open now, the time now and the user's locale; the rest for the
+// caller to fill.
+struct AppState;
+ExchangeSetup exchangeSetupOf(const AppState& state, Prompter& prompter, Progress& progress,
+                              WorkRunner& runner);
+
 // "Оновлення структур": the department's update archive from a medium.
 CommandEnd updateStructures(const ExchangeSetup& setup);
 

@@ -253,6 +253,36 @@ std::optional<qint64> valuesOwner(const CardCodes& brought, const CardCodes& our
     return std::nullopt;
 }
 
+// Replaces our rows of `tables` by those of the database file `source` (of the values,
+// those of the organisation `valuesOf` when named), the backup written first inside the
+// copy's transaction, under its write lock: a save of another window or program is in the
+// backup or comes after, never lost between the two. Returns the backup's path. A failure
+// of the backup is thrown as it is; any other is `failed`'s text of the engine's words,
+// with the old rows in place.
+QString replaceAfterBackup(TDM& dm, const QString& source,
+                           const std::vector<const TableDef*>& tables,
+                           std::optional<qint64> valuesOf, const ExchangePlaces& places,
+                           const QDateTime& now, const std::function<void()>& tick,
+                           const std::function<QString(const QString&)>& failed) {
+    const Database& db = dm.db();
+    QString backupPath;
+    try {
+        copyRowsInto(
+            db, source, tables,
+            {.seconds = kCopySeconds,
+             .tick = tick,
+             .first =
+                 [&] { backupPath = writeBackup(db, places.database, now, places.backupKeep); },
+             .valuesOf = valuesOf});
+    } catch (const BackupError&) {
+        throw;
+    } catch (const ZelvanError& error) {
+        throw ExchangeError(failed(error.message()));
+    }
+    dm.probe();
+    return backupPath;
+}
+
 }  // namespace
 
 void writeValuesDatabase(TDM& dm, const QString& path) {
@@ -498,23 +528,11 @@ ExchangeOutcome returnDataSet(TDM& dm, const ExchangePlaces& places, const QStri
     } catch (const ZelvanError&) {
         // A data set without a readable card: the values are taken as ours.
     }
-    try {
-        copyRowsInto(db, copy, tables,
-                     {.seconds = kCopySeconds,
-                      .tick = tick,
-                      .first =
-                          [&] {
-                              outcome.backupPath =
-                                  writeBackup(db, places.database, now, places.backupKeep);
-                          },
-                      .valuesOf = valuesOwner(returnedCard, cardCodes(db))});
-    } catch (const BackupError&) {
-        throw;
-    } catch (const ZelvanError& error) {
-        throw ExchangeError(QStringLiteral("Базу даних не вдалося замінити (%1); дані не змінено.")
-                                .arg(error.message()));
-    }
-    dm.probe();
+    outcome.backupPath = replaceAfterBackup(
+        dm, copy, tables, valuesOwner(returnedCard, cardCodes(db)), places, now, tick,
+        [](const QString& why) {
+            return QStringLiteral("Базу даних не вдалося замінити (%1); дані не змінено.").arg(why);
+        });
     copyDocuments(all, places.database.folder(), outcome.failedFiles, tick);
     // The medium's configuration copy goes back to its folder, but never over the
     // configuration the program runs with: that would hand the medium the program's
@@ -880,26 +898,14 @@ ExchangeOutcome applyUpdateArchive(TDM& dm, const ExchangePlaces& places,
     if (outcome.cardKept)
         std::erase_if(tables,
                       [](const TableDef* table) { return table->name == QStringLiteral("SORG"); });
-    // The backup inside the copy's transaction, as a return's.
-    try {
-        copyRowsInto(db, update.stagedDatabase(), tables,
-                     {.seconds = kCopySeconds,
-                      .tick = tick,
-                      .first =
-                          [&] {
-                              outcome.backupPath =
-                                  writeBackup(db, places.database, now, places.backupKeep);
-                          },
-                      .valuesOf = valuesOwner(content.hasCard ? content.card : CardCodes{},
-                                              target.userCard)});
-    } catch (const BackupError&) {
-        throw;
-    } catch (const ZelvanError& error) {
-        throw ExchangeError(
-            QStringLiteral("Таблиці з архіву \"%1\" не вдалося записати (%2); дані не змінено.")
-                .arg(refused.archiveName(), error.message()));
-    }
-    dm.probe();
+    outcome.backupPath = replaceAfterBackup(
+        dm, update.stagedDatabase(), tables,
+        valuesOwner(content.hasCard ? content.card : CardCodes{}, target.userCard), places, now,
+        tick, [&](const QString& why) {
+            return QStringLiteral(
+                       "Таблиці з архіву \"%1\" не вдалося записати (%2); дані не змінено.")
+                .arg(refused.archiveName(), why);
+        });
 
     placeUpdateFiles(update, archivePath, places, outcome.failedFiles);
     try {

@@ -3,7 +3,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QtEndian>
 #include <array>
 
@@ -61,37 +60,17 @@ TableCheck checkTable(const Database& db, const TableDef& table) {
     return check;
 }
 
-// Copies one table's rows, in batches of many rows per insert.
+// Copies one table's rows. A table without a key of its own keeps the order its rows were
+// written in (the card is shown in it).
 void copyTable(const Database& from, const Database& to, const TableDef& table) {
-    const QString columns = table.columnNames().join(QStringLiteral(", "));
-    QStringList marks;
-    for (size_t i = 0; i < table.columns.size(); ++i) marks << QStringLiteral("?");
-    const QString oneRow = u'(' + marks.join(QStringLiteral(", ")) + u')';
-    constexpr int kRows = 400;
-    std::vector<QVariant> pending;
-    const auto flush = [&] {
-        if (pending.empty()) return;
-        QStringList values;
-        for (size_t i = 0; i < pending.size() / size_t(table.columns.size()); ++i) values << oneRow;
-        // The names come from the program's own table list.
-        QSqlQuery insert = to.prepare(QStringLiteral("insert into %1 (%2) values %3")
-                                          .arg(table.name, columns, values.join(u',')));
-        for (size_t i = 0; i < pending.size(); ++i) insert.bindValue(int(i), pending[i]);
-        to.run(insert);
-        pending.clear();
-    };
-    // A table without a key of its own keeps the order its rows were written in (the card
-    // is shown in it).
     const QString order = table.primaryKey.isEmpty()
                               ? QStringLiteral(" order by ") + from.dialect().rowKey()
                               : QString();
+    // The names come from the program's own table list.
     QSqlQuery rows =
-        from.exec(QStringLiteral("select %1 from %2%3").arg(columns, table.name, order));
-    while (rows.next()) {
-        for (size_t c = 0; c < table.columns.size(); ++c) pending.push_back(rows.value(int(c)));
-        if (pending.size() >= size_t(kRows * table.columns.size())) flush();
-    }
-    flush();
+        from.exec(QStringLiteral("select %1 from %2%3")
+                      .arg(table.columnNames().join(QStringLiteral(", ")), table.name, order));
+    to.insertRows(table.name, table.columnNames(), rows);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "core/storage/database.h"
 
+#include <QAtomicInteger>
 #include <QSqlError>
+#include <optional>
 
 #include "core/base/error.h"
 
@@ -11,6 +13,45 @@ void failDatabase(const QString& what) {
 }
 
 Database::Database(Dialect dialect) : dialect_(dialect) {}
+
+QString Database::nextConnectionName() {
+    static QAtomicInteger<quint64> counter;
+    return QStringLiteral("zelvan-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+void Database::insertRows(const QString& table, const QStringList& columns, QSqlQuery& rows,
+                          const std::function<void()>& tick) const {
+    // 400 rows of the widest table (13 columns) stay far below every engine's limit.
+    constexpr qsizetype kRowsPerStatement = 400;
+    QStringList marks;
+    for (qsizetype i = 0; i < columns.size(); ++i) marks << QStringLiteral("?");
+    const QString oneRow = u'(' + marks.join(QStringLiteral(", ")) + u')';
+    const QString start = QStringLiteral("insert into %1 (%2) values ")
+                              .arg(table, columns.join(QStringLiteral(", ")));
+    const auto statement = [&](qsizetype count) {
+        QStringList values;
+        for (qsizetype i = 0; i < count; ++i) values << oneRow;
+        return prepare(start + values.join(u','));
+    };
+    std::optional<QSqlQuery> full;  // the statement of a whole batch, prepared once
+    std::vector<QVariant> pending;
+    const auto flush = [&] {
+        if (pending.empty()) return;
+        const qsizetype count = qsizetype(pending.size()) / columns.size();
+        std::optional<QSqlQuery> last;  // the shorter last batch
+        if (count == kRowsPerStatement && !full) full.emplace(statement(count));
+        QSqlQuery& insert = count == kRowsPerStatement ? *full : last.emplace(statement(count));
+        for (size_t i = 0; i < pending.size(); ++i) insert.bindValue(int(i), pending[i]);
+        run(insert);
+        pending.clear();
+        if (tick) tick();
+    };
+    while (rows.next()) {
+        for (qsizetype c = 0; c < columns.size(); ++c) pending.push_back(rows.value(int(c)));
+        if (qsizetype(pending.size()) >= kRowsPerStatement * columns.size()) flush();
+    }
+    flush();
+}
 
 Database::~Database() {
     if (connectionName_.isEmpty()) return;

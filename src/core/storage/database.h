@@ -103,6 +103,13 @@ class Database {
     virtual QStringList computedColumns(const QString& table) const = 0;
     // Every table's columns in one look, keyed by the table's name in capitals.
     virtual QHash<QString, QStringList> allTableColumns() const;
+    // Inserts every row `rows` (a query run on any connection) holds into `columns` of
+    // `table`, value by value as the source typed them, many rows to a statement: one
+    // round trip for many rows, within every engine's limit of bound values. `tick` is
+    // called now and then, for a window to stay alive. The names are the program's own.
+    void insertRows(const QString& table, const QStringList& columns, QSqlQuery& rows,
+                    const std::function<void()>& tick = {}) const;
+
     // True when the database has a table of this name (any letter case).
     bool hasTable(const QString& name) const;
     QStringList indexNames() const;
@@ -150,6 +157,9 @@ class Database {
 
   protected:
     explicit Database(Dialect dialect);
+
+    // A name for a new connection in Qt's SQL layer, never given before.
+    static QString nextConnectionName();
 
     // The name of the connection in Qt's SQL layer: set by the engine's constructor once
     // the connection is open.

@@ -1,10 +1,8 @@
 #include "core/storage/postgres_database.h"
 
-#include <QAtomicInteger>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
-#include <QSqlRecord>
 #include <QUrl>
 #include <QUrlQuery>
 #include <algorithm>
@@ -16,17 +14,8 @@ namespace zelvan {
 
 namespace {
 
-QString nextConnectionName() {
-    static QAtomicInteger<quint64> counter;
-    return QStringLiteral("zelvan-pg-%1").arg(counter.fetchAndAddRelaxed(1));
-}
-
 // The oldest server the program's statements are written for.
 constexpr int kOldestServer = 120000;
-
-// How many rows one insert statement carries when rows are copied into the server: one
-// round trip for many rows, within the server's limit of bound values.
-constexpr int kRowsPerInsert = 500;
 
 }  // namespace
 
@@ -64,8 +53,9 @@ QString serverUriProblem(const QString& uri) {
 
 PostgresDatabase::PostgresDatabase(const QString& uri, const QString& workstation)
     : Database(Dialect(Engine::PostgreSQL)), shown_(shownServerUri(uri)) {
-    if (const QString problem = serverUriProblem(uri.isEmpty() ? QStringLiteral("-") : uri);
-        !problem.isEmpty())
+    if (uri.trimmed().isEmpty())
+        throw DatabaseError(QStringLiteral("Адресу сервера бази даних не вказано."));
+    if (const QString problem = serverUriProblem(uri); !problem.isEmpty())
         throw DatabaseError(problem);
     const QUrl url(uri.trimmed(), QUrl::StrictMode);
     const QString database = url.path().mid(1);
@@ -300,24 +290,6 @@ std::vector<PostgresDatabase::TableShape> PostgresDatabase::tableShapes() const 
     return shapes;
 }
 
-namespace {
-
-// Copies the rows of a query into a prepared insert of another connection, value by value
-// as the server typed them.
-void copyQueryRows(QSqlQuery& rows, QSqlQuery& insert, const Database& into,
-                   const std::function<void()>& tick) {
-    int columns = -1;
-    qint64 copied = 0;
-    while (rows.next()) {
-        if (columns < 0) columns = rows.record().count();
-        for (int c = 0; c < columns; ++c) insert.bindValue(c, rows.value(c));
-        into.run(insert);
-        if (tick && ++copied % 20000 == 0) tick();
-    }
-}
-
-}  // namespace
-
 void PostgresDatabase::writeTablesInto(const QString& newFile,
                                        const std::function<void()>& tick) const {
     // One state of the whole database: a repeatable-read snapshot, or the transaction
@@ -334,15 +306,10 @@ void PostgresDatabase::writeTablesInto(const QString& newFile,
                 // Names from the server's own catalogue of the program's tables.
                 file.exec(QStringLiteral("create table %1 (%2)")
                               .arg(shape.name.toUpper(), definitions.join(QStringLiteral(", "))));
-                QStringList marks;
-                for (qsizetype i = 0; i < shape.columns.size(); ++i) marks << QStringLiteral("?");
-                QSqlQuery insert =
-                    file.prepare(QStringLiteral("insert into %1 values (%2)")
-                                     .arg(shape.name.toUpper(), marks.join(QStringLiteral(", "))));
                 QSqlQuery rows =
                     exec(QStringLiteral("select %1 from %2")
                              .arg(shape.columns.join(QStringLiteral(", ")), shape.name));
-                copyQueryRows(rows, insert, file, tick);
+                file.insertRows(shape.name.toUpper(), shape.columns, rows, tick);
             }
         });
     } catch (...) {
@@ -367,14 +334,9 @@ void PostgresDatabase::copyTableInto(const QString& newFile, const QString& tabl
     file.transaction([&] {
         // The names come from the program's own table list.
         file.exec(QStringLiteral("create table main.%1 (%2)").arg(table, create));
-        QStringList marks;
-        for (qsizetype i = 0; i < columns.size(); ++i) marks << QStringLiteral("?");
-        QSqlQuery insert = file.prepare(
-            QStringLiteral("insert into main.%1 (%2) values (%3)")
-                .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
         QSqlQuery rows = exec(
             QStringLiteral("select %1 from %2").arg(columns.join(QStringLiteral(", ")), table));
-        copyQueryRows(rows, insert, file, {});
+        file.insertRows(QStringLiteral("main.") + table, columns, rows);
     });
 }
 
@@ -395,34 +357,13 @@ void PostgresDatabase::replaceRowsFrom(const QString& source,
             std::vector<Binding> bindings;
             if (rows.scope) bindings.push_back({QStringLiteral(":scope"), rows.scope->value});
             exec(QStringLiteral("delete from %1%2").arg(rows.table, where), bindings);
-            const QString columns = rows.columns.join(QStringLiteral(", "));
-            QStringList rowMarks;
-            for (qsizetype i = 0; i < rows.columns.size(); ++i) rowMarks << QStringLiteral("?");
-            const QString oneRow = u'(' + rowMarks.join(QStringLiteral(", ")) + u')';
-            std::vector<QVariant> pending;
-            const auto flush = [&] {
-                if (pending.empty()) return;
-                const qsizetype count = qsizetype(pending.size()) / rows.columns.size();
-                QStringList values;
-                for (qsizetype i = 0; i < count; ++i) values << oneRow;
-                QSqlQuery insert = prepare(QStringLiteral("insert into %1 (%2) values %3")
-                                               .arg(rows.table, columns, values.join(u',')));
-                for (size_t i = 0; i < pending.size(); ++i) insert.bindValue(int(i), pending[i]);
-                run(insert);
-                pending.clear();
-            };
             QSqlQuery read = file.exec(
                 QStringLiteral("select %1 from %2%3%4")
-                    .arg(columns, rows.table, where,
+                    .arg(rows.columns.join(QStringLiteral(", ")), rows.table, where,
                          rows.order.isEmpty() ? QString()
                                               : QStringLiteral(" order by ") + rows.order),
                 bindings);
-            while (read.next()) {
-                for (qsizetype c = 0; c < rows.columns.size(); ++c)
-                    pending.push_back(read.value(int(c)));
-                if (pending.size() >= size_t(kRowsPerInsert * rows.columns.size())) flush();
-            }
-            flush();
+            insertRows(rows.table, rows.columns, read);
             if (how.tick) how.tick();
         }
         transaction.commit();

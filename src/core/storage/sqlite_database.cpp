@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
-#include <QAtomicInteger>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -22,11 +21,6 @@
 namespace zelvan {
 
 namespace {
-
-QString nextConnectionName() {
-    static QAtomicInteger<quint64> counter;
-    return QStringLiteral("zelvan-%1").arg(counter.fetchAndAddRelaxed(1));
-}
 
 // The engine's own words for a full or read-only disk are English; these say it in the
 // program's language, the engine's text following.

@@ -250,13 +250,7 @@ void TFTP_Main_Form::Timer1Timer() {
 void TFTP_Main_Form::answersReceived(const std::vector<ReceivedAnswer>& answers) {
     FtpWindowProgress progress(windows_.waitForm());
     OffUiThreadRunner runner;
-    const ExchangeSetup setup{
-        .prompter = prompter_,
-        .progress = progress,
-        .runner = runner,
-        .places = placesFor(state_.dm.location(), state_.settings, state_.configPath),
-        .now = state_.time().now(),
-        .locale = state_.locale};
+    const ExchangeSetup setup = exchangeSetupOf(state_, prompter_, progress, runner);
     for (const ReceivedAnswer& answer : answers) {
         ++answersReceived_;
         switch (applyDataAnswer(setup, answer, true)) {

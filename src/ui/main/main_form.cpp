@@ -970,16 +970,10 @@ void TMain_Form::runExchangeCommand(CommandEnd (*command)(const ExchangeSetup&),
                                     const std::function<void()>& settleCard) {
     WaitWindowProgress progress(windows_.waitForm());
     OffUiThreadRunner runner;
-    const ExchangeSetup setup{
-        .prompter = prompter_,
-        .progress = progress,
-        .runner = runner,
-        .places = placesFor(state_.dm.location(), state_.settings, state_.configPath),
-        .now = state_.time().now(),
-        .locale = state_.locale,
-        .chooseMedium = [this](const QString& insertText) { return chooseMedium(insertText); },
-        .settleCard = settleCard,
-        .reload = [this] { FormShow(); }};
+    ExchangeSetup setup = exchangeSetupOf(state_, prompter_, progress, runner);
+    setup.chooseMedium = [this](const QString& insertText) { return chooseMedium(insertText); };
+    setup.settleCard = settleCard;
+    setup.reload = [this] { FormShow(); };
     const auto hideWait = qScopeGuard([this] { windows_.waitForm().hide(); });
     command(setup);
 }
