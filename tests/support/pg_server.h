@@ -52,10 +52,13 @@ class PgServer {
         return uri(name);
     }
 
-    // Stops the server at once (a server gone mid-work) or starts it again on its port.
+    // Stops the server at once, its connections cut (a server gone mid-work: the fast
+    // shutdown), or starts it again on its port.
     void stop() {
-        process_.terminate();
-        process_.waitForFinished(20000);
+        if (process_.state() != QProcess::Running) return;
+        ::kill(pid_t(process_.processId()), SIGINT);
+        if (!process_.waitForFinished(20000)) process_.kill();
+        process_.waitForFinished(5000);
     }
     bool restart() { return startServer(); }
 

@@ -48,7 +48,7 @@ void changeLocalPeriod(TDM& dm, const QString& configPath, const QString& period
                 file.save(configPath);
                 written = true;
             },
-            Database::Begin::Immediate);
+            Database::Begin::Exclusive);
     } catch (const BackupError&) {
         throw;
     } catch (const ZelvanError& error) {

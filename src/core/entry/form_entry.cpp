@@ -295,6 +295,13 @@ bool FormEntry::save(const ValueKeys& k, Prompter& prompter, const SaveProgress&
             resetProgress();
             throw;
         }
+    } catch (const DatabaseError& error) {
+        // Nothing of the save was written; what was typed stays in the grid, unsaved.
+        resetProgress();
+        throw DatabaseError(
+            QStringLiteral("Дані форми не збережено: запис скасовано цілком, введені значення "
+                           "лишилися в таблиці.\n%1")
+                .arg(error.message()));
     } catch (...) {
         resetProgress();
         throw;

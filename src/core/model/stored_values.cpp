@@ -179,8 +179,18 @@ ValuesStamp replaceStoredValues(TDM& dm, const ValueKeys& k, const std::vector<C
                 if (afterEach) afterEach(stored);
             }
         },
-        // The check and the write under one write lock: no other save comes in between.
-        expected ? Database::Begin::Immediate : Database::Begin::Deferred);
+        // The check and the write under one write lock: no other save of the selection
+        // comes in between (on a server, saves of other forms go on meanwhile).
+        expected ? Database::Begin::Immediate : Database::Begin::Deferred,
+        QStringLiteral("values %1 %2 %3 %4 %5 %6 %7 %8")
+            .arg(k.kodForm)
+            .arg(k.kodObj)
+            .arg(k.kodDanper)
+            .arg(k.kodK)
+            .arg(k.kodF)
+            .arg(k.kodZ)
+            .arg(k.kodG)
+            .arg(k.kodStan));
     return written;
 }
 

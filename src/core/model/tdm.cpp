@@ -57,6 +57,7 @@ TDM::~TDM() = default;
 void TDM::pointAt(const DatabaseLocation& location) {
     valueLookups_.reset();
     integerCell_.reset();
+    preparedOn_ = 0;
     db_.reset();
     schemaChecked_ = false;
     location_ = location;
@@ -109,12 +110,22 @@ void TDM::probe(const IndexMaker& makeIndexes) {
     ensureIndexes(database);
 }
 
+void TDM::forgetStaleStatements() {
+    const quint64 generation = db().connectionGeneration();
+    if (generation == preparedOn_) return;
+    valueLookups_.reset();
+    integerCell_.reset();
+    preparedOn_ = generation;
+}
+
 QSqlQuery& TDM::prepared(std::unique_ptr<QSqlQuery>& slot, const QString& sql) {
+    forgetStaleStatements();
     if (!slot) slot = std::make_unique<QSqlQuery>(db().prepare(sql));
     return *slot;
 }
 
 StoredValueLookups& TDM::valueLookups() {
+    forgetStaleStatements();
     if (!valueLookups_) valueLookups_ = std::make_unique<StoredValueLookups>(db());
     return *valueLookups_;
 }

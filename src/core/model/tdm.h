@@ -87,6 +87,8 @@ class TDM {
 
   private:
     QSqlQuery& prepared(std::unique_ptr<QSqlQuery>& slot, const QString& sql);
+    // Drops the statements prepared on a connection that was since made anew.
+    void forgetStaleStatements();
 
     DatabaseLocation location_;
     QString openError_;
@@ -94,6 +96,7 @@ class TDM {
     std::unique_ptr<Database> db_;
     std::unique_ptr<StoredValueLookups> valueLookups_;
     std::unique_ptr<QSqlQuery> integerCell_;
+    quint64 preparedOn_ = 0;  // the connection's generation the statements were prepared on
 };
 
 }  // namespace zelvan

@@ -74,6 +74,7 @@ QSqlDatabase Database::handle() const {
 }
 
 QSqlQuery Database::prepare(const QString& sql) const {
+    if (!inTransaction_) ensureConnected();
     QSqlQuery query(handle());
     query.setForwardOnly(true);
     if (!query.prepare(sql)) failDatabase(errorText(query.lastError()));
@@ -91,6 +92,7 @@ QSqlQuery Database::exec(const QString& sql, std::initializer_list<Binding> bind
 
 QSqlQuery Database::exec(const QString& sql, const std::vector<Binding>& bindings) const {
     if (bindings.empty()) {
+        if (!inTransaction_) ensureConnected();
         // Run as it is: a server prepares only queries and changes of rows, not the
         // statements that make tables or end a transaction.
         QSqlQuery query(handle());
@@ -104,25 +106,48 @@ QSqlQuery Database::exec(const QString& sql, const std::vector<Binding>& binding
     return query;
 }
 
-void Database::transaction(const std::function<void()>& work, Begin begin) const {
+void Database::transaction(const std::function<void()>& work, Begin begin,
+                           const QString& lockName) const {
     // Inside a transaction of this connection the work is part of it.
     if (inTransaction_) {
         work();
         return;
     }
-    Transaction transaction(*this, begin);
+    Transaction transaction(*this, begin, lockName);
     work();
     transaction.commit();
 }
 
-Transaction::Transaction(const Database& db, Database::Begin begin) : db_(db) {
-    if (begin == Database::Begin::Immediate) {
-        // The write lock is taken at once and held to the end: no other connection's
-        // write comes in between this transaction's reads and its writes.
-        db.beginImmediate();
-    } else {
-        QSqlDatabase handle = db.handle();
-        if (!handle.transaction()) failDatabase(db.errorText(handle.lastError()));
+void Database::beginDeferred() const {
+    QSqlDatabase db = handle();
+    if (!db.transaction()) failDatabase(errorText(db.lastError()));
+}
+
+Transaction::Transaction(const Database& db, Database::Begin begin, const QString& lockName)
+    : db_(db) {
+    const auto start = [&] {
+        switch (begin) {
+            case Database::Begin::Deferred:
+                db.beginDeferred();
+                break;
+            case Database::Begin::Immediate:
+                db.beginImmediate(lockName);
+                break;
+            case Database::Begin::Exclusive:
+                db.beginExclusive();
+                break;
+        }
+    };
+    db.ensureConnected();
+    try {
+        start();
+    } catch (const DatabaseError&) {
+        // A connection lost while nothing ran on it (a server restarted meanwhile) is made
+        // anew once, and the transaction begun on the new one: nothing was done yet.
+        const quint64 before = db.generation_;
+        db.ensureConnected();
+        if (db.generation_ == before) throw;
+        start();
     }
     db.inTransaction_ = true;
 }

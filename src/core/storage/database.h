@@ -85,12 +85,26 @@ class Database {
     QSqlQuery exec(const QString& sql, std::initializer_list<Binding> bindings = {}) const;
     QSqlQuery exec(const QString& sql, const std::vector<Binding>& bindings) const;
 
-    // How a transaction begins: taking the write lock at its first write, or at once.
-    enum class Begin { Deferred, Immediate };
+    // How a transaction begins.
+    //  - Deferred: it takes the write lock at its first write.
+    //  - Immediate: it takes the write lock at once, so that no other write comes between
+    //    its reads and its writes. A database file has one write lock; on a server the
+    //    lock is that of what `lockName` names (one form's values): transactions that
+    //    name the same thing follow one another, the others go on side by side.
+    //  - Exclusive: a step that changes what every workstation works on (a period change,
+    //    a structure update, a return). It waits for the writes under way and holds off
+    //    those to come; on a server it is refused while another workstation is
+    //    connected, with a message that names them.
+    enum class Begin { Deferred, Immediate, Exclusive };
 
     // Runs `work` inside one transaction: all its writes take effect or none. Inside a
     // transaction already open on this connection, the work is part of that one.
-    void transaction(const std::function<void()>& work, Begin begin = Begin::Deferred) const;
+    void transaction(const std::function<void()>& work, Begin begin = Begin::Deferred,
+                     const QString& lockName = {}) const;
+
+    // How many times the connection was made anew after it was lost (a server restarted):
+    // the statements prepared before went with the old one and are prepared again.
+    quint64 connectionGeneration() const { return generation_; }
 
     // Runs `work` with a bound on the time it may take: a statement still running
     // `seconds` after the start is stopped and fails (DatabaseError).
@@ -165,8 +179,15 @@ class Database {
     // the connection is open.
     QString connectionName_;
 
-    // Starts a transaction that takes the write lock at once.
-    virtual void beginImmediate() const = 0;
+    // Start the transactions of each kind (see Begin).
+    virtual void beginDeferred() const;
+    virtual void beginImmediate(const QString& lockName) const = 0;
+    virtual void beginExclusive() const = 0;
+
+    // Called before a statement or a transaction starts outside a transaction: an engine
+    // whose connection can be lost makes it anew here (and counts a generation).
+    virtual void ensureConnected() const {}
+    mutable quint64 generation_ = 0;
 
     // The user-readable text of a failure the engine reported through Qt.
     virtual QString errorText(const QSqlError& error) const;
@@ -184,7 +205,8 @@ class Database {
 // (an exception, an early return) its writes are rolled back.
 class Transaction {
   public:
-    explicit Transaction(const Database& db, Database::Begin begin = Database::Begin::Deferred);
+    explicit Transaction(const Database& db, Database::Begin begin = Database::Begin::Deferred,
+                         const QString& lockName = {});
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;

@@ -1,6 +1,8 @@
 #include "core/storage/postgres_database.h"
 
 #include <QFileInfo>
+#include <QMutex>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QUrl>
@@ -16,6 +18,38 @@ namespace {
 
 // The oldest server the program's statements are written for.
 constexpr int kOldestServer = 120000;
+
+// The program's advisory locks, in the two-number form: the first number is the program's
+// own ("ZELV"), the second says what the lock is of.
+//  - kWrites: every transaction holds it shared; a step that changes what every
+//    workstation works on holds it exclusive, so that it waits for the writes under way
+//    and the writes to come wait for it.
+//  - kConnected: every connection of the program holds it shared for its whole life: the
+//    server's lock list then names the program's connections, and no others (an
+//    administrator's psql).
+// A transaction that names what it writes (one form's values) also holds the lock of
+// (kNamedClass, the name's hash), exclusive.
+constexpr int kLockClass = 0x5A454C56;
+constexpr int kNamedClass = kLockClass + 1;
+constexpr int kWrites = 1;
+constexpr int kConnected = 2;
+
+// The server's processes serving this program's own connections: a step refused while
+// other workstations are connected does not count the program's own second connection
+// (the one an exchange runs on beside the window's).
+QMutex ownBackendsMutex;
+QSet<int> ownBackends;
+
+void setOwnBackend(int old, int now) {
+    const QMutexLocker lock(&ownBackendsMutex);
+    if (old) ownBackends.remove(old);
+    if (now) ownBackends.insert(now);
+}
+
+bool isOwnBackend(int backend) {
+    const QMutexLocker lock(&ownBackendsMutex);
+    return ownBackends.contains(backend);
+}
 
 }  // namespace
 
@@ -89,15 +123,14 @@ PostgresDatabase::PostgresDatabase(const QString& uri, const QString& workstatio
     db.setDatabaseName(database);
     db.setConnectOptions(options.join(u';'));
     if (!db.open()) {
-        const QString why = errorText(db.lastError());
+        const QString why = Database::errorText(db.lastError());
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(name);
         throw DatabaseError(
             QStringLiteral("Сервер бази даних \"%1\" недоступний: %2").arg(shown_, why));
     }
     connectionName_ = name;
-    // The server's notices (an index that is there already) are none of the user's business.
-    exec(QStringLiteral("set client_min_messages = warning"));
+    setUpSession();
     QSqlQuery version = exec(QStringLiteral("select current_setting('server_version_num')::int"));
     if (version.next() && version.value(0).toInt() < kOldestServer) {
         const QString shownVersion = serverVersion();
@@ -109,7 +142,64 @@ PostgresDatabase::PostgresDatabase(const QString& uri, const QString& workstatio
     }
 }
 
-PostgresDatabase::~PostgresDatabase() = default;
+PostgresDatabase::~PostgresDatabase() {
+    setOwnBackend(backend_, 0);
+}
+
+void PostgresDatabase::setUpSession() const {
+    // The server's notices (an index that is there already) are none of the user's business.
+    exec(QStringLiteral("set client_min_messages = warning"));
+    QSqlQuery backend = exec(QStringLiteral("select pg_backend_pid(), pg_advisory_lock_shared(%1, "
+                                            "%2)::text")
+                                 .arg(kLockClass)
+                                 .arg(kConnected));
+    const int now = backend.next() ? backend.value(0).toInt() : 0;
+    setOwnBackend(backend_, now);
+    backend_ = now;
+}
+
+QString PostgresDatabase::rightsText(const QString& why) const {
+    return QStringLiteral(
+               "користувач сервера бази даних \"%1\" не має права на цю дію (%2). Зміну "
+               "періоду, оновлення структур форм і повернення звітності виконує адміністратор "
+               "звітності (роль zelvan_admin)")
+        .arg(shown_, why);
+}
+
+QString PostgresDatabase::errorText(const QSqlError& error) const {
+    suspect_ = true;
+    const QString text = Database::errorText(error);
+    // A connection the server closed (stopped, restarted, the network gone) is said as
+    // such: the user waits for the server rather than looking for a fault in the data.
+    // A statement that failed inside a transaction leaves the transaction unusable
+    // (25P02) while the connection lives on.
+    if (error.nativeErrorCode() == u"42501") return rightsText(text.trimmed());
+    QSqlQuery probe(handle());
+    if (probe.exec(QStringLiteral("select 1"))) return text;
+    if (probe.lastError().nativeErrorCode() == u"25P02") return text;
+    return QStringLiteral("зв'язок із сервером бази даних \"%1\" втрачено (%2)")
+        .arg(shown_, text.trimmed());
+}
+
+void PostgresDatabase::ensureConnected() const {
+    if (!suspect_) return;
+    suspect_ = false;
+    QSqlDatabase db = handle();
+    {
+        QSqlQuery probe(db);
+        if (db.isOpen() && probe.exec(QStringLiteral("select 1"))) return;
+    }
+    // The server came back, or another took its place at the address: a new connection,
+    // the statements prepared on the old one prepared again by their holders.
+    db.close();
+    if (!db.open()) {
+        suspect_ = true;
+        throw DatabaseError(QStringLiteral("Сервер бази даних \"%1\" недоступний: %2")
+                                .arg(shown_, Database::errorText(db.lastError())));
+    }
+    ++generation_;
+    setUpSession();
+}
 
 QString PostgresDatabase::shownLocation() const {
     return shown_;
@@ -120,16 +210,99 @@ QString PostgresDatabase::serverVersion() const {
     return version.next() ? version.value(0).toString() : QString();
 }
 
-void PostgresDatabase::beginImmediate() const {
-    // One transaction-level lock that every such step takes: they follow one another, and
-    // none comes between another's reads and its writes.
-    exec(QStringLiteral("begin"));
+namespace {
+
+// Runs `lock` right after "begin"; a lock refused rolls the transaction back.
+void beginWith(const PostgresDatabase& db, const std::function<void()>& lock) {
+    db.exec(QStringLiteral("begin"));
     try {
-        exec(QStringLiteral("select pg_advisory_xact_lock(hashtext('zelvan-exclusive'))"));
+        lock();
     } catch (...) {
-        exec(QStringLiteral("rollback"));
+        try {
+            db.exec(QStringLiteral("rollback"));
+        } catch (const ZelvanError&) {
+            // A connection lost has nothing to roll back.
+        }
         throw;
     }
+}
+
+}  // namespace
+
+void PostgresDatabase::beginDeferred() const {
+    beginWith(*this, [&] {
+        exec(QStringLiteral("select pg_advisory_xact_lock_shared(%1, %2)::text")
+                 .arg(kLockClass)
+                 .arg(kWrites));
+    });
+}
+
+void PostgresDatabase::beginImmediate(const QString& lockName) const {
+    // The lock of the thing named, in one round trip with the shared one of all writes.
+    beginWith(*this, [&] {
+        exec(QStringLiteral("select pg_advisory_xact_lock_shared(%1, %2)::text, "
+                            "pg_advisory_xact_lock(%3, hashtext(:name))::text")
+                 .arg(kLockClass)
+                 .arg(kWrites)
+                 .arg(kNamedClass),
+             {{QStringLiteral(":name"), QStringLiteral("zelvan ") + lockName}});
+    });
+}
+
+void PostgresDatabase::beginExclusive() const {
+    beginWith(*this, [&] {
+        // The writes under way end first; a workstation that connects after the look below
+        // waits with its writes until this step is over.
+        // Only the administrators' role (or the database's owner) may: a user who enters values may
+        // delete them too (a save is a delete and an insert), so the server's rights on the tables
+        // cannot tell a period change from a save. A database made without the roles
+        // (by db copy into a database of one's own) leaves it to its owner.
+        QSqlQuery allowed = exec(QStringLiteral(
+            "select case when exists (select 1 from pg_roles where rolname = 'zelvan_admin') "
+            "then pg_has_role('zelvan_admin', 'member') or pg_has_role((select datdba from "
+            "pg_database where datname = current_database()), 'member') or (select rolsuper "
+            "from pg_roles where rolname = current_user) else true end"));
+        if (allowed.next() && !allowed.value(0).toBool())
+            failDatabase(rightsText(QStringLiteral("немає ролі zelvan_admin")));
+        exec(QStringLiteral("select pg_advisory_xact_lock(%1, %2)::text")
+                 .arg(kLockClass)
+                 .arg(kWrites));
+        const QStringList others = otherWorkstations();
+        if (!others.isEmpty())
+            throw DatabaseError(
+                QStringLiteral(
+                    "З базою даних на сервері \"%1\" зараз працюють інші робочі місця: %2. "
+                    "Зміну періоду, оновлення структур форм і повернення звітності можна "
+                    "виконати, лише коли з базою працює одне робоче місце: закрийте програму на "
+                    "інших і повторіть.")
+                    .arg(shown_, others.join(QStringLiteral("; "))));
+    });
+}
+
+QStringList PostgresDatabase::otherWorkstations() const {
+    // The lock list and the users' names are open to every user of the server; the
+    // connection's application_name holds the workstation's identifier.
+    QSqlQuery holders = exec(
+        QStringLiteral(
+            "select l.pid, coalesce(a.application_name, ''), coalesce(a.usename::text, '') "
+            "from pg_locks l left join pg_stat_activity a on a.pid = l.pid "
+            "where l.locktype = 'advisory' and l.granted and l.classid = %1 and l.objid = %2 "
+            "and l.objsubid = 2 and l.pid <> pg_backend_pid() and l.database = "
+            "(select oid from pg_database where datname = current_database()) order by 2, 3, 1")
+            .arg(kLockClass)
+            .arg(kConnected));
+    QStringList others;
+    while (holders.next()) {
+        if (isOwnBackend(holders.value(0).toInt())) continue;
+        const QString application = holders.value(1).toString();
+        const QString user = holders.value(2).toString();
+        QString shown = application.startsWith(QStringLiteral("zelvan-"))
+                            ? QStringLiteral("робоче місце %1").arg(application.mid(7))
+                            : QStringLiteral("робоче місце без ідентифікатора");
+        if (!user.isEmpty()) shown += QStringLiteral(" (користувач %1)").arg(user);
+        others << shown;
+    }
+    return others;
 }
 
 void PostgresDatabase::withTimeLimit(int seconds, const std::function<void()>& work) const {
@@ -227,7 +400,7 @@ class QueryRowReader final : public RowReader {
 // A statement prepared once on the server, bound by position for every run.
 class ServerStatement final : public FastStatement {
   public:
-    ServerStatement(const Database& db, const QString& sql) : query_(db.prepare(sql)) {}
+    ServerStatement(const Database& db, const QString& sql) : db_(db), query_(db.prepare(sql)) {}
     bool first(std::initializer_list<qint64> values) override {
         int index = 0;
         for (const qint64 value : values) query_.bindValue(index++, value);
@@ -245,9 +418,10 @@ class ServerStatement final : public FastStatement {
     void finish() override { query_.finish(); }
 
   private:
-    void run() {
-        if (!query_.exec()) failDatabase(query_.lastError().text());
-    }
+    // Through the connection: a failure is said as it says it (a server gone, a right
+    // missing).
+    void run() { db_.run(query_); }
+    const Database& db_;
     QSqlQuery query_;
     QueryRowReader reader_{query_};
 };
@@ -347,7 +521,7 @@ void PostgresDatabase::replaceRowsFrom(const QString& source,
     // into our schema as any other rows do.
     const SqliteDatabase file(source, SqliteDatabase::Mode::ReadOnly);
     withTimeLimit(how.seconds, [&] {
-        Transaction transaction(*this, Begin::Immediate);
+        Transaction transaction(*this, Begin::Exclusive);
         if (how.first) how.first();
         for (const ReplacedRows& rows : tables) {
             // The names come from the program's own table list; the value is bound.

@@ -40,9 +40,21 @@ class PostgresDatabase final : public Database {
                          const RowReplacement& how) const override;
 
   protected:
-    void beginImmediate() const override;
+    void beginDeferred() const override;
+    void beginImmediate(const QString& lockName) const override;
+    void beginExclusive() const override;
+    void ensureConnected() const override;
+    QString errorText(const QSqlError& error) const override;
 
   private:
+    // What every connection of the program sets up on the server once it is made.
+    void setUpSession() const;
+    // The program's other connections to this database, as the user is told of them:
+    // "робоче місце 12 (користувач ivan)". This process's own connections are not among them.
+    QStringList otherWorkstations() const;
+    // What a user without the rights for a step is told; `why` is the server's reason.
+    QString rightsText(const QString& why) const;
+
     // Every table of ours with its columns and their types as a SQLite file declares them,
     // the server's own row key left out.
     struct TableShape {
@@ -54,6 +66,10 @@ class PostgresDatabase final : public Database {
     void writeTablesInto(const QString& newFile, const std::function<void()>& tick) const;
 
     QString shown_;
+    // The server's process serving this connection.
+    mutable int backend_ = 0;
+    // A statement failed: the connection may be lost, and is looked at before the next.
+    mutable bool suspect_ = false;
 };
 
 // Whether a database location text names a server (a PostgreSQL URI) rather than a folder.

@@ -253,7 +253,14 @@ QString SqliteDatabase::errorText(const QSqlError& error) const {
     return sqliteErrorText(error);
 }
 
-void SqliteDatabase::beginImmediate() const {
+void SqliteDatabase::beginImmediate(const QString&) const {
+    // A database file has one write lock, whatever the transaction names.
+    exec(QStringLiteral("begin immediate"));
+}
+
+void SqliteDatabase::beginExclusive() const {
+    // The file's write lock holds off every other writer; readers go on with what was
+    // committed before, as the file's engine lets them.
     exec(QStringLiteral("begin immediate"));
 }
 
@@ -501,7 +508,7 @@ void SqliteDatabase::replaceRowsFrom(const QString& source, const std::vector<Re
         }
     });
     withTimeLimit(how.seconds, [&] {
-        Transaction transaction(*this, Begin::Immediate);
+        Transaction transaction(*this, Begin::Exclusive);
         if (how.first) how.first();
         for (const ReplacedRows& rows : tables) {
             // Table and column names come from the program's own table list.

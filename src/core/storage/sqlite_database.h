@@ -67,7 +67,8 @@ class SqliteDatabase final : public Database {
                          const RowReplacement& how) const override;
 
   protected:
-    void beginImmediate() const override;
+    void beginImmediate(const QString& lockName) const override;
+    void beginExclusive() const override;
     QString errorText(const QSqlError& error) const override;
 
   private:

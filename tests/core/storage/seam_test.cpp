@@ -81,15 +81,26 @@ TEST_P(Seam, ATransactionLeftWithoutCommitIsRolledBackAndACommittedOneStays) {
 
 TEST_P(Seam, AnImmediateTransactionHoldsTheWriteLockFromItsStart) {
     if (onServer()) {
-        // On a server every such step takes one lock: another waits for it.
+        // On a server the lock is that of the thing named: a transaction naming the same
+        // waits, one naming another goes on beside it, and a step that changes everyone's
+        // data waits for the writes under way.
         const std::unique_ptr<Database> other = openDatabase(location);
-        Transaction writing(db(), Database::Begin::Immediate);
-        EXPECT_THROW(
-            other->withTimeLimit(1, [&] { Transaction(*other, Database::Begin::Immediate); }),
-            DatabaseError);
+        const auto waits = [&](Database::Begin begin, const QString& name) {
+            try {
+                other->withTimeLimit(1, [&] { Transaction(*other, begin, name); });
+                return false;
+            } catch (const DatabaseError&) {
+                return true;
+            }
+        };
+        Transaction writing(db(), Database::Begin::Immediate, QStringLiteral("form 1"));
+        EXPECT_TRUE(waits(Database::Begin::Immediate, QStringLiteral("form 1")));
+        EXPECT_FALSE(waits(Database::Begin::Immediate, QStringLiteral("form 2")));
+        EXPECT_FALSE(waits(Database::Begin::Immediate, QString()));
+        EXPECT_TRUE(waits(Database::Begin::Exclusive, QString()));
         writing.commit();
-        Transaction next(*other, Database::Begin::Immediate);
-        next.commit();
+        EXPECT_FALSE(waits(Database::Begin::Immediate, QStringLiteral("form 1")));
+        EXPECT_FALSE(waits(Database::Begin::Exclusive, QString()));
         return;
     }
     const SqliteDatabase other(QDir(dir.path()).filePath(kDatabaseFileName),
