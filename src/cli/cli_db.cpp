@@ -1,6 +1,9 @@
 #include "cli/cli_db.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include "cli/cli.h"
 #include "cli/cli_commands.h"
@@ -22,12 +25,27 @@ int copy(const CliOptions& options, QTextStream& out) {
                    ? location
                    : DatabaseLocation(QDir::cleanPath(QDir::current().absoluteFilePath(text)));
     };
-    const DatabaseLocation from = place(options.value(opt::from));
+    DatabaseLocation from = place(options.value(opt::from));
     const DatabaseLocation to = place(options.value(opt::to));
+    const QString fromShown =
+        from.isServer() ? from.shown() : QDir::toNativeSeparators(from.folder());
+    // A database file named on its own (a backup, "backup/zelvan-<time>.sqlite") is read
+    // from a copy in a folder of its own: opening it there cannot change the backup.
+    QTemporaryDir staging;
+    const QFileInfo fromFile(from.folder());
+    if (!from.isServer() && fromFile.isFile()) {
+        const QString copied = QDir(staging.path()).filePath(kDatabaseFileName);
+        if (!staging.isValid() || !QFile::copy(fromFile.filePath(), copied))
+            throw ZelvanError(
+                QStringLiteral("Файл бази даних \"%1\" не прочитано; нічого не скопійовано.")
+                    .arg(QDir::toNativeSeparators(fromFile.filePath())));
+        QFile::setPermissions(copied, QFile::ReadOwner | QFile::WriteOwner);
+        from = DatabaseLocation(staging.path());
+    }
     for (const TableCheck& table : copyDatabase(from, to))
         out << QStringLiteral("%1\t%2\t%3\n").arg(table.table).arg(table.rows).arg(table.digest);
     out << QStringLiteral("Базу даних \"%1\" скопійовано в \"%2\"; кожну таблицю перевірено.\n")
-               .arg(from.shown(), to.shown());
+               .arg(fromShown, to.shown());
     return cli_exit::Ok;
 }
 

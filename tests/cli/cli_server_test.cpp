@@ -12,6 +12,7 @@
 #include "core/storage/location.h"
 #include "support/pg_server.h"
 #include "support/printers.h"
+#include "support/test_files.h"
 
 using namespace zelvan;
 
@@ -143,4 +144,18 @@ TEST(CliServer, DbCopyMovesADatabaseIntoTheServerAndBack) {
         cli({QStringLiteral("db"), QStringLiteral("copy"), QStringLiteral("--from"), uri,
              QStringLiteral("--to"), folder});
     EXPECT_EQ(overFolder.code, 1);
+
+    // A backup the server's database was written into (a file of its own, as before a
+    // return) is restored into a new database, the file itself untouched.
+    const QString backup = dir.filePath(QStringLiteral("zelvan-2026-12-14_09-00-00.sqlite"));
+    openDatabase(DatabaseLocation::onServer(uri, {}))->copyTo(backup);
+    const QByteArray backupBytes = test::read(backup);
+    const QString restoredUri = pg.freshDatabase();
+    const CliOutcome restored =
+        cli({QStringLiteral("db"), QStringLiteral("copy"), QStringLiteral("--from"), backup,
+             QStringLiteral("--to"), restoredUri});
+    ASSERT_EQ(restored.code, 0) << restored.err.toStdString();
+    EXPECT_EQ(tableLines(restored.out), tableLines(in.out));
+    EXPECT_TRUE(restored.out.contains(backup)) << restored.out.toStdString();
+    EXPECT_EQ(test::read(backup), backupBytes);
 }
