@@ -232,12 +232,12 @@ const std::vector<CliCommand>& cliCommands() {
          {},
          {opt::from, opt::to},
          {},
-         u("скопіювати базу даних з папки в порожню базу на сервері PostgreSQL або з\n"
-           "сервера в нову папку; одна транзакція, кожну таблицю перевірено кількістю\n"
-           "рядків і дайджестом"),
-         u("Copy a database from a folder into an empty database on a PostgreSQL server, or "
-           "from a server into a new folder: in one transaction, every table checked by its "
-           "row count and a digest of its rows.")},
+         u("скопіювати базу даних з папки (або з файла резервної копії) в порожню базу\n"
+           "на сервері PostgreSQL або з сервера в нову папку; одна транзакція, кожну\n"
+           "таблицю перевірено кількістю рядків і дайджестом"),
+         u("Copy a database from a folder (or a backup file) into an empty database on a "
+           "PostgreSQL server, or from a server into a new folder: in one transaction, every "
+           "table checked by its row count and a digest of its rows.")},
         {u("keys generate"),
          {},
          {},
