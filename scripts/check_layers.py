@@ -9,8 +9,8 @@ Usage: check_layers.py [SRC_FOLDER]   (default: the src folder beside this scrip
    storage, formats, net, trust, config, model, dict, formula, entry, docs, exchange, app);
    inside ui/ the same with app, dict, formula, entry, exchange, main. There are no cycles
    between folders.
-3. Headers of third-party libraries appear only in the room that wraps them: sqlite3 in
-   core/storage, archive, pugixml and xlsxwriter in core/formats, curl in core/net, the
+3. Headers of third-party libraries appear only in the room that wraps them: sqlite3 and
+   libpq in core/storage, archive, pugixml and xlsxwriter in core/formats, curl in core/net, the
    crypto library in core/trust.
 4. Core never calls QApplication, qApp or processEvents.
 5. (Tests of core/ link zelvan_core alone: the build enforces that.)
@@ -45,7 +45,7 @@ WIDGET_MODULES = ("QtWidgets", "QtPrintSupport")
 GUI_MODULES = ("QtGui",)
 # The room that wraps each third-party library, by the start of its headers' names.
 THIRD_PARTY = [
-    (re.compile(r"^sqlite3"), "storage"),
+    (re.compile(r"^(sqlite3|libpq)"), "storage"),
     (re.compile(r"^(archive|archive_entry|pugixml|pugiconfig|xlsxwriter)"), "formats"),
     (re.compile(r"^curl/"), "net"),
     (re.compile(r"^(openssl/|crypto)"), "trust"),

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     g++ cmake ninja-build pkg-config clang-format clang-tidy git
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libsqlite3-dev qt6-qpa-plugins libqt6svg6 libgl-dev
-    libqt6sql6-psql postgresql
+    libqt6sql6-psql libpq-dev postgresql
     libarchive-dev libpugixml-dev libxlsxwriter-dev python3-openpyxl libcurl4-openssl-dev libssl-dev python3-pyftpdlib openssl curl
     googletest libgtest-dev libbenchmark-dev
     fonts-dejavu-core qt6-translations-l10n

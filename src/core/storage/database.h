@@ -121,8 +121,8 @@ class Database {
     // `table`, value by value as the source typed them, many rows to a statement: one
     // round trip for many rows, within every engine's limit of bound values. `tick` is
     // called now and then, for a window to stay alive. The names are the program's own.
-    void insertRows(const QString& table, const QStringList& columns, QSqlQuery& rows,
-                    const std::function<void()>& tick = {}) const;
+    virtual void insertRows(const QString& table, const QStringList& columns, QSqlQuery& rows,
+                            const std::function<void()>& tick = {}) const;
 
     // True when the database has a table of this name (any letter case).
     bool hasTable(const QString& name) const;

@@ -8,8 +8,10 @@
 #include <QUrl>
 #include <QUrlQuery>
 #include <algorithm>
+#include <cmath>
 
 #include "core/base/error.h"
+#include "core/storage/pq_library.h"
 #include "core/storage/sqlite_database.h"
 
 namespace zelvan {
@@ -512,6 +514,133 @@ void PostgresDatabase::copyTableInto(const QString& newFile, const QString& tabl
             QStringLiteral("select %1 from %2").arg(columns.join(QStringLiteral(", ")), table));
         file.insertRows(QStringLiteral("main.") + table, columns, rows);
     });
+}
+
+namespace {
+
+// A value as a row of COPY's text format takes it: \N for none, numbers that read back
+// bit for bit, text with its backslash, tab and line ends escaped.
+void appendCopyValue(QByteArray& line, const QVariant& value) {
+    if (value.isNull()) {
+        line += "\\N";
+        return;
+    }
+    switch (value.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+        case QMetaType::Bool:
+            line += QByteArray::number(value.toLongLong());
+            return;
+        case QMetaType::Double: {
+            const double number = value.toDouble();
+            if (std::isnan(number))
+                line += "NaN";
+            else if (std::isinf(number))
+                line += number > 0 ? "Infinity" : "-Infinity";
+            else
+                line += QByteArray::number(number, 'g', 17);
+            return;
+        }
+        default:
+            break;
+    }
+    const QByteArray text =
+        value.typeId() == QMetaType::QByteArray ? value.toByteArray() : value.toString().toUtf8();
+    for (const char c : text) {
+        switch (c) {
+            case '\\':
+                line += "\\\\";
+                break;
+            case '\t':
+                line += "\\t";
+                break;
+            case '\n':
+                line += "\\n";
+                break;
+            case '\r':
+                line += "\\r";
+                break;
+            case '\0':
+                break;  // a server's text holds no NUL
+            default:
+                line += c;
+        }
+    }
+}
+
+// libpq's connection under Qt's driver; none when the driver keeps another kind.
+PGconn* connectionOf(const QSqlDatabase& db) {
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "PGconn*") != 0) return nullptr;
+    return *static_cast<PGconn* const*>(handle.constData());
+}
+
+}  // namespace
+
+void PostgresDatabase::insertRows(const QString& table, const QStringList& columns, QSqlQuery& rows,
+                                  const std::function<void()>& tick) const {
+    PGconn* connection = connectionOf(handle());
+    const PqLibrary* pq = nullptr;
+    try {
+        pq = &pqLibrary();
+    } catch (const ZelvanError&) {
+        pq = nullptr;
+    }
+    // Rows read on this very connection would be cut off by the copy.
+    if (!connection || !pq || rows.driver() == handle().driver()) {
+        Database::insertRows(table, columns, rows, tick);
+        return;
+    }
+    if (!inTransaction()) ensureConnected();
+    const auto fail = [&](const QByteArray& why) {
+        suspect_ = true;
+        failDatabase(QString::fromUtf8(why).trimmed());
+    };
+    // The names are the program's own.
+    const QByteArray start = QStringLiteral("copy %1 (%2) from stdin")
+                                 .arg(table, columns.join(QStringLiteral(", ")))
+                                 .toUtf8();
+    PGresult* begun = pq->PQexec(connection, start.constData());
+    const bool copying = pq->PQresultStatus(begun) == PGRES_COPY_IN;
+    const QByteArray beginError = pq->PQresultErrorMessage(begun);
+    pq->PQclear(begun);
+    if (!copying)
+        fail(beginError.isEmpty() ? QByteArray(pq->PQerrorMessage(connection)) : beginError);
+
+    // Rows go in chunks of about a megabyte: few calls, little memory.
+    QByteArray chunk;
+    QByteArray sendError;
+    const auto send = [&] {
+        if (chunk.isEmpty() || !sendError.isEmpty()) return;
+        if (pq->PQputCopyData(connection, chunk.constData(), int(chunk.size())) != 1)
+            sendError = pq->PQerrorMessage(connection);
+        chunk.clear();
+        if (tick) tick();
+    };
+    const int width = int(columns.size());
+    while (sendError.isEmpty() && rows.next()) {
+        for (int c = 0; c < width; ++c) {
+            if (c) chunk += '\t';
+            appendCopyValue(chunk, rows.value(c));
+        }
+        chunk += '\n';
+        if (chunk.size() >= (1 << 20)) send();
+    }
+    send();
+    // A copy that could not be sent whole is ended with an error: the server takes none of it.
+    if (pq->PQputCopyEnd(connection, sendError.isEmpty() ? nullptr : "не надіслано") != 1 &&
+        sendError.isEmpty())
+        sendError = pq->PQerrorMessage(connection);
+    QByteArray resultError;
+    while (PGresult* result = pq->PQgetResult(connection)) {
+        if (pq->PQresultStatus(result) != PGRES_COMMAND_OK && resultError.isEmpty())
+            resultError = pq->PQresultErrorMessage(result);
+        pq->PQclear(result);
+    }
+    if (!sendError.isEmpty()) fail(sendError);
+    if (!resultError.isEmpty()) fail(resultError);
 }
 
 void PostgresDatabase::replaceRowsFrom(const QString& source,

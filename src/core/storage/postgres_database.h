@@ -38,6 +38,10 @@ class PostgresDatabase final : public Database {
                        const QStringList& columns) const override;
     void replaceRowsFrom(const QString& source, const std::vector<ReplacedRows>& tables,
                          const RowReplacement& how) const override;
+    // The rows go in by the server's bulk copy (COPY … FROM STDIN), several times faster
+    // than inserts; through inserts when libpq cannot be reached.
+    void insertRows(const QString& table, const QStringList& columns, QSqlQuery& rows,
+                    const std::function<void()>& tick = {}) const override;
 
   protected:
     void beginDeferred() const override;

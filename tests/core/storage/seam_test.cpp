@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <optional>
 
 #include "core/base/error.h"
 #include "core/storage/database.h"
@@ -312,4 +314,71 @@ TEST(ServerLocation, EachReasonAServerCannotBeReachedIsNamed) {
     }
     EXPECT_EQ(shownServerUri(QStringLiteral("postgresql://u:pw@h:1/d")),
               QStringLiteral("postgresql://u@h:1/d"));
+}
+
+// Rows brought in from a database file (a return, a copy into a server) arrive exactly:
+// every real bit for bit, the widest integers, texts with the characters a bulk copy's
+// format escapes, empty texts apart from none.
+TEST_P(Seam, RowsFromAFileArriveExactly) {
+    const Dialect& d = db().dialect();
+    db().exec(QStringLiteral("create table R (N %1, A %2, S %3)")
+                  .arg(d.columnType(QStringLiteral("INTEGER")),
+                       d.columnType(QStringLiteral("REAL")), d.columnType(QStringLiteral("TEXT"))));
+    struct Row {
+        qint64 n;
+        std::optional<double> a;
+        std::optional<QString> s;
+    };
+    const std::vector<Row> rows = {
+        {1, 0.1 + 0.2, QStringLiteral("табуляція\tі рядок\nі повернення\r")},
+        {2, 5e-324, QStringLiteral("зворотна \\ риска і \\N")},
+        {(qint64(1) << 53) + 1, -0.0, QString()},
+        {-(qint64(1) << 62), std::numeric_limits<double>::infinity(), std::nullopt},
+        {5, -std::numeric_limits<double>::infinity(), QStringLiteral("'; drop table R; --")},
+        {6, std::nullopt, QStringLiteral("1.7976931348623157e308")},
+        {7, 1.7976931348623157e308, QStringLiteral("  пробіли  ")},
+    };
+    const QString source = dir.filePath(QStringLiteral("rows.sqlite"));
+    {
+        SqliteDatabase file(source, SqliteDatabase::Mode::Create);
+        file.exec(QStringLiteral("create table R (N integer, A real, S text)"));
+        for (const Row& row : rows)
+            file.exec(
+                QStringLiteral("insert into R values (:n, :a, :s)"),
+                {{QStringLiteral(":n"), row.n},
+                 {QStringLiteral(":a"), row.a ? QVariant(*row.a) : QVariant()},
+                 {QStringLiteral(":s"),
+                  row.s ? QVariant(row.s->isNull() ? QStringLiteral("") : *row.s) : QVariant()}});
+    }
+    db().replaceRowsFrom(
+        source,
+        {ReplacedRows{.table = QStringLiteral("R"),
+                      .columns = {QStringLiteral("N"), QStringLiteral("A"), QStringLiteral("S")}}},
+        RowReplacement{.seconds = 60});
+    std::vector<Row> back;
+    forEachRow(db(), QStringLiteral("select N, A, S from R order by N"), {},
+               [&](const RowReader& row) {
+                   back.push_back({row.integer(0),
+                                   row.isNull(1) ? std::nullopt : std::optional(row.real(1)),
+                                   row.isNull(2) ? std::nullopt : std::optional(row.text(2))});
+               });
+    std::vector<Row> expected = rows;
+    std::sort(expected.begin(), expected.end(),
+              [](const Row& x, const Row& y) { return x.n < y.n; });
+    ASSERT_EQ(back.size(), expected.size());
+    for (size_t i = 0; i < back.size(); ++i) {
+        SCOPED_TRACE(expected[i].n);
+        EXPECT_EQ(back[i].n, expected[i].n);
+        ASSERT_EQ(back[i].a.has_value(), expected[i].a.has_value());
+        // Bit for bit; a database file keeps no sign of a zero.
+        if (back[i].a) {
+            EXPECT_TRUE(std::memcmp(&*back[i].a, &*expected[i].a, sizeof(double)) == 0 ||
+                        *back[i].a == *expected[i].a)
+                << *back[i].a;
+        }
+        ASSERT_EQ(back[i].s.has_value(), expected[i].s.has_value());
+        if (back[i].s) {
+            EXPECT_EQ(*back[i].s, expected[i].s->isNull() ? QString() : *expected[i].s);
+        }
+    }
 }
