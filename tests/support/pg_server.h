@@ -1,7 +1,6 @@
 #pragma once
 
 #include <grp.h>
-#include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -15,10 +14,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
+#include <cstdio>
 
 namespace zelvan::test {
 
-// A throwaway PostgreSQL cluster for a test program: made by initdb in a temporary folder,
+// A throwaway PostgreSQL cluster for a test or benchmark program: made by initdb in a temporary folder,
 // its server listening on 127.0.0.1 at a free port with the user "zelvan" trusted, started
 // at the first use and stopped with the program (the server dies with the program even
 // when it is killed). The server refuses to run as root: under root it runs as the
@@ -34,6 +34,8 @@ class PgServer {
     bool running() const { return process_.state() == QProcess::Running && port_ > 0; }
     const QString& problem() const { return problem_; }
     int port() const { return port_; }
+    // The folder of the server's programs (psql, createdb, …).
+    const QString& bin() const { return bin_; }
 
     // A connection URI of a database of the cluster.
     QString uri(const QString& database) const {
@@ -136,7 +138,7 @@ class PgServer {
             process.exitCode() != 0) {
             problem_ = QStringLiteral("%1 failed: %2")
                            .arg(program, QString::fromLocal8Bit(process.readAll()));
-            ADD_FAILURE() << problem_.toStdString();
+            std::fprintf(stderr, "%s\n", problem_.toLocal8Bit().constData());
             return false;
         }
         return true;

@@ -163,21 +163,25 @@ ValuesStamp replaceStoredValues(TDM& dm, const ValueKeys& k, const std::vector<C
                 throw SaveConflictError(QStringLiteral(
                     "Дані форми змінено на іншому робочому місці після того, як її відкрито тут."));
             db.exec(QStringLiteral("Delete") + kSelection, selectionBindings(k));
-            // Written through the engine's own interface: a form's values come by the
-            // thousand, and each would otherwise go through a QVariant per column.
-            const std::unique_ptr<FastStatement> insert = db.prepareFast(
-                QStringLiteral("Insert Into "
-                               "Znachenie(Kod_Form,Kod_Obj,Kod_DanPer,Nomer_Row,Nomer_Col,"
-                               "Znachenie,Check_Kontrol,Kod_Stan,"
-                               "Kod_F,Kod_K,Kod_Z,Kod_G) Values(?,?,?,?,?,?,?,?,?,?,?,?)"));
+            // Written the engine's fastest way (prepared inserts into a file, a bulk copy
+            // into a server): a form's values come by the thousand.
+            const std::unique_ptr<RowWriter> insert =
+                db.writeRows(QStringLiteral("Znachenie"),
+                             {QStringLiteral("Kod_Form"), QStringLiteral("Kod_Obj"),
+                              QStringLiteral("Kod_DanPer"), QStringLiteral("Nomer_Row"),
+                              QStringLiteral("Nomer_Col"), QStringLiteral("Znachenie"),
+                              QStringLiteral("Check_Kontrol"), QStringLiteral("Kod_Stan"),
+                              QStringLiteral("Kod_F"), QStringLiteral("Kod_K"),
+                              QStringLiteral("Kod_Z"), QStringLiteral("Kod_G")});
             int stored = 0;
             for (const CellValue& v : values) {
-                insert->execute({k.kodForm, k.kodObj, k.kodDanper, v.row, v.col, v.value,
-                                 controlMark ? 1 : 0, k.kodStan, k.kodF, k.kodK, k.kodZ, k.kodG});
+                insert->add({k.kodForm, k.kodObj, k.kodDanper, v.row, v.col, v.value,
+                             controlMark ? 1 : 0, k.kodStan, k.kodF, k.kodK, k.kodZ, k.kodG});
                 written.add(v.col, v.row, v.value);
                 ++stored;
                 if (afterEach) afterEach(stored);
             }
+            insert->finish();
         },
         // The check and the write under one write lock: no other save of the selection
         // comes in between (on a server, saves of other forms go on meanwhile).

@@ -53,6 +53,30 @@ void Database::insertRows(const QString& table, const QStringList& columns, QSql
     flush();
 }
 
+namespace {
+
+// Rows written by one prepared insert, run for each.
+class InsertWriter final : public RowWriter {
+  public:
+    explicit InsertWriter(std::unique_ptr<FastStatement> insert) : insert_(std::move(insert)) {}
+    void add(std::initializer_list<SqlValue> values) override { insert_->execute(values); }
+    void finish() override {}
+
+  private:
+    std::unique_ptr<FastStatement> insert_;
+};
+
+}  // namespace
+
+std::unique_ptr<RowWriter> Database::writeRows(const QString& table,
+                                               const QStringList& columns) const {
+    QStringList marks;
+    for (qsizetype i = 0; i < columns.size(); ++i) marks << QStringLiteral("?");
+    return std::make_unique<InsertWriter>(prepareFast(
+        QStringLiteral("insert into %1 (%2) values (%3)")
+            .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))));
+}
+
 Database::~Database() {
     if (connectionName_.isEmpty()) return;
     {
@@ -76,7 +100,7 @@ QSqlDatabase Database::handle() const {
 QSqlQuery Database::prepare(const QString& sql) const {
     if (!inTransaction_) ensureConnected();
     QSqlQuery query(handle());
-    query.setForwardOnly(true);
+    query.setForwardOnly(rowByRow_);
     if (!query.prepare(sql)) failDatabase(errorText(query.lastError()));
     return query;
 }
@@ -96,7 +120,7 @@ QSqlQuery Database::exec(const QString& sql, const std::vector<Binding>& binding
         // Run as it is: a server prepares only queries and changes of rows, not the
         // statements that make tables or end a transaction.
         QSqlQuery query(handle());
-        query.setForwardOnly(true);
+        query.setForwardOnly(rowByRow_);
         if (!query.exec(sql)) failDatabase(errorText(query.lastError()));
         return query;
     }

@@ -25,6 +25,7 @@ using Binding = std::pair<QString, QVariant>;
 
 class FastStatement;
 class RowReader;
+class RowWriter;
 class ScannedRow;
 
 // An object of a database's schema, as its catalogue lists it.
@@ -128,6 +129,13 @@ class Database {
     bool hasTable(const QString& name) const;
     QStringList indexNames() const;
 
+    // A writer of many rows into `columns` of `table`, the fastest way the engine takes
+    // them (prepared inserts into a file, a bulk copy into a server's table): the values
+    // of a save. The rows are in only once finish() returned; a writer dropped before
+    // leaves the transaction to be rolled back. The names are the program's own.
+    virtual std::unique_ptr<RowWriter> writeRows(const QString& table,
+                                                 const QStringList& columns) const;
+
     // A statement for the lookups and writes that run thousands of times: values bound by
     // position, one row read at a time, no QVariant on the way. It must not outlive this
     // connection.
@@ -195,6 +203,13 @@ class Database {
     // Whether a Transaction of this connection is open.
     bool inTransaction() const { return inTransaction_; }
 
+    // Whether a query's rows are read from the engine one at a time as they are stepped
+    // through (a file's engine), or come whole when it runs. A server's driver reading
+    // row by row loses the rows not yet read when another statement runs on the
+    // connection meanwhile (a read inside another's loop): there every query's rows come
+    // whole, and no read cuts another short.
+    bool rowByRow_ = true;
+
   private:
     friend class Transaction;
     Dialect dialect_;
@@ -257,6 +272,16 @@ class FastStatement {
     virtual void execute(std::initializer_list<SqlValue> values) = 0;
     virtual const RowReader& row() const = 0;
     // Ends the run, so that an unfinished read holds no lock.
+    virtual void finish() = 0;
+};
+
+// Writes many rows into one table (Database::writeRows). Throws DatabaseError.
+class RowWriter {
+  public:
+    virtual ~RowWriter() = default;
+    // One row: the values of the columns in their order.
+    virtual void add(std::initializer_list<SqlValue> values) = 0;
+    // Every row added is written (a bulk copy ends here).
     virtual void finish() = 0;
 };
 

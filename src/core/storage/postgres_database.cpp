@@ -89,6 +89,7 @@ QString serverUriProblem(const QString& uri) {
 
 PostgresDatabase::PostgresDatabase(const QString& uri, const QString& workstation)
     : Database(Dialect(Engine::PostgreSQL)), shown_(shownServerUri(uri)) {
+    rowByRow_ = false;
     if (uri.trimmed().isEmpty())
         throw DatabaseError(QStringLiteral("Адресу сервера бази даних не вказано."));
     if (const QString problem = serverUriProblem(uri); !problem.isEmpty())
@@ -170,12 +171,15 @@ QString PostgresDatabase::rightsText(const QString& why) const {
 
 QString PostgresDatabase::errorText(const QSqlError& error) const {
     suspect_ = true;
-    const QString text = Database::errorText(error);
+    return explained(Database::errorText(error), error.nativeErrorCode());
+}
+
+QString PostgresDatabase::explained(const QString& text, const QString& code) const {
     // A connection the server closed (stopped, restarted, the network gone) is said as
     // such: the user waits for the server rather than looking for a fault in the data.
     // A statement that failed inside a transaction leaves the transaction unusable
     // (25P02) while the connection lives on.
-    if (error.nativeErrorCode() == u"42501") return rightsText(text.trimmed());
+    if (code == u"42501") return rightsText(text.trimmed());
     QSqlQuery probe(handle());
     if (probe.exec(QStringLiteral("select 1"))) return text;
     if (probe.lastError().nativeErrorCode() == u"25P02") return text;
@@ -520,6 +524,15 @@ namespace {
 
 // A value as a row of COPY's text format takes it: \N for none, numbers that read back
 // bit for bit, text with its backslash, tab and line ends escaped.
+void appendCopyReal(QByteArray& line, double number) {
+    if (std::isnan(number))
+        line += "NaN";
+    else if (std::isinf(number))
+        line += number > 0 ? "Infinity" : "-Infinity";
+    else
+        line += QByteArray::number(number, 'g', 17);
+}
+
 void appendCopyValue(QByteArray& line, const QVariant& value) {
     if (value.isNull()) {
         line += "\\N";
@@ -533,16 +546,9 @@ void appendCopyValue(QByteArray& line, const QVariant& value) {
         case QMetaType::Bool:
             line += QByteArray::number(value.toLongLong());
             return;
-        case QMetaType::Double: {
-            const double number = value.toDouble();
-            if (std::isnan(number))
-                line += "NaN";
-            else if (std::isinf(number))
-                line += number > 0 ? "Infinity" : "-Infinity";
-            else
-                line += QByteArray::number(number, 'g', 17);
+        case QMetaType::Double:
+            appendCopyReal(line, value.toDouble());
             return;
-        }
         default:
             break;
     }
@@ -579,68 +585,140 @@ PGconn* connectionOf(const QSqlDatabase& db) {
 
 }  // namespace
 
+// One bulk copy into a table (COPY … FROM STDIN in its text form), the rows sent in
+// chunks of about a megabyte: few calls, little memory. Ended by finish(); left unfinished
+// (an exception on the way), it is ended with an error, so that the server takes none of
+// it and the connection is free for the rollback.
+class PostgresDatabase::CopyIn {
+  public:
+    CopyIn(const PostgresDatabase& db, PGconn* connection, const QString& table,
+           const QStringList& columns, std::function<void()> tick)
+        : db_(db), pq_(pqLibrary()), connection_(connection), tick_(std::move(tick)) {
+        // The names are the program's own.
+        const QByteArray start = QStringLiteral("copy %1 (%2) from stdin")
+                                     .arg(table, columns.join(QStringLiteral(", ")))
+                                     .toUtf8();
+        PGresult* begun = pq_.PQexec(connection_, start.constData());
+        const bool copying = pq_.PQresultStatus(begun) == PGRES_COPY_IN;
+        const QByteArray why = pq_.PQresultErrorMessage(begun);
+        pq_.PQclear(begun);
+        if (!copying) fail(why.isEmpty() ? QByteArray(pq_.PQerrorMessage(connection_)) : why);
+        open_ = true;
+    }
+    ~CopyIn() {
+        if (!open_) return;
+        pq_.PQputCopyEnd(connection_, "не завершено");
+        while (PGresult* result = pq_.PQgetResult(connection_)) pq_.PQclear(result);
+    }
+    CopyIn(const CopyIn&) = delete;
+    CopyIn& operator=(const CopyIn&) = delete;
+
+    // The row being written: its values are appended, separated by tabs, then endRow().
+    QByteArray& row() { return chunk_; }
+    void endRow() {
+        chunk_ += '\n';
+        if (chunk_.size() >= (1 << 20)) send();
+    }
+
+    void finish() {
+        send();
+        open_ = false;
+        QByteArray why;
+        if (pq_.PQputCopyEnd(connection_, nullptr) != 1) why = pq_.PQerrorMessage(connection_);
+        while (PGresult* result = pq_.PQgetResult(connection_)) {
+            if (pq_.PQresultStatus(result) != PGRES_COMMAND_OK && why.isEmpty())
+                why = pq_.PQresultErrorMessage(result);
+            pq_.PQclear(result);
+        }
+        if (!why.isEmpty()) fail(why);
+    }
+
+  private:
+    void send() {
+        if (chunk_.isEmpty()) return;
+        if (pq_.PQputCopyData(connection_, chunk_.constData(), int(chunk_.size())) != 1)
+            fail(pq_.PQerrorMessage(connection_));
+        chunk_.clear();
+        if (tick_) tick_();
+    }
+    [[noreturn]] void fail(const QByteArray& why) const {
+        db_.suspect_ = true;
+        failDatabase(db_.explained(QString::fromUtf8(why).trimmed(), {}));
+    }
+
+    const PostgresDatabase& db_;
+    const PqLibrary& pq_;
+    PGconn* connection_;
+    std::function<void()> tick_;
+    QByteArray chunk_;
+    bool open_ = false;
+};
+
+std::unique_ptr<PostgresDatabase::CopyIn> PostgresDatabase::copyInto(
+    const QString& table, const QStringList& columns, std::function<void()> tick) const {
+    PGconn* connection = connectionOf(handle());
+    if (!connection) return nullptr;
+    try {
+        pqLibrary();
+    } catch (const ZelvanError&) {
+        return nullptr;  // the inserts do the same, slower
+    }
+    if (!inTransaction()) ensureConnected();
+    return std::make_unique<CopyIn>(*this, connection, table, columns, std::move(tick));
+}
+
 void PostgresDatabase::insertRows(const QString& table, const QStringList& columns, QSqlQuery& rows,
                                   const std::function<void()>& tick) const {
-    PGconn* connection = connectionOf(handle());
-    const PqLibrary* pq = nullptr;
-    try {
-        pq = &pqLibrary();
-    } catch (const ZelvanError&) {
-        pq = nullptr;
-    }
-    // Rows read on this very connection would be cut off by the copy.
-    if (!connection || !pq || rows.driver() == handle().driver()) {
+    // Rows read on this very connection come whole before the copy starts; from another,
+    // row by row as they are copied.
+    const std::unique_ptr<CopyIn> copy = copyInto(table, columns, tick);
+    if (!copy) {
         Database::insertRows(table, columns, rows, tick);
         return;
     }
-    if (!inTransaction()) ensureConnected();
-    const auto fail = [&](const QByteArray& why) {
-        suspect_ = true;
-        failDatabase(QString::fromUtf8(why).trimmed());
-    };
-    // The names are the program's own.
-    const QByteArray start = QStringLiteral("copy %1 (%2) from stdin")
-                                 .arg(table, columns.join(QStringLiteral(", ")))
-                                 .toUtf8();
-    PGresult* begun = pq->PQexec(connection, start.constData());
-    const bool copying = pq->PQresultStatus(begun) == PGRES_COPY_IN;
-    const QByteArray beginError = pq->PQresultErrorMessage(begun);
-    pq->PQclear(begun);
-    if (!copying)
-        fail(beginError.isEmpty() ? QByteArray(pq->PQerrorMessage(connection)) : beginError);
-
-    // Rows go in chunks of about a megabyte: few calls, little memory.
-    QByteArray chunk;
-    QByteArray sendError;
-    const auto send = [&] {
-        if (chunk.isEmpty() || !sendError.isEmpty()) return;
-        if (pq->PQputCopyData(connection, chunk.constData(), int(chunk.size())) != 1)
-            sendError = pq->PQerrorMessage(connection);
-        chunk.clear();
-        if (tick) tick();
-    };
     const int width = int(columns.size());
-    while (sendError.isEmpty() && rows.next()) {
+    while (rows.next()) {
         for (int c = 0; c < width; ++c) {
-            if (c) chunk += '\t';
-            appendCopyValue(chunk, rows.value(c));
+            if (c) copy->row() += '\t';
+            appendCopyValue(copy->row(), rows.value(c));
         }
-        chunk += '\n';
-        if (chunk.size() >= (1 << 20)) send();
+        copy->endRow();
     }
-    send();
-    // A copy that could not be sent whole is ended with an error: the server takes none of it.
-    if (pq->PQputCopyEnd(connection, sendError.isEmpty() ? nullptr : "не надіслано") != 1 &&
-        sendError.isEmpty())
-        sendError = pq->PQerrorMessage(connection);
-    QByteArray resultError;
-    while (PGresult* result = pq->PQgetResult(connection)) {
-        if (pq->PQresultStatus(result) != PGRES_COMMAND_OK && resultError.isEmpty())
-            resultError = pq->PQresultErrorMessage(result);
-        pq->PQclear(result);
+    copy->finish();
+}
+
+namespace {
+
+// Rows written by a bulk copy.
+class CopyWriter final : public RowWriter {
+  public:
+    explicit CopyWriter(std::unique_ptr<PostgresDatabase::CopyIn> copy) : copy_(std::move(copy)) {}
+    void add(std::initializer_list<SqlValue> values) override {
+        QByteArray& row = copy_->row();
+        bool first = true;
+        for (const SqlValue& value : values) {
+            if (!first) row += '\t';
+            first = false;
+            if (value.isReal)
+                appendCopyReal(row, value.real);
+            else
+                row += QByteArray::number(value.integer);
+        }
+        copy_->endRow();
     }
-    if (!sendError.isEmpty()) fail(sendError);
-    if (!resultError.isEmpty()) fail(resultError);
+    void finish() override { copy_->finish(); }
+
+  private:
+    std::unique_ptr<PostgresDatabase::CopyIn> copy_;
+};
+
+}  // namespace
+
+std::unique_ptr<RowWriter> PostgresDatabase::writeRows(const QString& table,
+                                                       const QStringList& columns) const {
+    std::unique_ptr<CopyIn> copy = copyInto(table, columns, {});
+    if (!copy) return Database::writeRows(table, columns);
+    return std::make_unique<CopyWriter>(std::move(copy));
 }
 
 void PostgresDatabase::replaceRowsFrom(const QString& source,

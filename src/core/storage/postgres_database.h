@@ -42,6 +42,10 @@ class PostgresDatabase final : public Database {
     // than inserts; through inserts when libpq cannot be reached.
     void insertRows(const QString& table, const QStringList& columns, QSqlQuery& rows,
                     const std::function<void()>& tick = {}) const override;
+    std::unique_ptr<RowWriter> writeRows(const QString& table,
+                                         const QStringList& columns) const override;
+
+    class CopyIn;
 
   protected:
     void beginDeferred() const override;
@@ -56,6 +60,11 @@ class PostgresDatabase final : public Database {
     // The program's other connections to this database, as the user is told of them:
     // "робоче місце 12 (користувач ivan)". This process's own connections are not among them.
     QStringList otherWorkstations() const;
+    // A bulk copy into the table; none when libpq cannot be reached.
+    std::unique_ptr<CopyIn> copyInto(const QString& table, const QStringList& columns,
+                                     std::function<void()> tick) const;
+    // A failure's text as the user is told it: a missing right, a connection lost.
+    QString explained(const QString& text, const QString& code) const;
     // What a user without the rights for a step is told; `why` is the server's reason.
     QString rightsText(const QString& why) const;
 

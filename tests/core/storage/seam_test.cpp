@@ -382,3 +382,40 @@ TEST_P(Seam, RowsFromAFileArriveExactly) {
         }
     }
 }
+
+// A read inside another's loop (a lookup for each row read) cuts neither short, and a
+// bulk copy in between leaves a query's unread rows in place.
+TEST_P(Seam, AReadInsideAnothersLoopLosesNoRow) {
+    for (int i = 1; i <= 50; ++i)
+        db().exec(QStringLiteral("insert into T values (:i, :a)"),
+                  {{QStringLiteral(":i"), i}, {QStringLiteral(":a"), i * 0.5}});
+    int outer = 0;
+    int inner = 0;
+    forEachRow(
+        db(), QStringLiteral("select ORG from T order by ORG"), {}, [&](const RowReader& row) {
+            ++outer;
+            QSqlQuery lookup = db().exec(QStringLiteral("select count(*) from T where ORG <= :o"),
+                                         {{QStringLiteral(":o"), row.integer(0)}});
+            if (lookup.next()) inner += lookup.value(0).toInt();
+        });
+    EXPECT_EQ(outer, 50);
+    EXPECT_EQ(inner, 50 * 51 / 2);
+
+    QSqlQuery pending = db().exec(QStringLiteral("select ORG from T order by ORG"));
+    ASSERT_TRUE(pending.next());
+    const QString source = dir.filePath(QStringLiteral("more.sqlite"));
+    {
+        SqliteDatabase file(source, SqliteDatabase::Mode::Create);
+        file.exec(QStringLiteral("create table T (ORG integer, A real)"));
+        file.exec(QStringLiteral("insert into T values (100, 1)"));
+    }
+    {
+        const SqliteDatabase file(source, SqliteDatabase::Mode::ReadOnly);
+        QSqlQuery rows = file.exec(QStringLiteral("select ORG, A from T"));
+        db().insertRows(QStringLiteral("T"), {QStringLiteral("ORG"), QStringLiteral("A")}, rows);
+    }
+    int rest = 1;
+    while (pending.next()) ++rest;
+    EXPECT_EQ(rest, 50);
+    EXPECT_EQ(count(), 51);
+}
