@@ -579,7 +579,10 @@ void appendCopyValue(QByteArray& line, const QVariant& value) {
 // libpq's connection under Qt's driver; none when the driver keeps another kind.
 PGconn* connectionOf(const QSqlDatabase& db) {
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "PGconn*") != 0) return nullptr;
+    // Qt names the type by libpq's structure ("pg_conn*").
+    if (!handle.isValid() ||
+        (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
+        return nullptr;
     return *static_cast<PGconn* const*>(handle.constData());
 }
 
@@ -654,16 +657,22 @@ class PostgresDatabase::CopyIn {
     bool open_ = false;
 };
 
-std::unique_ptr<PostgresDatabase::CopyIn> PostgresDatabase::copyInto(
-    const QString& table, const QStringList& columns, std::function<void()> tick) const {
-    PGconn* connection = connectionOf(handle());
-    if (!connection) return nullptr;
+bool PostgresDatabase::bulkCopyAvailable() const {
+    if (!connectionOf(handle())) return false;
     try {
         pqLibrary();
+        return true;
     } catch (const ZelvanError&) {
-        return nullptr;  // the inserts do the same, slower
+        return false;
     }
+}
+
+std::unique_ptr<PostgresDatabase::CopyIn> PostgresDatabase::copyInto(
+    const QString& table, const QStringList& columns, std::function<void()> tick) const {
     if (!inTransaction()) ensureConnected();
+    // Without libpq the inserts do the same, slower.
+    if (!bulkCopyAvailable()) return nullptr;
+    PGconn* connection = connectionOf(handle());
     return std::make_unique<CopyIn>(*this, connection, table, columns, std::move(tick));
 }
 

@@ -45,6 +45,9 @@ class PostgresDatabase final : public Database {
     std::unique_ptr<RowWriter> writeRows(const QString& table,
                                          const QStringList& columns) const override;
 
+    // Whether rows go in by the server's bulk copy (libpq reached under Qt's driver).
+    bool bulkCopyAvailable() const;
+
     class CopyIn;
 
   protected:

@@ -320,6 +320,10 @@ TEST(ServerLocation, EachReasonAServerCannotBeReachedIsNamed) {
 // every real bit for bit, the widest integers, texts with the characters a bulk copy's
 // format escapes, empty texts apart from none.
 TEST_P(Seam, RowsFromAFileArriveExactly) {
+    // Into a server they go by its bulk copy, whose text form is what is tested here.
+    if (onServer()) {
+        EXPECT_TRUE(dynamic_cast<const PostgresDatabase&>(db()).bulkCopyAvailable());
+    }
     const Dialect& d = db().dialect();
     db().exec(QStringLiteral("create table R (N %1, A %2, S %3)")
                   .arg(d.columnType(QStringLiteral("INTEGER")),
