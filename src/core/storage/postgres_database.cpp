@@ -8,7 +8,9 @@
 #include <QUrl>
 #include <QUrlQuery>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <optional>
 
 #include "core/base/error.h"
 #include "core/storage/pq_library.h"
@@ -438,11 +440,167 @@ std::unique_ptr<FastStatement> PostgresDatabase::prepareFast(const QString& sql)
     return std::make_unique<ServerStatement>(*this, sql);
 }
 
+namespace {
+
+void appendCopyReal(QByteArray& line, double number);
+PGconn* connectionOf(const QSqlDatabase& db);
+
+// A statement with :NAME placeholders spelled with the server's $1, $2, … (the same name,
+// the same number), and the values in their numbers' order as the server reads them in
+// text. Quoted texts and casts (::type) are left as they are.
+struct NumberedStatement {
+    QByteArray sql;
+    std::vector<QByteArray> values;
+    std::vector<bool> isNull;
+};
+
+QByteArray textOfValue(const QVariant& value) {
+    switch (value.typeId()) {
+        case QMetaType::Bool:
+            return value.toBool() ? "1" : "0";
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+            return QByteArray::number(value.toLongLong());
+        case QMetaType::Double: {
+            QByteArray text;
+            appendCopyReal(text, value.toDouble());
+            return text;
+        }
+        case QMetaType::QDate:
+            return value.toDate().toString(Qt::ISODate).toUtf8();
+        case QMetaType::QDateTime:
+            return value.toDateTime().toString(Qt::ISODate).toUtf8();
+        case QMetaType::QByteArray:
+            return value.toByteArray();
+        default:
+            return value.toString().toUtf8();
+    }
+}
+
+std::optional<NumberedStatement> numbered(const QString& sql,
+                                          const std::vector<Binding>& bindings) {
+    NumberedStatement out;
+    QHash<QString, int> numbers;
+    const qsizetype n = sql.size();
+    QString text;
+    text.reserve(n + 16);
+    QChar quote;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = sql[i];
+        if (!quote.isNull()) {
+            text += c;
+            if (c == quote) quote = QChar();
+            continue;
+        }
+        if (c == u'\'' || c == u'"') {
+            quote = c;
+            text += c;
+            continue;
+        }
+        const bool startsName = c == u':' && i + 1 < n &&
+                                (sql[i + 1].isLetter() || sql[i + 1] == u'_') &&
+                                (i == 0 || sql[i - 1] != u':');
+        if (!startsName) {
+            if (c == u'?' || c == u'$') return std::nullopt;  // not of this form
+            text += c;
+            continue;
+        }
+        qsizetype end = i + 1;
+        while (end < n && (sql[end].isLetterOrNumber() || sql[end] == u'_')) ++end;
+        const QString name = sql.mid(i, end - i);
+        auto found = numbers.find(name);
+        if (found == numbers.end()) {
+            const auto bound = std::find_if(bindings.begin(), bindings.end(),
+                                            [&](const Binding& b) { return b.first == name; });
+            if (bound == bindings.end()) return std::nullopt;
+            found = numbers.insert(name, int(out.values.size()) + 1);
+            out.isNull.push_back(bound->second.isNull());
+            out.values.push_back(bound->second.isNull() ? QByteArray()
+                                                        : textOfValue(bound->second));
+        }
+        text += u'$' + QString::number(*found);
+        i = end - 1;
+    }
+    out.sql = text.toUtf8();
+    return out;
+}
+
+// A row of a result that came whole from libpq, read in its text form.
+class ResultRowReader final : public RowReader {
+  public:
+    ResultRowReader(const PqLibrary& pq, const PGresult* result) : pq_(pq), result_(result) {}
+    void at(int row) { row_ = row; }
+    bool isNull(int column) const override { return pq_.PQgetisnull(result_, row_, column) != 0; }
+    qint64 integer(int column) const override {
+        const QByteArrayView text = utf8View(column);
+        qint64 value = 0;
+        if (std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc())
+            return value;
+        return qint64(real(column));  // a number the server wrote with a fraction
+    }
+    double real(int column) const override {
+        const QByteArrayView text = utf8View(column);
+        double value = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (error == std::errc() && end == text.data() + text.size()) return value;
+        // Infinity, NaN and what else a server may write, as Qt would read them.
+        return QByteArray(text.data(), text.size()).toDouble();
+    }
+    QString text(int column) const override { return QString::fromUtf8(utf8View(column)); }
+    QByteArrayView utf8View(int column) const override {
+        return {pq_.PQgetvalue(result_, row_, column),
+                qsizetype(pq_.PQgetlength(result_, row_, column))};
+    }
+
+  private:
+    const PqLibrary& pq_;
+    const PGresult* result_;
+    int row_ = 0;
+};
+
+}  // namespace
+
 void PostgresDatabase::forEachRow(const QString& sql, const std::vector<Binding>& bindings,
                                   const std::function<void(const RowReader&)>& row) const {
-    QSqlQuery rows = exec(sql, bindings);
-    const QueryRowReader reader(rows);
-    while (rows.next()) row(reader);
+    if (!inTransaction()) ensureConnected();
+    // Straight through libpq: one round trip (Qt's driver prepares, runs and frees a
+    // statement in three), the rows read from their text without a QVariant each.
+    const std::optional<NumberedStatement> statement = numbered(sql, bindings);
+    PGconn* connection = statement && bulkCopyAvailable() ? connectionOf(handle()) : nullptr;
+    if (!connection) {
+        QSqlQuery rows = exec(sql, bindings);
+        const QueryRowReader reader(rows);
+        while (rows.next()) row(reader);
+        return;
+    }
+    const PqLibrary& pq = pqLibrary();
+    std::vector<const char*> values;
+    for (size_t i = 0; i < statement->values.size(); ++i)
+        values.push_back(statement->isNull[i] ? nullptr : statement->values[i].constData());
+    PGresult* result = pq.PQexecParams(connection, statement->sql.constData(), int(values.size()),
+                                       nullptr, values.data(), nullptr, nullptr, 0);
+    const struct Clear {
+        const PqLibrary& pq;
+        PGresult* result;
+        ~Clear() { pq.PQclear(result); }
+    } clear{pq, result};
+    const ExecStatusType status = pq.PQresultStatus(result);
+    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+        suspect_ = true;
+        const QByteArray why = result ? QByteArray(pq.PQresultErrorMessage(result))
+                                      : QByteArray(pq.PQerrorMessage(connection));
+        const char* code = result ? pq.PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+        failDatabase(explained(QString::fromUtf8(why).trimmed(),
+                               code ? QString::fromLatin1(code) : QString()));
+    }
+    ResultRowReader reader(pq, result);
+    const int rows = pq.PQntuples(result);
+    for (int i = 0; i < rows; ++i) {
+        reader.at(i);
+        row(reader);
+    }
 }
 
 std::vector<PostgresDatabase::TableShape> PostgresDatabase::tableShapes() const {

@@ -20,7 +20,13 @@ namespace zelvan {
     X(PQputCopyData)           \
     X(PQputCopyEnd)            \
     X(PQgetResult)             \
-    X(PQerrorMessage)
+    X(PQerrorMessage)          \
+    X(PQexecParams)            \
+    X(PQresultErrorField)      \
+    X(PQntuples)               \
+    X(PQgetvalue)              \
+    X(PQgetlength)             \
+    X(PQgetisnull)
 // clang-format on
 
 struct PqLibrary {

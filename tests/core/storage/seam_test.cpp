@@ -423,3 +423,34 @@ TEST_P(Seam, AReadInsideAnothersLoopLosesNoRow) {
     EXPECT_EQ(rest, 50);
     EXPECT_EQ(count(), 51);
 }
+
+// A bulk read binds its named values wherever they stand: a name used twice, a text in
+// quotes that holds a colon, a cast, a value of none, a text of any letters.
+TEST_P(Seam, ABulkReadBindsEveryNamedValue) {
+    db().exec(QStringLiteral("insert into T values (1, 0.5), (2, 2.5), (3, null)"));
+    QStringList seen;
+    forEachRow(
+        db(),
+        QStringLiteral("select ORG, A, ':org не параметр', cast(:name as text) from T "
+                       "where ORG >= :org and (A is null or A > :min) and ORG <> :org + 1 "
+                       "order by ORG"),
+        {{QStringLiteral(":org"), 1},
+         {QStringLiteral(":min"), 0.25},
+         {QStringLiteral(":name"), QStringLiteral("Ґанок: 'лапки'")}},
+        [&](const RowReader& row) {
+            seen << QStringLiteral("%1|%2|%3|%4")
+                        .arg(row.integer(0))
+                        .arg(row.isNull(1) ? QStringLiteral("-") : QString::number(row.real(1)))
+                        .arg(row.text(2), row.text(3));
+        });
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("1|0.5|:org не параметр|Ґанок: 'лапки'"),
+                                 QStringLiteral("3|-|:org не параметр|Ґанок: 'лапки'")}));
+    int nulls = 0;
+    forEachRow(db(), QStringLiteral("select count(*) from T where A is not distinct from :none"),
+               {{QStringLiteral(":none"), QVariant()}},
+               [&](const RowReader& row) { nulls = int(row.integer(0)); });
+    EXPECT_EQ(nulls, 1);
+    EXPECT_THROW(
+        forEachRow(db(), QStringLiteral("select NOPE from T"), {}, [](const RowReader&) {}),
+        DatabaseError);
+}
