@@ -231,32 +231,35 @@ FormControlInput readFormControlInput(TDM& dm, const ValueKeys& k) {
     input.organisation = readReportOrganisation(dm);
     // The reads in one transaction: the formulas and the values they are checked against
     // come from the same state of the database.
-    dm.db().transaction([&] {
-        if (const auto settings = formControlSettings(dm, k.kodForm)) {
-            input.reportType = settings->reportType;
-            input.checkNegative = settings->checkNegative;
-        }
-        for (int row : zelvan::invertedRows(dm, k.kodForm)) input.invertedRows.insert(row);
-        input.values = ValueSet(storedCells(dm.db(), k));
-        // Every formula of the form and period once, in the order of their cells. Most
-        // name no dependency: its text is read only when one does.
-        forEachFormula(dm, k.kodForm, k.kodDanper, [&](const RowReader& row) {
-            input.formulas.push_back({.kodFormula = int(row.integer(0)),
-                                      .col = int(row.integer(1)),
-                                      .row = int(row.integer(2)),
-                                      .depend = row.isNull(3) ? QByteArray() : row.utf8(3),
-                                      .name = row.utf8(4),
-                                      .nameLong = row.utf8(5),
-                                      .isAbs = int(row.integer(6)),
-                                      .sign = parsedSign(row.utf8View(7))});
-        });
-        // A row or column with several printed names is named by the first.
-        if (!input.formulas.empty())
-            forEachAxisCaption(dm, k.kodForm, [&](bool isRow, int number, const QString& caption) {
-                QHash<int, QString>& names = isRow ? input.rowNames : input.colNames;
-                if (!names.contains(number)) names.insert(number, caption);
+    dm.db().transaction(
+        [&] {
+            if (const auto settings = formControlSettings(dm, k.kodForm)) {
+                input.reportType = settings->reportType;
+                input.checkNegative = settings->checkNegative;
+            }
+            for (int row : zelvan::invertedRows(dm, k.kodForm)) input.invertedRows.insert(row);
+            input.values = ValueSet(storedCells(dm.db(), k));
+            // Every formula of the form and period once, in the order of their cells. Most
+            // name no dependency: its text is read only when one does.
+            forEachFormula(dm, k.kodForm, k.kodDanper, [&](const RowReader& row) {
+                input.formulas.push_back({.kodFormula = int(row.integer(0)),
+                                          .col = int(row.integer(1)),
+                                          .row = int(row.integer(2)),
+                                          .depend = row.isNull(3) ? QByteArray() : row.utf8(3),
+                                          .name = row.utf8(4),
+                                          .nameLong = row.utf8(5),
+                                          .isAbs = int(row.integer(6)),
+                                          .sign = parsedSign(row.utf8View(7))});
             });
-    });
+            // A row or column with several printed names is named by the first.
+            if (!input.formulas.empty())
+                forEachAxisCaption(
+                    dm, k.kodForm, [&](bool isRow, int number, const QString& caption) {
+                        QHash<int, QString>& names = isRow ? input.rowNames : input.colNames;
+                        if (!names.contains(number)) names.insert(number, caption);
+                    });
+        },
+        Database::Begin::Reading);
     return input;
 }
 
@@ -376,46 +379,48 @@ CrossControlInput readCrossControlInput(TDM& dm, int kodDanper, int kodObj, int 
     input.reportType = reportType;
     input.organisation = readReportOrganisation(dm);
     // One read transaction for everything: every sum sees the same values.
-    dm.db().transaction([&] {
-        input.pairs = dm.quViewKontr(kodDanper, reportType);
-        // Which forms hold values, for every form a side names (a side that cannot be read
-        // is told when the run reaches it).
-        // Which forms hold values, for every form a side names, and the sums of the cells
-        // of the pairs that are computed: those whose right side names a form with values
-        // (a side that cannot be read is told when the run reaches it). Cells named by
-        // several formulas are read once.
-        const auto filled = [&](int form) {
-            auto known = input.filledForms.constFind(form);
-            if (known == input.filledForms.constEnd())
-                known = input.filledForms.insert(
-                    form, dm.valueLookups().formFilled(form, kodDanper, kodObj));
-            return *known;
-        };
-        std::vector<FlagSumKey> cells;
-        for (const ControlPair& pair : input.pairs) {
-            if (!pairComplete(pair)) continue;
-            const QString left = pair.name.toString();
-            const QString right = pair.name1.toString();
-            bool rightFilled = false;
-            const bool leftRead = forEachFormOfSide(left, filled);
-            const bool rightRead = forEachFormOfSide(right, [&](int form) {
-                if (filled(form)) rightFilled = true;
-            });
-            if (!leftRead || !rightRead || !rightFilled) continue;
-            if (!input.formNumbers.contains(pair.kodForm)) {
-                const std::optional<FormTitle> title = formTitle(dm, pair.kodForm);
-                input.formNumbers.insert(pair.kodForm, title ? title->number : QString());
+    dm.db().transaction(
+        [&] {
+            input.pairs = dm.quViewKontr(kodDanper, reportType);
+            // Which forms hold values, for every form a side names (a side that cannot be read
+            // is told when the run reaches it).
+            // Which forms hold values, for every form a side names, and the sums of the cells
+            // of the pairs that are computed: those whose right side names a form with values
+            // (a side that cannot be read is told when the run reaches it). Cells named by
+            // several formulas are read once.
+            const auto filled = [&](int form) {
+                auto known = input.filledForms.constFind(form);
+                if (known == input.filledForms.constEnd())
+                    known = input.filledForms.insert(
+                        form, dm.valueLookups().formFilled(form, kodDanper, kodObj));
+                return *known;
+            };
+            std::vector<FlagSumKey> cells;
+            for (const ControlPair& pair : input.pairs) {
+                if (!pairComplete(pair)) continue;
+                const QString left = pair.name.toString();
+                const QString right = pair.name1.toString();
+                bool rightFilled = false;
+                const bool leftRead = forEachFormOfSide(left, filled);
+                const bool rightRead = forEachFormOfSide(right, [&](int form) {
+                    if (filled(form)) rightFilled = true;
+                });
+                if (!leftRead || !rightRead || !rightFilled) continue;
+                if (!input.formNumbers.contains(pair.kodForm)) {
+                    const std::optional<FormTitle> title = formTitle(dm, pair.kodForm);
+                    input.formNumbers.insert(pair.kodForm, title ? title->number : QString());
+                }
+                cells.clear();
+                try {
+                    collectFlagSumCells(left, cells);
+                    collectFlagSumCells(right, cells);
+                } catch (const IntegerConversionError&) {
+                    // Told when the run computes the pair; its cells up to the field are read.
+                }
+                readFlagSums(dm, cells, kodDanper, kodObj, input.sums);
             }
-            cells.clear();
-            try {
-                collectFlagSumCells(left, cells);
-                collectFlagSumCells(right, cells);
-            } catch (const IntegerConversionError&) {
-                // Told when the run computes the pair; its cells up to the field are read.
-            }
-            readFlagSums(dm, cells, kodDanper, kodObj, input.sums);
-        }
-    });
+        },
+        Database::Begin::Reading);
     return input;
 }
 

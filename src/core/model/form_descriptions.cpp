@@ -20,17 +20,36 @@ void eachOfForm(TDM& dm, const QString& sql, int kodForm,
 }  // namespace
 
 std::optional<FormRecord> formRecord(TDM& dm, int kodForm) {
-    QSqlQuery q = dm.db().exec(QStringLiteral("Select * From S_Form Where Kod_Form = :form"),
-                               {{QStringLiteral(":form"), kodForm}});
-    if (!q.next()) return std::nullopt;
-    FormRecord row;
-    row.typeZvitnost = q.value(QStringLiteral("KOD_TYPE_ZVITNOST")).toInt();
-    row.fileName2 = q.value(QStringLiteral("FILE_NAME2")).toString();
-    row.kodMainForm = q.value(QStringLiteral("KOD_MAIN_FORM"));
-    row.nomerForm = formNumberText(q.value(QStringLiteral("NOMER_FORM")));
-    row.nameForm = q.value(QStringLiteral("NAME_FORM")).toString();
-    row.roundToWhole = q.value(QStringLiteral("ROUNDTOWHOLE")).toInt();
-    return row;
+    // Read as the engine hands rows over in bulk (one round trip to a server); the form's
+    // number as the user is shown it whether the engine holds it as a number or a text.
+    std::optional<FormRecord> record;
+    eachOfForm(dm,
+               QStringLiteral("select KOD_TYPE_ZVITNOST, FILE_NAME2, KOD_MAIN_FORM, NOMER_FORM, "
+                              "NAME_FORM, ROUNDTOWHOLE from S_FORM where KOD_FORM = :form"),
+               kodForm, [&](const RowReader& row) {
+                   if (record) return;
+                   FormRecord r;
+                   r.typeZvitnost = int(row.integer(0));
+                   r.fileName2 = row.text(1);
+                   // A main form's code, or none: an empty text (as some databases hold
+                   // it) is none too.
+                   if (!row.isNull(2)) {
+                       const QString text = row.text(2);
+                       bool whole = false;
+                       const qint64 code = text.toLongLong(&whole);
+                       r.kodMainForm = whole ? QVariant(code) : QVariant(text);
+                   }
+                   if (!row.isNull(3)) {
+                       const QString text = row.text(3);
+                       bool number = false;
+                       const double value = text.toDouble(&number);
+                       r.nomerForm = formNumberText(number ? QVariant(value) : QVariant(text));
+                   }
+                   r.nameForm = row.text(4);
+                   r.roundToWhole = int(row.integer(5));
+                   record = r;
+               });
+    return record;
 }
 
 std::vector<FormSheetRecord> formGroupSheets(TDM& dm, const QVariant& kodMainForm, int kodDanper) {

@@ -160,6 +160,9 @@ Transaction::Transaction(const Database& db, Database::Begin begin, const QStrin
             case Database::Begin::Exclusive:
                 db.beginExclusive();
                 break;
+            case Database::Begin::Reading:
+                db.beginReading();
+                break;
         }
     };
     db.ensureConnected();

@@ -96,7 +96,9 @@ class Database {
     //    a structure update, a return). It waits for the writes under way and holds off
     //    those to come; on a server it is refused while another workstation is
     //    connected, with a message that names them.
-    enum class Begin { Deferred, Immediate, Exclusive };
+    //  - Reading: reads that must see one state of the database (the formulas and the
+    //    values a control checks them against), and writes nothing.
+    enum class Begin { Deferred, Immediate, Exclusive, Reading };
 
     // Runs `work` inside one transaction: all its writes take effect or none. Inside a
     // transaction already open on this connection, the work is part of that one.
@@ -191,6 +193,8 @@ class Database {
     virtual void beginDeferred() const;
     virtual void beginImmediate(const QString& lockName) const = 0;
     virtual void beginExclusive() const = 0;
+    // A file's engine reads one state inside any transaction.
+    virtual void beginReading() const { beginDeferred(); }
 
     // Called before a statement or a transaction starts outside a transaction: an engine
     // whose connection can be lost makes it anew here (and counts a generation).

@@ -245,6 +245,12 @@ void PostgresDatabase::beginDeferred() const {
     });
 }
 
+void PostgresDatabase::beginReading() const {
+    // Every statement of the transaction sees the state it began with (a server's usual
+    // transaction sees each statement's own); nothing is written, so no lock is taken.
+    exec(QStringLiteral("begin transaction isolation level repeatable read, read only"));
+}
+
 void PostgresDatabase::beginImmediate(const QString& lockName) const {
     // The lock of the thing named, in one round trip with the shared one of all writes.
     beginWith(*this, [&] {

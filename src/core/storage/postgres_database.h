@@ -54,6 +54,7 @@ class PostgresDatabase final : public Database {
     void beginDeferred() const override;
     void beginImmediate(const QString& lockName) const override;
     void beginExclusive() const override;
+    void beginReading() const override;
     void ensureConnected() const override;
     QString errorText(const QSqlError& error) const override;
 
