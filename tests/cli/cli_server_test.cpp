@@ -3,6 +3,8 @@
 // roles' rights are the server's own.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -158,4 +160,43 @@ TEST(CliServer, DbCopyMovesADatabaseIntoTheServerAndBack) {
     EXPECT_EQ(tableLines(restored.out), tableLines(in.out));
     EXPECT_TRUE(restored.out.contains(backup)) << restored.out.toStdString();
     EXPECT_EQ(test::read(backup), backupBytes);
+}
+
+// A database file holds what a column was given, whatever its declared type. A value that
+// is not of its column's kind is never taken for a number it is not on the way into a
+// server: the copy is refused, naming it, and nothing is made there.
+TEST(CliServer, DbCopyRefusesAValueNotOfItsColumnsKind) {
+    test::PgServer& pg = test::PgServer::shared();
+    ASSERT_TRUE(pg.running()) << pg.problem().toStdString();
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("db"));
+    ASSERT_EQ(cli({QStringLiteral("demo"), folder}).code, 0);
+    const struct Case {
+        const char* name;
+        QString change;
+    } cases[] = {
+        {"a text in an integer column", QStringLiteral("update S_FORM set KOD_MAIN_FORM = 'x' "
+                                                       "where KOD_FORM = 101")},
+        {"a fraction in an integer column",
+         QStringLiteral("update S_FORM set ROUNDTOWHOLE = 1.5 where KOD_FORM = 101")},
+        {"a text in a real column",
+         QStringLiteral("update ZNACHENIE set ZNACHENIE = 'нуль' where rowid = (select min(rowid) "
+                        "from ZNACHENIE)")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString copy = dir.filePath(QString::fromLatin1(c.name).replace(u' ', u'_'));
+        ASSERT_TRUE(QDir().mkpath(copy));
+        ASSERT_TRUE(QFile::copy(QDir(folder).filePath(kDatabaseFileName),
+                                QDir(copy).filePath(kDatabaseFileName)));
+        openDatabase(DatabaseLocation(copy))->exec(c.change);
+        const QString uri = pg.freshDatabase();
+        const CliOutcome out = cli({QStringLiteral("db"), QStringLiteral("copy"),
+                                    QStringLiteral("--from"), copy, QStringLiteral("--to"), uri});
+        EXPECT_EQ(out.code, 1) << out.out.toStdString();
+        EXPECT_TRUE(out.err.contains(QStringLiteral("Помилка бази даних")))
+            << out.err.toStdString();
+        EXPECT_FALSE(openDatabase(DatabaseLocation::onServer(uri, {}))
+                         ->hasTable(QStringLiteral("ZNACHENIE")));
+    }
 }

@@ -17,60 +17,118 @@ namespace zelvan {
 
 namespace {
 
-// A value as the digest reads it: the same text on every engine for the same value (a
-// number by its double, a text by its UTF-8 bytes, nothing marked as such).
-void appendCanonical(QByteArray& row, const QVariant& value) {
-    if (value.isNull()) {
-        row += "\\N";
-    } else {
-        switch (value.typeId()) {
-            case QMetaType::Int:
-            case QMetaType::LongLong:
-            case QMetaType::UInt:
-            case QMetaType::ULongLong:
-            case QMetaType::Double:
-                row += QByteArray::number(value.toDouble(), 'g', 17);
-                break;
-            default:
-                row += 'T' + value.toString().toUtf8();
+// How a column is read and written: by the type the table declares, so that both engines
+// give the same value whatever their own types.
+ColumnKind kindOf(const ColumnDef& column) {
+    const QString type = column.type.toUpper();
+    if (type.startsWith(u"INT")) return ColumnKind::Integer;
+    if (type.startsWith(u"REAL") || type.startsWith(u"NUMERIC") || type.startsWith(u"DOUBLE"))
+        return ColumnKind::Number;
+    return ColumnKind::Text;
+}
+
+std::vector<ColumnKind> kindsOf(const TableDef& table) {
+    std::vector<ColumnKind> kinds;
+    for (const ColumnDef& column : table.columns) kinds.push_back(kindOf(column));
+    return kinds;
+}
+
+// The digest of a table's rows that does not depend on their order: the sum of every
+// row's SHA-256 (its first 16 bytes as two numbers, each summed modulo 2^64). A row's
+// bytes: for each value a mark of its kind, then an integer's or a double's eight bytes
+// (a zero without its sign) or a text's length and UTF-8 bytes; none is a mark alone.
+class TableDigest {
+  public:
+    explicit TableDigest(const TableDef& table) : check_{table.name, 0, {}} {}
+
+    void add(const SqlValue* values, size_t count) {
+        row_.clear();
+        for (const SqlValue* value = values; value != values + count; ++value) {
+            switch (value->kind) {
+                case SqlValue::Kind::None:
+                    row_ += 'Z';
+                    break;
+                case SqlValue::Kind::Integer:
+                    row_ += 'I';
+                    row_.append(reinterpret_cast<const char*>(&value->integer), 8);
+                    break;
+                case SqlValue::Kind::Real: {
+                    const double number = value->real == 0 ? 0.0 : value->real;
+                    row_ += 'N';
+                    row_.append(reinterpret_cast<const char*>(&number), 8);
+                    break;
+                }
+                case SqlValue::Kind::Text: {
+                    const quint32 size = quint32(value->text.size());
+                    row_ += 'T';
+                    row_.append(reinterpret_cast<const char*>(&size), sizeof size);
+                    row_.append(value->text.data(), value->text.size());
+                    break;
+                }
+            }
         }
+        hash_.reset();
+        hash_.addData(row_);
+        const QByteArrayView digest = hash_.resultView();
+        sum_[0] += qFromBigEndian<quint64>(digest.data());
+        sum_[1] += qFromBigEndian<quint64>(digest.data() + 8);
+        ++check_.rows;
     }
-    row += '\x1f';
+
+    TableCheck result() const {
+        TableCheck check = check_;
+        check.digest = QStringLiteral("%1%2")
+                           .arg(sum_[0], 16, 16, QLatin1Char('0'))
+                           .arg(sum_[1], 16, 16, QLatin1Char('0'));
+        return check;
+    }
+
+  private:
+    TableCheck check_;
+    std::array<quint64, 2> sum_{0, 0};
+    QByteArray row_;
+    QCryptographicHash hash_{QCryptographicHash::Sha256};
+};
+
+// Each row of a table, its values read by their declared kinds, in bulk.
+void forEachTableRow(const Database& db, const TableDef& table, const QString& order,
+                     const std::function<void(const SqlValue* values, size_t count)>& each) {
+    const std::vector<ColumnKind> kinds = kindsOf(table);
+    std::vector<SqlValue> values(kinds.size(), SqlValue::none());
+    // The names come from the program's own table list.
+    forEachRow(db,
+               QStringLiteral("select %1 from %2%3")
+                   .arg(table.columnNames().join(QStringLiteral(", ")), table.name, order),
+               {}, [&](const RowReader& row) {
+                   for (size_t c = 0; c < kinds.size(); ++c)
+                       values[c] = valueOf(row, int(c), kinds[c]);
+                   each(values.data(), values.size());
+               });
 }
 
-// The rows of a table and a digest of them that does not depend on their order: the sum of
-// every row's SHA-256 (its first 16 bytes as two numbers, each summed modulo 2^64).
+// The rows of a table and their digest.
 TableCheck checkTable(const Database& db, const TableDef& table) {
-    TableCheck check{table.name, 0, {}};
-    std::array<quint64, 2> sum{0, 0};
-    QSqlQuery rows = db.exec(QStringLiteral("select %1 from %2")
-                                 .arg(table.columnNames().join(QStringLiteral(", ")), table.name));
-    QByteArray row;
-    while (rows.next()) {
-        row.clear();
-        for (size_t c = 0; c < table.columns.size(); ++c) appendCanonical(row, rows.value(int(c)));
-        const QByteArray hash = QCryptographicHash::hash(row, QCryptographicHash::Sha256);
-        sum[0] += qFromBigEndian<quint64>(hash.constData());
-        sum[1] += qFromBigEndian<quint64>(hash.constData() + 8);
-        ++check.rows;
-    }
-    check.digest = QStringLiteral("%1%2")
-                       .arg(sum[0], 16, 16, QLatin1Char('0'))
-                       .arg(sum[1], 16, 16, QLatin1Char('0'));
-    return check;
+    TableDigest digest(table);
+    forEachTableRow(db, table, {},
+                    [&](const SqlValue* values, size_t count) { digest.add(values, count); });
+    return digest.result();
 }
 
-// Copies one table's rows. A table without a key of its own keeps the order its rows were
-// written in (the card is shown in it).
-void copyTable(const Database& from, const Database& to, const TableDef& table) {
+// Copies one table's rows, the engine's fastest way in; returns the source's check, made
+// from the same rows on their way. A table without a key of its own keeps the order its
+// rows were written in (the card is shown in it).
+TableCheck copyTable(const Database& from, const Database& to, const TableDef& table) {
     const QString order = table.primaryKey.isEmpty()
                               ? QStringLiteral(" order by ") + from.dialect().rowKey()
                               : QString();
-    // The names come from the program's own table list.
-    QSqlQuery rows =
-        from.exec(QStringLiteral("select %1 from %2%3")
-                      .arg(table.columnNames().join(QStringLiteral(", ")), table.name, order));
-    to.insertRows(table.name, table.columnNames(), rows);
+    const std::unique_ptr<RowWriter> writer = to.writeRows(table.name, table.columnNames());
+    TableDigest digest(table);
+    forEachTableRow(from, table, order, [&](const SqlValue* values, size_t count) {
+        writer->add(values, count);
+        digest.add(values, count);
+    });
+    writer->finish();
+    return digest.result();
 }
 
 }  // namespace
@@ -108,8 +166,7 @@ std::vector<TableCheck> copyDatabase(const DatabaseLocation& from, const Databas
         createSchema(*target);
         Transaction reading(*source);
         for (const TableDef& table : reportingTables()) {
-            copyTable(*source, *target, table);
-            const TableCheck there = checkTable(*source, table);
+            const TableCheck there = copyTable(*source, *target, table);
             const TableCheck here = checkTable(*target, table);
             if (there.rows != here.rows || there.digest != here.digest)
                 throw ZelvanError(

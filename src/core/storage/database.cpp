@@ -2,6 +2,7 @@
 
 #include <QAtomicInteger>
 #include <QSqlError>
+#include <charconv>
 #include <optional>
 
 #include "core/base/error.h"
@@ -59,7 +60,7 @@ namespace {
 class InsertWriter final : public RowWriter {
   public:
     explicit InsertWriter(std::unique_ptr<FastStatement> insert) : insert_(std::move(insert)) {}
-    void add(std::initializer_list<SqlValue> values) override { insert_->execute(values); }
+    void add(const SqlValue* values, size_t count) override { insert_->execute(values, count); }
     void finish() override {}
 
   private:
@@ -67,6 +68,43 @@ class InsertWriter final : public RowWriter {
 };
 
 }  // namespace
+
+namespace {
+
+// Whether a text is a number that reads as zero ("0", "0.0", "-0", "0e0").
+bool isZeroText(QByteArrayView text) {
+    double value = 1;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() && value == 0;
+}
+
+}  // namespace
+
+SqlValue valueOf(const RowReader& row, int column, ColumnKind kind) {
+    if (row.isNull(column)) return SqlValue::none();
+    // A file's engine keeps what a column was given, whatever its declared type: a value
+    // that is not of the column's kind (a fraction in an integer column, a text that reads
+    // as no number) goes on as it is, never as a number it is not.
+    switch (kind) {
+        case ColumnKind::Integer: {
+            const qint64 integer = row.integer(column);
+            const double real = row.real(column);
+            if (real != double(integer)) return SqlValue(real);
+            if (integer == 0 && !isZeroText(row.utf8View(column)))
+                return SqlValue(row.utf8View(column));
+            return SqlValue(integer);
+        }
+        case ColumnKind::Number: {
+            const double real = row.real(column);
+            if (real == 0 && !isZeroText(row.utf8View(column)))
+                return SqlValue(row.utf8View(column));
+            return SqlValue(real);
+        }
+        case ColumnKind::Text:
+            break;
+    }
+    return SqlValue(row.utf8View(column));
+}
 
 std::unique_ptr<RowWriter> Database::writeRows(const QString& table,
                                                const QStringList& columns) const {

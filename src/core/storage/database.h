@@ -253,15 +253,32 @@ class RowReader {
     QByteArray utf8(int column) const { return utf8View(column).toByteArray(); }
 };
 
-// A value bound to a statement: an integer, or a real for a double.
+// A value bound to a statement: an integer, a real for a double, a text (UTF-8, not
+// copied: it must outlive the call it is bound in) or none.
 struct SqlValue {
+    enum class Kind { Integer, Real, Text, None };
     SqlValue(int value) : integer(value) {}
     SqlValue(qint64 value) : integer(value) {}
-    SqlValue(double value) : real(value), isReal(true) {}
+    SqlValue(double value) : real(value), kind(Kind::Real) {}
+    explicit SqlValue(QByteArrayView value) : text(value), kind(Kind::Text) {}
+    static SqlValue none() {
+        SqlValue value(0);
+        value.kind = Kind::None;
+        return value;
+    }
     qint64 integer = 0;
     double real = 0;
-    bool isReal = false;
+    QByteArrayView text;
+    Kind kind = Kind::Integer;
 };
+
+// How a column's values are read and written in bulk: by the type the program declares
+// for it, whatever type an engine gives the value.
+enum class ColumnKind { Integer, Number, Text };
+
+// The value of a column of a row read in bulk, as its kind says (none for a NULL); a
+// text's bytes stay valid until the reader moves on.
+SqlValue valueOf(const RowReader& row, int column, ColumnKind kind);
 
 // A statement prepared once (Database::prepareFast), run many times. Throws DatabaseError.
 class FastStatement {
@@ -273,7 +290,8 @@ class FastStatement {
     // Binds the values to ?1, ?2, … and runs a statement that gives no rows (an insert,
     // a delete): the way to write thousands of rows. The engine's reason (a full disk)
     // is said in the program's language.
-    virtual void execute(std::initializer_list<SqlValue> values) = 0;
+    virtual void execute(const SqlValue* values, size_t count) = 0;
+    void execute(std::initializer_list<SqlValue> values) { execute(values.begin(), values.size()); }
     virtual const RowReader& row() const = 0;
     // Ends the run, so that an unfinished read holds no lock.
     virtual void finish() = 0;
@@ -284,7 +302,8 @@ class RowWriter {
   public:
     virtual ~RowWriter() = default;
     // One row: the values of the columns in their order.
-    virtual void add(std::initializer_list<SqlValue> values) = 0;
+    virtual void add(const SqlValue* values, size_t count) = 0;
+    void add(std::initializer_list<SqlValue> values) { add(values.begin(), values.size()); }
     // Every row added is written (a bulk copy ends here).
     virtual void finish() = 0;
 };

@@ -421,11 +421,25 @@ class ServerStatement final : public FastStatement {
         run();
         return query_.next();
     }
-    void execute(std::initializer_list<SqlValue> values) override {
-        int index = 0;
-        for (const SqlValue& value : values)
-            query_.bindValue(index++,
-                             value.isReal ? QVariant(value.real) : QVariant(value.integer));
+    void execute(const SqlValue* values, size_t count) override {
+        for (size_t i = 0; i < count; ++i) {
+            const SqlValue& value = values[i];
+            QVariant bound;
+            switch (value.kind) {
+                case SqlValue::Kind::Integer:
+                    bound = value.integer;
+                    break;
+                case SqlValue::Kind::Real:
+                    bound = value.real;
+                    break;
+                case SqlValue::Kind::Text:
+                    bound = QString::fromUtf8(value.text);
+                    break;
+                case SqlValue::Kind::None:
+                    break;
+            }
+            query_.bindValue(int(i), bound);
+        }
         run();
     }
     const RowReader& row() const override { return reader_; }
@@ -449,6 +463,7 @@ std::unique_ptr<FastStatement> PostgresDatabase::prepareFast(const QString& sql)
 namespace {
 
 void appendCopyReal(QByteArray& line, double number);
+void appendCopyText(QByteArray& line, QByteArrayView text);
 PGconn* connectionOf(const QSqlDatabase& db);
 
 // A statement with :NAME placeholders spelled with the server's $1, $2, … (the same name,
@@ -693,8 +708,34 @@ void appendCopyReal(QByteArray& line, double number) {
         line += "NaN";
     else if (std::isinf(number))
         line += number > 0 ? "Infinity" : "-Infinity";
-    else
-        line += QByteArray::number(number, 'g', 17);
+    else {
+        // The shortest text that reads back as the same double.
+        char text[32];
+        line.append(text, std::to_chars(text, text + sizeof text, number).ptr - text);
+    }
+}
+
+void appendCopyText(QByteArray& line, QByteArrayView text) {
+    for (const char c : text) {
+        switch (c) {
+            case '\\':
+                line += "\\\\";
+                break;
+            case '\t':
+                line += "\\t";
+                break;
+            case '\n':
+                line += "\\n";
+                break;
+            case '\r':
+                line += "\\r";
+                break;
+            case '\0':
+                break;  // a server's text holds no NUL
+            default:
+                line += c;
+        }
+    }
 }
 
 void appendCopyValue(QByteArray& line, const QVariant& value) {
@@ -716,28 +757,8 @@ void appendCopyValue(QByteArray& line, const QVariant& value) {
         default:
             break;
     }
-    const QByteArray text =
-        value.typeId() == QMetaType::QByteArray ? value.toByteArray() : value.toString().toUtf8();
-    for (const char c : text) {
-        switch (c) {
-            case '\\':
-                line += "\\\\";
-                break;
-            case '\t':
-                line += "\\t";
-                break;
-            case '\n':
-                line += "\\n";
-                break;
-            case '\r':
-                line += "\\r";
-                break;
-            case '\0':
-                break;  // a server's text holds no NUL
-            default:
-                line += c;
-        }
-    }
+    appendCopyText(line, value.typeId() == QMetaType::QByteArray ? value.toByteArray()
+                                                                 : value.toString().toUtf8());
 }
 
 // libpq's connection under Qt's driver; none when the driver keeps another kind.
@@ -866,16 +887,24 @@ namespace {
 class CopyWriter final : public RowWriter {
   public:
     explicit CopyWriter(std::unique_ptr<PostgresDatabase::CopyIn> copy) : copy_(std::move(copy)) {}
-    void add(std::initializer_list<SqlValue> values) override {
+    void add(const SqlValue* values, size_t count) override {
         QByteArray& row = copy_->row();
-        bool first = true;
-        for (const SqlValue& value : values) {
-            if (!first) row += '\t';
-            first = false;
-            if (value.isReal)
-                appendCopyReal(row, value.real);
-            else
-                row += QByteArray::number(value.integer);
+        for (size_t i = 0; i < count; ++i) {
+            if (i) row += '\t';
+            switch (values[i].kind) {
+                case SqlValue::Kind::Integer:
+                    row += QByteArray::number(values[i].integer);
+                    break;
+                case SqlValue::Kind::Real:
+                    appendCopyReal(row, values[i].real);
+                    break;
+                case SqlValue::Kind::Text:
+                    appendCopyText(row, values[i].text);
+                    break;
+                case SqlValue::Kind::None:
+                    row += "\\N";
+                    break;
+            }
         }
         copy_->endRow();
     }

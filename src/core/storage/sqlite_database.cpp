@@ -606,12 +606,26 @@ class SqliteStatement final : public FastStatement {
         return false;
     }
 
-    void execute(std::initializer_list<SqlValue> values) override {
+    void execute(const SqlValue* values, size_t count) override {
         sqlite3_reset(statement_);
         int index = 1;
-        for (const SqlValue& value : values) {
-            const int rc = value.isReal ? sqlite3_bind_double(statement_, index, value.real)
-                                        : sqlite3_bind_int64(statement_, index, value.integer);
+        for (const SqlValue* value = values; value != values + count; ++value) {
+            int rc = SQLITE_OK;
+            switch (value->kind) {
+                case SqlValue::Kind::Integer:
+                    rc = sqlite3_bind_int64(statement_, index, value->integer);
+                    break;
+                case SqlValue::Kind::Real:
+                    rc = sqlite3_bind_double(statement_, index, value->real);
+                    break;
+                case SqlValue::Kind::Text:
+                    rc = sqlite3_bind_text(statement_, index, value->text.data(),
+                                           int(value->text.size()), SQLITE_TRANSIENT);
+                    break;
+                case SqlValue::Kind::None:
+                    rc = sqlite3_bind_null(statement_, index);
+                    break;
+            }
             if (rc != SQLITE_OK)
                 fail(withReason(rc, QString::fromUtf8(sqlite3_errmsg(connection_))));
             ++index;
