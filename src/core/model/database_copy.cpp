@@ -1,6 +1,5 @@
 #include "core/model/database_copy.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QSqlQuery>
 #include <QtEndian>
@@ -12,6 +11,7 @@
 #include "core/os/files.h"
 #include "core/storage/database.h"
 #include "core/storage/location.h"
+#include "core/trust/digest.h"
 
 namespace zelvan {
 
@@ -67,9 +67,7 @@ class TableDigest {
                 }
             }
         }
-        hash_.reset();
-        hash_.addData(row_);
-        const QByteArrayView digest = hash_.resultView();
+        const Sha256::Digest digest = hash_(row_);
         sum_[0] += qFromBigEndian<quint64>(digest.data());
         sum_[1] += qFromBigEndian<quint64>(digest.data() + 8);
         ++check_.rows;
@@ -87,7 +85,7 @@ class TableDigest {
     TableCheck check_;
     std::array<quint64, 2> sum_{0, 0};
     QByteArray row_;
-    QCryptographicHash hash_{QCryptographicHash::Sha256};
+    Sha256 hash_;
 };
 
 // Each row of a table, its values read by their declared kinds, in bulk.

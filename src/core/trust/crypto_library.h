@@ -1,6 +1,7 @@
 #pragma once
 
-// libcrypto: the signatures and keys, loaded at its first use (see core/os/loaded_library.h).
+// libcrypto: the signatures, keys and digests, loaded at its first use (see
+// core/os/loaded_library.h).
 
 #include <openssl/bio.h>
 #include <openssl/err.h>
@@ -39,7 +40,9 @@ namespace zelvan {
     X(EVP_PKEY_new_raw_public_key) \
     X(ERR_get_error)               \
     X(ERR_error_string_n)          \
-    X(ERR_clear_error)
+    X(ERR_clear_error)             \
+    X(EVP_Digest)                  \
+    X(EVP_sha256)
 // clang-format on
 
 struct CryptoLibrary {
