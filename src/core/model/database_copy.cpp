@@ -42,7 +42,7 @@ class TableDigest {
     explicit TableDigest(const TableDef& table) : check_{table.name, 0, {}} {}
 
     void add(const SqlValue* values, size_t count) {
-        row_.clear();
+        row_.resize(0);  // its storage kept for the next row
         for (const SqlValue* value = values; value != values + count; ++value) {
             switch (value->kind) {
                 case SqlValue::Kind::None:

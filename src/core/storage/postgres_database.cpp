@@ -463,6 +463,7 @@ std::unique_ptr<FastStatement> PostgresDatabase::prepareFast(const QString& sql)
 namespace {
 
 void appendCopyReal(QByteArray& line, double number);
+void appendCopyInteger(QByteArray& line, qint64 number);
 void appendCopyText(QByteArray& line, QByteArrayView text);
 PGconn* connectionOf(const QSqlDatabase& db);
 
@@ -703,6 +704,11 @@ namespace {
 
 // A value as a row of COPY's text format takes it: \N for none, numbers that read back
 // bit for bit, text with its backslash, tab and line ends escaped.
+void appendCopyInteger(QByteArray& line, qint64 number) {
+    char text[24];
+    line.append(text, std::to_chars(text, text + sizeof text, number).ptr - text);
+}
+
 void appendCopyReal(QByteArray& line, double number) {
     if (std::isnan(number))
         line += "NaN";
@@ -749,7 +755,7 @@ void appendCopyValue(QByteArray& line, const QVariant& value) {
         case QMetaType::UInt:
         case QMetaType::ULongLong:
         case QMetaType::Bool:
-            line += QByteArray::number(value.toLongLong());
+            appendCopyInteger(line, value.toLongLong());
             return;
         case QMetaType::Double:
             appendCopyReal(line, value.toDouble());
@@ -893,7 +899,7 @@ class CopyWriter final : public RowWriter {
             if (i) row += '\t';
             switch (values[i].kind) {
                 case SqlValue::Kind::Integer:
-                    row += QByteArray::number(values[i].integer);
+                    appendCopyInteger(row, values[i].integer);
                     break;
                 case SqlValue::Kind::Real:
                     appendCopyReal(row, values[i].real);

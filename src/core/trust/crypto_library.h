@@ -42,7 +42,8 @@ namespace zelvan {
     X(ERR_error_string_n)          \
     X(ERR_clear_error)             \
     X(EVP_Digest)                  \
-    X(EVP_sha256)
+    X(EVP_MD_fetch)                \
+    X(EVP_MD_free)
 // clang-format on
 
 struct CryptoLibrary {
