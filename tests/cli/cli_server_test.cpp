@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include "core/base/error.h"
+#include "core/model/schema.h"
 #include "core/storage/database.h"
 #include "core/storage/location.h"
 #include "support/pg_server.h"
@@ -133,6 +134,9 @@ TEST(CliServer, DbCopyMovesADatabaseIntoTheServerAndBack) {
         return lines;
     };
     EXPECT_EQ(tableLines(in.out), tableLines(out.out));
+    // The indexes, made after the rows, are all there both ways.
+    EXPECT_TRUE(indexesComplete(*openDatabase(DatabaseLocation::onServer(uri, {}))));
+    EXPECT_TRUE(indexesComplete(*openDatabase(DatabaseLocation(back))));
     // The card in its order, and the control's answer, as in the original folder.
     const CliOutcome original = cli(controlOf({QStringLiteral("--db"), folder}));
     const CliOutcome returned = cli(controlOf({QStringLiteral("--db"), back}));

@@ -161,10 +161,16 @@ std::vector<TableCheck> copyDatabase(const DatabaseLocation& from, const Databas
     try {
         Transaction transaction(*target);
         // The tables and their rows in one transaction: a failure leaves nothing made.
-        createSchema(*target);
+        createTables(*target);
         Transaction reading(*source);
-        for (const TableDef& table : reportingTables()) {
-            const TableCheck there = copyTable(*source, *target, table);
+        // The rows first, the indexes made whole after them, then every table checked.
+        std::vector<TableCheck> sourceChecks;
+        for (const TableDef& table : reportingTables())
+            sourceChecks.push_back(copyTable(*source, *target, table));
+        ensureIndexes(*target);
+        for (size_t i = 0; i < reportingTables().size(); ++i) {
+            const TableDef& table = reportingTables()[i];
+            const TableCheck& there = sourceChecks[i];
             const TableCheck here = checkTable(*target, table);
             if (there.rows != here.rows || there.digest != here.digest)
                 throw ZelvanError(

@@ -118,6 +118,11 @@ const TableDef* findTable(const QString& name) {
 }
 
 void createSchema(const Database& db) {
+    createTables(db);
+    ensureIndexes(db);
+}
+
+void createTables(const Database& db) {
     db.transaction([&] {
         for (const TableDef& table : reportingTables()) {
             QStringList columns;
@@ -134,7 +139,6 @@ void createSchema(const Database& db) {
                         .arg(table.name, columns.join(QStringLiteral(", "))));
         }
     });
-    ensureIndexes(db);
 }
 
 namespace {

@@ -31,6 +31,9 @@ const TableDef* findTable(const QString& name);
 
 // Creates every table and index in an empty database.
 void createSchema(const Database& db);
+// Creates every table alone: for rows loaded in bulk, the indexes made after them are made
+// whole at once, faster than kept up row by row.
+void createTables(const Database& db);
 
 // Creates the indexes the program's lookups rely on where a database lacks them (a
 // database folder that came from elsewhere).
