@@ -7,8 +7,8 @@
 //            the same rows (the form's columns, rows, fixed cells and the values);
 //   control: the control of a form of 1,000 formulas on the server, against the same
 //            control on the same database in a file;
-//   writers: five processes saving different forms at once, the median of their saves,
-//            against one process saving alone;
+//   writers: two and five processes saving different forms at once, the median of their
+//            saves, against one process saving alone;
 //   copy:    `db copy` of the database (1,000,000 values) into an empty database on the
 //            server, against psql's \copy of the same values into the same tables.
 #include <benchmark/benchmark.h>
@@ -93,6 +93,8 @@ struct Fixture {
         }
         uri = pg.freshDatabase();
         copyDatabase(DatabaseLocation(folder), DatabaseLocation::onServer(uri, {}));
+        // As a server's database in use is: its autovacuum has visited the tables.
+        openDatabase(DatabaseLocation::onServer(uri, {}))->exec(QStringLiteral("vacuum analyze"));
         writeValuesCsv();
     }
 
@@ -232,7 +234,12 @@ void BM_Delete(benchmark::State& state) {
     dm.probe();
     std::vector<CellValue> values;
     largeFormCells(10000, [&](int c, int r, int n) { values.push_back({c, r, 17.5 * n}); });
-    for (auto _ : state) { dm.db().transaction([&]{ deleteStoredValues(dm, kSaveKeys); }); state.PauseTiming(); replaceStoredValues(dm, kSaveKeys, values, true); state.ResumeTiming(); }
+    for (auto _ : state) {
+        dm.db().transaction([&] { deleteStoredValues(dm, kSaveKeys); });
+        state.PauseTiming();
+        replaceStoredValues(dm, kSaveKeys, values, true);
+        state.ResumeTiming();
+    }
 }
 void BM_RawSave(benchmark::State& state) {
     PGconn* connection = rawConnection();
@@ -402,6 +409,8 @@ double writersMedian(benchmark::State& state, int count, int saves) {
 }
 
 void BM_Writers(benchmark::State& state) {
+    // Two writers show whether saves of different forms wait for one another; five, how
+    // the machine's cores are shared.
     const int count = int(state.range(0));
     for (auto _ : state) state.SetIterationTime(writersMedian(state, count, 5));
 }
@@ -463,7 +472,9 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("pg_save/raw_libpq", BM_RawSave)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("pg_save/stamp", BM_Stamp)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("pg_save/replace", BM_Replace)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("pg_save/delete", BM_Delete)->Unit(benchmark::kMillisecond)->Iterations(5);
+    benchmark::RegisterBenchmark("pg_save/delete", BM_Delete)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5);
     benchmark::RegisterBenchmark("pg_open/zelvan", BM_Open)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("pg_open/raw_libpq", BM_RawOpen)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("pg_control/server", BM_ControlServer)
@@ -472,6 +483,7 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("pg_writers", BM_Writers)
         ->Arg(1)
+        ->Arg(2)
         ->Arg(kWriters)
         ->UseManualTime()
         ->Iterations(1)

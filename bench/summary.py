@@ -46,6 +46,7 @@ ftp = medians("ftp")
 report = medians("report")
 spreadsheet = medians("spreadsheet")
 scale = medians("scale")
+pg = medians("pg")
 
 # (key, what, ratio, goal, True when the ratio must be at most the goal)
 rows = [
@@ -77,6 +78,18 @@ rows = [
     ("ftp_upload_vs_curl", "FTP upload throughput vs curl", ftp["upload/curl"] / ftp["upload/zelvan"], 0.8, False),
     ("report_first_page_vs_qpainter", "report of 10,000: first page vs QPainter alone",
      report["first_page/zelvan"] / report["first_page/direct_qpainter"], 2.0, True),
+    ("pg_save_vs_raw", "server: save 10,000 cells among 1M vs libpq, same statements",
+     pg["pg_save/zelvan"] / pg["pg_save/raw_libpq"], 1.3, True),
+    ("pg_open_form_vs_raw", "server: open a 40x300 form vs libpq reading the rows",
+     pg["pg_open/zelvan"] / pg["pg_open/raw_libpq"], 1.3, True),
+    ("pg_control_vs_sqlite", "server: one-form control vs the same on a database file",
+     pg["pg_control/server"] / pg["pg_control/sqlite"], 2.0, True),
+    ("pg_two_writers", "server: two processes saving at once, median vs a lone save",
+     pg["pg_writers/2"] / pg["pg_writers/1"], 2.0, True),
+    ("pg_five_writers", "server: five processes saving at once, median vs a lone save",
+     pg["pg_writers/5"] / pg["pg_writers/1"], 2.0, True),
+    ("pg_copy_in_vs_copy", "server: db copy of 1M values vs psql copy",
+     pg["pg_copy/db_copy"] / pg["pg_copy/psql_copy"], 1.5, True),
     ("report_pdf_vs_qpdfwriter", "report of 10,000 as PDF vs QPdfWriter alone", report["pdf/zelvan"] / report["pdf/qpdfwriter"], 1.5, True),
 ]
 with open(os.path.join(folder, "ratios.json"), "w") as out:

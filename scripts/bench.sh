@@ -38,4 +38,7 @@ for b in entry control template exchange ftp report spreadsheet scale; do
     "$out/bench/${b}_bench" "${repeat[@]}" --benchmark_out="$out/$b.json" > /dev/null 2>&1
 done
 
+# The shared database: a throwaway PostgreSQL cluster the benchmark starts on 127.0.0.1.
+"$out/bench/pg_bench" "${repeat[@]}" --benchmark_out="$out/pg.json" > /dev/null 2>&1
+
 /usr/bin/python3 bench/summary.py "$out"
