@@ -18,8 +18,8 @@
 
 namespace zelvan::test {
 
-// A throwaway PostgreSQL cluster for a test or benchmark program: made by initdb in a temporary folder,
-// its server listening on 127.0.0.1 at a free port with the user "zelvan" trusted, started
+// A throwaway PostgreSQL cluster for a test or benchmark program: made by initdb in a temporary
+// folder, its server listening on 127.0.0.1 at a free port with the user "zelvan" trusted, started
 // at the first use and stopped with the program (the server dies with the program even
 // when it is killed). The server refuses to run as root: under root it runs as the
 // "postgres" account Debian's package makes.

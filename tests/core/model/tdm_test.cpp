@@ -17,7 +17,9 @@
 #include "core/model/schema.h"
 #include "core/model/stored_values.h"
 #include "core/model/tdm.h"
+#include "core/storage/location.h"
 #include "core/storage/sqlite_database.h"
+#include "support/pg_server.h"
 #include "support/printers.h"
 #include "support/small_disk.h"
 #include "support/test_files.h"
@@ -27,12 +29,21 @@ using namespace zelvan;
 namespace {
 
 // A reporting database with values of one cell under two classifier combinations,
-// two states, two CHECK_KONTROL groups and another organisation and period.
-class TdmTest : public ::testing::Test {
+// two states, two CHECK_KONTROL groups and another organisation and period: in a database
+// file, and in a database of its own on a real PostgreSQL server.
+class TdmTest : public ::testing::TestWithParam<Engine> {
   protected:
     void SetUp() override {
-        createDatabaseFolder(dir.path(), false);
-        dm.pointAt(DatabaseLocation(dir.path()));
+        DatabaseLocation location(dir.path());
+        if (GetParam() == Engine::PostgreSQL) {
+            test::PgServer& pg = test::PgServer::shared();
+            ASSERT_TRUE(pg.running()) << pg.problem().toStdString();
+            location = DatabaseLocation::onServer(pg.freshDatabase(), dir.path());
+            fillDatabase(*createDatabase(location), false);
+        } else {
+            createDatabaseFolder(dir.path(), false);
+        }
+        dm.pointAt(location);
         dm.probe();
         const Database& db = dm.db();
         loadTableText(db, QStringLiteral("ZNACHENIE"),
@@ -77,7 +88,13 @@ class TdmTest : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(TdmTest, ValueSetOfOneSelection) {
+INSTANTIATE_TEST_SUITE_P(BothEngines, TdmTest,
+                         ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
+                         [](const ::testing::TestParamInfo<Engine>& info) {
+                             return info.param == Engine::SQLite ? "SQLite" : "PostgreSQL";
+                         });
+
+TEST_P(TdmTest, ValueSetOfOneSelection) {
     const auto cells = storedCells(dm.db(), {5, 41, 100, 1, 1, 2, 3, 4});
     ASSERT_EQ(cells.size(), 2u);
     EXPECT_EQ(cells[0].col, 2);
@@ -88,7 +105,7 @@ TEST_F(TdmTest, ValueSetOfOneSelection) {
     EXPECT_TRUE(storedCells(dm.db(), {5, 41, 100, 1, 7, 2, 3, 4}).empty());
 }
 
-TEST_F(TdmTest, FlagSumCoversEveryCombinationAndStateOfTheOrganisationAndPeriod) {
+TEST_P(TdmTest, FlagSumCoversEveryCombinationAndStateOfTheOrganisationAndPeriod) {
     EXPECT_EQ(dm.valueLookups().flagSum(5, 2, 10, 41, 100), 175.0);
     EXPECT_EQ(dm.valueLookups().flagSum(5, 2, 10, 41, 200), 1000.0);
     EXPECT_EQ(dm.valueLookups().flagSum(5, 2, 10, 40, 100), 2000.0);
@@ -101,7 +118,7 @@ TEST_F(TdmTest, FlagSumCoversEveryCombinationAndStateOfTheOrganisationAndPeriod)
     }
 }
 
-TEST_F(TdmTest, FlagSumTakesTheFirstCheckKontrolGroup) {
+TEST_P(TdmTest, FlagSumTakesTheFirstCheckKontrolGroup) {
     loadTableText(dm.db(), QStringLiteral("ZNACHENIE"),
                   "KOD_FORM\tKOD_OBJ\tKOD_DANPER\tNOMER_COL\tNOMER_ROW\tZNACHENIE\tCHECK_KONTROL\n"
                   "7\t100\t41\t1\t1\t10\t0\n"
@@ -112,7 +129,7 @@ TEST_F(TdmTest, FlagSumTakesTheFirstCheckKontrolGroup) {
     EXPECT_TRUE(*sum == 10.0 || *sum == 50.0) << *sum;
 }
 
-TEST_F(TdmTest, FormExistence) {
+TEST_P(TdmTest, FormExistence) {
     EXPECT_TRUE(dm.valueLookups().formFilled(5, 41, 100));
     EXPECT_TRUE(dm.valueLookups().formFilled(5, 40, 100));
     EXPECT_FALSE(dm.valueLookups().formFilled(5, 39, 100));
@@ -120,7 +137,7 @@ TEST_F(TdmTest, FormExistence) {
     EXPECT_FALSE(dm.valueLookups().formFilled(6, 41, 200));
 }
 
-TEST_F(TdmTest, ControlPairsOfTheControlFormsOfTheTypeAndPeriod) {
+TEST_P(TdmTest, ControlPairsOfTheControlFormsOfTheTypeAndPeriod) {
     const auto pairs = dm.quViewKontr(41, 1);
     ASSERT_EQ(pairs.size(), 1u);
     const ControlPair& p = pairs[0];
@@ -138,14 +155,14 @@ TEST_F(TdmTest, ControlPairsOfTheControlFormsOfTheTypeAndPeriod) {
     EXPECT_TRUE(dm.quViewKontr(40, 1).empty());
 }
 
-TEST_F(TdmTest, IntegerCellsOfAForm) {
+TEST_P(TdmTest, IntegerCellsOfAForm) {
     auto cells = dm.quIntegerCell(5);
     std::sort(cells.begin(), cells.end(), [](CellPos a, CellPos b) { return a.col < b.col; });
     EXPECT_EQ(cells, (std::vector<CellPos>{{3, 4}, {5, 6}}));
     EXPECT_TRUE(dm.quIntegerCell(99).empty());
 }
 
-TEST_F(TdmTest, CardAndFormListStatementsRun) {
+TEST_P(TdmTest, CardAndFormListStatementsRun) {
     loadTableText(dm.db(), QStringLiteral("SORG"),
                   "SYS_NAME\tSOFT_NAME\nKod_Obj\t100\nKod_Stan\t1\nНазва організації\tЛіцей\n");
     QSqlQuery card = dm.db().exec(TDM::quSorgSql);
