@@ -182,6 +182,11 @@ QString PostgresDatabase::explained(const QString& text, const QString& code) co
     // A statement that failed inside a transaction leaves the transaction unusable
     // (25P02) while the connection lives on.
     if (code == u"42501") return rightsText(text.trimmed());
+    // The server's reasons the user can act on, in the program's words as a file's are.
+    if (code == u"57014") return QStringLiteral("роботу перервано (%1)").arg(text.trimmed());
+    if (code == u"53100")
+        return QStringLiteral("на диску сервера бази даних немає вільного місця (%1)")
+            .arg(text.trimmed());
     QSqlQuery probe(handle());
     if (probe.exec(QStringLiteral("select 1"))) return text;
     if (probe.lastError().nativeErrorCode() == u"25P02") return text;

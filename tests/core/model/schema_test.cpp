@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <memory>
 
 #include "core/base/error.h"
 #include "core/model/database_folder.h"
@@ -11,7 +12,9 @@
 #include "core/model/stored_values.h"
 #include "core/model/table_copy.h"
 #include "core/model/tdm.h"
+#include "core/storage/location.h"
 #include "core/storage/sqlite_database.h"
+#include "support/pg_server.h"
 #include "support/printers.h"
 
 using namespace zelvan;
@@ -26,19 +29,36 @@ QString planOf(const Database& db, const QString& sql, const std::vector<Binding
     return steps;
 }
 
-QStringList columnsOf(const Database& db, const QString& table) {
-    QSqlQuery q = db.exec(QStringLiteral("select name from pragma_table_info(:t)"),
-                          {{QStringLiteral(":t"), table}});
-    QStringList names;
-    while (q.next()) names << q.value(0).toString();
-    return names;
-}
+// A new, empty database in a file and on a real PostgreSQL server, for the cases the
+// engines must answer alike.
+class SchemaOn : public ::testing::TestWithParam<Engine> {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        DatabaseLocation location(dir.path());
+        if (GetParam() == Engine::PostgreSQL) {
+            test::PgServer& pg = test::PgServer::shared();
+            ASSERT_TRUE(pg.running()) << pg.problem().toStdString();
+            location = DatabaseLocation::onServer(pg.freshDatabase(), dir.path());
+        }
+        made = createDatabase(location);
+    }
+    const Database& db() const { return *made; }
+
+    QTemporaryDir dir;
+    std::unique_ptr<Database> made;
+};
 
 }  // namespace
 
-TEST(Schema, EveryTableWithExactlyItsColumns) {
-    QTemporaryDir dir;
-    SqliteDatabase db(createDatabaseFolder(dir.path(), false), SqliteDatabase::Mode::OpenExisting);
+INSTANTIATE_TEST_SUITE_P(BothEngines, SchemaOn,
+                         ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
+                         [](const ::testing::TestParamInfo<Engine>& info) {
+                             return info.param == Engine::SQLite ? "SQLite" : "PostgreSQL";
+                         });
+
+TEST_P(SchemaOn, EveryTableWithExactlyItsColumnsAndEveryIndex) {
+    fillDatabase(db(), false);
     const QMap<QString, QStringList> expected{
         {QStringLiteral("ZNACHENIE"),
          {QStringLiteral("KOD_FORM"), QStringLiteral("KOD_OBJ"), QStringLiteral("KOD_STAN"),
@@ -81,17 +101,25 @@ TEST(Schema, EveryTableWithExactlyItsColumns) {
          {QStringLiteral("KOD_KLASIFIK"), QStringLiteral("KOD_K"), QStringLiteral("KOD_F"),
           QStringLiteral("KOD_Z"), QStringLiteral("KOD_G")}},
     };
-    QSqlQuery tables = db.exec(
-        QStringLiteral("select name from sqlite_master where type = 'table' order by name"));
+    // Names compared in capitals: a server keeps them in small letters.
+    const auto upper = [](QStringList names) {
+        for (QString& name : names) name = name.toUpper();
+        names.sort();
+        return names;
+    };
     QStringList present;
-    while (tables.next()) present << tables.value(0).toString();
-    QStringList wanted = expected.keys();
-    present.sort(Qt::CaseInsensitive);
-    wanted.sort(Qt::CaseInsensitive);
-    EXPECT_EQ(present, wanted);
-    for (auto it = expected.begin(); it != expected.end(); ++it)
-        EXPECT_EQ(columnsOf(db, it.key()), it.value()) << it.key().toStdString();
-    EXPECT_EQ(schemaProblems(db), QString());
+    for (const SchemaObject& object : db().schemaObjects())
+        if (object.kind == SchemaObject::Kind::Table) present << object.name;
+    EXPECT_EQ(upper(present), upper(expected.keys()));
+    for (auto it = expected.begin(); it != expected.end(); ++it) {
+        QStringList columns = db().tableColumns(it.key());
+        for (QString& column : columns) column = column.toUpper();
+        // The server's own row key of a table without a key of its own is not the program's.
+        columns.removeAll(db().dialect().rowKey().toUpper());
+        EXPECT_EQ(columns, it.value()) << it.key().toStdString();
+    }
+    EXPECT_EQ(schemaProblems(db()), QString());
+    EXPECT_TRUE(indexesComplete(db()));
 }
 
 // Every statement over the values finds them through an index that holds what it reads:
@@ -220,25 +248,24 @@ TEST(Schema, TableNamesIgnoreLetterCase) {
     EXPECT_EQ(upper.value(0), mixed.value(0));
 }
 
-TEST(Schema, MissingTablesAndColumnsAreNamed) {
-    QTemporaryDir dir;
-    SqliteDatabase db(QDir(dir.path()).filePath(QStringLiteral("x.sqlite")),
-                      SqliteDatabase::Mode::Create);
-    db.exec(QStringLiteral("create table SORG (SYS_NAME text, SOFT_NAME text)"));
-    const QString problems = schemaProblems(db);
+TEST_P(SchemaOn, MissingTablesAndColumnsAreNamed) {
+    db().exec(QStringLiteral("create table SORG (SYS_NAME text, SOFT_NAME text)"));
+    const QString problems = schemaProblems(db());
     EXPECT_TRUE(problems.contains(QStringLiteral("немає таблиці ZNACHENIE")));
     EXPECT_TRUE(problems.contains(QStringLiteral("у таблиці SORG немає стовпця KOD_NAME")));
 }
 
-TEST(TableText, LoadsBoundValuesAndRefusesUnknownColumns) {
-    QTemporaryDir dir;
-    SqliteDatabase db(createDatabaseFolder(dir.path(), false), SqliteDatabase::Mode::OpenExisting);
+TEST_P(SchemaOn, TableTextLoadsBoundValuesAndRefusesUnknownColumns) {
+    fillDatabase(db(), false);
+    const Database& db = this->db();
+    db.exec(QStringLiteral("delete from SORG"));
     loadTableText(db, QStringLiteral("sorg"),
                   "SYS_NAME\tSOFT_NAME\tKOD_NAME\n"
                   "Kod_Obj\t12\t\n"
                   "Назва\tТОВ \"Ромашка\"'); drop table SORG; --\tA\\tB\\\\C\n");
     QSqlQuery q =
-        db.exec(QStringLiteral("select SYS_NAME, SOFT_NAME, KOD_NAME from SORG order by rowid"));
+        db.exec(QStringLiteral("select SYS_NAME, SOFT_NAME, KOD_NAME from SORG order by %1")
+                    .arg(db.dialect().rowKey()));
     ASSERT_TRUE(q.next());
     EXPECT_TRUE(q.value(2).isNull());
     ASSERT_TRUE(q.next());

@@ -454,3 +454,40 @@ TEST_P(Seam, ABulkReadBindsEveryNamedValue) {
         forEachRow(db(), QStringLiteral("select NOPE from T"), {}, [](const RowReader&) {}),
         DatabaseError);
 }
+
+// A statement past its time is stopped in the program's words and the next one runs
+// without a limit; a bound text is never read as a statement; a failed transaction leaves
+// nothing of itself.
+TEST_P(Seam, LimitsBoundTextsAndFailedTransactionsHoldOnBoth) {
+    try {
+        db().withTimeLimit(1, [&] {
+            db().exec(onServer() ? QStringLiteral("select pg_sleep(5)")
+                                 : QStringLiteral("with recursive n(x) as (select 1 union all "
+                                                  "select x + 1 from n) select count(*) from n"));
+        });
+        ADD_FAILURE() << "never stopped";
+    } catch (const DatabaseError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("роботу перервано")))
+            << e.message().toStdString();
+    }
+    EXPECT_NO_THROW(db().exec(QStringLiteral("select 1")));
+
+    const QString hostile = QStringLiteral("x\"); drop table T; --'");
+    db().exec(QStringLiteral("create table H (A %1)")
+                  .arg(db().dialect().columnType(QStringLiteral("TEXT"))));
+    db().exec(QStringLiteral("insert into H values (:a)"), {{QStringLiteral(":a"), hostile}});
+    EXPECT_TRUE(db().hasTable(QStringLiteral("t")));
+    QSqlQuery q = db().exec(QStringLiteral("select A from H"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), hostile);
+
+    db().exec(QStringLiteral("insert into T values (1, 1)"));
+    EXPECT_THROW(db().transaction([&] {
+        db().exec(QStringLiteral("delete from T"));
+        db().exec(QStringLiteral("insert into T values (:a, 2)"), {{QStringLiteral(":a"), 2}});
+        db().exec(QStringLiteral("insert into Missing values (3)"));
+    }),
+                 DatabaseError);
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(count(QStringLiteral("ORG = 1")), 1);
+}
