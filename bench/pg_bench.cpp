@@ -31,7 +31,6 @@
 #include "core/model/database_copy.h"
 #include "core/model/database_folder.h"
 #include "core/model/schema.h"
-#include "core/model/stored_values.h"
 #include "core/model/tdm.h"
 #include "core/storage/location.h"
 #include "core/storage/postgres_database.h"
@@ -214,33 +213,6 @@ void BM_Save(benchmark::State& state) {
         if (!entry.save(kSaveKeys, prompter)) state.SkipWithError("the save stopped");
 }
 
-void BM_Stamp(benchmark::State& state) {
-    TDM dm;
-    dm.pointAt(fixture().server());
-    dm.probe();
-    for (auto _ : state) benchmark::DoNotOptimize(storedStamp(dm.db(), kSaveKeys));
-}
-void BM_Replace(benchmark::State& state) {
-    TDM dm;
-    dm.pointAt(fixture().server());
-    dm.probe();
-    std::vector<CellValue> values;
-    largeFormCells(10000, [&](int c, int r, int n) { values.push_back({c, r, 17.5 * n}); });
-    for (auto _ : state) replaceStoredValues(dm, kSaveKeys, values, true);
-}
-void BM_Delete(benchmark::State& state) {
-    TDM dm;
-    dm.pointAt(fixture().server());
-    dm.probe();
-    std::vector<CellValue> values;
-    largeFormCells(10000, [&](int c, int r, int n) { values.push_back({c, r, 17.5 * n}); });
-    for (auto _ : state) {
-        dm.db().transaction([&] { deleteStoredValues(dm, kSaveKeys); });
-        state.PauseTiming();
-        replaceStoredValues(dm, kSaveKeys, values, true);
-        state.ResumeTiming();
-    }
-}
 void BM_RawSave(benchmark::State& state) {
     PGconn* connection = rawConnection();
     const ValueKeys& k = kSaveKeys;
@@ -470,11 +442,6 @@ int main(int argc, char** argv) {
     fixture();
     benchmark::RegisterBenchmark("pg_save/zelvan", BM_Save)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("pg_save/raw_libpq", BM_RawSave)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("pg_save/stamp", BM_Stamp)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("pg_save/replace", BM_Replace)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("pg_save/delete", BM_Delete)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(5);
     benchmark::RegisterBenchmark("pg_open/zelvan", BM_Open)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("pg_open/raw_libpq", BM_RawOpen)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("pg_control/server", BM_ControlServer)
