@@ -147,8 +147,12 @@ FormGrid FormEntry::readDescription(int kodForm) const {
     grid_.reset(int(cols), int(rows));
 
     const QString mark = QStringLiteral("1");
-    forEachHeadingColumn(dm_, kodForm, [&](int c) { grid_.setText(c, 0, mark); });
-    forEachHeadingRow(dm_, kodForm, [&](int r) { grid_.setText(0, r, mark); });
+    forEachHeading(dm_, kodForm, [&](bool isRow, int place) {
+        if (isRow)
+            grid_.setText(0, place, mark);
+        else
+            grid_.setText(place, 0, mark);
+    });
 
     const QString formulaMark = QStringLiteral("Vexa_Formula");
     forEachCellPlace(dm_, kodForm, [&](const QString& name, int c, int r) {

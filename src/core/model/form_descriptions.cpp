@@ -66,25 +66,26 @@ std::vector<FormSheetRecord> formGroupSheets(TDM& dm, const QVariant& kodMainFor
 }
 
 FormSize formSize(TDM& dm, int kodForm) {
+    // Both counts in one statement: one round trip to a server.
     FormSize size;
-    eachOfForm(dm, QStringLiteral("Select Count(*) From S_Column Where Kod_Form = :form"), kodForm,
-               [&](const RowReader& row) { size.columns += row.integer(0); });
-    eachOfForm(dm, QStringLiteral("Select Count(*) From S_Row Where Kod_Form = :form"), kodForm,
-               [&](const RowReader& row) { size.rows += row.integer(0); });
+    eachOfForm(dm,
+               QStringLiteral("select (select count(*) from S_Column where Kod_Form = :form), "
+                              "(select count(*) from S_Row where Kod_Form = :form)"),
+               kodForm, [&](const RowReader& row) {
+                   size.columns = row.integer(0);
+                   size.rows = row.integer(1);
+               });
     return size;
 }
 
-void forEachHeadingColumn(TDM& dm, int kodForm, const std::function<void(int gridColumn)>& each) {
+void forEachHeading(TDM& dm, int kodForm,
+                    const std::function<void(bool isRow, int gridPlace)>& each) {
     eachOfForm(dm,
-               QStringLiteral("Select Nomer_Grid From S_Column Where kod_Prizn = 1 and Kod_Form = "
-                              ":form"),
-               kodForm, [&](const RowReader& row) { each(int(row.integer(0))); });
-}
-
-void forEachHeadingRow(TDM& dm, int kodForm, const std::function<void(int gridRow)>& each) {
-    eachOfForm(
-        dm, QStringLiteral("Select Nomer_Grid From S_Row Where Kod_Prizn = 1 and Kod_Form = :form"),
-        kodForm, [&](const RowReader& row) { each(int(row.integer(0))); });
+               QStringLiteral("select 0, Nomer_Grid from S_Column where Kod_Prizn = 1 and "
+                              "Kod_Form = :form union all select 1, Nomer_Grid from S_Row where "
+                              "Kod_Prizn = 1 and Kod_Form = :form"),
+               kodForm,
+               [&](const RowReader& row) { each(row.integer(0) != 0, int(row.integer(1))); });
 }
 
 const QString cellPlacesSql = QStringLiteral(

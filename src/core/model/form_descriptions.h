@@ -40,9 +40,9 @@ struct FormSize {
 };
 FormSize formSize(TDM& dm, int kodForm);
 
-// The grid places of the heading columns and rows (Kod_Prizn = 1).
-void forEachHeadingColumn(TDM& dm, int kodForm, const std::function<void(int gridColumn)>& each);
-void forEachHeadingRow(TDM& dm, int kodForm, const std::function<void(int gridRow)>& each);
+// The grid places of the heading columns and rows (Kod_Prizn = 1), the columns first.
+void forEachHeading(TDM& dm, int kodForm,
+                    const std::function<void(bool isRow, int gridPlace)>& each);
 
 // The named cells of the form at their grid places (bound: :form), read when it opens.
 extern const QString cellPlacesSql;
