@@ -7,7 +7,9 @@
 #include <QSqlError>
 #include <QUrl>
 #include <QUrlQuery>
+#include <QtEndian>
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -587,6 +589,194 @@ class ResultRowReader final : public RowReader {
     int row_ = 0;
 };
 
+// A row of a result that came whole from libpq in the server's binary form: numbers as
+// their bytes, with no text written by the server nor read here. Their text, when asked
+// for, is made as the server would write it.
+class BinaryRowReader final : public RowReader {
+  public:
+    // The types of the columns this reader knows; a result with another is read as text.
+    static bool readsAll(const PqLibrary& pq, const PGresult* result) {
+        for (int c = 0; c < pq.PQnfields(result); ++c) switch (pq.PQftype(result, c)) {
+                case kBool:
+                case kInt8:
+                case kInt2:
+                case kInt4:
+                case kOid:
+                case kFloat4:
+                case kFloat8:
+                case kText:
+                case kVarchar:
+                case kBpchar:
+                case kName:
+                case kChar:
+                case kUnknown:
+                case kNumeric:
+                    break;
+                default:
+                    return false;
+            }
+        return true;
+    }
+
+    BinaryRowReader(const PqLibrary& pq, const PGresult* result)
+        : pq_(pq), result_(result), scratch_(size_t(pq.PQnfields(result))) {
+        for (int c = 0; c < pq.PQnfields(result); ++c) types_.push_back(pq.PQftype(result, c));
+    }
+    void at(int row) { row_ = row; }
+    bool isNull(int column) const override { return pq_.PQgetisnull(result_, row_, column) != 0; }
+
+    qint64 integer(int column) const override {
+        const char* p = bytes(column);
+        switch (types_[size_t(column)]) {
+            case kBool:
+            case kChar:
+                return *p != 0;
+            case kInt2:
+                return qFromBigEndian<qint16>(p);
+            case kInt4:
+                return qFromBigEndian<qint32>(p);
+            case kOid:
+                return qFromBigEndian<quint32>(p);
+            case kInt8:
+                return qFromBigEndian<qint64>(p);
+            case kFloat4:
+            case kFloat8:
+                return qint64(real(column));
+            default:
+                break;
+        }
+        const QByteArrayView text = utf8View(column);
+        qint64 value = 0;
+        if (std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc())
+            return value;
+        return qint64(real(column));  // a number with a fraction
+    }
+
+    double real(int column) const override {
+        const char* p = bytes(column);
+        switch (types_[size_t(column)]) {
+            case kFloat8:
+                return std::bit_cast<double>(qFromBigEndian<quint64>(p));
+            case kFloat4:
+                return double(std::bit_cast<float>(qFromBigEndian<quint32>(p)));
+            case kBool:
+            case kChar:
+            case kInt2:
+            case kInt4:
+            case kOid:
+            case kInt8:
+                return double(integer(column));
+            default:
+                break;
+        }
+        const QByteArrayView text = utf8View(column);
+        double value = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (error == std::errc() && end == text.data() + text.size()) return value;
+        return QByteArray(text.data(), text.size()).toDouble();
+    }
+
+    QString text(int column) const override { return QString::fromUtf8(utf8View(column)); }
+
+    QByteArrayView utf8View(int column) const override {
+        const char* p = bytes(column);
+        const qsizetype size = pq_.PQgetlength(result_, row_, column);
+        QByteArray& made = scratch_[size_t(column)];
+        switch (types_[size_t(column)]) {
+            case kText:
+            case kVarchar:
+            case kBpchar:
+            case kName:
+            case kUnknown:
+                return {p, size};
+            case kBool:
+                return *p ? "t" : "f";
+            case kChar:
+                return {p, size};
+            case kFloat4:
+            case kFloat8: {
+                made.resize(0);
+                const double value = real(column);
+                if (std::isnan(value))
+                    made = "NaN";
+                else if (std::isinf(value))
+                    made = value > 0 ? "Infinity" : "-Infinity";
+                else {
+                    char text[32];
+                    made.append(text, std::to_chars(text, text + sizeof text, value).ptr - text);
+                }
+                return made;
+            }
+            case kNumeric:
+                made = numericText(p);
+                return made;
+            default:
+                break;
+        }
+        made.resize(0);
+        char text[24];
+        made.append(text, std::to_chars(text, text + sizeof text, integer(column)).ptr - text);
+        return made;
+    }
+
+  private:
+    enum : Oid {
+        kBool = 16,
+        kChar = 18,
+        kName = 19,
+        kInt8 = 20,
+        kInt2 = 21,
+        kInt4 = 23,
+        kText = 25,
+        kOid = 26,
+        kFloat4 = 700,
+        kFloat8 = 701,
+        kUnknown = 705,
+        kBpchar = 1042,
+        kVarchar = 1043,
+        kNumeric = 1700
+    };
+
+    const char* bytes(int column) const { return pq_.PQgetvalue(result_, row_, column); }
+
+    // A numeric in its binary form (the number of base-10000 digits, the weight of the
+    // first, the sign, the digits after the point, then the digits) as its decimal text.
+    static QByteArray numericText(const char* p) {
+        const int digits = qFromBigEndian<qint16>(p);
+        const int weight = qFromBigEndian<qint16>(p + 2);
+        const quint16 sign = qFromBigEndian<quint16>(p + 4);
+        const int scale = qFromBigEndian<qint16>(p + 6);
+        if (sign == 0xC000) return "NaN";
+        if (sign == 0xD000) return "Infinity";
+        if (sign == 0xF000) return "-Infinity";
+        const auto digit = [&](int k) {
+            return k >= 0 && k < digits ? int(qFromBigEndian<qint16>(p + 8 + 2 * k)) : 0;
+        };
+        QByteArray text;
+        if (sign == 0x4000) text += '-';
+        if (weight < 0) {
+            text += '0';
+        } else {
+            text += QByteArray::number(digit(0));
+            for (int k = 1; k <= weight; ++k)
+                text += QByteArray::number(digit(k)).rightJustified(4, '0');
+        }
+        if (scale > 0) {
+            QByteArray fraction;
+            for (int k = weight + 1; fraction.size() < scale; ++k)
+                fraction += QByteArray::number(digit(k)).rightJustified(4, '0');
+            text += '.' + fraction.left(scale);
+        }
+        return text;
+    }
+
+    const PqLibrary& pq_;
+    const PGresult* result_;
+    std::vector<Oid> types_;
+    mutable std::vector<QByteArray> scratch_;  // the texts made of numbers, one a column
+    int row_ = 0;
+};
+
 }  // namespace
 
 void PostgresDatabase::forEachRow(const QString& sql, const std::vector<Binding>& bindings,
@@ -606,8 +796,22 @@ void PostgresDatabase::forEachRow(const QString& sql, const std::vector<Binding>
     std::vector<const char*> values;
     for (size_t i = 0; i < statement->values.size(); ++i)
         values.push_back(statement->isNull[i] ? nullptr : statement->values[i].constData());
-    PGresult* result = pq.PQexecParams(connection, statement->sql.constData(), int(values.size()),
-                                       nullptr, values.data(), nullptr, nullptr, 0);
+    // A query's rows come in the server's binary form: numbers as their bytes, neither
+    // written as text there nor read from text here. A result of a type not read so is
+    // asked for again as text (a query only: asking again changes nothing).
+    const bool query = sql.trimmed().startsWith(QStringLiteral("select"), Qt::CaseInsensitive);
+    const auto run = [&](int format) {
+        return pq.PQexecParams(connection, statement->sql.constData(), int(values.size()), nullptr,
+                               values.data(), nullptr, nullptr, format);
+    };
+    PGresult* result = run(query ? 1 : 0);
+    bool binary = query;
+    if (binary && pq.PQresultStatus(result) == PGRES_TUPLES_OK &&
+        !BinaryRowReader::readsAll(pq, result)) {
+        pq.PQclear(result);
+        result = run(0);
+        binary = false;
+    }
     const struct Clear {
         const PqLibrary& pq;
         PGresult* result;
@@ -622,11 +826,19 @@ void PostgresDatabase::forEachRow(const QString& sql, const std::vector<Binding>
         failDatabase(explained(QString::fromUtf8(why).trimmed(),
                                code ? QString::fromLatin1(code) : QString()));
     }
-    ResultRowReader reader(pq, result);
     const int rows = pq.PQntuples(result);
-    for (int i = 0; i < rows; ++i) {
-        reader.at(i);
-        row(reader);
+    const auto each = [&](auto& reader) {
+        for (int i = 0; i < rows; ++i) {
+            reader.at(i);
+            row(reader);
+        }
+    };
+    if (binary) {
+        BinaryRowReader reader(pq, result);
+        each(reader);
+    } else {
+        ResultRowReader reader(pq, result);
+        each(reader);
     }
 }
 

@@ -26,7 +26,9 @@ namespace zelvan {
     X(PQntuples)               \
     X(PQgetvalue)              \
     X(PQgetlength)             \
-    X(PQgetisnull)
+    X(PQgetisnull)             \
+    X(PQnfields)               \
+    X(PQftype)
 // clang-format on
 
 struct PqLibrary {

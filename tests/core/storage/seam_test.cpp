@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -490,4 +491,55 @@ TEST_P(Seam, LimitsBoundTextsAndFailedTransactionsHoldOnBoth) {
                  DatabaseError);
     EXPECT_EQ(count(), 1);
     EXPECT_EQ(count(QStringLiteral("ORG = 1")), 1);
+}
+
+// A server's rows come in its binary form: every type the program reads gives the number
+// the server holds and the text the server itself would write.
+TEST(ServerRows, EveryTypeReadsAsTheServerWritesIt) {
+    test::PgServer& server = test::PgServer::shared();
+    ASSERT_TRUE(server.running()) << server.problem().toStdString();
+    QTemporaryDir dir;
+    const std::unique_ptr<Database> made =
+        createDatabase(DatabaseLocation::onServer(server.freshDatabase(), dir.path()));
+    const auto db = [&]() -> const Database& { return *made; };
+    db().exec(QStringLiteral("create table T (ORG bigint, A double precision)"));
+    const QStringList values = {QStringLiteral("12::int2"),
+                                QStringLiteral("-123456::int4"),
+                                QStringLiteral("9007199254740993::int8"),
+                                QStringLiteral("1.5::float4"),
+                                QStringLiteral("0.1::float8"),
+                                QStringLiteral("'1e300'::float8"),
+                                QStringLiteral("'-Infinity'::float8"),
+                                QStringLiteral("12345.678900::numeric"),
+                                QStringLiteral("-0.00001234::numeric"),
+                                QStringLiteral("100000000::numeric"),
+                                QStringLiteral("0::numeric"),
+                                QStringLiteral("'NaN'::numeric"),
+                                QStringLiteral("true"),
+                                QStringLiteral("'Ґ'::text"),
+                                QStringLiteral("'рядок'::varchar"),
+                                QStringLiteral("'abc'::char(3)"),
+                                QStringLiteral("count(*)"),
+                                QStringLiteral("sum(ORG)")};
+    db().exec(QStringLiteral("insert into T values (7, 1), (8, 2)"));
+    for (const QString& value : values) {
+        SCOPED_TRACE(value.toStdString());
+        int rows = 0;
+        forEachRow(db(), QStringLiteral("select %1, (%1)::text from T").arg(value), {},
+                   [&](const RowReader& row) {
+                       ++rows;
+                       if (value.startsWith(u"true"))
+                           EXPECT_EQ(row.integer(0), 1);
+                       else
+                           EXPECT_EQ(row.text(0), row.text(1));
+                       bool number = false;
+                       const double expected = row.text(1).toDouble(&number);
+                       if (number && std::isnan(expected)) {
+                           EXPECT_TRUE(std::isnan(row.real(0)));
+                       } else if (number) {
+                           EXPECT_EQ(row.real(0), expected);
+                       }
+                   });
+        EXPECT_EQ(rows, value.startsWith(u"count") || value.startsWith(u"sum") ? 1 : 2);
+    }
 }
