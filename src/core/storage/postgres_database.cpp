@@ -750,7 +750,7 @@ class BinaryRowReader final : public RowReader {
         if (sign == 0xD000) return "Infinity";
         if (sign == 0xF000) return "-Infinity";
         const auto digit = [&](int k) {
-            return k >= 0 && k < digits ? int(qFromBigEndian<qint16>(p + 8 + 2 * k)) : 0;
+            return k >= 0 && k < digits ? int(qFromBigEndian<qint16>(p + 8 + 2 * qsizetype(k))) : 0;
         };
         QByteArray text;
         if (sign == 0x4000) text += '-';
