@@ -42,7 +42,8 @@ void changeLocalPeriod(TDM& dm, const QString& configPath, const QString& period
         dm.db().transaction(
             [&] {
                 writeBackup(dm.db(), dm.location(), now,
-                            BackupKeep::of(file.value(key::Backup_Keep)));
+                            BackupKeep::of(file.value(key::Backup_Keep)),
+                            kodObj ? std::optional<qint64>(*kodObj) : std::nullopt);
                 // The organisation's values: a database that holds others keeps theirs.
                 deleteOrganisationValues(dm.db(), kodObj);
                 file.save(configPath);

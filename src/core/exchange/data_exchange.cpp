@@ -267,13 +267,15 @@ QString replaceAfterBackup(TDM& dm, const QString& source,
     const Database& db = dm.db();
     QString backupPath;
     try {
-        copyRowsInto(
-            db, source, tables,
-            {.seconds = kCopySeconds,
-             .tick = tick,
-             .first =
-                 [&] { backupPath = writeBackup(db, places.database, now, places.backupKeep); },
-             .valuesOf = valuesOf});
+        copyRowsInto(db, source, tables,
+                     {.seconds = kCopySeconds,
+                      .tick = tick,
+                      .first =
+                          [&] {
+                              backupPath = writeBackup(db, places.database, now, places.backupKeep,
+                                                       valuesOf);
+                          },
+                      .valuesOf = valuesOf});
     } catch (const BackupError&) {
         throw;
     } catch (const ZelvanError& error) {

@@ -78,7 +78,11 @@ std::optional<BackupKeep> BackupKeep::parse(const QString& text) {
 }
 
 QString writeBackup(const Database& db, const DatabaseLocation& database, const QDateTime& now,
-                    const BackupKeep& keep) {
+                    const BackupKeep& keep, std::optional<qint64> valuesOf) {
+    std::optional<TableScope> only;
+    if (valuesOf)
+        only = TableScope{QStringLiteral("ZNACHENIE"),
+                          RowScope{.column = QStringLiteral("KOD_OBJ"), .value = *valuesOf}};
     const QString folder = backupFolder(database);
     if (!makePrivateFolder(folder)) {
         throw BackupError(
@@ -95,7 +99,7 @@ QString writeBackup(const Database& db, const DatabaseLocation& database, const 
         try {
             // A backup holds all the data: readable by its owner only, and never written
             // over an earlier one. A name another run took meanwhile passes to the next.
-            writeAtomically(path, [&](const QString& partial) { db.copyTo(partial); },
+            writeAtomically(path, [&](const QString& partial) { db.copyTo(partial, only); },
                             {.permissions = kPrivateFile, .keepExisting = true});
             break;
         } catch (const ZelvanError& error) {

@@ -42,8 +42,10 @@ struct BackupKeep {
 // written nothing yet, it holds the state that transaction began from. Once the copy is complete,
 // the backups the folder holds beyond the rule are removed, oldest first; nothing else in the
 // folder is touched.
+// With `valuesOf`, a server's backup holds that organisation's values alone (a server may
+// hold several organisations; the backup goes to this workstation).
 QString writeBackup(const Database& db, const DatabaseLocation& database, const QDateTime& now,
-                    const BackupKeep& keep = {});
+                    const BackupKeep& keep = {}, std::optional<qint64> valuesOf = std::nullopt);
 
 // The folder of the backups in a database folder.
 QString backupFolder(const DatabaseLocation& database);

@@ -41,6 +41,12 @@ struct RowScope {
     qint64 value = 0;
 };
 
+// Of one table, the rows of a scope alone.
+struct TableScope {
+    QString table;
+    RowScope rows;
+};
+
 // The rows of one table to be replaced by those of the same table in a database file.
 struct ReplacedRows {
     QString table;
@@ -159,7 +165,11 @@ class Database {
     // Writes a consistent copy of the whole database into a new database file (one that
     // does not exist yet). Inside an immediate transaction that has written nothing yet,
     // the copy is the state it began from.
-    virtual void copyTo(const QString& path) const = 0;
+    // With `only`, a server's copy leaves out that table's other rows: a copy taken from a
+    // server shared by several organisations to a workstation holds its own organisation's
+    // values alone. A database file is the workstation's own and is copied whole.
+    virtual void copyTo(const QString& path,
+                        const std::optional<TableScope>& only = std::nullopt) const = 0;
 
     // The same as a step of a larger write: every step reads one state, whatever other
     // connections write meanwhile, and `tick` is called between steps so that a window

@@ -867,8 +867,8 @@ std::vector<PostgresDatabase::TableShape> PostgresDatabase::tableShapes() const 
     return shapes;
 }
 
-void PostgresDatabase::writeTablesInto(const QString& newFile,
-                                       const std::function<void()>& tick) const {
+void PostgresDatabase::writeTablesInto(const QString& newFile, const std::function<void()>& tick,
+                                       const std::optional<TableScope>& only) const {
     // One state of the whole database: a repeatable-read snapshot, or the transaction
     // already open (which, having written nothing yet, sees what it began from).
     const bool own = !inTransaction();
@@ -883,9 +883,16 @@ void PostgresDatabase::writeTablesInto(const QString& newFile,
                 // Names from the server's own catalogue of the program's tables.
                 file.exec(QStringLiteral("create table %1 (%2)")
                               .arg(shape.name.toUpper(), definitions.join(QStringLiteral(", "))));
+                // Of the scoped table, the rows of its scope alone (the value bound).
+                const bool scoped =
+                    only && only->table.compare(shape.name, Qt::CaseInsensitive) == 0;
                 QSqlQuery rows =
-                    exec(QStringLiteral("select %1 from %2")
-                             .arg(shape.columns.join(QStringLiteral(", ")), shape.name));
+                    scoped ? exec(QStringLiteral("select %1 from %2 where %3 = :scope")
+                                      .arg(shape.columns.join(QStringLiteral(", ")), shape.name,
+                                           only->rows.column),
+                                  {{QStringLiteral(":scope"), only->rows.value}})
+                           : exec(QStringLiteral("select %1 from %2")
+                                      .arg(shape.columns.join(QStringLiteral(", ")), shape.name));
                 file.insertRows(shape.name.toUpper(), shape.columns, rows, tick);
             }
         });
@@ -896,8 +903,8 @@ void PostgresDatabase::writeTablesInto(const QString& newFile,
     if (own) exec(QStringLiteral("commit"));
 }
 
-void PostgresDatabase::copyTo(const QString& path) const {
-    writeTablesInto(path, {});
+void PostgresDatabase::copyTo(const QString& path, const std::optional<TableScope>& only) const {
+    writeTablesInto(path, {}, only);
 }
 
 void PostgresDatabase::snapshotInto(const QString& newFile,

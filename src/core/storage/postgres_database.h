@@ -31,7 +31,8 @@ class PostgresDatabase final : public Database {
     std::unique_ptr<FastStatement> prepareFast(const QString& sql) const override;
     void forEachRow(const QString& sql, const std::vector<Binding>& bindings,
                     const std::function<void(const RowReader&)>& row) const override;
-    void copyTo(const QString& path) const override;
+    void copyTo(const QString& path,
+                const std::optional<TableScope>& only = std::nullopt) const override;
     void snapshotInto(const QString& newFile,
                       const std::function<void()>& tick = {}) const override;
     void copyTableInto(const QString& newFile, const QString& table, const QString& create,
@@ -80,7 +81,8 @@ class PostgresDatabase final : public Database {
         QStringList types;
     };
     std::vector<TableShape> tableShapes() const;
-    void writeTablesInto(const QString& newFile, const std::function<void()>& tick) const;
+    void writeTablesInto(const QString& newFile, const std::function<void()>& tick,
+                         const std::optional<TableScope>& only = std::nullopt) const;
 
     QString shown_;
     // The server's process serving this connection.

@@ -301,7 +301,7 @@ void makeStandAlone(const QString& path) {
 
 }  // namespace
 
-void SqliteDatabase::copyTo(const QString& path) const {
+void SqliteDatabase::copyTo(const QString& path, const std::optional<TableScope>&) const {
     auto* connection = static_cast<sqlite3*>(engine());
     if (sqlite3_get_autocommit(connection)) {
         exec(QStringLiteral("vacuum into :file"), {{QStringLiteral(":file"), path}});

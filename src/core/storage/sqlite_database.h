@@ -58,7 +58,8 @@ class SqliteDatabase final : public Database {
     void forEachScannedRow(const QString& columns, const QString& rest,
                            const std::vector<Binding>& bindings,
                            const std::function<void(const ScannedRow&)>& row) const override;
-    void copyTo(const QString& path) const override;
+    void copyTo(const QString& path,
+                const std::optional<TableScope>& only = std::nullopt) const override;
     void snapshotInto(const QString& newFile,
                       const std::function<void()>& tick = {}) const override;
     void copyTableInto(const QString& newFile, const QString& table, const QString& create,

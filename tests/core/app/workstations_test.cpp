@@ -107,6 +107,10 @@ class Workstations : public ::testing::Test {
 
 TEST_F(Workstations, AStepThatChangesEveryonesDataWaitsUntilNoOtherWorkstationIsConnected) {
     replaceStoredValues(dm, kKeys, {{3, 3, 12.5}}, true);
+    // Another organisation's values on the same server: neither changed nor taken along.
+    ValueKeys others = kKeys;
+    others.kodObj = 99999;
+    replaceStoredValues(dm, others, {{3, 3, 7.5}, {4, 4, 8.5}}, true);
     const int before = organisationValues();
     ASSERT_GT(before, 0);
     const QString config = dir.filePath(QStringLiteral("Local_Zelvan.ini"));
@@ -144,6 +148,11 @@ TEST_F(Workstations, AStepThatChangesEveryonesDataWaitsUntilNoOtherWorkstationIs
         backup.exec(QStringLiteral("select count(*) from ZNACHENIE where KOD_OBJ = 31245"));
     ASSERT_TRUE(saved.next());
     EXPECT_EQ(saved.value(0).toInt(), before);
+    QSqlQuery othersSaved =
+        backup.exec(QStringLiteral("select count(*) from ZNACHENIE where KOD_OBJ <> 31245"));
+    ASSERT_TRUE(othersSaved.next());
+    EXPECT_EQ(othersSaved.value(0).toInt(), 0);
+    EXPECT_EQ(storedCells(*openDatabase(DatabaseLocation::onServer(uri, {})), others).size(), 2u);
 }
 
 TEST_F(Workstations, OnlyAnAdministratorChangesThePeriodAndAMissingRightIsSaidSo) {
