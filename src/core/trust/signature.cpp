@@ -131,6 +131,16 @@ PublicKey PublicKey::load(const QString& path) {
     return result;
 }
 
+PublicKey PublicKey::fromRaw(const QByteArray& raw) {
+    if (raw.size() != 32)
+        throw SignatureError(
+            QStringLiteral("Відкритий ключ Ed25519 має 32 байти, а не %1.").arg(raw.size()));
+    PublicKey result;
+    result.raw_ = raw;
+    result.fingerprint_ = keyFingerprint(raw);
+    return result;
+}
+
 bool PublicKey::verifies(const uchar* data, qsizetype size, const QByteArray& signature) const {
     if (signature.size() != kSignatureSize) return false;
     const CryptoLibrary& lib = cryptoLibrary();

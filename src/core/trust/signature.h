@@ -34,8 +34,12 @@ class PublicKey {
     // Reads the key; SignatureError naming the file when it cannot be read or is not an
     // Ed25519 public key.
     static PublicKey load(const QString& path);
+    // The key of its 32 raw bytes, as a registry keeps it; SignatureError when they are
+    // not 32 bytes.
+    static PublicKey fromRaw(const QByteArray& raw);
 
     const QString& fingerprint() const { return fingerprint_; }
+    const QByteArray& raw() const { return raw_; }
     bool verifies(const uchar* data, qsizetype size, const QByteArray& signature) const;
 
   private:

@@ -1,0 +1,70 @@
+#include "core/model/org_registry.h"
+
+#include <QSqlQuery>
+
+#include "core/base/error.h"
+#include "core/storage/database.h"
+
+namespace zelvan {
+
+void ensureOrganisationRegistry(const Database& db) {
+    if (db.hasTable(QStringLiteral("DEPT_ORG"))) return;
+    const Dialect& d = db.dialect();
+    db.exec(
+        QStringLiteral("create table DEPT_ORG (KOD_OBJ %1 PRIMARY KEY, NAME %2, PUBLIC_KEY "
+                       "%2, ADDED %2)")
+            .arg(d.columnType(QStringLiteral("INTEGER")), d.columnType(QStringLiteral("TEXT"))));
+}
+
+void registerOrganisation(const Database& db, const RegisteredOrganisation& organisation) {
+    db.transaction(
+        [&] {
+            ensureOrganisationRegistry(db);
+            QSqlQuery taken =
+                db.exec(QStringLiteral("select NAME from DEPT_ORG where KOD_OBJ = :code"),
+                        {{QStringLiteral(":code"), organisation.code}});
+            if (taken.next())
+                throw ZelvanError(
+                    QStringLiteral("Організацію з кодом %1 уже зареєстровано (\"%2\"); нічого не "
+                                   "змінено.")
+                        .arg(organisation.code)
+                        .arg(taken.value(0).toString()));
+            // The key as text: its raw bytes in base64, the same on every engine.
+            db.exec(QStringLiteral("insert into DEPT_ORG (KOD_OBJ, NAME, PUBLIC_KEY, ADDED) values "
+                                   "(:code, :name, :key, :added)"),
+                    {{QStringLiteral(":code"), organisation.code},
+                     {QStringLiteral(":name"), organisation.name},
+                     {QStringLiteral(":key"),
+                      organisation.publicKey.isEmpty()
+                          ? QVariant()
+                          : QVariant(QString::fromLatin1(organisation.publicKey.toBase64()))},
+                     {QStringLiteral(":added"), organisation.added}});
+        },
+        Database::Begin::Immediate, QStringLiteral("organisation registry"));
+}
+
+std::vector<RegisteredOrganisation> registeredOrganisations(const Database& db) {
+    std::vector<RegisteredOrganisation> organisations;
+    if (!db.hasTable(QStringLiteral("DEPT_ORG"))) return organisations;
+    forEachRow(
+        db,
+        QStringLiteral("select KOD_OBJ, NAME, PUBLIC_KEY, ADDED from DEPT_ORG order by "
+                       "KOD_OBJ"),
+        {}, [&](const RowReader& row) {
+            organisations.push_back(
+                {.code = row.integer(0),
+                 .name = row.text(1),
+                 .publicKey = row.isNull(2) ? QByteArray() : QByteArray::fromBase64(row.utf8(2)),
+                 .added = row.text(3)});
+        });
+    return organisations;
+}
+
+bool unregisterOrganisation(const Database& db, qint64 code) {
+    if (!db.hasTable(QStringLiteral("DEPT_ORG"))) return false;
+    QSqlQuery removed = db.exec(QStringLiteral("delete from DEPT_ORG where KOD_OBJ = :code"),
+                                {{QStringLiteral(":code"), code}});
+    return removed.numRowsAffected() > 0;
+}
+
+}  // namespace zelvan
