@@ -1,6 +1,7 @@
 #include "cli/cli.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_db.h"
+#include "cli/cli_dept.h"
 #include "cli/cli_ftp.h"
 #include "cli/cli_keys.h"
 #include "cli/cli_prompter.h"
@@ -536,6 +537,8 @@ int runCli(const QStringList& args, QTextStream& out, QTextStream& err, const Cl
             code = runCrossControlCommand(args, context, out, err);
         } else if (command == QStringLiteral("db")) {
             code = runDbCommand(args, out, err);
+        } else if (command == QStringLiteral("dept")) {
+            code = runDeptCommand(args, out, err);
         } else if (command == QStringLiteral("keys") || command == QStringLiteral("sign") ||
                    command == QStringLiteral("verify")) {
             code = runKeysCommand(args, out, err);

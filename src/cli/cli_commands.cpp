@@ -238,6 +238,31 @@ const std::vector<CliCommand>& cliCommands() {
          u("Copy a database from a folder (or a backup file) into an empty database on a "
            "PostgreSQL server, or from a server into a new folder: in one transaction, every "
            "table checked by its row count and a digest of its rows.")},
+        {u("dept org add"),
+         u("КОД"),
+         u("CODE"),
+         {opt::db, opt::name},
+         {opt::pub},
+         u("зареєструвати в базі даних департаменту організацію з кодом КОД і назвою\n"
+           "--name; з --pub — з відкритим ключем, яким підписано її дані"),
+         u("Register in the department's database the organisation of code CODE, named by "
+           "--name; with --pub, with the public key its data sets are signed with.")},
+        {u("dept org list"),
+         {},
+         {},
+         {opt::db},
+         {opt::json},
+         u("надрукувати зареєстровані організації: код, назву, відбиток ключа, час\n"
+           "реєстрації; з --json — масив об'єктів"),
+         u("Print the registered organisations: code, name, key fingerprint, time of "
+           "registration; with --json, as an array of objects.")},
+        {u("dept org remove"),
+         u("КОД"),
+         u("CODE"),
+         {opt::db},
+         {},
+         u("вилучити організацію з реєстру департаменту (її дані лишаються)"),
+         u("Remove the organisation from the department's registry (its values stay).")},
         {u("keys generate"),
          {},
          {},
