@@ -116,4 +116,16 @@ TEST(CliDept, TheRegistryOfOrganisationsOnAFolderAndOnAServer) {
         EXPECT_EQ(dept({QStringLiteral("remove"), QStringLiteral("31245")}).code, 0);
         EXPECT_EQ(dept({QStringLiteral("list")}).out.count(u'\n'), 1);
     }
+
+    // The registry goes along with the database when it moves to a server.
+    const QString moved = pg.freshDatabase();
+    ASSERT_EQ(cli({QStringLiteral("db"), QStringLiteral("copy"), QStringLiteral("--from"), folder,
+                   QStringLiteral("--to"), moved})
+                  .code,
+              0);
+    const Outcome there = cli({QStringLiteral("dept"), QStringLiteral("org"),
+                               QStringLiteral("list"), QStringLiteral("--server"), moved});
+    EXPECT_EQ(there.code, 0) << there.err.toStdString();
+    EXPECT_TRUE(there.out.startsWith(QStringLiteral("1001\tБез ключа\tбез ключа\t")))
+        << there.out.toStdString();
 }

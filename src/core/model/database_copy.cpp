@@ -7,6 +7,7 @@
 
 #include "core/base/error.h"
 #include "core/model/database_folder.h"
+#include "core/model/org_registry.h"
 #include "core/model/schema.h"
 #include "core/os/files.h"
 #include "core/storage/database.h"
@@ -163,13 +164,20 @@ std::vector<TableCheck> copyDatabase(const DatabaseLocation& from, const Databas
         // The tables and their rows in one transaction: a failure leaves nothing made.
         createTables(*target);
         Transaction reading(*source);
+        // A department's database carries its registry of organisations along.
+        std::vector<const TableDef*> tables;
+        for (const TableDef& table : reportingTables()) tables.push_back(&table);
+        if (source->hasTable(organisationRegistryTable().name)) {
+            ensureOrganisationRegistry(*target);
+            tables.push_back(&organisationRegistryTable());
+        }
         // The rows first, the indexes made whole after them, then every table checked.
         std::vector<TableCheck> sourceChecks;
-        for (const TableDef& table : reportingTables())
-            sourceChecks.push_back(copyTable(*source, *target, table));
+        for (const TableDef* table : tables)
+            sourceChecks.push_back(copyTable(*source, *target, *table));
         ensureIndexes(*target);
-        for (size_t i = 0; i < reportingTables().size(); ++i) {
-            const TableDef& table = reportingTables()[i];
+        for (size_t i = 0; i < tables.size(); ++i) {
+            const TableDef& table = *tables[i];
             const TableCheck& there = sourceChecks[i];
             const TableCheck here = checkTable(*target, table);
             if (there.rows != here.rows || there.digest != here.digest)

@@ -3,17 +3,32 @@
 #include <QSqlQuery>
 
 #include "core/base/error.h"
+#include "core/model/schema.h"
 #include "core/storage/database.h"
 
 namespace zelvan {
 
+const TableDef& organisationRegistryTable() {
+    static const TableDef table{QStringLiteral("DEPT_ORG"),
+                                {{QStringLiteral("KOD_OBJ"), QStringLiteral("INTEGER")},
+                                 {QStringLiteral("NAME"), QStringLiteral("TEXT")},
+                                 {QStringLiteral("PUBLIC_KEY"), QStringLiteral("TEXT")},
+                                 {QStringLiteral("ADDED"), QStringLiteral("TEXT")}},
+                                QStringLiteral("KOD_OBJ")};
+    return table;
+}
+
 void ensureOrganisationRegistry(const Database& db) {
-    if (db.hasTable(QStringLiteral("DEPT_ORG"))) return;
-    const Dialect& d = db.dialect();
+    const TableDef& table = organisationRegistryTable();
+    if (db.hasTable(table.name)) return;
+    QStringList columns;
+    for (const ColumnDef& column : table.columns)
+        columns << column.name + u' ' + db.dialect().columnType(column.type) +
+                       (column.name == table.primaryKey ? QStringLiteral(" PRIMARY KEY")
+                                                        : QString());
+    // The names and types are the program's own.
     db.exec(
-        QStringLiteral("create table DEPT_ORG (KOD_OBJ %1 PRIMARY KEY, NAME %2, PUBLIC_KEY "
-                       "%2, ADDED %2)")
-            .arg(d.columnType(QStringLiteral("INTEGER")), d.columnType(QStringLiteral("TEXT"))));
+        QStringLiteral("create table %1 (%2)").arg(table.name, columns.join(QStringLiteral(", "))));
 }
 
 void registerOrganisation(const Database& db, const RegisteredOrganisation& organisation) {

@@ -7,6 +7,7 @@
 namespace zelvan {
 
 class Database;
+struct TableDef;
 
 // An organisation a department takes data sets from: its code (the values' KOD_OBJ), its
 // name, and the raw Ed25519 public key its data sets are signed with (none when the
@@ -22,6 +23,8 @@ struct RegisteredOrganisation {
 // The department's registry of organisations lives beside the reporting tables of its
 // database; an organisation's own database has none. Made where it is missing.
 void ensureOrganisationRegistry(const Database& db);
+// The registry's table, as a copy of a department's database carries it.
+const TableDef& organisationRegistryTable();
 
 // Registers an organisation; ZelvanError, with nothing changed, when its code is taken.
 void registerOrganisation(const Database& db, const RegisteredOrganisation& organisation);
