@@ -8,9 +8,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSqlQuery>
 #include <QTemporaryDir>
+#include <memory>
 
 #include "core/model/server_setup.h"
+#include "core/storage/database.h"
+#include "core/storage/location.h"
 #include "support/pg_server.h"
 #include "support/printers.h"
 
@@ -115,6 +119,19 @@ TEST(CliDept, TheRegistryOfOrganisationsOnAFolderAndOnAServer) {
         EXPECT_FALSE(array.at(1).toObject().value(QStringLiteral("key")).toString().isEmpty());
         EXPECT_EQ(dept({QStringLiteral("remove"), QStringLiteral("31245")}).code, 0);
         EXPECT_EQ(dept({QStringLiteral("list")}).out.count(u'\n'), 1);
+    }
+
+    // On the server the registry is the administrators' to keep and the others' to read.
+    {
+        const std::unique_ptr<Database> db = openDatabase(DatabaseLocation::onServer(uri, {}));
+        QSqlQuery rights = db->exec(
+            QStringLiteral("select has_table_privilege('zelvan_admin', 'dept_org', 'INSERT'), "
+                           "has_table_privilege('zelvan_entry', 'dept_org', 'SELECT'), "
+                           "has_table_privilege('zelvan_entry', 'dept_org', 'INSERT')"));
+        ASSERT_TRUE(rights.next());
+        EXPECT_TRUE(rights.value(0).toBool());
+        EXPECT_TRUE(rights.value(1).toBool());
+        EXPECT_FALSE(rights.value(2).toBool());
     }
 
     // The registry goes along with the database when it moves to a server.

@@ -29,6 +29,15 @@ void ensureOrganisationRegistry(const Database& db) {
     // The names and types are the program's own.
     db.exec(
         QStringLiteral("create table %1 (%2)").arg(table.name, columns.join(QStringLiteral(", "))));
+    // On a server, made after db init granted the rights on the tables then there: the
+    // department's administrators keep the registry, those who enter values read it.
+    if (db.dialect().engine() == Engine::PostgreSQL)
+        db.exec(QStringLiteral(
+            "do $$ begin "
+            "if exists (select 1 from pg_roles where rolname = 'zelvan_admin') then "
+            "grant select, insert, update, delete on DEPT_ORG to zelvan_admin; end if; "
+            "if exists (select 1 from pg_roles where rolname = 'zelvan_entry') then "
+            "grant select on DEPT_ORG to zelvan_entry; end if; end $$"));
 }
 
 void registerOrganisation(const Database& db, const RegisteredOrganisation& organisation) {
