@@ -15,6 +15,7 @@
 #include "core/model/server_setup.h"
 #include "core/storage/database.h"
 #include "core/storage/location.h"
+#include "support/cli_run.h"
 #include "support/pg_server.h"
 #include "support/printers.h"
 
@@ -22,18 +23,10 @@ using namespace zelvan;
 
 namespace {
 
-struct Outcome {
-    int code;
-    QString out;
-    QString err;
-};
+using test::CliOutcome;
 
-Outcome cli(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(ZELVAN_CLI_PATH), args);
-    p.waitForFinished(120000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+CliOutcome cli(const QStringList& args) {
+    return test::runCli(args);
 }
 
 }  // namespace
@@ -65,7 +58,7 @@ TEST(CliDept, TheRegistryOfOrganisationsOnAFolderAndOnAServer) {
         const auto dept = [&](const QStringList& words) {
             return cli(QStringList{QStringLiteral("dept"), QStringLiteral("org")} + words + where);
         };
-        const Outcome added =
+        const CliOutcome added =
             dept({QStringLiteral("add"), QStringLiteral("31245"), QStringLiteral("--name"),
                   QStringLiteral("Ліцей \"Ґрунт\""), QStringLiteral("--pub"), pub});
         ASSERT_EQ(added.code, 0) << added.err.toStdString();
@@ -104,11 +97,11 @@ TEST(CliDept, TheRegistryOfOrganisationsOnAFolderAndOnAServer) {
         };
         for (const Refusal& r : refusals) {
             SCOPED_TRACE(r.words.join(u' ').toStdString());
-            const Outcome refused = dept(r.words);
+            const CliOutcome refused = dept(r.words);
             EXPECT_EQ(refused.code, r.code);
             EXPECT_TRUE(refused.err.contains(r.says)) << refused.err.toStdString();
         }
-        const Outcome listed = dept({QStringLiteral("list"), QStringLiteral("--json")});
+        const CliOutcome listed = dept({QStringLiteral("list"), QStringLiteral("--json")});
         ASSERT_EQ(listed.code, 0) << listed.err.toStdString();
         const QJsonArray array = QJsonDocument::fromJson(listed.out.toUtf8()).array();
         ASSERT_EQ(array.size(), 2);
@@ -140,8 +133,8 @@ TEST(CliDept, TheRegistryOfOrganisationsOnAFolderAndOnAServer) {
                    QStringLiteral("--to"), moved})
                   .code,
               0);
-    const Outcome there = cli({QStringLiteral("dept"), QStringLiteral("org"),
-                               QStringLiteral("list"), QStringLiteral("--server"), moved});
+    const CliOutcome there = cli({QStringLiteral("dept"), QStringLiteral("org"),
+                                  QStringLiteral("list"), QStringLiteral("--server"), moved});
     EXPECT_EQ(there.code, 0) << there.err.toStdString();
     EXPECT_TRUE(there.out.startsWith(QStringLiteral("1001\tБез ключа\tбез ключа\t")))
         << there.out.toStdString();

@@ -13,6 +13,7 @@
 #include "core/model/schema.h"
 #include "core/storage/database.h"
 #include "core/storage/location.h"
+#include "support/cli_run.h"
 #include "support/pg_server.h"
 #include "support/printers.h"
 #include "support/test_files.h"
@@ -21,18 +22,10 @@ using namespace zelvan;
 
 namespace {
 
-struct CliOutcome {
-    int code;
-    QString out;
-    QString err;
-};
+using test::CliOutcome;
 
 CliOutcome cli(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(ZELVAN_CLI_PATH), args);
-    p.waitForFinished(120000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    return test::runCli(args);
 }
 
 QStringList controlOf(const QStringList& where) {

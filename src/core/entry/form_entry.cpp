@@ -267,48 +267,49 @@ bool FormEntry::save(const ValueKeys& k, Prompter& prompter, const SaveProgress&
         return false;
     }
 
-    try {
-        shownStamp_ = replaceStoredValues(
-            dm_, formKeys(k), check.values, controlMark_, afterInsert,
-            onConflict == OnConflict::Overwrite ? std::nullopt : std::optional(shownStamp_));
-    } catch (const SaveConflictError& conflict) {
-        resetProgress();
-        if (onConflict == OnConflict::Refuse)
-            throw SaveConflictError(conflict.message() + QStringLiteral(" Нічого не збережено."));
-        const bool over = prompter.question(
-            MessageKind::Warning,
-            conflict.message() +
-                QStringLiteral(" Зберегти ваші значення поверх них? (\"Ні\" — показати "
-                               "значення, збережені там, замість введених тут.)"),
-            QStringLiteral("Дані форми змінено"));
-        if (!over) {
-            // The sheet read again, as stored now: what was typed here goes.
-            {
-                const auto replaced = replacing();
-                adopt(readDescription(kodForm_));
-                loadValues(k, true);
-                finishLayout();
-            }
-            grid_.setUnsaved(false);
-            return false;
-        }
+    // Saved over what another workstation saved since the form was read here only when
+    // told so; the second round, after the user's "Так", writes without the check.
+    std::optional<ValuesStamp> expected =
+        onConflict == OnConflict::Overwrite ? std::nullopt : std::optional(shownStamp_);
+    for (;;) {
         try {
-            shownStamp_ =
-                replaceStoredValues(dm_, formKeys(k), check.values, controlMark_, afterInsert);
+            shownStamp_ = replaceStoredValues(dm_, formKeys(k), check.values, controlMark_,
+                                              afterInsert, expected);
+            break;
+        } catch (const SaveConflictError& conflict) {
+            resetProgress();
+            if (onConflict == OnConflict::Refuse)
+                throw SaveConflictError(conflict.message() +
+                                        QStringLiteral(" Нічого не збережено."));
+            const bool over = prompter.question(
+                MessageKind::Warning,
+                conflict.message() +
+                    QStringLiteral(" Зберегти ваші значення поверх них? (\"Ні\" — показати "
+                                   "значення, збережені там, замість введених тут.)"),
+                QStringLiteral("Дані форми змінено"));
+            if (!over) {
+                // The sheet read again, as stored now: what was typed here goes.
+                {
+                    const auto replaced = replacing();
+                    adopt(readDescription(kodForm_));
+                    loadValues(k, true);
+                    finishLayout();
+                }
+                grid_.setUnsaved(false);
+                return false;
+            }
+            expected.reset();
+        } catch (const DatabaseError& error) {
+            // Nothing of the save was written; what was typed stays in the grid, unsaved.
+            resetProgress();
+            throw DatabaseError(
+                QStringLiteral("Дані форми не збережено: запис скасовано цілком, введені "
+                               "значення лишилися в таблиці.\n%1")
+                    .arg(error.message()));
         } catch (...) {
             resetProgress();
             throw;
         }
-    } catch (const DatabaseError& error) {
-        // Nothing of the save was written; what was typed stays in the grid, unsaved.
-        resetProgress();
-        throw DatabaseError(
-            QStringLiteral("Дані форми не збережено: запис скасовано цілком, введені значення "
-                           "лишилися в таблиці.\n%1")
-                .arg(error.message()));
-    } catch (...) {
-        resetProgress();
-        throw;
     }
     grid_.setUnsaved(false);
     tellTextsChanged();

@@ -184,8 +184,10 @@ ValuesStamp replaceStoredValues(TDM& dm, const ValueKeys& k, const std::vector<C
             insert->finish();
         },
         // The check and the write under one write lock: no other save of the selection
-        // comes in between (on a server, saves of other forms go on meanwhile).
-        expected ? Database::Begin::Immediate : Database::Begin::Deferred,
+        // comes in between, a save over another's included (on a server two deletes and
+        // inserts of one selection side by side would leave both's values; saves of other
+        // forms go on meanwhile).
+        Database::Begin::Immediate,
         QStringLiteral("values %1 %2 %3 %4 %5 %6 %7 %8")
             .arg(k.kodForm)
             .arg(k.kodObj)

@@ -272,12 +272,10 @@ void PostgresDatabase::beginImmediate(const QString& lockName) const {
 
 void PostgresDatabase::beginExclusive() const {
     beginWith(*this, [&] {
-        // The writes under way end first; a workstation that connects after the look below
-        // waits with its writes until this step is over.
-        // Only the administrators' role (or the database's owner) may: a user who enters values may
-        // delete them too (a save is a delete and an insert), so the server's rights on the tables
-        // cannot tell a period change from a save. A database made without the roles
-        // (by db copy into a database of one's own) leaves it to its owner.
+        // Only the administrators' role (or the database's owner) may: a user who enters
+        // values may delete them too (a save is a delete and an insert), so the server's
+        // rights on the tables cannot tell a period change from a save. A database made
+        // without the roles (by db copy into a database of one's own) leaves it to its owner.
         QSqlQuery allowed = exec(QStringLiteral(
             "select case when exists (select 1 from pg_roles where rolname = 'zelvan_admin') "
             "then pg_has_role('zelvan_admin', 'member') or pg_has_role((select datdba from "
@@ -285,6 +283,8 @@ void PostgresDatabase::beginExclusive() const {
             "from pg_roles where rolname = current_user) else true end"));
         if (allowed.next() && !allowed.value(0).toBool())
             failDatabase(rightsText(QStringLiteral("немає ролі zelvan_admin")));
+        // The writes under way end first; a workstation that connects after the look below
+        // waits with its writes until this step is over.
         exec(QStringLiteral("select pg_advisory_xact_lock(%1, %2)::text")
                  .arg(kLockClass)
                  .arg(kWrites));
@@ -556,27 +556,37 @@ std::optional<NumberedStatement> numbered(const QString& sql,
     return out;
 }
 
+// A number the server wrote as text, read without the C library's locale: a whole one
+// as it is, any other (a fraction, Infinity, NaN) as Qt would read it.
+double realOfText(QByteArrayView text) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error == std::errc() && end == text.data() + text.size()) return value;
+    return QByteArray(text.data(), text.size()).toDouble();
+}
+
+// A real as an integer: its whole part; one out of reach of an integer (infinite, not a
+// number, too large) is none the caller can take, and reads as 0 rather than undefined.
+qint64 integerOfReal(double value) {
+    constexpr double kLimit = 9223372036854775807.0;
+    return std::isfinite(value) && std::abs(value) < kLimit ? qint64(value) : 0;
+}
+
+qint64 integerOfText(QByteArrayView text) {
+    qint64 value = 0;
+    if (std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc())
+        return value;
+    return integerOfReal(realOfText(text));  // a number the server wrote with a fraction
+}
+
 // A row of a result that came whole from libpq, read in its text form.
 class ResultRowReader final : public RowReader {
   public:
     ResultRowReader(const PqLibrary& pq, const PGresult* result) : pq_(pq), result_(result) {}
     void at(int row) { row_ = row; }
     bool isNull(int column) const override { return pq_.PQgetisnull(result_, row_, column) != 0; }
-    qint64 integer(int column) const override {
-        const QByteArrayView text = utf8View(column);
-        qint64 value = 0;
-        if (std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc())
-            return value;
-        return qint64(real(column));  // a number the server wrote with a fraction
-    }
-    double real(int column) const override {
-        const QByteArrayView text = utf8View(column);
-        double value = 0;
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (error == std::errc() && end == text.data() + text.size()) return value;
-        // Infinity, NaN and what else a server may write, as Qt would read them.
-        return QByteArray(text.data(), text.size()).toDouble();
-    }
+    qint64 integer(int column) const override { return integerOfText(utf8View(column)); }
+    double real(int column) const override { return realOfText(utf8View(column)); }
     QString text(int column) const override { return QString::fromUtf8(utf8View(column)); }
     QByteArrayView utf8View(int column) const override {
         return {pq_.PQgetvalue(result_, row_, column),
@@ -641,15 +651,11 @@ class BinaryRowReader final : public RowReader {
                 return qFromBigEndian<qint64>(p);
             case kFloat4:
             case kFloat8:
-                return qint64(real(column));
+                return integerOfReal(real(column));
             default:
                 break;
         }
-        const QByteArrayView text = utf8View(column);
-        qint64 value = 0;
-        if (std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc())
-            return value;
-        return qint64(real(column));  // a number with a fraction
+        return integerOfText(utf8View(column));
     }
 
     double real(int column) const override {
@@ -669,11 +675,7 @@ class BinaryRowReader final : public RowReader {
             default:
                 break;
         }
-        const QByteArrayView text = utf8View(column);
-        double value = 0;
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (error == std::errc() && end == text.data() + text.size()) return value;
-        return QByteArray(text.data(), text.size()).toDouble();
+        return realOfText(utf8View(column));
     }
 
     QString text(int column) const override { return QString::fromUtf8(utf8View(column)); }
